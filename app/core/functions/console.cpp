@@ -1,0 +1,38 @@
+#include "core/functions/console.h"
+
+#include <cstdio>
+
+namespace {
+ConsoleSink& sink()
+{
+    static ConsoleSink s;
+    return s;
+}
+ConsoleFilter& filter()
+{
+    static ConsoleFilter f;
+    return f;
+}
+} // namespace
+
+void consolePrint(const QString& line)
+{
+    const QString out = filter() ? filter()(line) : line;
+    if (sink()) {
+        sink()(out);
+        return;
+    }
+    const QByteArray bytes = out.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+ConsoleSink setConsoleSink(ConsoleSink s)
+{
+    ConsoleSink old = std::move(sink());
+    sink() = std::move(s);
+    return old;
+}
+
+void setConsoleFilter(ConsoleFilter f) { filter() = std::move(f); }

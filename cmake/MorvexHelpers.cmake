@@ -1,0 +1,38 @@
+# Shared precompiled header for Qt, reused by every target so that it is built once.
+add_library(morvex_pch STATIC "${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp")
+# Only QtCore, so that targets linking further Qt modules (extra QT_*_LIB definitions) can reuse it.
+target_link_libraries(morvex_pch PUBLIC Qt6::Core)
+target_precompile_headers(morvex_pch PRIVATE
+  <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QByteArray>
+  <QtCore/QVariant> <QtCore/QHash> <QtCore/QList> <QtCore/QMap> <QtCore/QTimer>
+  <QtCore/QJsonObject> <QtCore/QJsonArray> <QtCore/QJsonDocument> <QtCore/QJsonValue>
+  <QtCore/QDateTime> <QtCore/QUrl> <QtCore/QUrlQuery> <QtCore/QFuture>
+  <functional> <memory> <optional> <variant> <vector>)
+
+# morvex_use_pch(target): reuse the shared Qt precompiled header.
+function(morvex_use_pch target)
+  target_precompile_headers(${target} REUSE_FROM morvex_pch)
+endfunction()
+
+# morvex_add_test(NAME name SOURCES ... LIBS ... [BACKEND] [QML]): one QtTest program under CTest.
+function(morvex_add_test)
+  cmake_parse_arguments(T "BACKEND;QML" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  qt_add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+  if(T_BACKEND)
+    target_link_libraries(${T_NAME} PRIVATE morvex_test_support)
+  endif()
+  morvex_use_pch(${T_NAME})
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  set(env
+    "QT_QPA_PLATFORM=offscreen"
+    "QT_QUICK_BACKEND=software"
+    "MORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    "MORVEX_DATA_DIR=${MORVEX_DATA_DIR}"
+    "ASAN_OPTIONS=detect_leaks=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+endfunction()

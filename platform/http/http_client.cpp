@@ -1,0 +1,182 @@
+#include "http_client.h"
+
+#include <QtCore/QPromise>
+#include <QtCore/QTimer>
+#include <QtCore/QUrlQuery>
+#include <QtNetwork/QHttpMultiPart>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+
+namespace {
+
+QByteArray findHeader(const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& name)
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+HttpRequest make(const QByteArray& method, const QUrl& url)
+{
+    HttpRequest r;
+    r.method = method;
+    r.url = url;
+    return r;
+}
+
+QHttpMultiPart* buildMultipart(const QList<HttpMultipartField>& fields)
+{
+    auto* multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const auto& field : fields) {
+        QHttpPart part;
+        QByteArray disposition = "form-data; name=\"" + field.name.toUtf8() + "\"";
+        if (!field.fileName.isEmpty()) {
+            disposition += "; filename=\"" + field.fileName.toUtf8() + "\"";
+            part.setHeader(QNetworkRequest::ContentTypeHeader,
+                           field.contentType.isEmpty() ? QByteArray("application/octet-stream") : field.contentType);
+        }
+        part.setRawHeader("Content-Disposition", disposition);
+        part.setBody(field.value);
+        multi->append(part);
+    }
+    return multi;
+}
+
+} // namespace
+
+HttpRequest HttpRequest::get(const QUrl& url) { return make("GET", url); }
+HttpRequest HttpRequest::post(const QUrl& url) { return make("POST", url); }
+HttpRequest HttpRequest::put(const QUrl& url) { return make("PUT", url); }
+HttpRequest HttpRequest::del(const QUrl& url) { return make("DELETE", url); }
+
+HttpRequest& HttpRequest::header(const QByteArray& name, const QByteArray& value)
+{
+    for (auto& h : headers) {
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0) {
+            h.second = value;
+            return *this;
+        }
+    }
+    headers.append({name, value});
+    return *this;
+}
+
+HttpRequest& HttpRequest::json(const QJsonDocument& doc)
+{
+    body = doc.toJson(QJsonDocument::Compact);
+    contentType = "application/json";
+    multipart.reset();
+    return *this;
+}
+
+HttpRequest& HttpRequest::form(const QList<QPair<QString, QString>>& fields)
+{
+    QUrlQuery q;
+    for (const auto& [k, v] : fields)
+        q.addQueryItem(QString::fromUtf8(QUrl::toPercentEncoding(k)), QString::fromUtf8(QUrl::toPercentEncoding(v)));
+    body = q.toString(QUrl::FullyEncoded).toUtf8();
+    contentType = "application/x-www-form-urlencoded";
+    multipart.reset();
+    return *this;
+}
+
+HttpRequest& HttpRequest::parts(QList<HttpMultipartField> fields)
+{
+    multipart = std::move(fields);
+    body.clear();
+    contentType.clear();
+    return *this;
+}
+
+QByteArray HttpRequest::headerValue(const QByteArray& name) const { return findHeader(headers, name); }
+
+QByteArray HttpResponse::headerValue(const QByteArray& name) const { return findHeader(headers, name); }
+
+QJsonDocument HttpResponse::json() const { return QJsonDocument::fromJson(body); }
+
+HttpClient::HttpClient(QObject* parent) : QObject(parent), m_manager(new QNetworkAccessManager(this))
+{
+    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+HttpClient::~HttpClient() = default;
+
+void HttpClient::addRequestInterceptor(RequestInterceptor interceptor)
+{
+    m_requestInterceptors.append(std::move(interceptor));
+}
+
+void HttpClient::addResponseInterceptor(ResponseInterceptor interceptor)
+{
+    m_responseInterceptors.append(std::move(interceptor));
+}
+
+QFuture<HttpResponse> HttpClient::send(HttpRequest request)
+{
+    for (const auto& interceptor : m_requestInterceptors)
+        interceptor(request);
+
+    auto promise = std::make_shared<QPromise<HttpResponse>>();
+    promise->start();
+    QFuture<HttpResponse> future = promise->future();
+
+    QNetworkRequest nreq(request.url);
+    nreq.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    for (const auto& [name, value] : request.headers)
+        nreq.setRawHeader(name, value);
+    if (!request.contentType.isEmpty())
+        nreq.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
+
+    QNetworkReply* reply = nullptr;
+    if (request.multipart) {
+        QHttpMultiPart* multi = buildMultipart(*request.multipart);
+        reply = m_manager->sendCustomRequest(nreq, request.method, multi);
+        multi->setParent(reply);
+    } else if (request.body.isEmpty() && (request.method == "GET" || request.method == "DELETE")) {
+        reply = m_manager->sendCustomRequest(nreq, request.method);
+    } else {
+        reply = m_manager->sendCustomRequest(nreq, request.method, request.body);
+    }
+
+    // One timer covers both limits: until the answer starts, then the silence between chunks.
+    auto* timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    auto timedOut = std::make_shared<bool>(false);
+    const int readTimeout = request.readTimeoutMs;
+    timer->start(request.connectTimeoutMs);
+    auto restart = [timer, readTimeout]() { timer->start(readTimeout); };
+    connect(reply, &QNetworkReply::metaDataChanged, timer, restart);
+    connect(reply, &QNetworkReply::downloadProgress, timer, restart);
+    connect(reply, &QNetworkReply::uploadProgress, timer, [timer, readTimeout](qint64 sent, qint64 total) {
+        if (sent < total)
+            timer->start(readTimeout);
+    });
+    connect(timer, &QTimer::timeout, reply, [reply, timedOut]() {
+        *timedOut = true;
+        reply->abort();
+    });
+
+    auto responseInterceptors = m_responseInterceptors;
+    connect(reply, &QNetworkReply::finished, this,
+            [reply, promise, request = std::move(request), timedOut, responseInterceptors]() {
+        HttpResponse response;
+        response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        response.statusText = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+        response.body = reply->readAll();
+        for (const auto& pair : reply->rawHeaderPairs())
+            response.headers.append(pair);
+        response.timedOut = *timedOut;
+        if (response.status == 0) {
+            response.error = *timedOut ? QStringLiteral("request timed out") : reply->errorString();
+        }
+        for (const auto& interceptor : responseInterceptors)
+            interceptor(request, response);
+        promise->addResult(response);
+        promise->finish();
+        reply->deleteLater();
+    });
+    return future;
+}

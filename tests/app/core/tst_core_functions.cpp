@@ -1,0 +1,136 @@
+#include "core/constants/system_settings.h"
+#include "core/functions/console.h"
+#include "core/functions/json_read.h"
+#include "core/functions/result.h"
+
+#include <QtTest/QTest>
+
+class TestCoreFunctions : public QObject {
+    Q_OBJECT
+private slots:
+    void resultFoldAndMap()
+    {
+        const auto ok = Result<int>::success(4);
+        const auto bad = Result<int>::failure(QStringLiteral("boom"));
+        QCOMPARE(ok.fold([](const QString&) { return -1; }, [](int v) { return v * 2; }), 8);
+        QCOMPARE(bad.fold([](const QString& e) { return int(e.size()); }, [](int v) { return v; }), 4);
+        const auto mapped = ok.map([](int v) { return QString::number(v); });
+        QVERIFY(mapped.isSuccess());
+        QCOMPARE(mapped.value(), QStringLiteral("4"));
+        const auto mappedBad = bad.map([](int v) { return v + 1; });
+        QVERIFY(mappedBad.isFailure());
+        QCOMPARE(mappedBad.error(), QStringLiteral("boom"));
+        // A text value is not confused with the failure text.
+        const auto text = Result<QString>::success(QStringLiteral("x"));
+        QVERIFY(text.isSuccess());
+    }
+
+    void lenientInt_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("number") << QJsonValue(12) << 12;
+        QTest::newRow("fraction truncates") << QJsonValue(12.9) << 12;
+        QTest::newRow("numeric text") << QJsonValue(" 42 ") << 42;
+        QTest::newRow("text fraction") << QJsonValue("7.5") << 7;
+        QTest::newRow("bool") << QJsonValue(true) << 1;
+        QTest::newRow("garbage text") << QJsonValue("abc") << -1;
+        QTest::newRow("null") << QJsonValue(QJsonValue::Null) << -1;
+        QTest::newRow("object") << QJsonValue(QJsonObject{{"a", 1}}) << -1;
+        QTest::newRow("huge") << QJsonValue(1e30) << -1;
+        QTest::newRow("nan text") << QJsonValue("nan") << -1;
+    }
+    void lenientInt()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(int, expected);
+        QCOMPARE(json::toInt(value, -1), expected);
+    }
+
+    void lenientStringAndBool_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("flag");
+        QTest::newRow("string") << QJsonValue("true") << "true" << true;
+        QTest::newRow("integral number") << QJsonValue(5.0) << "5" << true;
+        QTest::newRow("big id") << QJsonValue(double(1700000000123LL)) << "1700000000123" << true;
+        QTest::newRow("zero") << QJsonValue(0) << "0" << false;
+        QTest::newRow("bool false") << QJsonValue(false) << "false" << false;
+        QTest::newRow("text zero") << QJsonValue("0") << "0" << false;
+        QTest::newRow("null") << QJsonValue(QJsonValue::Null) << "dflt" << true;
+        QTest::newRow("array") << QJsonValue(QJsonArray{1}) << "dflt" << true;
+    }
+    void lenientStringAndBool()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, text);
+        QFETCH(bool, flag);
+        QCOMPARE(json::toString(value, QStringLiteral("dflt")), text);
+        QCOMPARE(json::toBool(value, true), flag);
+    }
+
+    void readersOnObjects()
+    {
+        const QJsonObject o = json::parseObject(R"({"n":"3","list":["a",1,null],"obj":5})");
+        QCOMPARE(json::readInt(o, "n"), 3);
+        QCOMPARE(json::readInt(o, "missing", 9), 9);
+        QCOMPARE(json::readStringList(o, "list"), QStringList({"a", "1"}));
+        QVERIFY(json::readObject(o, "obj").isEmpty());
+        bool ok = true;
+        QVERIFY(json::parseObject("[1,2]", &ok).isEmpty());
+        QVERIFY(!ok);
+        QVERIFY(json::parseObject("{bad", &ok).isEmpty());
+        QVERIFY(!ok);
+    }
+
+    void consoleSinkAndFilter()
+    {
+        QStringList lines;
+        auto old = setConsoleSink([&](const QString& l) { lines.append(l); });
+        setConsoleFilter([](const QString& l) { return QString(l).replace(QStringLiteral("secret"), QStringLiteral("<redacted>")); });
+        consolePrint(QStringLiteral("password=secret"));
+        setConsoleFilter({});
+        setConsoleSink(old);
+        QCOMPARE(lines, QStringList{QStringLiteral("password=<redacted>")});
+    }
+
+    void backendHost_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("restBase");
+        QTest::newRow("bare host") << "example.org" << true << "http://example.org:9600";
+        QTest::newRow("https") << "https://chat.example.org" << true << "https://chat.example.org:9600";
+        QTest::newRow("port in host") << "http://127.0.0.1:5000" << true << "http://127.0.0.1:5000";
+        QTest::newRow("ftp refused") << "ftp://example.org" << false << "http://127.0.0.1:9600";
+        QTest::newRow("empty refused") << "  " << false << "http://127.0.0.1:9600";
+    }
+    void backendHost()
+    {
+        QFETCH(QString, input);
+        QFETCH(bool, accepted);
+        QFETCH(QString, restBase);
+        SystemSettings s;
+        QCOMPARE(s.setBackendHost(input), accepted);
+        QCOMPARE(s.restBase().toString(), restBase);
+    }
+
+    void settingsOrder()
+    {
+        qputenv("MORVEX_BACKEND_HOST", "https://env.example.org");
+        qputenv("MORVEX_LOG_PORT", "4321");
+        auto fromEnv = SystemSettings::load({});
+        QCOMPARE(fromEnv.restBase().toString(), QStringLiteral("https://env.example.org:9600"));
+        QCOMPARE(fromEnv.logBase().port(), 4321);
+        QCOMPARE(fromEnv.mediaBase().toString(), QStringLiteral("wss://env.example.org:4443"));
+        auto fromArgs = SystemSettings::load({QStringLiteral("--backend-host"), QStringLiteral("http://arg.example.org")});
+        QCOMPARE(fromArgs.host(), QStringLiteral("arg.example.org"));
+        QVERIFY(!fromArgs.secure());
+        qunsetenv("MORVEX_BACKEND_HOST");
+        qunsetenv("MORVEX_LOG_PORT");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCoreFunctions)
+#include "tst_core_functions.moc"
