@@ -36,3 +36,14 @@ function(morvex_add_test)
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
 endfunction()
+
+# morvex_add_subdirectories(): every direct subfolder that has a CMakeLists.txt, in name order,
+# so that a new feature folder needs no edit of its parent.
+function(morvex_add_subdirectories)
+  file(GLOB children RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
+  list(SORT children)
+  foreach(child IN LISTS children)
+    get_filename_component(dir "${child}" DIRECTORY)
+    add_subdirectory("${dir}")
+  endforeach()
+endfunction()

@@ -2,6 +2,7 @@
 #include "core/functions/console.h"
 #include "core/functions/json_read.h"
 #include "core/functions/result.h"
+#include "core/functions/url_join.h"
 
 #include <QtTest/QTest>
 
@@ -93,6 +94,29 @@ private slots:
         setConsoleFilter({});
         setConsoleSink(old);
         QCOMPARE(lines, QStringList{QStringLiteral("password=<redacted>")});
+    }
+
+    void urlJoining_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("segments");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no slashes") << "http://h:9600" << "room/info" << QStringList{} << "http://h:9600/room/info";
+        QTest::newRow("both slashes") << "http://h:9600/" << "//room" << QStringList{} << "http://h:9600/room";
+        QTest::newRow("query kept") << "http://h:9600" << "/global/image?name=logo" << QStringList{} << "http://h:9600/global/image?name=logo";
+        QTest::newRow("segment encoded") << "https://h" << "/room" << QStringList{"a/../b?x#y"} << "https://h/room/a%2F..%2Fb%3Fx%23y";
+        QTest::newRow("arabic segment") << "http://h" << "/chat/" << QStringList{QString::fromUtf8("غرفة 1")} << "http://h/chat/%D8%BA%D8%B1%D9%81%D8%A9%201";
+        QTest::newRow("two segments") << "http://h" << "/a" << QStringList{"x", "%"} << "http://h/a/x/%25";
+    }
+    void urlJoining()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, path);
+        QFETCH(QStringList, segments);
+        QFETCH(QString, expected);
+        const QUrl url = segments.isEmpty() ? urlJoin(QUrl(base), path) : urlJoin(QUrl(base), path, segments);
+        QCOMPARE(url.toString(QUrl::FullyEncoded), expected);
     }
 
     void backendHost_data()

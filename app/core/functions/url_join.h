@@ -1,0 +1,18 @@
+#pragma once
+// Building request addresses from the REST base: exactly one "/" between the base and the path,
+// and every path segment that comes from outside percent-encoded, so that an id cannot change
+// which endpoint is called.
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QUrl>
+
+// Percent-encodes one path segment ("/", "?", "#", "%" and spaces included).
+QString urlSegment(const QString& raw);
+
+// Joins the base and a path that is already safe (a fixed endpoint, possibly built with
+// urlSegment); a query in the path ("?a=b") is kept as the query of the result.
+QUrl urlJoin(const QUrl& base, const QString& path);
+
+// Joins the base, a fixed endpoint and outside segments, each encoded: urlJoin(base, "/room", {id}).
+QUrl urlJoin(const QUrl& base, const QString& path, const QStringList& segments);
