@@ -1,0 +1,42 @@
+#pragma once
+// The one global navigation service: controllers open routes, dialogs and toasts through it without
+// a view; the QML shell follows its signals (StackView, dialog host, snack bar).
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QVariantMap>
+
+class NavigationService : public QObject {
+    Q_OBJECT
+public:
+    static NavigationService& instance();
+
+    // Pushes a named route with its arguments.
+    Q_INVOKABLE void push(const QString& route, const QVariantMap& arguments = {});
+    // Replaces every route with the named one (a forced exit goes back to the start page this way).
+    Q_INVOKABLE void resetTo(const QString& route, const QVariantMap& arguments = {});
+    Q_INVOKABLE void pop();
+    // A snack bar on the current page.
+    Q_INVOKABLE void showToast(const QString& text, int durationMs = 3000);
+    // A one-button alert.
+    Q_INVOKABLE void showAlert(const QString& title, const QString& text, const QString& button);
+    // A named dialog with its arguments; the dialog host picks the view.
+    Q_INVOKABLE void showDialog(const QString& name, const QVariantMap& arguments = {});
+    Q_INVOKABLE void closeDialogs();
+
+    QString currentRoute() const { return m_routes.isEmpty() ? QString() : m_routes.last(); }
+    QStringList routes() const { return m_routes; }
+
+signals:
+    void routePushed(const QString& route, const QVariantMap& arguments);
+    void routesReset(const QString& route, const QVariantMap& arguments);
+    void routePopped();
+    void toastRequested(const QString& text, int durationMs);
+    void alertRequested(const QString& title, const QString& text, const QString& button);
+    void dialogRequested(const QString& name, const QVariantMap& arguments);
+    void dialogsClosed();
+
+private:
+    NavigationService() = default;
+    QStringList m_routes;
+};
