@@ -40,7 +40,7 @@ endfunction()
 # morvex_add_subdirectories(): every direct subfolder that has a CMakeLists.txt, in name order,
 # so that a new feature folder needs no edit of its parent.
 function(morvex_add_subdirectories)
-  file(GLOB children RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
+  file(GLOB children CONFIGURE_DEPENDS RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
   list(SORT children)
   foreach(child IN LISTS children)
     get_filename_component(dir "${child}" DIRECTORY)
