@@ -30,9 +30,9 @@ void NavigationService::pop()
     emit routePopped();
 }
 
-void NavigationService::showToast(const QString& text, int durationMs)
+void NavigationService::showToast(const QString& text, int durationMs, const QString& background)
 {
-    emit toastRequested(text, durationMs);
+    emit toastRequested(text, durationMs, background);
 }
 
 void NavigationService::showAlert(const QString& title, const QString& text, const QString& button)

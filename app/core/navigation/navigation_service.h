@@ -16,8 +16,12 @@ public:
     // Replaces every route with the named one (a forced exit goes back to the start page this way).
     Q_INVOKABLE void resetTo(const QString& route, const QVariantMap& arguments = {});
     Q_INVOKABLE void pop();
-    // A snack bar on the current page.
-    Q_INVOKABLE void showToast(const QString& text, int durationMs = 3000);
+    static constexpr int kToastDurationMs = 3000;
+
+    // A snack bar on the current page; background is a colour text ("#rrggbb"), empty for the
+    // shell's own.
+    Q_INVOKABLE void showToast(const QString& text, int durationMs = kToastDurationMs,
+                               const QString& background = QString());
     // A one-button alert.
     Q_INVOKABLE void showAlert(const QString& title, const QString& text, const QString& button);
     // A named dialog with its arguments; the dialog host picks the view.
@@ -31,7 +35,7 @@ signals:
     void routePushed(const QString& route, const QVariantMap& arguments);
     void routesReset(const QString& route, const QVariantMap& arguments);
     void routePopped();
-    void toastRequested(const QString& text, int durationMs);
+    void toastRequested(const QString& text, int durationMs, const QString& background);
     void alertRequested(const QString& title, const QString& text, const QString& button);
     void dialogRequested(const QString& name, const QVariantMap& arguments);
     void dialogsClosed();

@@ -1,0 +1,41 @@
+#pragma once
+// One Socket.IO packet (protocol 5) and its text form, the part of an Engine.IO message after
+// the "4": <type>[<attachments>-][<namespace>,][<ack id>][<JSON payload>].
+
+#include <QtCore/QByteArray>
+#include <QtCore/QJsonValue>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringView>
+
+#include <optional>
+
+struct SocketIoPacket {
+    enum Type {
+        Connect = 0,
+        Disconnect = 1,
+        Event = 2,
+        Ack = 3,
+        ConnectError = 4,
+        BinaryEvent = 5,
+        BinaryAck = 6,
+    };
+
+    Type type = Event;
+    QString nsp = QStringLiteral("/");
+    std::optional<qint64> id;
+    int attachments = 0;                         // binary frames that follow a BinaryEvent/BinaryAck
+    QJsonValue data = QJsonValue::Undefined;     // Undefined: no payload
+
+    bool isBinary() const { return type == BinaryEvent || type == BinaryAck; }
+
+    QString encode() const;
+
+    // Reads a packet and checks that its payload fits its type; anything else gives nullopt and
+    // a reason in *error.
+    static std::optional<SocketIoPacket> decode(QStringView text, QString* error);
+
+    // Replaces each {"_placeholder":true,"num":k} in data by frame k as an array of byte values
+    // (0-255). Fails when a placeholder points at no frame.
+    bool attachBinary(const QList<QByteArray>& frames, QString* error);
+};
