@@ -1,0 +1,163 @@
+#include "store_key_resolver.h"
+
+#include "aes_gcm.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
+
+#include <qt6keychain/keychain.h>
+
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcSecureStore, "securestore")
+
+StoreKeyResolver::StoreKeyResolver(Options options, QObject* parent)
+    : QObject(parent), m_options(std::move(options))
+{
+}
+
+void StoreKeyResolver::resolve(std::function<void(StoreKeyOutcome)> done)
+{
+    m_done = std::move(done);
+    if (QFileInfo::exists(m_options.keyFilePath))
+        loadKeyFile();
+    else if (m_options.useKeychain)
+        readKeychain();
+    else
+        useKeyFile(aesgcm::randomKey());
+}
+
+void StoreKeyResolver::runJob(QKeychain::Job* job, std::function<void(bool, bool, QByteArray, QString)> onAnswer)
+{
+    // The job is never deleted by us: the keychain back end may still call into it after a
+    // time-out, so it deletes itself once it has finished.
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    auto settled = std::make_shared<bool>(false);
+    auto answer = std::make_shared<std::function<void(bool, bool, QByteArray, QString)>>(std::move(onAnswer));
+
+    connect(job, &QKeychain::Job::finished, this, [settled, answer](QKeychain::Job* j) {
+        if (*settled)
+            return;
+        *settled = true;
+        QByteArray data;
+        if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(j); read && j->error() == QKeychain::NoError)
+            data = read->binaryData();
+        (*answer)(j->error() == QKeychain::NoError, j->error() == QKeychain::EntryNotFound, data, j->errorString());
+    });
+    QTimer::singleShot(m_options.timeoutMs, this, [settled, answer, timeout = m_options.timeoutMs] {
+        if (*settled)
+            return;
+        *settled = true;
+        (*answer)(false, false, {}, QStringLiteral("no answer from the keychain within %1 ms").arg(timeout));
+    });
+    job->start();
+}
+
+void StoreKeyResolver::readKeychain()
+{
+    auto* job = new QKeychain::ReadPasswordJob(m_options.service);
+    job->setKey(m_options.account);
+    runJob(job, [this](bool ok, bool notFound, QByteArray data, QString error) {
+        if (ok && data.size() == aesgcm::KeySize) {
+            finish({data, StoreKeyLocation::Keychain, {}});
+        } else if (ok || notFound) {
+            if (ok)
+                qCWarning(lcSecureStore) << "The key in the keychain has the wrong size; a new key replaces it";
+            storeNewKeyInKeychain();
+        } else {
+            qCWarning(lcSecureStore).noquote() << "Keychain unavailable (" + error + "); using a key file instead";
+            useKeyFile(aesgcm::randomKey());
+        }
+    });
+}
+
+void StoreKeyResolver::storeNewKeyInKeychain()
+{
+    const QByteArray key = aesgcm::randomKey();
+    if (key.isEmpty()) {
+        finish({{}, StoreKeyLocation::None, QStringLiteral("no random source for a new key")});
+        return;
+    }
+    auto* job = new QKeychain::WritePasswordJob(m_options.service);
+    job->setKey(m_options.account);
+    job->setBinaryData(key);
+    runJob(job, [this, key](bool ok, bool, QByteArray, QString error) {
+        if (ok) {
+            finish({key, StoreKeyLocation::Keychain, {}});
+            return;
+        }
+        // The same key goes to the file: should the keychain write still land later, both agree.
+        qCWarning(lcSecureStore).noquote() << "Could not store the key in the keychain (" + error
+                + "); using a key file instead";
+        useKeyFile(key);
+    });
+}
+
+void StoreKeyResolver::useKeyFile(QByteArray candidate)
+{
+    if (candidate.size() != aesgcm::KeySize) {
+        finish({{}, StoreKeyLocation::None, QStringLiteral("no random source for a new key")});
+        return;
+    }
+    const QString path = m_options.keyFilePath;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    // Created with owner-only permissions from the start, never readable by others.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        if (QFileInfo::exists(path)) {
+            // Another instance made it meanwhile: its key is the one to use.
+            loadKeyFile();
+            return;
+        }
+        finish({{}, StoreKeyLocation::None, QStringLiteral("cannot create the key file ") + path + ": " + file.errorString()});
+        return;
+    }
+    const bool written = file.write(candidate) == candidate.size() && file.flush();
+    file.close();
+    if (!written) {
+        QFile::remove(path);
+        finish({{}, StoreKeyLocation::None, QStringLiteral("cannot write the key file ") + path});
+        return;
+    }
+    qCWarning(lcSecureStore).noquote() << "No keychain in use; the store key is kept in" << path
+                                       << "(readable by this user only)";
+    finish({candidate, StoreKeyLocation::KeyFile, {}});
+}
+
+void StoreKeyResolver::loadKeyFile()
+{
+    const QString path = m_options.keyFilePath;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        finish({{}, StoreKeyLocation::None, QStringLiteral("cannot read the key file ") + path + ": " + file.errorString()});
+        return;
+    }
+    QByteArray key = file.read(aesgcm::KeySize + 1);
+    file.close();
+    if (key.size() == aesgcm::KeySize) {
+        finish({key, StoreKeyLocation::KeyFile, {}});
+        return;
+    }
+    aesgcm::wipe(key);
+    // A damaged key opens nothing; keep it aside and start with a new one.
+    const QString aside = path + QStringLiteral(".damaged");
+    QFile::remove(aside);
+    if (!QFile::rename(path, aside)) {
+        finish({{}, StoreKeyLocation::None, QStringLiteral("the key file is damaged and cannot be replaced: ") + path});
+        return;
+    }
+    qCWarning(lcSecureStore).noquote() << "The key file" << path << "is damaged; it was moved to" << aside;
+    useKeyFile(aesgcm::randomKey());
+}
+
+void StoreKeyResolver::finish(StoreKeyOutcome outcome)
+{
+    if (!m_done)
+        return;
+    auto done = std::move(m_done);
+    m_done = nullptr;
+    done(std::move(outcome));
+}
