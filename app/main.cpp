@@ -14,10 +14,11 @@
 #include <QtCore/QDir>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
-#include <QtQml/QQmlContext>
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(Morvex_RootPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_LocalizationPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_NavigationPlugin)
 
 namespace {
 
@@ -27,8 +28,6 @@ void showFirstWindow()
 {
     auto* engine = new QQmlApplicationEngine(qApp);
     auto& sl = appServiceLocator();
-    if (sl.isRegistered<Localization>())
-        engine->rootContext()->setContextProperty(QStringLiteral("loc"), sl.get<Localization>().get());
     engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Root/Main.qml")));
     if (engine->rootObjects().isEmpty()) {
         consolePrint(QStringLiteral("The first view could not be created"));

@@ -116,6 +116,7 @@ QFuture<VoidResult> initDependencies(const QString& dataDir)
     auto localization = std::make_shared<Localization>(dataDir);
     const VoidResult localized = localization->initialize();
     sl.registerLazySingleton<Localization>([localization] { return localization; });
+    Localization::setCurrent(localization.get());
     if (localized.isFailure())
         return QtFuture::makeReadyFuture(localized);
 

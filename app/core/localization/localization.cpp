@@ -1,5 +1,8 @@
 #include "core/localization/localization.h"
 
+#include <QtCore/QPointer>
+#include <QtQml/QJSEngine>
+
 #include "core/functions/console.h"
 
 #include <QtCore/QSettings>
@@ -101,4 +104,28 @@ void Localization::storeChoice(const QString& locale)
     }
     QSettings settings;
     settings.setValue(QLatin1String(kPreferenceKey), locale);
+}
+
+namespace {
+QPointer<Localization>& currentLocalization()
+{
+    static QPointer<Localization> current;
+    return current;
+}
+} // namespace
+
+void Localization::setCurrent(Localization* current) { currentLocalization() = current; }
+
+Localization* Localization::current() { return currentLocalization(); }
+
+Localization* Localization::create(QQmlEngine*, QJSEngine*)
+{
+    Localization* loc = currentLocalization();
+    if (!loc) {
+        // Views loaded without the start-up (tests) still get a working, empty table.
+        static Localization* fallback = new Localization(QString());
+        loc = fallback;
+    }
+    QJSEngine::setObjectOwnership(loc, QJSEngine::CppOwnership);
+    return loc;
 }

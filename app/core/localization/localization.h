@@ -8,16 +8,23 @@
 #include <QtCore/QLocale>
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <map>
 
 class QSettings;
+class QQmlEngine;
+class QJSEngine;
 
 class Localization : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Loc)
+    QML_SINGLETON
     Q_PROPERTY(QString locale READ locale NOTIFY localeChanged)
     // Changes with every locale switch; QML bindings pass it to tr() so that they re-run.
     Q_PROPERTY(int revision READ revision NOTIFY localeChanged)
+    // True in Arabic: views that set their own direction follow it.
+    Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY localeChanged)
 
 public:
     // The preference that keeps the user's chosen locale across runs.
@@ -42,6 +49,7 @@ public:
 
     QString locale() const { return m_locale; }
     int revision() const { return m_revision; }
+    bool rightToLeft() const { return m_locale == QLatin1String("ar"); }
 
     // The text of the key in the current locale's table; a missing key gives the key itself and a
     // console warning. There is no fallback to the other locale.
@@ -52,6 +60,11 @@ public:
     // QObject's own static tr(const char*) would otherwise win for a C++ call with a literal and
     // return the key untranslated; C++ callers use translate().
     QString tr(const char* key) const = delete;
+
+    // The instance that views see as the singleton Loc; set once at start-up.
+    static void setCurrent(Localization* current);
+    static Localization* current();
+    static Localization* create(QQmlEngine*, QJSEngine*);
 
 signals:
     void localeChanged();

@@ -2,10 +2,19 @@
 
 #include "core/functions/console.h"
 
+#include <QtQml/QJSEngine>
+
 NavigationService& NavigationService::instance()
 {
     static NavigationService* service = new NavigationService;
     return *service;
+}
+
+NavigationService* NavigationService::create(QQmlEngine*, QJSEngine*)
+{
+    NavigationService* service = &instance();
+    QJSEngine::setObjectOwnership(service, QJSEngine::CppOwnership);
+    return service;
 }
 
 void NavigationService::push(const QString& route, const QVariantMap& arguments)

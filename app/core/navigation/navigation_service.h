@@ -5,11 +5,18 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
 
 class NavigationService : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Nav)
+    QML_SINGLETON
 public:
     static NavigationService& instance();
+    static NavigationService* create(QQmlEngine*, QJSEngine*);
 
     // Pushes a named route with its arguments.
     Q_INVOKABLE void push(const QString& route, const QVariantMap& arguments = {});

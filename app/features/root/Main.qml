@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import Morvex.Localization
 
 Window {
     id: root
@@ -11,4 +12,6 @@ Window {
     minimumHeight: 600
     visible: true
     color: "#ffffff"
+    LayoutMirroring.enabled: Loc.rightToLeft
+    LayoutMirroring.childrenInherit: true
 }
