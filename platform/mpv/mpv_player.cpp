@@ -1,0 +1,259 @@
+#include "mpv_player.h"
+
+#include "mpv_library.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
+
+namespace {
+
+constexpr std::uint64_t kObserveDuration = 1;
+constexpr std::uint64_t kObservePosition = 2;
+constexpr std::uint64_t kObserveEof = 3;
+// Replies to loadfile carry their open number above this, so they never mix with the above.
+constexpr std::uint64_t kOpenReplyBase = 1000;
+
+MpvPlayer::EndReason toEndReason(int reason)
+{
+    switch (reason) {
+    case mpv::EndReasonEof: return MpvPlayer::EndReason::Eof;
+    case mpv::EndReasonStop: return MpvPlayer::EndReason::Stopped;
+    case mpv::EndReasonQuit: return MpvPlayer::EndReason::Quit;
+    case mpv::EndReasonError: return MpvPlayer::EndReason::Error;
+    case mpv::EndReasonRedirect: return MpvPlayer::EndReason::Redirect;
+    default: return MpvPlayer::EndReason::Unknown;
+    }
+}
+
+} // namespace
+
+MpvPlayer::MpvPlayer(QObject* parent) : QObject(parent) {}
+
+MpvPlayer::~MpvPlayer()
+{
+    if (!m_handle)
+        return;
+    // Clearing the callback waits for a running one to return, so none can reach this object
+    // afterwards; posted pumps die with the object.
+    m_lib->setWakeupCallback(m_handle, nullptr, nullptr);
+    m_lib->terminateDestroy(m_handle);
+}
+
+bool MpvPlayer::initialize(const Options& options)
+{
+    if (m_handle)
+        return true;
+    QString error;
+    const MpvLibrary* lib = options.libraryNames.isEmpty() ? MpvLibrary::instance(&error)
+                                                           : MpvLibrary::load(options.libraryNames, &error);
+    if (!lib) {
+        m_error = error;
+        return false;
+    }
+    mpv::Handle* handle = lib->create();
+    if (!handle) {
+        m_error = QStringLiteral("libmpv could not create a player");
+        return false;
+    }
+
+    QList<QPair<QByteArray, QByteArray>> settings = {
+        {"config", "no"},         // no user configuration files
+        {"load-scripts", "no"},   // no user scripts
+        {"ytdl", "no"},           // no stream resolver run on addresses
+        {"terminal", "no"},
+        {"video", "no"},
+        {"vo", "null"},
+        {"audio-display", "no"},  // cover art is not a video
+        {"idle", "yes"},          // stay alive between sounds
+        // Hold a finished file open until it is unloaded on our side: otherwise it can be gone
+        // before its duration was read, since property changes are only reported lazily.
+        {"keep-open", "yes"},
+    };
+    if (!options.audioOutput.isEmpty())
+        settings.append({"ao", options.audioOutput.toUtf8()});
+    for (const auto& [name, value] : settings) {
+        const int rc = lib->setOptionString(handle, name.constData(), value.constData());
+        if (rc < 0) {
+            m_error = QStringLiteral("libmpv refused the option %1=%2: %3")
+                          .arg(QString::fromLatin1(name), QString::fromUtf8(value), lib->describeError(rc));
+            lib->terminateDestroy(handle);
+            return false;
+        }
+    }
+    const int rc = lib->initialize(handle);
+    if (rc < 0) {
+        m_error = QStringLiteral("libmpv could not start: ") + lib->describeError(rc);
+        lib->terminateDestroy(handle);
+        return false;
+    }
+    lib->observeProperty(handle, kObserveDuration, "duration", mpv::FormatDouble);
+    lib->observeProperty(handle, kObservePosition, "time-pos", mpv::FormatDouble);
+    lib->observeProperty(handle, kObserveEof, "eof-reached", mpv::FormatFlag);
+
+    m_lib = lib;
+    m_handle = handle;
+    m_error.clear();
+    m_lib->setWakeupCallback(m_handle, &MpvPlayer::onWakeup, this);
+    // Events may already be waiting; the callback only fires for new ones.
+    onWakeup(this);
+    return true;
+}
+
+bool MpvPlayer::isRemoteAddressAllowed(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        && !url.host().isEmpty();
+}
+
+bool MpvPlayer::openRemote(const QUrl& url)
+{
+    if (!isRemoteAddressAllowed(url)) {
+        m_error = QStringLiteral("Refusing to play an address that is not http(s): ") + url.toDisplayString();
+        return false;
+    }
+    return open(url.toString(QUrl::FullyEncoded).toUtf8());
+}
+
+bool MpvPlayer::openLocalFile(const QString& path)
+{
+    if (path.isEmpty()) {
+        m_error = QStringLiteral("No file to play");
+        return false;
+    }
+    // An absolute path never reads as a protocol address ("x://...") to libmpv.
+    return open(QFileInfo(path).absoluteFilePath().toUtf8());
+}
+
+bool MpvPlayer::open(const QByteArray& target)
+{
+    if (!m_handle) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("The player is not initialised");
+        return false;
+    }
+    const std::uint64_t id = kOpenReplyBase + m_nextOpenId++;
+    const char* args[] = {"loadfile", target.constData(), "replace", nullptr};
+    const int rc = m_lib->commandAsync(m_handle, id, args);
+    if (rc < 0) {
+        m_error = QStringLiteral("libmpv could not open the file: ") + m_lib->describeError(rc);
+        return false;
+    }
+    ++m_pendingOpens;
+    m_playing = false;
+    m_error.clear();
+    return true;
+}
+
+void MpvPlayer::stop()
+{
+    if (!m_handle)
+        return;
+    const char* args[] = {"stop", nullptr};
+    m_lib->commandAsync(m_handle, 0, args);
+}
+
+void MpvPlayer::onWakeup(void* context)
+{
+    auto* self = static_cast<MpvPlayer*>(context);
+    // Runs on a libmpv thread: only post, once per batch.
+    if (self->m_drainQueued.exchange(true))
+        return;
+    QMetaObject::invokeMethod(self, &MpvPlayer::drainEvents, Qt::QueuedConnection);
+}
+
+void MpvPlayer::drainEvents()
+{
+    m_drainQueued.store(false);
+    QPointer<MpvPlayer> alive(this);
+    while (alive && m_handle) {
+        mpv::Event* event = m_lib->waitEvent(m_handle, 0);
+        if (!event || event->eventId == mpv::EventNone)
+            break;
+        // The event's memory is valid only until the next wait; handleEvent copies what it needs.
+        handleEvent(*event);
+    }
+}
+
+void MpvPlayer::handleEvent(const mpv::Event& event)
+{
+    switch (event.eventId) {
+    case mpv::EventStartFile:
+        if (m_pendingOpens > 0)
+            --m_pendingOpens;
+        if (m_pendingOpens == 0) {
+            m_playing = true;
+            m_duration = 0;
+            m_position = 0;
+        }
+        break;
+    case mpv::EventCommandReply:
+        if (event.replyUserdata > kOpenReplyBase && event.error < 0) {
+            // loadfile itself was refused, so no start will come for it.
+            if (m_pendingOpens > 0)
+                --m_pendingOpens;
+            if (m_pendingOpens == 0) {
+                m_playing = false;
+                emit ended(EndReason::Error, m_lib->describeError(event.error));
+            }
+        }
+        break;
+    case mpv::EventFileLoaded: {
+        if (m_pendingOpens != 0 || !m_playing)
+            break;
+        // Read now rather than waiting for the change notification, which may come late.
+        double seconds = 0;
+        if (m_lib->getProperty(m_handle, "duration", mpv::FormatDouble, &seconds) >= 0 && seconds > 0
+            && seconds != m_duration) {
+            m_duration = seconds;
+            emit durationChanged(seconds);
+        }
+        if (m_pendingOpens == 0 && m_playing)
+            emit fileLoaded();
+        break;
+    }
+    case mpv::EventPropertyChange: {
+        if (m_pendingOpens != 0 || !m_playing || !event.data)
+            break;
+        const auto* prop = static_cast<const mpv::PropertyData*>(event.data);
+        if (event.replyUserdata == kObserveEof) {
+            if (prop->format == mpv::FormatFlag && prop->data && *static_cast<const int*>(prop->data)) {
+                m_playing = false;
+                // Unload the finished file; its end event is not reported again.
+                const char* args[] = {"stop", nullptr};
+                m_lib->commandAsync(m_handle, 0, args);
+                emit ended(EndReason::Eof, QString());
+            }
+            break;
+        }
+        const double value =
+            prop->format == mpv::FormatDouble && prop->data ? *static_cast<const double*>(prop->data) : 0.0;
+        if (event.replyUserdata == kObserveDuration && value != m_duration) {
+            m_duration = value;
+            emit durationChanged(value);
+        } else if (event.replyUserdata == kObservePosition && value != m_position) {
+            m_position = value;
+            emit positionChanged(value);
+        }
+        break;
+    }
+    case mpv::EventEndFile: {
+        if (m_pendingOpens != 0 || !m_playing || !event.data)
+            break;
+        const auto* end = static_cast<const mpv::EndFileData*>(event.data);
+        m_playing = false;
+        const EndReason reason = toEndReason(end->reason);
+        QString error;
+        if (reason == EndReason::Error)
+            error = m_lib->describeError(end->error);
+        emit ended(reason, error);
+        break;
+    }
+    case mpv::EventShutdown:
+        // Only a "quit" command, which this class never sends, shuts the core down.
+        m_playing = false;
+        break;
+    default:
+        break;
+    }
+}
