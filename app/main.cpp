@@ -8,6 +8,7 @@
 #include "core/diagnostics/server_log.h"
 #include "core/functions/console.h"
 #include "core/localization/localization.h"
+#include "core/services/user_moderation_service.h"
 #include "features/root/main_bloc.h"
 
 #include <QtCore/QCoreApplication>
@@ -64,6 +65,9 @@ extern "C" int morvex_app_start(const char* dataDir, int argc, const char* const
     initDependencies(g_dataDir).then(qApp, [](const VoidResult& result) {
         if (result.isFailure())
             consolePrint(QStringLiteral("initDependencies() crashed: ") + result.error());
+        // The stored block and hide lists are in force before the first screen.
+        if (!UserModerationService::instance().init())
+            consolePrint(QStringLiteral("Error initializing UserModerationService: the stored lists could not be read"));
         showFirstWindow();
     });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { releaseDependencies(); });

@@ -32,6 +32,7 @@ function(morvex_add_test)
     "QT_QUICK_BACKEND=software"
     "MORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     "MORVEX_DATA_DIR=${MORVEX_DATA_DIR}"
+    "MORVEX_AUDIO_OUTPUT=null"
     "ASAN_OPTIONS=detect_leaks=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")

@@ -27,14 +27,31 @@ HttpRequest make(const QByteArray& method, const QUrl& url)
     return r;
 }
 
+// Quotes and line breaks in a name would end the header early and corrupt the request.
+QByteArray quotedHeaderValue(const QString& value)
+{
+    QByteArray out;
+    for (const QChar c : value) {
+        if (c == QLatin1Char('"'))
+            out += "%22";
+        else if (c == QLatin1Char('\r'))
+            out += "%0D";
+        else if (c == QLatin1Char('\n'))
+            out += "%0A";
+        else
+            out += QString(c).toUtf8();
+    }
+    return out;
+}
+
 QHttpMultiPart* buildMultipart(const QList<HttpMultipartField>& fields)
 {
     auto* multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     for (const auto& field : fields) {
         QHttpPart part;
-        QByteArray disposition = "form-data; name=\"" + field.name.toUtf8() + "\"";
+        QByteArray disposition = "form-data; name=\"" + quotedHeaderValue(field.name) + "\"";
         if (!field.fileName.isEmpty()) {
-            disposition += "; filename=\"" + field.fileName.toUtf8() + "\"";
+            disposition += "; filename=\"" + quotedHeaderValue(field.fileName) + "\"";
             part.setHeader(QNetworkRequest::ContentTypeHeader,
                            field.contentType.isEmpty() ? QByteArray("application/octet-stream") : field.contentType);
         }
@@ -154,6 +171,8 @@ QFuture<HttpResponse> HttpClient::send(HttpRequest request)
         if (sent < total)
             timer->start(readTimeout);
     });
+    if (request.uploadProgress)
+        connect(reply, &QNetworkReply::uploadProgress, reply, request.uploadProgress);
     connect(timer, &QTimer::timeout, reply, [reply, timedOut]() {
         *timedOut = true;
         reply->abort();
@@ -165,7 +184,8 @@ QFuture<HttpResponse> HttpClient::send(HttpRequest request)
         HttpResponse response;
         response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         response.statusText = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
-        response.body = reply->readAll();
+        if (reply->isOpen())
+            response.body = reply->readAll();
         for (const auto& pair : reply->rawHeaderPairs())
             response.headers.append(pair);
         response.timedOut = *timedOut;

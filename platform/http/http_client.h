@@ -34,6 +34,8 @@ struct HttpRequest {
     std::optional<QList<HttpMultipartField>> multipart;
     int connectTimeoutMs = 15000;             // until the first byte of the answer
     int readTimeoutMs = 30000;                // longest silence while the answer arrives
+    // Called on the client's thread with (sent bytes, total bytes; -1 while unknown) as the body goes out.
+    std::function<void(qint64 sent, qint64 total)> uploadProgress;
 
     static HttpRequest get(const QUrl& url);
     static HttpRequest post(const QUrl& url);

@@ -160,6 +160,20 @@ private slots:
         QVERIFY(s.body.contains(QByteArray("\x00\x01binary", 8)));
     }
 
+    void multipartNamesCannotBreakTheHeader()
+    {
+        FixtureServer server;
+        server.responder = [](const FixtureServer::Seen&) { return FixtureServer::answer(200, "OK", "{}"); };
+        HttpClient client;
+        auto req = HttpRequest::post(server.url("/upload")).parts({
+            {QStringLiteral("file"), "x", QStringLiteral("a\"\r\nX-Evil: 1.png"), "image/png"},
+        });
+        QCOMPARE(wait(client.send(req)).status, 200);
+        const QByteArray body = server.seen.value(0).body;
+        QVERIFY(body.contains("filename=\"a%22%0D%0AX-Evil: 1.png\""));
+        QVERIFY(!body.contains("\r\nX-Evil"));
+    }
+
     void silentServerTimesOut()
     {
         FixtureServer server;
