@@ -171,8 +171,13 @@ QFuture<HttpResponse> HttpClient::send(HttpRequest request)
         if (sent < total)
             timer->start(readTimeout);
     });
-    if (request.uploadProgress)
-        connect(reply, &QNetworkReply::uploadProgress, reply, request.uploadProgress);
+    if (request.uploadProgress) {
+        connect(reply, &QNetworkReply::uploadProgress, reply, [progress = request.uploadProgress](qint64 sent, qint64 total) {
+            // Qt reports (0, 0) once more when the exchange ends; that is no progress.
+            if (sent != 0 || total != 0)
+                progress(sent, total);
+        });
+    }
     connect(timer, &QTimer::timeout, reply, [reply, timedOut]() {
         *timedOut = true;
         reply->abort();
