@@ -1,0 +1,2 @@
+// Anchors the abstract socket layer's meta-object in this library.
+#include "features/chat/data/socket/real_chat_repo.h"
