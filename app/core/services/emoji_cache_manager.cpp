@@ -72,15 +72,17 @@ QFuture<Result<QImage>> EmojiCacheManager::getOrLoadStaticEmoji(const QString& e
 {
     if (const auto it = m_images.constFind(emojiName); it != m_images.cend())
         return QtFuture::makeReadyFuture(Result<QImage>::success(*it));
-    if (const auto it = m_pending.constFind(emojiName); it != m_pending.cend())
-        return *it;
-
     auto promise = std::make_shared<QPromise<Result<QImage>>>();
     promise->start();
     QFuture<Result<QImage>> future = promise->future();
-    m_pending.insert(emojiName, future);
+    if (auto it = m_pending.find(emojiName); it != m_pending.end()) {
+        // Shares the download already under way.
+        it->append(promise);
+        return future;
+    }
+    m_pending.insert(emojiName, {promise});
 
-    fetch(pictureUrl).then(this, [this, emojiName, pictureUrl, promise](const Result<QByteArray>& bytes) {
+    fetch(pictureUrl).then(this, [this, emojiName, pictureUrl](const Result<QByteArray>& bytes) {
         Result<QImage> result = bytes.isSuccess() ? decodeFirstFrame(bytes.value())
                                                   : Result<QImage>::failure(bytes.error());
         if (result.isSuccess())
@@ -88,9 +90,11 @@ QFuture<Result<QImage>> EmojiCacheManager::getOrLoadStaticEmoji(const QString& e
         else if (bytes.isSuccess()) // a file that does not decode must not be served again
             QFile::remove(cacheFileFor(pictureUrl));
         // A failed load leaves nothing behind, so the next request starts afresh.
-        m_pending.remove(emojiName);
-        promise->addResult(std::move(result));
-        promise->finish();
+        const auto waiters = m_pending.take(emojiName);
+        for (const auto& waiter : waiters) {
+            waiter->addResult(result);
+            waiter->finish();
+        }
     });
     return future;
 }

@@ -6,6 +6,7 @@
 
 #include <QtCore/QFuture>
 #include <QtCore/QHash>
+#include <QtCore/QPromise>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtGui/QImage>
@@ -45,5 +46,6 @@ private:
     QString m_cacheDir;
     std::unique_ptr<HttpClient> m_http;
     QHash<QString, QImage> m_images;
-    QHash<QString, QFuture<Result<QImage>>> m_pending;
+    // Every waiter has a promise of its own: a QFuture takes only one continuation.
+    QHash<QString, QList<std::shared_ptr<QPromise<Result<QImage>>>>> m_pending;
 };

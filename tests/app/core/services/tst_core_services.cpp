@@ -411,8 +411,13 @@ private slots:
             QVERIFY(!manager.getCachedStaticEmoji(QStringLiteral("smile")).has_value());
             auto first = manager.getOrLoadStaticEmoji(QStringLiteral("smile"), url);
             auto second = manager.getOrLoadStaticEmoji(QStringLiteral("smile"), url);
+            // Both waiters continue from their own future; neither answer is lost.
+            int continued = 0;
+            first.then(this, [&](const Result<QImage>&) { ++continued; });
+            second.then(this, [&](const Result<QImage>&) { ++continued; });
             const Result<QImage> a = await(first);
             const Result<QImage> b = await(second);
+            QTRY_COMPARE(continued, 2);
             QVERIFY(a.isSuccess() && b.isSuccess());
             QCOMPARE(a.value().size(), QSize(8, 6));
             QCOMPARE(QColor(a.value().pixel(2, 2)), QColor(Qt::yellow));
