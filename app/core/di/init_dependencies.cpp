@@ -9,6 +9,37 @@
 #include "core/general_info/local_secure_key_value_db_impl.h"
 #include "core/general_info/protected_store.h"
 #include "core/localization/localization.h"
+#include "features/chat/data/remote/chat_fetcher_impl.h"
+#include "features/chat/data/repository/chat_repo_impl.h"
+#include "features/chat/data/service_manager/service_manager.h"
+#include "features/chat/data/socket/real_chat_repo_impl.h"
+#include "features/chat/domain/use_cases/admin_commands_use_case.h"
+#include "features/chat/domain/use_cases/change_room_meeting_password.h"
+#include "features/chat/domain/use_cases/create_private_chat_use_case.h"
+#include "features/chat/domain/use_cases/delete_user_private_chat_use_case.h"
+#include "features/chat/domain/use_cases/get_emojis_use_case.h"
+#include "features/chat/domain/use_cases/get_private_chat_use_case.h"
+#include "features/chat/domain/use_cases/get_room_details.h"
+#include "features/chat/domain/use_cases/get_user_info_use_case.h"
+#include "features/chat/domain/use_cases/get_user_private_chat_msg_use_case.h"
+#include "features/chat/domain/use_cases/is_fav_room_use_case.h"
+#include "features/chat/domain/use_cases/read_user_private_message_use_case.h"
+#include "features/chat/domain/use_cases/send_img_use_case.h"
+#include "features/chat/domain/use_cases/set_room_details_use_case.h"
+#include "features/chat/room_modules/socket_room_fetcher_impl.h"
+#include "features/chat/presentation/controllers/current_page_cubit.h"
+#include "features/chat/presentation/controllers/emoji_cubit.h"
+#include "features/chat/presentation/controllers/main_chat_cubit.h"
+#include "features/chat/presentation/controllers/private_chat_bloc.h"
+#include "features/chat/presentation/controllers/speaker_cubit.h"
+#include "features/chat/presentation/controllers/volume_bloc.h"
+#include "features/home/data/remote/room_api_fetcher_impl.h"
+#include "features/home/data/repository/room_repo_impl.h"
+#include "features/home/domain/use_cases/fav_room_use_cases.h"
+#include "features/home/domain/use_cases/get_all_countries_use_case.h"
+#include "features/home/domain/use_cases/get_terms_use_case.h"
+#include "features/home/presentation/bloc/home_bloc.h"
+#include "features/home/presentation/bloc/room_bloc.h"
 #include "features/root/create_unique_id_use_case.h"
 #include "features/root/get_agreement_use_case.h"
 #include "features/root/get_current_room.h"
@@ -17,6 +48,12 @@
 #include "features/root/select_language_use_case.h"
 #include "features/root/set_agreement_use_case.h"
 #include "features/root/store_current_room.h"
+#include "features/welcome/bridge/global_lobby_look.h"
+#include "features/welcome/bridge/lobby_terms_source.h"
+#include "features/welcome/global_fetcher_impl.h"
+#include "features/welcome/global_repository_impl.h"
+#include "features/welcome/splash_bloc.h"
+#include "features/welcome/splash_start_hooks.h"
 
 #include "secure_store.h"
 
@@ -60,13 +97,27 @@ VoidResult guarded(F&& step)
 void fetchers()
 {
     auto& sl = appServiceLocator();
+    sl.registerFactory<GlobalFetcher>([] { return std::make_shared<GlobalFetcherImpl>(); });
+    sl.registerFactory<lobby::RoomApiFetcher>([] { return std::make_shared<lobby::RoomApiFetcherImpl>(); });
     sl.registerFactory<LocalKeyValueDB>([] { return std::make_shared<LocalSecureKeyValueDBImpl>(); });
     sl.registerFactory<GeneralInfo>([] { return std::make_shared<GeneralInfo>(); });
+    sl.registerFactory<ChatFetcher>([] { return std::make_shared<ChatFetcherImpl>(); });
+    sl.registerFactory<SocketFetcher>([] { return std::make_shared<SocketRoomFetcherImpl>(); });
 }
 
 void registerRepos(const std::shared_ptr<AppDatabase>& db)
 {
-    Q_UNUSED(db);
+    auto& sl = appServiceLocator();
+    sl.registerFactory<GlobalRepository>([] { return std::make_shared<GlobalRepositoryImpl>(appServiceLocator().get<GlobalFetcher>()); });
+    // The lobby reads and reloads the server-driven look through the global repository.
+    sl.registerFactory<lobby::LobbyLook>([] { return std::make_shared<GlobalLobbyLook>(appServiceLocator().get<GlobalRepository>()); });
+    sl.registerFactory<lobby::RoomRepo>([] { return std::make_shared<lobby::RoomRepoImpl>(appServiceLocator().get<lobby::RoomApiFetcher>()); });
+    sl.registerFactory<ChatRepo>([db] { return std::make_shared<ChatRepoImpl>(appServiceLocator().get<ChatFetcher>(), db); });
+    sl.registerLazySingleton<RealChatRepo>([] {
+        appServiceLocator().get<SocketFetcher>();
+        return std::make_shared<RealChatRepoImpl>();
+    });
+    sl.registerFactory<ServiceManager>([] { return std::make_shared<ServiceManager>(appServiceLocator().get<RealChatRepo>()); });
 }
 
 QFuture<VoidResult> repos()
@@ -93,19 +144,71 @@ void useCases()
     sl.registerFactory<GetAgreementUseCase>([] { return std::make_shared<GetAgreementUseCase>(appServiceLocator().get<LocalKeyValueDB>()); });
     sl.registerFactory<SetAgreementUseCase>([] { return std::make_shared<SetAgreementUseCase>(appServiceLocator().get<LocalKeyValueDB>()); });
     sl.registerFactory<GetLanguageUseCase>([] { return std::make_shared<GetLanguageUseCase>(appServiceLocator().get<LocalKeyValueDB>()); });
+    sl.registerFactory<lobby::GetAllCountriesUseCase>([] { return std::make_shared<lobby::GetAllCountriesUseCase>(appServiceLocator().get<lobby::RoomRepo>()); });
+    sl.registerFactory<lobby::GetTermsUseCase>([] { return std::make_shared<lobby::GetTermsUseCase>(appServiceLocator().get<lobby::RoomRepo>()); });
+    sl.registerFactory<lobby::SetFavRoomUSeCase>([] { return std::make_shared<lobby::SetFavRoomUSeCase>(); });
+    sl.registerFactory<lobby::IsFavRoomHomeUseCase>([] { return std::make_shared<lobby::IsFavRoomHomeUseCase>(); });
+    sl.registerFactory<lobby::GetAllRoomInFavUseCase>([] { return std::make_shared<lobby::GetAllRoomInFavUseCase>(); });
     sl.registerFactory<GetCurrentRoom>([] { return std::make_shared<GetCurrentRoom>(appServiceLocator().get<LocalKeyValueDB>()); });
     sl.registerFactory<StoreCurrentRoom>([] { return std::make_shared<StoreCurrentRoom>(appServiceLocator().get<LocalKeyValueDB>()); });
+    auto chatUseCase = []<typename T>() {
+        appServiceLocator().registerFactory<T>([] { return std::make_shared<T>(appServiceLocator().get<ChatRepo>()); });
+    };
+    chatUseCase.operator()<GetRoomDetails>();
+    chatUseCase.operator()<ChangeRoomMeetingPassword>();
+    chatUseCase.operator()<DeleteUserPrivateChatUseCase>();
+    chatUseCase.operator()<GetPrivateChatUseCase>();
+    chatUseCase.operator()<IsFavRoomUseCase>();
+    chatUseCase.operator()<SendImgUseCase>();
+    chatUseCase.operator()<GetUserInfoUseCase>();
+    chatUseCase.operator()<AdminCommandsUseCase>();
+    chatUseCase.operator()<SetRoomDetailsUseCase>();
+    chatUseCase.operator()<CreatePrivateChatUSeCase>();
+    chatUseCase.operator()<ReadUserPrivateMessageUseCase>();
+    chatUseCase.operator()<GetUserPrivateChatMsgUseCase>();
+    sl.registerFactory<GetEmojisUseCase>([] { return std::make_shared<GetEmojisUseCase>(appServiceLocator().get<ChatFetcher>()); });
 }
 
 void blocs()
 {
     auto& sl = appServiceLocator();
+    sl.registerLazySingleton<SplashBloc>([] { return std::make_shared<SplashBloc>(appServiceLocator().get<GlobalRepository>()); });
+    // The terms pages follow the lobby's RoomBloc.
+    sl.registerLazySingleton<TermsSource>([] { return std::make_shared<LobbyTermsSource>(appServiceLocator().get<lobby::RoomBloc>()); });
+    // The splash starts loading the emoji set and does not wait for it.
+    SplashStartHooks::set(QStringLiteral("the emoji set"), [] { appServiceLocator().get<EmojiCubit>()->loadEmoji(); });
     sl.registerLazySingleton<MainBloc>([] {
         auto& l = appServiceLocator();
         return std::make_shared<MainBloc>(*l.get<CreateUniqueIDUseCase>(), *l.get<SelectLanguageUseCase>(),
                                           *l.get<GetLanguageUseCase>(), *l.get<GetAgreementUseCase>(),
                                           *l.get<SetAgreementUseCase>());
     });
+    sl.registerLazySingleton<CurrentPageCubit>([] { return std::make_shared<CurrentPageCubit>(); });
+    sl.registerLazySingleton<MainChatCubit>([] { return std::make_shared<MainChatCubit>(); });
+    sl.registerLazySingleton<SpeakerCubit>([] { return std::make_shared<SpeakerCubit>(); });
+    // Built on first lookup (the home page): starts the room list fetch and the lobby channel.
+    sl.registerLazySingleton<lobby::HomeBloc>([] {
+        auto& l = appServiceLocator();
+        return std::make_shared<lobby::HomeBloc>(*l.get<lobby::GetAllCountriesUseCase>(), l.get<lobby::LobbyLook>(),
+                                                 *l.get<lobby::SetFavRoomUSeCase>());
+    });
+    sl.registerLazySingleton<VolumeBloc>([] { return std::make_shared<VolumeBloc>(); });
+    sl.registerLazySingleton<PrivateChatBloc>([] {
+        auto& l = appServiceLocator();
+        // Looked up in this order; constructed in the holder's own argument order.
+        auto getPrivateChat = l.get<GetPrivateChatUseCase>();
+        auto getUserPrivateChatMsg = l.get<GetUserPrivateChatMsgUseCase>();
+        auto readUserPrivateMessage = l.get<ReadUserPrivateMessageUseCase>();
+        auto deleteUserPrivateChat = l.get<DeleteUserPrivateChatUseCase>();
+        auto createPrivateChat = l.get<CreatePrivateChatUSeCase>();
+        return std::make_shared<PrivateChatBloc>(*createPrivateChat, *deleteUserPrivateChat, *getPrivateChat,
+                                                 *getUserPrivateChatMsg, *readUserPrivateMessage);
+    });
+    sl.registerLazySingleton<lobby::RoomBloc>([] {
+        auto& l = appServiceLocator();
+        return std::make_shared<lobby::RoomBloc>(*l.get<lobby::GetTermsUseCase>(), *l.get<lobby::SetFavRoomUSeCase>());
+    });
+    sl.registerLazySingleton<EmojiCubit>([] { return std::make_shared<EmojiCubit>(*appServiceLocator().get<GetEmojisUseCase>()); });
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 #include "core/general_info/local_key_value_db.h"
 #include "core/general_info/protected_store.h"
 #include "core/localization/localization.h"
+#include "features/chat/data/service_manager/service_manager.h"
+#include "features/chat/data/socket/real_chat_repo.h"
+#include "features/chat/domain/repository/chat_repo.h"
 #include "features/root/main_bloc.h"
 
 #include "secure_store.h"
@@ -52,6 +55,10 @@ private slots:
         QCOMPARE(sl.get<MainBloc>(), sl.get<MainBloc>());
         QVERIFY(sl.get<LocalKeyValueDB>() != sl.get<LocalKeyValueDB>());
         QCOMPARE(sl.get<Localization>(), sl.get<Localization>());
+        // One socket owner for the run; every façade lookup is a new object over it.
+        QCOMPARE(sl.get<RealChatRepo>(), sl.get<RealChatRepo>());
+        QVERIFY(sl.get<ServiceManager>() != sl.get<ServiceManager>());
+        QVERIFY(sl.get<ChatRepo>() != sl.get<ChatRepo>());
     }
 
     void unopenableDatabaseStopsTheLaterSteps()

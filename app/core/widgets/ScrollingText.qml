@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick.Window
+import Morvex.Widgets
+
+// A one-line marquee: the text, a gap of `ratio` of the window width, and the text again, moving
+// sideways forever at 30 pixels a second. It starts after its first frame and stops when removed.
+Item {
+    id: root
+
+    property string text: ""
+    property font font
+    property color color: "black"
+    property real ratio: 0.25
+
+    readonly property real gapWidth: Math.max(0, (root.Window.width > 0 ? root.Window.width : Screen.width) * ratio)
+    readonly property bool running: clock.running
+
+    implicitHeight: Math.ceil(probe.implicitHeight)
+    implicitWidth: Math.ceil(probe.implicitWidth)
+    clip: true
+
+    Text {
+        id: probe
+        visible: false
+        text: root.text
+        font: root.font
+    }
+
+    ScrollingTextState {
+        id: clock
+        currentOffset: list.contentX
+        maxOffset: Math.max(0, list.contentWidth - list.width)
+        gapWidth: root.gapWidth
+        onJumpRequested: offset => {
+            scroll.stop()
+            list.contentX = offset
+        }
+        onScrollRequested: (offset, durationMs) => {
+            scroll.stop()
+            scroll.from = list.contentX
+            scroll.to = offset
+            scroll.duration = durationMs
+            scroll.start()
+        }
+    }
+
+    NumberAnimation {
+        id: scroll
+        target: list
+        property: "contentX"
+        easing.type: Easing.Linear
+    }
+
+    // A list that the user cannot scroll: the text, the gap and the text again, left to right.
+    Flickable {
+        id: list
+        objectName: "scrollingTextList"
+        anchors.fill: parent
+        interactive: false
+        boundsBehavior: Flickable.StopAtBounds
+        contentWidth: strip.width
+        contentHeight: height
+
+        Row {
+            id: strip
+            height: list.height
+            LayoutMirroring.enabled: false
+
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.text
+                font: root.font
+                color: root.color
+                textFormat: Text.PlainText
+            }
+            Item {
+                width: root.gapWidth
+                height: 1
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.text
+                font: root.font
+                color: root.color
+                textFormat: Text.PlainText
+            }
+        }
+    }
+
+    // After the first frame; never fires if the marquee is removed before.
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: clock.startTimer(root.visible && root.width > 0, list.width)
+    }
+
+    Component.onDestruction: clock.stop()
+}

@@ -1,0 +1,755 @@
+// ChatBloc: construction, start-up, the event handlers and the own status.
+
+#include "features/chat/presentation/bloc/chat_bloc.h"
+
+#include "core/constants/constants.h"
+#include "core/functions/console.h"
+#include "core/functions/json_read.h"
+#include "core/general_info/general_info.h"
+#include "core/localization/localization.h"
+#include "core/theme/room_theme_catalog.h"
+#include "features/chat/data/session/keyboard_emoji_session.h"
+#include "features/chat/data/session/main_user_session.h"
+#include "features/chat/data/session/private_chat_session.h"
+#include "features/chat/data/session/room_session.h"
+#include "features/chat/domain/use_cases/admin_commands_use_case.h"
+#include "features/chat/domain/use_cases/change_room_meeting_password.h"
+#include "features/chat/domain/use_cases/send_img_use_case.h"
+#include "features/chat/domain/use_cases/set_room_details_use_case.h"
+#include "features/chat/presentation/bloc/chat_bloc_support.h"
+#include "features/chat/presentation/bloc/recording_room_services.h"
+#include "features/chat/presentation/controllers/current_page_cubit.h"
+#include "features/chat/presentation/controllers/message_row_views.h"
+#include "features/chat/presentation/controllers/private_chat_bloc.h"
+#include "features/chat/presentation/controllers/speaker_cubit.h"
+#include "features/chat/presentation/controllers/volume_bloc.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QJsonArray>
+#include <QtCore/QPromise>
+
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+// The opaque colour of the first three "|"-separated decimals, each taken modulo 256; black when
+// the text does not hold three numbers.
+QColor welcomeColor(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('|'));
+    if (parts.size() < 3)
+        return QColor(Qt::black);
+    int rgb[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        const qint64 n = parts.at(i).trimmed().toLongLong(&ok);
+        if (!ok)
+            return QColor(Qt::black);
+        rgb[i] = static_cast<int>(((n % 256) + 256) % 256);
+    }
+    return QColor(rgb[0], rgb[1], rgb[2]);
+}
+
+// Stand-ins for the neighbouring subsystems that are not given.
+RoomServices completed(RoomServices services)
+{
+    RecordingRoomServices fallback;
+    if (!services.cameras)
+        services.cameras = fallback.cameras;
+    if (!services.music)
+        services.music = fallback.music;
+    if (!services.votes)
+        services.votes = fallback.votes;
+    if (!services.ui)
+        services.ui = fallback.ui;
+    if (!services.generalSettings)
+        services.generalSettings = fallback.generalSettings;
+    if (!services.makePlayer)
+        services.makePlayer = fallback.services().makePlayer;
+    return services;
+}
+
+} // namespace
+
+using chat_bloc::arabic;
+
+ChatBloc::ChatBloc(std::shared_ptr<VolumeBloc> volumeBloc, std::shared_ptr<SendImgUseCase> sendImgUseCase,
+                   std::shared_ptr<ChangeRoomMeetingPassword> changeRoomMeetingPassword,
+                   std::shared_ptr<AdminCommandsUseCase> adminCommandsUseCase,
+                   std::shared_ptr<SetRoomDetailsUseCase> setRoomDetailsUseCase,
+                   std::shared_ptr<CurrentPageCubit> currentPageCubit, std::shared_ptr<RealChatRepo> realChatRepo,
+                   std::shared_ptr<YoutubeLinkCubit> youtubeLinkCubit, std::shared_ptr<SpeakerCubit> speakerCubit,
+                   std::shared_ptr<PrivateChatBloc> privateChatBloc, RoomServices services, Timings timings,
+                   QObject* parent)
+    : Bloc(ChatInitial{}, parent),
+      m_privateChatBloc(std::move(privateChatBloc)),
+      m_adminCommandsUseCase(std::move(adminCommandsUseCase)),
+      m_setRoomDetailsUseCase(std::move(setRoomDetailsUseCase)),
+      m_sendImgUseCase(std::move(sendImgUseCase)),
+      m_currentPageCubit(std::move(currentPageCubit)),
+      m_realChatRepo(std::move(realChatRepo)),
+      m_youtubeLinkCubit(std::move(youtubeLinkCubit)),
+      m_volumeBloc(std::move(volumeBloc)),
+      m_speakerCubit(std::move(speakerCubit)),
+      m_changeRoomMeetingPassword(std::move(changeRoomMeetingPassword)),
+      m_micStartupWatchdog(std::make_unique<MicStartupWatchdog>()),
+      m_services(completed(std::move(services))),
+      m_timings(timings)
+{
+    if (!m_realChatRepo)
+        throw std::invalid_argument("ChatBloc needs the chat socket owner");
+    if (!m_youtubeLinkCubit)
+        m_youtubeLinkCubit = std::make_shared<RecordingYoutubeLinkCubit>(std::make_shared<RoomCallLog>());
+    m_micStartupWatchdog->setIntervalMs(m_timings.micWatchdogMs);
+    m_serviceManager = std::make_unique<ServiceManager>(m_realChatRepo);
+    _bindMessageStreams();
+    registerHandlers();
+    init();
+}
+
+ChatBloc::~ChatBloc()
+{
+    // The media client may outlive the controller in tests; it must not call back into it.
+    if (roomClientRepository)
+        roomClientRepository->setMicPresenceCallback({});
+}
+
+void ChatBloc::registerHandlers()
+{
+    on<InitChatStart>([this](const InitChatStart& e) { onInitChatStart(e); });
+    on<InitChatWait>([this](const InitChatWait& e) { emitState(InitChatWaitState{e.room}); });
+    on<InitChatError>([this](const InitChatError& e) { emitState(InitChatErrorState{e.error}); });
+    on<InitChatReject>([this](const InitChatReject& e) { emitState(InitChatRejectState{e.message}); });
+    on<SendImg>([this](const SendImg& e) { onSendImg(e); });
+    on<ListRoomMsgUpdate>([this](const ListRoomMsgUpdate& e) { onListRoomMsgUpdate(e); });
+    on<ReplayMsgUpdate>([this](const ReplayMsgUpdate& e) { onReplayMsgUpdate(e); });
+    on<AdminCommandsEvent>([this](const AdminCommandsEvent& e) { onAdminCommandsEvent(e); });
+    on<TextEnableSwitcher>([this](const TextEnableSwitcher& e) { onTextEnableSwitcher(e); });
+    on<CommandStop>([this](const CommandStop&) { emitState(CommandStopState{}); });
+    on<UpdateMicQueue>([this](const UpdateMicQueue& e) { onUpdateMicQueue(e); });
+    on<UpdateMutedList>([this](const UpdateMutedList& e) { onUpdateMutedList(e); });
+    on<UpdateSpeakerQueue>([this](const UpdateSpeakerQueue& e) { onUpdateSpeakerQueue(e); });
+    on<UpdateMutedSpeakersList>([this](const UpdateMutedSpeakersList& e) { onUpdateMutedSpeakersList(e); });
+    on<UpdateSpeakerTime>([this](const UpdateSpeakerTime& e) { onUpdateSpeakerTime(e); });
+    on<GotNewMessage>([this](const GotNewMessage& e) { onGotNewMessage(e); });
+    on<ChatUserInOut>([this](const ChatUserInOut& e) { onChatUserInOut(e); });
+    on<GotNewChat>([this](const GotNewChat& e) { onGotNewChat(e); });
+    on<UpdateSpeakerTimeEnded>([this](const UpdateSpeakerTimeEnded& e) { onUpdateSpeakerTimeEnded(e); });
+    on<SwitchShowUserProfile>([this](const SwitchShowUserProfile& e) { onSwitchShowUserProfile(e); });
+    on<SwitchShowGlobalMoments>([this](const SwitchShowGlobalMoments& e) { onSwitchShowGlobalMoments(e); });
+    on<SwitchShowEditUserProfile>([this](const SwitchShowEditUserProfile&) {
+        emitState(ShowUserProfileLoading{});
+        showEditUserProfile = !showEditUserProfile;
+        showGlobalMoments = false;
+        emitState(ShowUserProfileSuccess{});
+    });
+    on<SwitchShowSetting>([this](const SwitchShowSetting&) {
+        emitState(ShowUserProfileLoading{});
+        showSetting = !showSetting;
+        showGlobalMoments = false;
+        emitState(ShowUserProfileSuccess{});
+    });
+    on<SwitchShowRoomSetting>([this](const SwitchShowRoomSetting&) {
+        emitState(ShowUserProfileLoading{});
+        showRoomSetting = !showRoomSetting;
+        showGlobalMoments = false;
+        emitState(ShowUserProfileSuccess{});
+    });
+    on<SwitchShowAddAccountRoom>([this](const SwitchShowAddAccountRoom& e) {
+        emitState(ShowUserProfileLoading{});
+        showAddAccount = !showAddAccount;
+        showGlobalMoments = false;
+        emitState(ShowUserProfileSuccess{e.user});
+    });
+    on<ShowCountryFlagSwitcher>([this](const ShowCountryFlagSwitcher& e) { onShowCountryFlagSwitcher(e); });
+    on<ChangMicState>([this](const ChangMicState& e) {
+        micOpen = e.open;
+        isMicOpenFlag = e.open;
+        emitState(MicStateChanged{});
+    });
+    on<KeyboardVisibilitySwitcher>([this](const KeyboardVisibilitySwitcher& e) {
+        emitState(KeyboardVisibilitySwitcherLoading{});
+        KeyboardEmojiSession::instance().keyboardVisible = e.visible;
+        emitState(KeyboardVisibilitySwitcherSuccess{e.visible});
+    });
+    on<EmojiVisibilitySwitcher>([this](const EmojiVisibilitySwitcher& e) {
+        emitState(EmojiVisibilitySwitcherLoading{});
+        KeyboardEmojiSession::instance().emojiPanelVisible = e.visible;
+        emitState(EmojiVisibilitySwitcherSuccess{e.visible});
+    });
+    on<ChangeMeetingPassword>([this](const ChangeMeetingPassword& e) { onChangeMeetingPassword(e); });
+    on<NewToast>([this](const NewToast& e) { emitState(NewToastEvent{e.text}); });
+    on<MainUserUpdate>([this](const MainUserUpdate& e) { onMainUserUpdate(e); });
+    on<RoomModelUpdate>([this](const RoomModelUpdate& e) { onRoomModelUpdate(e); });
+    on<ConnectionStateUpdate>([this](const ConnectionStateUpdate& e) { onConnectionStateUpdate(e); });
+    on<JoinedUsersListUpdate>([this](const JoinedUsersListUpdate& e) { onJoinedUsersListUpdate(e); });
+    on<WaitingUsersListUpdate>([this](const WaitingUsersListUpdate& e) {
+        emitState(WaitingUsersListUpdateLoading{});
+        waitingUsers = e.users;
+        emitState(WaitingUsersListUpdateSuccess{});
+    });
+    on<IgnoreUsersListUpdate>([this](const IgnoreUsersListUpdate& e) {
+        emitState(IgnoreUsersListUpdateLoading{});
+        RoomSession::instance().ignoredUsers = e.users;
+        emitState(IgnoreUsersListUpdateSuccess{});
+    });
+    on<UserIsTyping>([this](const UserIsTyping& e) { onUserIsTyping(e); });
+    on<SetRoomDetails>([this](const SetRoomDetails& e) { onSetRoomDetails(e); });
+}
+
+// --- start-up ---
+
+void ChatBloc::init()
+{
+    consolePrint(QStringLiteral("chat init called"));
+    myUserState = statusItems.value(0);
+    // A desktop session keeps the screen awake by itself while the window is in use.
+    fetchSetting();
+}
+
+QFuture<void> ChatBloc::fetchSetting()
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> done = promise->future();
+    m_services.generalSettings->getGeneralInfo()
+        .then(this,
+              [this, promise](const QList<SettingModel>& rows) {
+                  try {
+                      RoomSession& room = RoomSession::instance();
+                      for (const auto& row : rows) {
+                          if (!room.setGeneralSettingValue(row.key, row.value))
+                              throw std::runtime_error("no general setting " + row.key.toStdString());
+                      }
+                      if (!rows.isEmpty()) {
+                          const auto rsm = std::find_if(rows.cbegin(), rows.cend(),
+                                                        [](const SettingModel& s) { return s.key == QLatin1String("RSM"); });
+                          if (rsm == rows.cend())
+                              throw std::runtime_error("no RSM setting among the saved settings");
+                          const auto& own = MainUserSession::instance().user;
+                          if (!own)
+                              throw std::runtime_error("no own user yet");
+                          const bool privateOpen = rsm->value != QLatin1String("true");
+                          own->privateStatus = privateOpen ? 1 : 0;
+                          const bool isMeeting = room.isMeeting();
+                          m_serviceManager->privateStatus(QJsonObject{{QStringLiteral("ps"), privateOpen}}, isMeeting);
+                          m_serviceManager->changeStatus(QJsonObject{{QStringLiteral("user"), own->toJson()},
+                                                                     {QStringLiteral("type"), QStringLiteral("info-change")}},
+                                                         isMeeting);
+                      }
+                      loadSounds();
+                  } catch (const std::exception& e) {
+                      consolePrint(QStringLiteral("error while fetch setting : ") + QString::fromUtf8(e.what()));
+                  }
+                  promise->finish();
+              })
+        .onFailed(this, [promise](const std::exception& error) {
+            consolePrint(QStringLiteral("error while fetch setting : ") + QString::fromUtf8(error.what()));
+            promise->finish();
+        });
+    return done;
+}
+
+namespace {
+
+struct SoundSlot {
+    const char* file;
+    QString RoomAttrs::*field;
+};
+
+const SoundSlot kSounds[] = {
+    {"add.wav", &RoomAttrs::addSoundsUri},         {"leave.wav", &RoomAttrs::leaveSoundsUri},
+    {"mention.mp3", &RoomAttrs::mentionSoundUri},  {"bump.wav", &RoomAttrs::bumpSound},
+    {"msg.wav", &RoomAttrs::msgSoundsUri},         {"privateMsg.mp3", &RoomAttrs::privateMsgSoundsUri},
+    {"knockDoor.mp3", &RoomAttrs::knockDoorSoundsUri}, {"talk.wav", &RoomAttrs::talkSound},
+};
+
+} // namespace
+
+QFuture<void> ChatBloc::loadSounds()
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> done = promise->future();
+    // One sound after the other; a failure keeps the paths loaded so far and stops.
+    auto step = std::make_shared<std::function<void(int)>>();
+    std::weak_ptr<std::function<void(int)>> weakStep = step;
+    *step = [this, promise, weakStep](int i) {
+        if (i >= int(std::size(kSounds))) {
+            promise->finish();
+            return;
+        }
+        auto self = weakStep.lock();
+        m_services.ui->loadSound(QString::fromLatin1(kSounds[i].file))
+            .then(this,
+                  [this, promise, self, i](const Result<QString>& path) {
+                      if (path.isFailure()) {
+                          consolePrint(QStringLiteral("error loading sounds: ") + path.error());
+                          promise->finish();
+                          return;
+                      }
+                      this->*(kSounds[i].field) = path.value();
+                      (*self)(i + 1);
+                  })
+            .onFailed(this, [promise](const std::exception& error) {
+                consolePrint(QStringLiteral("error loading sounds: ") + QString::fromUtf8(error.what()));
+                promise->finish();
+            });
+    };
+    (*step)(0);
+    return done;
+}
+
+void ChatBloc::initChatMsgList(const QSizeF& windowSize)
+{
+    if (isInit)
+        return;
+    const auto& own = MainUserSession::instance().user;
+    const std::optional<RoomModel>& room = RoomSession::instance().roomModel;
+    const QString ownName = own ? own->username : QString();
+    if (room && !room->welcome.img.isEmpty()) {
+        const QString& direction = room->welcome.direction;
+        QVariantMap view{{row_view::kKind, QStringLiteral("initImg")},
+                         {QStringLiteral("imageUrl"), room->welcome.img},
+                         {QStringLiteral("height"), windowSize.height() / 3.0},
+                         {QStringLiteral("width"), windowSize.width()},
+                         {QStringLiteral("fit"), QStringLiteral("cover")},
+                         {QStringLiteral("alignment"), direction == QLatin1String("center") ? QStringLiteral("center")
+                                                       : direction == QLatin1String("left") ? QStringLiteral("left")
+                                                                                              : QStringLiteral("right")}};
+        listRoomMsg.append(HomeModel{std::nullopt, QStringLiteral("initImg"), std::nullopt, view});
+    }
+    if (!RoomSession::instance().isMeeting()) {
+        QVariantMap view{{row_view::kKind, QStringLiteral("MainChatTitle")},
+                         {QStringLiteral("text"), room ? room->welcome.text : QString()},
+                         {QStringLiteral("direction"), room ? room->welcome.direction : QString()},
+                         {QStringLiteral("color"), welcomeColor(room ? room->welcome.color : QString())},
+                         {QStringLiteral("room"), room ? room->toJson().toVariantMap() : QVariantMap()}};
+        listRoomMsg.append(HomeModel{std::nullopt, QStringLiteral("initText"), std::nullopt, view});
+    }
+    listRoomMsg.append(HomeModel{std::nullopt, QStringLiteral("initEnter"), std::nullopt,
+                                 getInAndGetOutView(QString(), ownName, QStringLiteral("myUser"))});
+    const QString now = MsgModel::clockText(QTime::currentTime());
+    for (int i = 0; i < 2; ++i) {
+        publicChatMessages.append(MsgModel(QString(), QStringLiteral(" msg"), QStringLiteral("style"), now,
+                                           QStringLiteral("type"), MsgModel::Extra{.token = QString()}));
+    }
+    isInit = true;
+}
+
+void ChatBloc::loadingFunction()
+{
+    KeyboardEmojiSession& session = KeyboardEmojiSession::instance();
+    if (!session.emojiPanelVisible && !session.keyboardVisible)
+        return;
+    msgFocusNode.unfocus();
+    add(EmojiVisibilitySwitcher{false});
+    add(KeyboardVisibilitySwitcher{false});
+}
+
+void ChatBloc::getColor()
+{
+    const std::optional<RoomModel>& room = RoomSession::instance().roomModel;
+    const RoomThemeChromeColors chrome = RoomThemeCatalog::resolveChromeFromRoom(room ? &*room : nullptr);
+    background1Color = chrome.background1Color;
+    background2Color = chrome.background2Color;
+    borderColor = chrome.borderColor;
+    fontColor = chrome.fontColor;
+}
+
+QVariantMap ChatBloc::_desktopRoomState() const
+{
+    const RoomSession& session = RoomSession::instance();
+    const auto& own = MainUserSession::instance().user;
+    const std::optional<RoomModel>& room = session.roomModel;
+    QStringList joinedIds;
+    for (const auto& u : session.joinedUsers)
+        joinedIds.append(u.id);
+    QVariantMap state{
+        {QStringLiteral("isMeeting"), session.isMeeting()},
+        {QStringLiteral("meetingUiActive"), session.meetingUiActive},
+        {QStringLiteral("connectionState"), connectionState},
+        {QStringLiteral("isLeft"), isLeft},
+        {QStringLiteral("isInit"), isInit},
+        {QStringLiteral("isTextStopped"), isTextStopped},
+        {QStringLiteral("textFieldEnabled"), true},
+        {QStringLiteral("privateTextFieldEnabled"), session.textFieldEnabled},
+        {QStringLiteral("userId"), own ? QVariant(own->id) : QVariant()},
+        {QStringLiteral("userName"), own ? QVariant(own->username) : QVariant()},
+        {QStringLiteral("roomId"), room ? QVariant(room->id) : QVariant()},
+        {QStringLiteral("roomName"), room ? QVariant(room->name) : QVariant()},
+        {QStringLiteral("mainChat"), room ? QVariant(room->mainChat) : QVariant()},
+        {QStringLiteral("joinedUsersCount"), joinedIds.size()},
+        {QStringLiteral("joinedUserIds"), joinedIds},
+        {QStringLiteral("selfInJoinedUsers"), own ? joinedIds.contains(own->id) : false},
+        {QStringLiteral("speakerQueue"), speakerQueue},
+        {QStringLiteral("micQueue"), micQueue},
+        {QStringLiteral("mutedSpeakers"), mutedSpeakers},
+        {QStringLiteral("hasRoomClientRepository"), bool(roomClientRepository)},
+    };
+    if (roomClientRepository) {
+        state.insert(QStringLiteral("roomClientClosed"), roomClientRepository->isClosed());
+        state.insert(QStringLiteral("hasActiveMicProducer"), roomClientRepository->hasActiveMicProducer());
+        state.insert(QStringLiteral("isCameraBroadcasting"), roomClientRepository->isCameraProducing());
+    } else {
+        state.insert(QStringLiteral("roomClientClosed"), QVariant());
+        state.insert(QStringLiteral("hasActiveMicProducer"), QVariant());
+        state.insert(QStringLiteral("isCameraBroadcasting"), QVariant());
+    }
+    return state;
+}
+
+RoomSoundPlayer& ChatBloc::player()
+{
+    if (!m_player)
+        m_player = m_services.makePlayer();
+    return *m_player;
+}
+
+// --- own status ---
+
+void ChatBloc::changeStatus(const std::optional<RemoteUser>& userModel)
+{
+    const auto& own = MainUserSession::instance().user;
+    if (!own) {
+        consolePrint(QStringLiteral("changeStatus: no own user"));
+        return;
+    }
+    own->status = statusIndexes.value(myUserState.title, 0);
+    if (userModel) {
+        own->img = userModel->img;
+        own->imgKey = userModel->imgKey;
+    } else {
+        own->img = GeneralInfo::userIcon.path.value_or(QString());
+        own->imgKey = GeneralInfo::userIcon.key.value_or(QString());
+        consolePrint(own->imgKey);
+    }
+    m_serviceManager->changeStatus(QJsonObject{{QStringLiteral("user"), own->toJson()},
+                                               {QStringLiteral("type"), QStringLiteral("info-change")}},
+                                   RoomSession::instance().isMeeting());
+    add(MainUserUpdate{*own});
+}
+
+// --- event handlers ---
+
+void ChatBloc::onInitChatStart(const InitChatStart& e)
+{
+    waitingUsers = e.answer.waitingUsers;
+    speakerQueue = e.answer.speakers;
+    micQueue = e.answer.micQueue;
+    mutedList = e.answer.mutedList;
+    mutedSpeakers.clear();
+    for (const auto& id : e.answer.mutedSpeakers) {
+        if (speakerQueue.contains(id))
+            mutedSpeakers.append(id);
+    }
+    emitState(InitChatStarted{e.answer});
+}
+
+void ChatBloc::onSendImg(const SendImg& e)
+{
+    emitState(SendImgModelLoading{});
+    if (!m_sendImgUseCase) {
+        emitState(SendImgModelFailure{});
+        return;
+    }
+    (*m_sendImgUseCase)(e.model)
+        .then(this, [this](const Result<QString>& r) {
+            if (r.isFailure())
+                emitState(SendImgModelFailure{});
+            else
+                emitState(SendImgModelSuccess{});
+        })
+        .onFailed(this, [this](const std::exception& error) {
+            consolePrint(QStringLiteral("send image failed: ") + QString::fromUtf8(error.what()));
+            emitState(SendImgModelFailure{});
+        });
+}
+
+void ChatBloc::onListRoomMsgUpdate(const ListRoomMsgUpdate& e)
+{
+    listRoomMsg = e.rows;
+    emitState(ListRoomMsgUpdateSuccess{});
+}
+
+void ChatBloc::onReplayMsgUpdate(const ReplayMsgUpdate& e)
+{
+    replayMsg = e.msg;
+    emitState(ReplayMsgUpdateSuccess{});
+}
+
+void ChatBloc::onAdminCommandsEvent(const AdminCommandsEvent& e)
+{
+    emitState(AdminCommandLoading{});
+    if (!m_adminCommandsUseCase) {
+        emitState(AdminCommandFailure{});
+        return;
+    }
+    (*m_adminCommandsUseCase)(e.command)
+        .then(this, [this](const Result<bool>& r) {
+            if (r.isFailure())
+                emitState(AdminCommandFailure{});
+            else
+                emitState(AdminCommandSuccess{});
+        })
+        .onFailed(this, [this](const std::exception& error) {
+            consolePrint(QStringLiteral("admin command failed: ") + QString::fromUtf8(error.what()));
+            emitState(AdminCommandFailure{});
+        });
+}
+
+void ChatBloc::onTextEnableSwitcher(const TextEnableSwitcher&)
+{
+    emitState(TextEnabledSwitcherLoading{});
+    if (isTextStopped) {
+        listRoomMsg.append(hiddenRoomMsg);
+        hiddenRoomMsg.clear();
+        Constants::showMyToast(arabic() ? QStringLiteral("تم تشغيل النص") : QStringLiteral("chat text enabled"));
+    } else {
+        Constants::showMyToast(arabic() ? QStringLiteral("تم ايقاف النص") : QStringLiteral("chat text disabled"));
+    }
+    isTextStopped = !isTextStopped;
+    emitState(TextEnabledSwitcherSuccess{});
+}
+
+void ChatBloc::onUpdateMicQueue(const UpdateMicQueue& e)
+{
+    micQueue = jsonIdList(e.data.value(QStringLiteral("mic-queue")));
+    const auto& own = MainUserSession::instance().user;
+    changeStatus(own ? std::optional<RemoteUser>(*own) : std::nullopt);
+    sortJoinedMembers();
+    emitState(UpdateMicQueueSuccess{});
+}
+
+void ChatBloc::onUpdateMutedList(const UpdateMutedList& e)
+{
+    mutedList = jsonIdList(e.data.toObject().value(QStringLiteral("muted-list")));
+    emitState(UpdateMutedListSuccess{});
+}
+
+void ChatBloc::onGotNewMessage(const GotNewMessage& e)
+{
+    QList<HomeModel>& rows = PrivateChatSession::instance().messages;
+    const bool hasClientId = e.row.clientId && !e.row.clientId->isEmpty();
+    const auto found = std::find_if(rows.begin(), rows.end(), [&](const HomeModel& r) {
+        return r.id == e.row.id || (hasClientId && r.clientId == e.row.clientId);
+    });
+    if (found != rows.end())
+        *found = e.row;
+    else
+        rows.append(e.row);
+    emitState(NewPrivateMessage{e.row});
+}
+
+void ChatBloc::onChatUserInOut(const ChatUserInOut& e)
+{
+    consolePrint(QStringLiteral("user is out"));
+    PrivateChatSession::instance().messages.append(e.row);
+    emitState(UserInOutMessage{e.row});
+}
+
+void ChatBloc::onGotNewChat(const GotNewChat& e)
+{
+    PrivateChatModel chat = e.msg.chat;
+    QList<PrivateChatModel>& chats = PrivateChatSession::instance().chats;
+    const auto& own = MainUserSession::instance().user;
+    const QString senderId = e.msg.msg && e.msg.msg->body.user ? e.msg.msg->body.user->id : QString();
+    const bool foreign = !own || senderId != own->id;
+    const auto listed = std::find_if(chats.cbegin(), chats.cend(),
+                                     [&](const PrivateChatModel& c) { return c.key == chat.key; });
+    if (foreign && chat.newMsgs == 0)
+        chat.newMsgs = (listed != chats.cend() ? listed->newMsgs : 0) + 1;
+    if (listed != chats.cend()) {
+        emitState(ChatAlreadyExists{chat});
+    } else if (foreign) {
+        playSound(QStringLiteral("privateMsg"));
+        chats.append(chat);
+        emitState(NewPrivateChat{chat});
+    }
+}
+
+void ChatBloc::onUpdateSpeakerTimeEnded(const UpdateSpeakerTimeEnded& e)
+{
+    consolePrint(QStringLiteral("speaker-time-ended event"));
+    speakerQueue.clear();
+    mutedSpeakers.clear();
+    sortJoinedMembers();
+    m_serviceManager->shareYoutubeLink(QJsonObject{{QStringLiteral("link"), QString()}},
+                                       RoomSession::instance().isMeeting());
+    emitState(UpdateSpeakerTimeEndedSuccess{json::toString(e.data.value(QStringLiteral("userId")))});
+}
+
+void ChatBloc::onSwitchShowUserProfile(const SwitchShowUserProfile& e)
+{
+    emitState(ShowUserProfileLoading{});
+    showUserProfile = !showUserProfile;
+    showGlobalMoments = false;
+    profileUser = e.user;
+    emitState(ShowUserProfileSuccess{});
+}
+
+void ChatBloc::onSwitchShowGlobalMoments(const SwitchShowGlobalMoments& e)
+{
+    emitState(ShowUserProfileLoading{});
+    showGlobalMoments = e.show;
+    if (e.show) {
+        showUserProfile = false;
+        showEditUserProfile = false;
+        showSetting = false;
+        showRoomSetting = false;
+        showAddAccount = false;
+        profileUser.reset();
+    }
+    emitState(ShowUserProfileSuccess{});
+}
+
+void ChatBloc::onShowCountryFlagSwitcher(const ShowCountryFlagSwitcher& e)
+{
+    emitState(ShowCountryFlagSwitcherLoading{});
+    RemoteUser user = e.user;
+    user.showCountry = !user.showCountry;
+    // The switch is made on the own record; keep the store's copy in step with what is sent.
+    auto& own = MainUserSession::instance().user;
+    if (own && own->id == user.id)
+        own->showCountry = user.showCountry;
+    m_serviceManager->changeStatus(QJsonObject{{QStringLiteral("user"), user.toJson()},
+                                               {QStringLiteral("type"), QStringLiteral("info-change")}},
+                                   RoomSession::instance().isMeeting());
+    emitState(ShowCountryFlagSwitcherSuccess{});
+}
+
+void ChatBloc::onChangeMeetingPassword(const ChangeMeetingPassword& e)
+{
+    emitState(ChangeMeetingPasswordLoading{});
+    if (!m_changeRoomMeetingPassword) {
+        emitState(ChangeMeetingPasswordFailure{});
+        return;
+    }
+    (*m_changeRoomMeetingPassword)(e.roomId, e.password, e.token)
+        .then(this, [this](const Result<bool>& r) {
+            if (r.isFailure())
+                emitState(ChangeMeetingPasswordFailure{});
+            else
+                emitState(ChangeMeetingPasswordSuccess{r.value()});
+        })
+        .onFailed(this, [this](const std::exception& error) {
+            consolePrint(QStringLiteral("meeting password change failed: ") + QString::fromUtf8(error.what()));
+            emitState(ChangeMeetingPasswordFailure{});
+        });
+}
+
+void ChatBloc::onMainUserUpdate(const MainUserUpdate& e)
+{
+    emitState(mainUserUpdateLoading{});
+    MainUserSession& session = MainUserSession::instance();
+    if (session.user)
+        *session.user = e.user;
+    else
+        session.user = std::make_shared<RemoteUser>(e.user);
+    emitState(mainUserUpdateSuccess{});
+}
+
+void ChatBloc::onRoomModelUpdate(const RoomModelUpdate& e)
+{
+    emitState(RoomModelUpdateLoading{});
+    RoomSession::instance().roomModel = e.room;
+    getColor();
+    emitState(RoomModelUpdateSuccess{});
+}
+
+void ChatBloc::onConnectionStateUpdate(const ConnectionStateUpdate& e)
+{
+    if (e.state == connectionState)
+        return;
+    connectionState = e.state;
+    if (e.state == QLatin1String("HOLD") || e.state == QLatin1String("DISCONNECTED") ||
+        e.state == QLatin1String("ERROR_CONNECTION")) {
+        if (roomClientRepository)
+            roomClientRepository->dispose();
+        if (const auto& own = MainUserSession::instance().user) {
+            speakerQueue.removeAll(own->id);
+            micQueue.removeAll(own->id);
+            mutedSpeakers.removeAll(own->id);
+            if (speakerQueue.isEmpty())
+                timeLeft = 0;
+        }
+    }
+    emitState(ConnectionStateUpdateSuccess{});
+}
+
+void ChatBloc::onJoinedUsersListUpdate(const JoinedUsersListUpdate& e)
+{
+    emitState(JoinedUsersListUpdateLoading{});
+    RoomSession::instance().joinedUsers = e.users;
+    QString names;
+    for (const auto& u : e.users)
+        names += u.username;
+    consolePrint(QStringLiteral("preloaded users: ") + names);
+    sortJoinedMembers();
+    emitState(JoinedUsersListUpdateSuccess{});
+}
+
+void ChatBloc::sendOwnUserTyping(bool typing)
+{
+    const auto& own = MainUserSession::instance().user;
+    if (!own)
+        return;
+    own->isTyping = typing;
+    const bool isMeeting = RoomSession::instance().isMeeting();
+    m_serviceManager->changeStatus(QJsonObject{{QStringLiteral("user"), own->toJson()},
+                                               {QStringLiteral("type"), QStringLiteral("info-change")}},
+                                   isMeeting);
+    m_serviceManager->oldStatus(
+        QJsonObject{{QStringLiteral("status"), own->status ? QJsonValue(*own->status) : QJsonValue()}}, isMeeting);
+}
+
+void ChatBloc::onUserIsTyping(const UserIsTyping&)
+{
+    emitState(UserIsTypingLoading{});
+    try {
+        if (!isTyping) {
+            isTyping = true;
+            if (!m_typingStartTimer) {
+                m_typingStartTimer = std::make_unique<QTimer>();
+                m_typingStartTimer->setSingleShot(true);
+                QObject::connect(m_typingStartTimer.get(), &QTimer::timeout, this, [this] {
+                    if (isTyping)
+                        sendOwnUserTyping(true);
+                });
+            }
+            m_typingStartTimer->start(m_timings.typingStartMs);
+        }
+        typingTimer = std::make_unique<QTimer>();
+        typingTimer->setSingleShot(true);
+        QObject::connect(typingTimer.get(), &QTimer::timeout, this, [this] {
+            isTyping = false;
+            sendOwnUserTyping(false);
+        });
+        typingTimer->start(m_timings.typingIdleMs);
+    } catch (const std::exception& e) {
+        consolePrint(QStringLiteral("typing announcement failed: ") + QString::fromUtf8(e.what()));
+        emitState(UserIsTypingFailure{});
+        return;
+    }
+    emitState(UserIsTypingSuccess{});
+}
+
+void ChatBloc::onSetRoomDetails(const SetRoomDetails& e)
+{
+    emitState(SetRoomDetailsLoading{});
+    if (!m_setRoomDetailsUseCase) {
+        emitState(SetRoomDetailsFailure{QStringLiteral("no room-details use case")});
+        return;
+    }
+    (*m_setRoomDetailsUseCase)(e.info, e.roomId, e.token, e.file, e.isDeleted)
+        .then(this, [this](const Result<bool>& r) {
+            if (r.isFailure())
+                emitState(SetRoomDetailsFailure{r.error()});
+            else
+                emitState(SetRoomDetailsSuccess{});
+        })
+        .onFailed(this, [this](const std::exception& error) {
+            emitState(SetRoomDetailsFailure{QString::fromUtf8(error.what())});
+        });
+}

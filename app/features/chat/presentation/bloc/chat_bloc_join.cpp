@@ -1,0 +1,641 @@
+// ChatBloc: entering a room, the socket's status notifications and the room's server listeners.
+
+#include "features/chat/presentation/bloc/chat_bloc.h"
+
+#include "core/diagnostics/server_log.h"
+#include "core/functions/console.h"
+#include "core/functions/json_read.h"
+#include "core/services/custom_alert.h"
+#include "core/services/morvex_audio_player.h"
+#include "features/chat/data/models/private_chat_model.h"
+#include "features/chat/data/session/main_user_session.h"
+#include "features/chat/data/session/room_session.h"
+#include "features/chat/presentation/bloc/chat_bloc_support.h"
+#include "features/chat/presentation/controllers/current_page_cubit.h"
+#include "features/chat/presentation/controllers/private_chat_bloc.h"
+#include "features/chat/presentation/controllers/speaker_cubit.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+
+#include <cmath>
+
+using chat_bloc::arabic;
+using chat_bloc::errorText;
+using chat_bloc::jsonText;
+
+namespace {
+
+const QString kErrorConnection = QStringLiteral("ERROR_CONNECTION");
+const QString kConnected = QStringLiteral("CONNECTED");
+
+// The server's message of "rejected" and "error": a map, or a text holding the JSON of a map.
+std::optional<QJsonObject> readMessage(const QJsonValue& payload)
+{
+    const QJsonValue message = payload.toObject().value(QStringLiteral("message"));
+    if (message.isObject())
+        return message.toObject();
+    if (message.isString()) {
+        bool ok = false;
+        const QJsonObject parsed = json::parseObject(message.toString().toUtf8(), &ok);
+        if (ok)
+            return parsed;
+    }
+    return std::nullopt;
+}
+
+bool looksLikeYoutubeLink(const QJsonValue& v)
+{
+    if (!v.isObject())
+        return false;
+    const QJsonObject o = v.toObject();
+    return o.contains(QStringLiteral("userId")) && o.contains(QStringLiteral("link")) &&
+           o.contains(QStringLiteral("paused"));
+}
+
+// The shared-video state: "link" itself, else the first direct value that is one, else the one
+// found one level down in the last value that holds one.
+std::optional<QJsonObject> findSharedVideo(const QJsonValue& payload)
+{
+    if (!payload.isObject())
+        return std::nullopt;
+    const QJsonObject o = payload.toObject();
+    if (looksLikeYoutubeLink(o.value(QStringLiteral("link"))))
+        return o.value(QStringLiteral("link")).toObject();
+    std::optional<QJsonObject> found;
+    for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
+        const QJsonValue value = it.value();
+        if (looksLikeYoutubeLink(value))
+            return value.toObject();
+        if (!value.isObject())
+            continue;
+        const QJsonObject inner = value.toObject();
+        for (auto jt = inner.constBegin(); jt != inner.constEnd(); ++jt) {
+            if (looksLikeYoutubeLink(jt.value())) {
+                found = jt.value().toObject();
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+bool isIntegral(const QJsonValue& v)
+{
+    return v.isDouble() && std::trunc(v.toDouble()) == v.toDouble() && std::abs(v.toDouble()) < 9.0e15;
+}
+
+} // namespace
+
+// --- entering ---
+
+void ChatBloc::serviceConnectRaw(const SocketQuery& query, std::function<void(const QJsonValue& started)> action)
+{
+    const bool isMeeting = RoomSession::instance().isMeeting();
+    m_realChatRepo->connect(isMeeting, query, statusCallbacks());
+
+    m_realChatRepo->onEvent(this, QStringLiteral("error"), [this](const QJsonValue& payload) {
+        add(ConnectionStateUpdate{kErrorConnection});
+        const auto message = readMessage(payload);
+        if (!message) {
+            consolePrint(QStringLiteral("error event without a readable message: ") + jsonText(payload));
+            return;
+        }
+        consolePrint(QStringLiteral("AB"));
+        consolePrint(QStringLiteral("rejected from room, error: ") + jsonText(*message) + QStringLiteral(", event: ") +
+                     jsonText(payload));
+        add(InitChatReject{*message});
+        if (json::toInt(payload.toObject().value(QStringLiteral("error_code")), -1) == 3)
+            m_serviceManager->stopService(RoomSession::instance().isMeeting());
+    });
+    m_realChatRepo->onEvent(this, QStringLiteral("room-wait"), [this](const QJsonValue& payload) {
+        const QJsonValue room = payload.toObject().value(QStringLiteral("room"));
+        if (!room.isObject()) {
+            consolePrint(QStringLiteral("room-wait without a room: ") + jsonText(payload));
+            return;
+        }
+        add(InitChatWait{RoomModel::fromJson(room.toObject())});
+    });
+    m_realChatRepo->onEvent(this, QStringLiteral("rejected"), [this](const QJsonValue& payload) {
+        const auto message = readMessage(payload);
+        if (!message) {
+            consolePrint(QStringLiteral("rejected without a readable message: ") + jsonText(payload));
+            return;
+        }
+        consolePrint(QStringLiteral("B"));
+        consolePrint(QStringLiteral("rejected from room, error: ") + jsonText(*message) + QStringLiteral(", event: ") +
+                     jsonText(payload));
+        add(InitChatReject{*message});
+    });
+    m_realChatRepo->onEvent(this, QStringLiteral("started"),
+                            [this, action = std::move(action)](const QJsonValue& payload) { onStarted(payload, action); });
+}
+
+ChatSocketCallbacks ChatBloc::statusCallbacks()
+{
+    // The socket owner keeps these for the life of the socket; the controller may be gone by then.
+    QPointer<QObject> alive(this);
+    ChatSocketCallbacks c;
+    c.onError = [this, alive](const QJsonValue& error) {
+        if (!alive)
+            return;
+        consolePrint(QStringLiteral("error: ") + jsonText(error));
+        add(ConnectionStateUpdate{kErrorConnection});
+    };
+    c.onConnect = [this, alive](const QJsonValue&) {
+        if (!alive)
+            return;
+        consolePrint(QStringLiteral("connected"));
+        add(ConnectionStateUpdate{kConnected});
+    };
+    c.onConnectError = [this, alive](const QJsonValue& error) {
+        if (!alive)
+            return;
+        consolePrint(QStringLiteral("connect error : ") + jsonText(error));
+        add(ConnectionStateUpdate{kErrorConnection});
+        if (roomClientRepository)
+            roomClientRepository->disableMic();
+        m_realChatRepo->reconnect();
+    };
+    c.onConnecting = [this, alive](const QJsonValue&) {
+        if (!alive)
+            return;
+        add(ConnectionStateUpdate{QStringLiteral("RECONNECTING")});
+    };
+    c.onDisconnect = [this, alive](const QString& reason) {
+        if (!alive)
+            return;
+        consolePrint(QStringLiteral("connect disconnect : ") + reason);
+        add(ConnectionStateUpdate{QStringLiteral("DISCONNECTED")});
+        ownIdCleanUp();
+        if (roomClientRepository) {
+            roomClientRepository->disableMic();
+            roomClientRepository->join();
+        }
+        m_realChatRepo->reconnect();
+    };
+    c.onReconnect = [this, alive](const QJsonValue&) {
+        if (!alive)
+            return;
+        add(ConnectionStateUpdate{kConnected});
+        ownIdCleanUp();
+        if (roomClientRepository) {
+            roomClientRepository->disableMic();
+            roomClientRepository->subscribeMediaDevices();
+            roomClientRepository->join();
+        }
+        m_serviceManager->ureconnect();
+    };
+    c.onReconnectFailed = [this, alive](const QJsonValue&) {
+        if (!alive)
+            return;
+        consolePrint(QStringLiteral("failed to reconnect"));
+        ownIdCleanUp();
+        if (roomClientRepository) {
+            roomClientRepository->disableMic();
+            roomClientRepository->join();
+        }
+        m_realChatRepo->reconnect();
+    };
+    return c;
+}
+
+void ChatBloc::ownIdCleanUp()
+{
+    const auto& own = MainUserSession::instance().user;
+    if (!own || !speakerQueue.contains(own->id))
+        return;
+    speakerQueue.removeAll(own->id);
+    mutedSpeakers.removeAll(own->id);
+    if (roomClientRepository)
+        roomClientRepository->syncSpeakerQueue(speakerQueue);
+}
+
+// --- "started" ---
+
+void ChatBloc::onStarted(const QJsonValue& payload, const std::function<void(const QJsonValue&)>& action)
+{
+    const Result<EnterModel> decoded = EnterModel::fromJson(payload);
+    if (decoded.isFailure() || !decoded.value().user) {
+        consolePrint(QStringLiteral("started: unreadable entry answer: ") +
+                     (decoded.isFailure() ? decoded.error() : QStringLiteral("no own user")));
+        return;
+    }
+    const EnterModel& answer = decoded.value();
+    m_publicEnterModel = answer;
+
+    RemoteUser own = *answer.user;
+    if (!own.member)
+        own.member = answer.member;
+    MainUserSession::instance().user = std::make_shared<RemoteUser>(own);
+    RoomSession& session = RoomSession::instance();
+    session.roomModel = answer.room;
+
+    const QJsonObject map = payload.toObject();
+    _enqueueProfileEntryEffect(map.value(QStringLiteral("profile_entry_effect")), answer.room.id, true);
+
+    ServerLog::setUserContext(own.id, own.username);
+    ServerLog::setRoomContext(answer.room.id, answer.room.name, false);
+    bool selfInUsers = false;
+    for (const auto& u : answer.users)
+        selfInUsers = selfInUsers || u.id == own.id;
+    QVariantMap joinData = _desktopRoomState();
+    joinData.insert(QStringLiteral("usersCount"), answer.users.size());
+    joinData.insert(QStringLiteral("speakersCount"), answer.speakers.size());
+    joinData.insert(QStringLiteral("micQueueCount"), answer.micQueue.size());
+    joinData.insert(QStringLiteral("mutedSpeakersCount"), answer.mutedSpeakers.size());
+    joinData.insert(QStringLiteral("selfInStartedUsers"), selfInUsers);
+    ServerLog::desktopEvent(QStringLiteral("desktop-room-join-started"), joinData, QStringLiteral("desktop-room"));
+    ServerLog::event(QStringLiteral("room-started"), QStringLiteral("room"),
+                     {{QStringLiteral("usersCount"), answer.users.size()},
+                      {QStringLiteral("speakersCount"), answer.speakers.size()}});
+
+    session.joinedUsers = answer.users;
+    waitingUsers = answer.waitingUsers;
+    speakerQueue = answer.speakers;
+    micQueue = answer.micQueue;
+    mutedList = answer.mutedList;
+    mutedSpeakers.clear();
+    for (const auto& id : answer.mutedSpeakers) {
+        if (speakerQueue.contains(id))
+            mutedSpeakers.append(id);
+    }
+    getColor();
+    add(ConnectionStateUpdate{kConnected});
+    add(InitChatStart{answer});
+
+    applySharedVideo(payload);
+    try {
+        const QJsonValue music = map.value(QStringLiteral("musicLink"));
+        const QJsonValue link = music.toObject().value(QStringLiteral("link"));
+        if (music.isObject() && link.isString() && !link.toString().isEmpty()) {
+            const QJsonObject m = music.toObject();
+            m_services.music->setMusicLink(link.toString(), json::readString(m, QStringLiteral("userId")),
+                                           json::readBool(m, QStringLiteral("paused")),
+                                           json::readInt64(m, QStringLiteral("startTime")),
+                                           json::readInt64(m, QStringLiteral("pausePosition")), false,
+                                           MusicLinkCubit::musicPlaybackModeFromCode(m.value(QStringLiteral("playbackMode"))));
+            consolePrint(QStringLiteral("[MUSIC-SYNC] musicLink found in started event, syncing player"));
+        }
+    } catch (const std::exception& e) {
+        consolePrint(QStringLiteral("Error processing musicLink from started event: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        consolePrint(QStringLiteral("Error processing musicLink from started event: unknown error"));
+    }
+    try {
+        const QJsonValue cameras = map.value(QStringLiteral("cameraUsers"));
+        if (cameras.isArray() && !cameras.toArray().isEmpty())
+            m_services.cameras->setBroadcastingCameras(jsonIdList(cameras), false);
+    } catch (const std::exception& e) {
+        consolePrint(QStringLiteral("Error processing cameraUsers from started event: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        consolePrint(QStringLiteral("Error processing cameraUsers from started event: unknown error"));
+    }
+
+    if (action) {
+        try {
+            action(payload);
+        } catch (const std::exception& e) {
+            consolePrint(QStringLiteral("error in the room entry action: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    registerRoomListeners(answer.room);
+}
+
+void ChatBloc::applySharedVideo(const QJsonValue& payload)
+{
+    try {
+        std::optional<QJsonObject> video = findSharedVideo(payload);
+        if (!video)
+            return;
+        if (!video->contains(QStringLiteral("isAudioOnly")))
+            video->insert(QStringLiteral("isAudioOnly"), false);
+        const QString link = json::readString(*video, QStringLiteral("link"));
+        const bool audioOnly = json::readBool(*video, QStringLiteral("isAudioOnly"));
+        consolePrint(QStringLiteral("[DESKTOP][STARTED] youtube-link found: ") + link + QStringLiteral(", isAudioOnly: ") +
+                     (audioOnly ? QStringLiteral("true") : QStringLiteral("false")));
+        const QJsonValue startedAt = video->value(QStringLiteral("startedAt"));
+        const QJsonValue pausePosition = video->value(QStringLiteral("pausePosition"));
+        m_youtubeLinkCubit->setYoutubeLink(
+            link, json::readString(*video, QStringLiteral("userId")), json::readBool(*video, QStringLiteral("paused")),
+            false, audioOnly, isIntegral(startedAt) ? std::optional<qint64>(qint64(startedAt.toDouble())) : std::nullopt,
+            pausePosition.isDouble() ? std::optional<double>(pausePosition.toDouble()) : std::nullopt);
+    } catch (const std::exception& e) {
+        consolePrint(QStringLiteral("Error processing YouTube link from started event: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        consolePrint(QStringLiteral("Error processing YouTube link from started event: unknown error"));
+    }
+}
+
+// --- room listeners ---
+
+void ChatBloc::registerRoomListeners(const RoomModel& room)
+{
+    RealChatRepo& repo = *m_realChatRepo;
+    auto listen = [this, &repo](const QString& name, ChatEventHandler handler) {
+        // An empty name would listen to every event of the socket.
+        if (name.isEmpty()) {
+            consolePrint(QStringLiteral("room listener without an event name skipped"));
+            return;
+        }
+        repo.onEvent(this, name, std::move(handler));
+    };
+    auto isMeeting = [] { return RoomSession::instance().isMeeting(); };
+
+    listen(QStringLiteral("state"), [this](const QJsonValue& payload) {
+        const QJsonValue state = payload.toObject().value(QStringLiteral("state"));
+        if (state.isString())
+            add(ConnectionStateUpdate{state.toString()});
+    });
+    listen(QStringLiteral("error_chat_service"), [this, isMeeting](const QJsonValue& payload) {
+        consolePrint(QStringLiteral("error: ") + jsonText(payload));
+        m_serviceManager->stopService(isMeeting());
+        add(InitChatError{jsonText(payload)});
+    });
+    listen(QStringLiteral("started_chat_service"), [this](const QJsonValue& payload) {
+        const Result<EnterModel> decoded = EnterModel::fromJson(payload);
+        if (decoded.isFailure()) {
+            consolePrint(QStringLiteral("started_chat_service: unreadable entry answer: ") + decoded.error());
+            return;
+        }
+        const EnterModel& answer = decoded.value();
+        RoomSession::instance().roomModel = answer.room;
+        _enqueueProfileEntryEffect(payload.toObject().value(QStringLiteral("profile_entry_effect")), answer.room.id, true);
+        const QString ownId = answer.user ? answer.user->id : QString();
+        if (answer.user)
+            ServerLog::setUserContext(answer.user->id, answer.user->username);
+        ServerLog::setRoomContext(answer.room.id, answer.room.name, false);
+        bool selfInUsers = false;
+        for (const auto& u : answer.users)
+            selfInUsers = selfInUsers || (!ownId.isEmpty() && u.id == ownId);
+        QVariantMap data = _desktopRoomState();
+        data.insert(QStringLiteral("usersCount"), answer.users.size());
+        data.insert(QStringLiteral("speakersCount"), answer.speakers.size());
+        data.insert(QStringLiteral("micQueueCount"), answer.micQueue.size());
+        data.insert(QStringLiteral("selfInStartedUsers"), selfInUsers);
+        ServerLog::desktopEvent(QStringLiteral("desktop-room-join-started-service"), data, QStringLiteral("desktop-room"));
+        ServerLog::event(QStringLiteral("room-started-service"), QStringLiteral("room"),
+                         {{QStringLiteral("usersCount"), answer.users.size()},
+                          {QStringLiteral("speakersCount"), answer.speakers.size()}});
+        add(InitChatStart{answer});
+    });
+    listen(QStringLiteral("room-wait_chat_service"), [this](const QJsonValue& payload) {
+        const QJsonValue r = payload.toObject().value(QStringLiteral("room"));
+        if (r.isObject())
+            add(InitChatWait{RoomModel::fromJson(r.toObject())});
+    });
+    listen(QStringLiteral("rejected_chat_service"), [this, isMeeting](const QJsonValue& payload) {
+        const auto message = readMessage(payload);
+        if (!message)
+            return;
+        consolePrint(QStringLiteral("chat rejected from room, error: ") + jsonText(*message) +
+                     QStringLiteral(", event: ") + jsonText(payload));
+        add(InitChatReject{*message});
+        if (json::toInt(payload.toObject().value(QStringLiteral("error_code")), -1) == 3)
+            m_serviceManager->stopService(isMeeting());
+    });
+    listen(room.id, [this](const QJsonValue& payload) {
+        if (payload.isObject())
+            roomCallBackHandler(payload.toObject());
+    });
+    listen(room.mainChat, [this](const QJsonValue& payload) {
+        add(ConnectionStateUpdate{kConnected});
+        consolePrint(QStringLiteral("msg row: ") + jsonText(payload));
+        mainChatCallBackHandler(payload);
+    });
+    listen(QStringLiteral("knock-room"), [this](const QJsonValue& payload) {
+        knockRoomCallBackListener(payload);
+        consolePrint(QStringLiteral("knock-room: ") + jsonText(payload));
+    });
+    listen(QStringLiteral("broadcast-msg"), [this](const QJsonValue& payload) {
+        broadCastCallBackHandler(payload);
+        consolePrint(QStringLiteral("broadcast-msg: ") + jsonText(payload));
+    });
+    listen(QStringLiteral("new-private-msg"), [this](const QJsonValue& payload) {
+        if (payload.isUndefined() || payload.isNull())
+            return;
+        const PrivateMsgModel msg = PrivateMsgModel::fromJsonValue(payload);
+        const auto& own = MainUserSession::instance().user;
+        const auto& currentRoom = RoomSession::instance().roomModel;
+        const ReadUserPrivateMessageModel read{own ? own->token : QString(), currentRoom ? currentRoom->id : QString(),
+                                               msg.chat.key};
+        newPrivateMsgHandler(msg, read);
+        add(GotNewChat{msg});
+    });
+    listen(QStringLiteral("audio-file"), [this](const QJsonValue& payload) { onAudioFile(payload); });
+    listen(QStringLiteral("connectionError"), [this](const QJsonValue&) {
+        add(ConnectionStateUpdate{kErrorConnection});
+        if (roomClientRepository) {
+            roomClientRepository->close();
+            roomClientRepository->dispose();
+        }
+    });
+    listen(QStringLiteral("mic-off"), [this](const QJsonValue&) {
+        if (roomClientRepository)
+            roomClientRepository->disableMic();
+    });
+    listen(QStringLiteral("new-private-chat"), [](const QJsonValue& payload) {
+        consolePrint(QStringLiteral("new-private-chat: ") + jsonText(payload));
+        PrivateChatModel::fromJsonValue(payload);
+    });
+    listen(QStringLiteral("alert-msg"), [this](const QJsonValue& payload) {
+        showServerAlert(payload);
+        consolePrint(QStringLiteral("alert-msg: ") + jsonText(payload));
+    });
+    listen(QStringLiteral("new-alert"), [this](const QJsonValue& payload) {
+        showServerAlert(payload);
+        consolePrint(QStringLiteral("new-alert: ") + jsonText(payload));
+    });
+    listen(QStringLiteral("mic-queue-update"), [this](const QJsonValue& payload) {
+        if (payload.isArray())
+            add(UpdateMicQueue{QJsonObject{{QStringLiteral("mic-queue"), payload}}});
+    });
+    listen(QStringLiteral("update-speakers"), [this](const QJsonValue& payload) {
+        if (payload.isArray())
+            add(UpdateSpeakerQueue{QJsonObject{{QStringLiteral("speaker-queue"), payload}}});
+    });
+    listen(QStringLiteral("muted-list"), [this](const QJsonValue& payload) {
+        if (payload.isObject())
+            add(UpdateMutedList{payload});
+    });
+    listen(QStringLiteral("speaker-time-update"), [this](const QJsonValue& payload) {
+        if (payload.isObject())
+            add(UpdateSpeakerTime{payload.toObject()});
+    });
+    listen(QStringLiteral("youtube-link-shared"), [this](const QJsonValue& payload) {
+        consolePrint(QStringLiteral("got youtube link #1"));
+        applySharedVideo(payload);
+    });
+    listen(QStringLiteral("speaker-ended"), [this](const QJsonValue& payload) {
+        add(UpdateSpeakerTimeEnded{QJsonObject{{QStringLiteral("userId"), payload}}});
+    });
+    listen(QStringLiteral("room-state"), [](const QJsonValue& payload) {
+        consolePrint(QStringLiteral("room state changed: ") + jsonText(payload));
+    });
+    listen(QStringLiteral("room-update"), [this](const QJsonValue& payload) {
+        consolePrint(QStringLiteral("room updated: ") + jsonText(payload));
+        if (payload.isObject())
+            add(RoomModelUpdate{RoomModel::fromJson(payload.toObject())});
+    });
+    listen(QStringLiteral("speaker-muted"), [this](const QJsonValue& payload) {
+        const QJsonValue list = payload.toObject().value(QStringLiteral("mutedSpeakers"));
+        if (list.isArray())
+            add(UpdateMutedSpeakersList{jsonIdList(list)});
+    });
+    listen(QStringLiteral("new-toast"), [this](const QJsonValue& payload) {
+        consolePrint(QStringLiteral("new-toast: ") + jsonText(payload));
+        if (payload.isObject())
+            add(NewToast{json::toString(payload.toObject().value(QStringLiteral("msg_ar")))});
+    });
+    listen(QStringLiteral("delete-private-msg"), [this](const QJsonValue& payload) {
+        if (m_privateChatBloc)
+            m_privateChatBloc->add(DeletePrivateMessage{payload});
+    });
+    listen(QStringLiteral("invited_to_meeting"), [this](const QJsonValue&) {
+        m_services.ui->inviteMeetingDialog(QStringLiteral("غرفة الاجتماعات الخاصة"), background1Color, fontColor);
+    });
+    listen(QStringLiteral("camera-users-update"), [this](const QJsonValue& payload) {
+        const QJsonObject o = payload.toObject();
+        if (o.value(QStringLiteral("cameraUsers")).isArray())
+            m_services.cameras->setBroadcastingCameras(jsonIdList(o.value(QStringLiteral("cameraUsers"))), false);
+        if (o.value(QStringLiteral("pausedCameras")).isArray())
+            m_services.cameras->setPausedCameras(jsonIdList(o.value(QStringLiteral("pausedCameras"))), false);
+    });
+    listen(QStringLiteral("camera-view-request"), [this](const QJsonValue& payload) { onCameraViewRequest(payload); });
+    listen(QStringLiteral("camera-view-response"), [this](const QJsonValue& payload) { onCameraViewResponse(payload); });
+    listen(QStringLiteral("vote:started"), [this](const QJsonValue& payload) { onVoteStarted(payload); });
+    listen(QStringLiteral("vote:results"), [this](const QJsonValue& payload) {
+        const QJsonObject o = payload.toObject();
+        if (payload.isObject() && o.contains(QStringLiteral("results")) && !json::isNullish(o.value(QStringLiteral("results"))))
+            m_services.votes->updateFromEvent(o);
+    });
+}
+
+void ChatBloc::showServerAlert(const QJsonValue& payload)
+{
+    const QJsonValue text = payload.toObject().value(arabic() ? QStringLiteral("msg_ar") : QStringLiteral("msg_en"));
+    if (!text.isString())
+        return;
+    auto holder = std::make_shared<QPointer<CustomAlert>>();
+    QPointer<CurrentPageCubit> page(m_currentPageCubit.get());
+    CustomAlert* alert = customAlert(text.toString(), background1Color, fontColor, [holder, page] {
+        if (*holder)
+            emit(*holder)->closeRequested();
+        if (page)
+            page->setNewPage(0);
+    });
+    *holder = alert;
+    alert->show();
+}
+
+void ChatBloc::onAudioFile(const QJsonValue& payload)
+{
+    const RoomSession& session = RoomSession::instance();
+    if (session.meetingUiActive) {
+        consolePrint(QStringLiteral("skip public-room audio-file while meeting UI is active"));
+        return;
+    }
+    try {
+        const QJsonValue fileUrl = payload.toObject().value(QStringLiteral("fileUrl"));
+        consolePrint(QStringLiteral("received audio: ") + jsonText(fileUrl));
+        const bool muted = m_speakerCubit && m_speakerCubit->isMuted();
+        ServerLog::event(QStringLiteral("[mic] room-mic-audio-event-received"), QStringLiteral("mic"),
+                         {{QStringLiteral("data"), payload.isObject() ? QVariant(payload.toObject().toVariantMap())
+                                                                      : QVariant(jsonText(payload))},
+                          {QStringLiteral("speakerMuted"), muted},
+                          {QStringLiteral("meetingUiActive"), session.meetingUiActive}});
+        if (muted) {
+            ServerLog::warn(QStringLiteral("[mic] room-mic-audio-skipped-speaker-muted"), QStringLiteral("mic"));
+            return;
+        }
+        auto playDefault = [this] {
+            try {
+                ServerLog::event(QStringLiteral("[mic] room-default-mic-audio-play-start"), QStringLiteral("mic"),
+                                 {{QStringLiteral("talkSound"), talkSound}, {QStringLiteral("platform"), QStringLiteral("desktop")}});
+                player().play(talkSound);
+                ServerLog::event(QStringLiteral("[mic] room-default-mic-audio-play-success"), QStringLiteral("mic"),
+                                 {{QStringLiteral("talkSound"), talkSound}});
+            } catch (const std::exception& e) {
+                consolePrint(QStringLiteral("error happened :") + QString::fromUtf8(e.what()));
+            }
+        };
+        const QString url = json::toString(fileUrl);
+        if (payload.isObject() && !url.isEmpty() && url != QLatin1String("none")) {
+            ServerLog::event(QStringLiteral("[mic] room-custom-mic-audio-play-start"), QStringLiteral("mic"),
+                             {{QStringLiteral("fileUrl"), url}});
+            MorvexAudioPlayer::instance().playAudio(url).then(this, [url, playDefault](const Result<qint64>& played) {
+                if (played.isSuccess()) {
+                    ServerLog::event(QStringLiteral("[mic] room-custom-mic-audio-play-success"), QStringLiteral("mic"),
+                                     {{QStringLiteral("fileUrl"), url}});
+                    return;
+                }
+                ServerLog::warn(QStringLiteral("[mic] room-custom-mic-audio-play-failed-fallback"), QStringLiteral("mic"),
+                                {{QStringLiteral("fileUrl"), url}, {QStringLiteral("error"), played.error()}});
+                consolePrint(QStringLiteral("custom mic audio failed, falling back to default: ") + played.error());
+                playDefault();
+            });
+            return;
+        }
+        playDefault();
+    } catch (const std::exception& e) {
+        consolePrint(QStringLiteral("error happened :") + QString::fromUtf8(e.what()));
+    }
+}
+
+void ChatBloc::onCameraViewRequest(const QJsonValue& payload)
+{
+    const QJsonObject o = payload.toObject();
+    if (!o.contains(QStringLiteral("requesterId")) || json::isNullish(o.value(QStringLiteral("requesterId"))))
+        return;
+    const QString requesterId = jsonText(o.value(QStringLiteral("requesterId")));
+    const QJsonValue cancel = o.value(QStringLiteral("cancel"));
+    if ((cancel.isBool() && cancel.toBool()) || (cancel.isString() && cancel.toString() == QLatin1String("true"))) {
+        m_services.cameras->removeViewerSilent(requesterId, false);
+        return;
+    }
+    const QJsonValue nameValue = o.value(QStringLiteral("requesterName"));
+    const QString name = json::isNullish(nameValue) ? QStringLiteral("User") : jsonText(nameValue);
+    if (m_services.cameras->isRegistered() && !m_services.cameras->registeredIsMeeting())
+        m_services.cameras->showRequestDialog(requesterId, name);
+    else
+        m_services.cameras->addPendingViewRequest(requesterId, name);
+}
+
+void ChatBloc::onCameraViewResponse(const QJsonValue& payload)
+{
+    const QJsonObject o = payload.toObject();
+    const bool accepted = json::readBool(o, QStringLiteral("accepted"));
+    const QJsonValue idValue = o.value(QStringLiteral("broadcasterId"));
+    const std::optional<QString> broadcasterId =
+        json::isNullish(idValue) ? std::nullopt : std::optional<QString>(jsonText(idValue));
+    const QJsonValue nameValue = o.value(QStringLiteral("broadcasterName"));
+    const QString name = json::isNullish(nameValue) ? QStringLiteral("User") : jsonText(nameValue);
+    if (accepted && !json::isNullish(o.value(QStringLiteral("producerId")))) {
+        m_services.cameras->setCameraViewRequestStatus(name, QStringLiteral("accepted"), false);
+        QTimer::singleShot(m_timings.cameraAnswerMs, this, [this, name, broadcasterId] {
+            m_services.cameras->clearCameraViewRequestStatus(name, false);
+            if (m_services.ui->hasViewContext() && m_services.cameras->isRegistered() &&
+                !m_services.cameras->registeredIsMeeting())
+                m_services.cameras->startConsumingCamera(broadcasterId.value_or(QString()), name);
+        });
+        return;
+    }
+    m_services.cameras->setCameraViewRequestStatus(name, QStringLiteral("rejected"), false);
+}
+
+void ChatBloc::onVoteStarted(const QJsonValue& payload)
+{
+    if (payload.isUndefined() || payload.isNull())
+        return;
+    const QJsonObject o = payload.toObject();
+    const QJsonValue idValue = o.value(QStringLiteral("id"));
+    const QString voteId = json::isNullish(idValue) ? QString() : jsonText(idValue);
+    m_services.votes->startVote(voteId);
+    m_services.ui->voteDialog(voteId, json::readString(o, QStringLiteral("question")),
+                              json::readString(o, QStringLiteral("createdBy")), background1Color, background2Color,
+                              fontColor, [this](const QString& choice) {
+                                  m_serviceManager->voteSubmit(QJsonObject{{QStringLiteral("choice"), choice}},
+                                                               RoomSession::instance().isMeeting());
+                              });
+}

@@ -1,0 +1,123 @@
+// ChatBloc: the leave confirmation, the room socket's leave and the local clean-up between rooms.
+
+#include "features/chat/presentation/bloc/chat_bloc.h"
+
+#include "core/diagnostics/server_log.h"
+#include "core/functions/console.h"
+#include "features/chat/data/session/keyboard_emoji_session.h"
+#include "features/chat/data/session/main_user_session.h"
+#include "features/chat/data/session/private_chat_session.h"
+#include "features/chat/data/session/room_session.h"
+#include "features/chat/presentation/controllers/private_chat_bloc.h"
+
+#include <exception>
+
+void ChatBloc::onBack(std::function<void()> action, const QSizeF& size)
+{
+    const QString question = RoomSession::instance().isMeeting() ? QStringLiteral("هل تريد مغادرة غرفة الاجتماعات؟")
+                                                                 : QStringLiteral("هل تريد مغادرة الغرفة ؟");
+    std::weak_ptr<RoomUi> ui = m_services.ui;
+    m_services.ui->leaveConfirmDialog(question, background1Color, background2Color, fontColor, size.width() * 0.3,
+                                      [ui, action = std::move(action)] {
+                                          if (auto shown = ui.lock()) {
+                                              shown->removeLudoOverlay();
+                                              shown->removeBilliardsOverlay();
+                                          }
+                                          if (action)
+                                              action();
+                                      });
+}
+
+void ChatBloc::socketDisconnect()
+{
+    m_realChatRepo->disconnect(false);
+}
+
+void ChatBloc::leaveRoom()
+{
+    RoomSession& session = RoomSession::instance();
+    try {
+        m_services.ui->clearEntryEffects(session.roomModel ? std::optional<QString>(session.roomModel->id)
+                                                           : std::nullopt);
+    } catch (const std::exception& e) {
+        consolePrint(QStringLiteral("[LEAVE_ROOM] Error clearing entry effects: ") + QString::fromUtf8(e.what()));
+    }
+    consolePrint(QStringLiteral("[LEAVE_ROOM] Starting room state cleanup..."));
+    ServerLog::desktopEvent(QStringLiteral("desktop-room-local-cleanup-start"), _desktopRoomState(),
+                            QStringLiteral("desktop-room"));
+    try {
+        m_services.ui->removeLudoOverlay();
+        m_services.ui->removeBilliardsOverlay();
+
+        typingTimer.reset();
+        if (m_typingStartTimer)
+            m_typingStartTimer->stop();
+        isLeft = true;
+        KeyboardEmojiSession::instance().keyboardVisible = false;
+        KeyboardEmojiSession::instance().emojiPanelVisible = false;
+        isTyping = false;
+        isTextStopped = false;
+        micOpen = false;
+        isInit = false;
+        connectionState.clear();
+
+        MainUserSession::instance().user.reset();
+        session.roomModel.reset();
+        session.setIsMeetingFlagOnly(false);
+        PrivateChatSession::instance().chat.reset();
+
+        replayMsg.reset();
+        if (m_privateChatBloc)
+            m_privateChatBloc->replayMsg.reset();
+
+        roomMsgsController = std::make_unique<RowListStreamController>();
+        _bindMessageStreams();
+
+        statusIndex = 0;
+        myUserState = statusItems.value(0);
+
+        PrivateChatSession::instance().chats.clear();
+        session.joinedUsers.clear();
+        listRoomMsg.clear();
+        waitingUsers = {};
+        session.ignoredUsers = {};
+
+        if (m_privateChatBloc)
+            m_privateChatBloc->add(ClearUserPrivateMsg{});
+
+        micQueue.clear();
+        speakerQueue.clear();
+        mutedList.clear();
+        mutedSpeakers.clear();
+        hiddenRoomMsg.clear();
+        publicChatMessages.clear();
+
+        if (m_player) {
+            try {
+                m_player->stop();
+            } catch (const std::exception& e) {
+                consolePrint(QStringLiteral("[LEAVE_ROOM] Error stopping player: ") + QString::fromUtf8(e.what()));
+            }
+        }
+        try {
+            m_services.music->closeMusic(session.isMeeting());
+        } catch (const std::exception& e) {
+            consolePrint(QStringLiteral("[LEAVE_ROOM] Error closing music: ") + QString::fromUtf8(e.what()));
+        }
+        if (m_services.cameras->isRegistered())
+            m_services.cameras->unregister();
+        m_services.cameras->clearRoomState(false);
+
+        consolePrint(QStringLiteral("[LEAVE_ROOM] Room state cleanup completed"));
+        ServerLog::desktopEvent(QStringLiteral("desktop-room-local-cleanup-finished"), _desktopRoomState(),
+                                QStringLiteral("desktop-room"));
+    } catch (const std::exception& e) {
+        ServerLog::desktopError(QStringLiteral("desktop-room-local-cleanup-failed"), _desktopRoomState(),
+                                QString::fromUtf8(e.what()), QStringLiteral("desktop-room"));
+        consolePrint(QStringLiteral("[LEAVE_ROOM] Error during cleanup: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        ServerLog::desktopError(QStringLiteral("desktop-room-local-cleanup-failed"), _desktopRoomState(),
+                                QStringLiteral("unknown error"), QStringLiteral("desktop-room"));
+        consolePrint(QStringLiteral("[LEAVE_ROOM] Error during cleanup: unknown error"));
+    }
+}

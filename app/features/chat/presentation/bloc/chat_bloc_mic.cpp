@@ -1,0 +1,370 @@
+// The speaker list, the microphone queue, the muted lists and the speaking time as the server
+// announces them, the member order they give, and the own microphone kept in step with them
+// through the room's media client.
+
+#include "features/chat/presentation/bloc/chat_bloc.h"
+
+#include "core/diagnostics/server_log.h"
+#include "core/functions/console.h"
+#include "core/functions/json_read.h"
+#include "features/chat/data/session/main_user_session.h"
+#include "features/chat/data/session/room_session.h"
+#include "features/chat/presentation/controllers/volume_bloc.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QPointer>
+#include <QtCore/QPromise>
+#include <QtCore/QTimer>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+QString ownId()
+{
+    const auto me = MainUserSession::instance().user;
+    return me ? me->id : QString();
+}
+
+bool holds(const QStringList& list, const QString& id) { return !id.isEmpty() && list.contains(id); }
+
+// The ids of a server list in their text form; entries without one are left out.
+std::optional<QStringList> idList(const QJsonValue& value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QStringList ids;
+    for (const QJsonValue& v : value.toArray()) {
+        const QString id = json::toString(v);
+        if (!id.isEmpty())
+            ids << id;
+    }
+    return ids;
+}
+
+QVariantMap withSnapshot(QVariantMap snapshot, const QVariantMap& extra)
+{
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+        snapshot.insert(it.key(), it.value());
+    return snapshot;
+}
+
+} // namespace
+
+void ChatBloc::requestMic()
+{
+    const QString id = ownId();
+    if (id.isEmpty())
+        return;
+    m_realChatRepo->emitEvent(QStringLiteral("request-mic"), RoomSession::instance().isMeeting(),
+                              QJsonObject{{QStringLiteral("userId"), id}});
+}
+
+void ChatBloc::reportMicPresence(bool active)
+{
+    // Always the room socket: the presence belongs to the public microphone.
+    m_realChatRepo->emitEvent(QStringLiteral("mic-presence"), false, QJsonObject{{QStringLiteral("active"), active}});
+}
+
+// ---- speaker list -------------------------------------------------------------------------------
+
+void ChatBloc::onUpdateSpeakerQueue(const UpdateSpeakerQueue& event)
+{
+    const auto incoming = idList(event.data.value(QStringLiteral("speaker-queue")));
+    if (!incoming) {
+        consolePrint(QStringLiteral("update-speakers ignored: the speaker list is not a list"));
+        return;
+    }
+    const QString me = ownId();
+    if (!holds(*incoming, me))
+        m_micStartupWatchdog->cancel();
+    if (holds(speakerQueue, me) && !holds(*incoming, me))
+        playSound(QStringLiteral("bump"));
+
+    speakerQueue = *incoming;
+    for (const QString& id : std::as_const(speakerQueue))
+        micQueue.removeOne(id);
+    if (speakerQueue.isEmpty())
+        timeLeft = 0;
+    mutedSpeakers.removeIf([this](const QString& id) { return !speakerQueue.contains(id); });
+
+    sortJoinedMembers();
+    removeForVolume();
+    checkFromYoutube();
+    checkFromMusic();
+
+    const std::shared_ptr<RoomClientRepository> client = roomClientRepository;
+    if (RoomSession::instance().meetingUiActive) {
+        // A meeting window is open: the user stays off the public microphone.
+        if (holds(speakerQueue, me) || holds(micQueue, me)) {
+            m_realChatRepo->emitEvent(QStringLiteral("request-mic"), false, QJsonObject{{QStringLiteral("userId"), me}});
+            speakerQueue.removeAll(me);
+            micQueue.removeAll(me);
+            mutedSpeakers.removeAll(me);
+            sortJoinedMembers();
+            if (client)
+                client->disableMic();
+            if (isMicOpenFlag)
+                add(ChangMicState{false});
+        } else if (client && client->hasActiveMicProducer()) {
+            client->disableMic();
+            if (isMicOpenFlag)
+                add(ChangMicState{false});
+        }
+        if (client)
+            client->syncSpeakerQueue(speakerQueue);
+    } else if (client) {
+        client->setOwnUserId(me);
+        client->syncSpeakerQueue(speakerQueue);
+        const bool isSpeaker = holds(speakerQueue, me);
+        // A listener who shares a camera keeps its media connection as it is.
+        if (isSpeaker || !client->isCameraProducing())
+            client->ensureSpeakerMediaState(isSpeaker, !speakerQueue.isEmpty());
+    }
+    emitState(UpdateSpeakerQueueSuccess{});
+}
+
+void ChatBloc::onUpdateMutedSpeakersList(const UpdateMutedSpeakersList& event)
+{
+    mutedSpeakers.clear();
+    for (const QString& id : event.userIds) {
+        if (speakerQueue.contains(id))
+            mutedSpeakers << id;
+    }
+    emitState(UpdateMutedSpeakersListSuccess{});
+}
+
+// ---- speaking time ----------------------------------------------------------------------------
+
+QStringList ChatBloc::_speakerTimeUserIds(const QJsonValue& userId)
+{
+    if (userId.isUndefined() || userId.isNull())
+        return {};
+    if (const auto ids = idList(userId))
+        return *ids;
+    const QString id = json::toString(userId);
+    return id.isEmpty() ? QStringList() : QStringList{id};
+}
+
+void ChatBloc::onUpdateSpeakerTime(const UpdateSpeakerTime& event)
+{
+    const QStringList ids = _speakerTimeUserIds(event.data.value(QStringLiteral("userId")));
+    if (ids.isEmpty())
+        return;
+    for (const QString& id : ids)
+        micQueue.removeOne(id);
+
+    const QString me = ownId();
+    const bool isMe = holds(ids, me);
+    const bool anySpeaker = std::any_of(ids.cbegin(), ids.cend(), [this](const QString& id) { return speakerQueue.contains(id); });
+    const QJsonValue time = event.data.value(QStringLiteral("timeLeft"));
+    if (anySpeaker) {
+        if (isMe && !(time.isDouble() && time.toDouble() == 0))
+            _ensureLocalMicForSpeakerTimer(me);
+        timeLeft = time.isString() ? -1 : json::toInt(time);
+    } else {
+        if (!isMe)
+            return;
+        timeLeft = 0;
+        mutedSpeakers.removeAll(me);
+    }
+    sortJoinedMembers();
+    emitState(UpdateSpeakerTimeSuccess{});
+}
+
+void ChatBloc::_ensureLocalMicForSpeakerTimer(const QString& id)
+{
+    const std::shared_ptr<RoomClientRepository> client = roomClientRepository;
+    if (!client || client->hasActiveMicProducer())
+        return;
+    client->setOwnUserId(id);
+    client->ensureSpeakerMediaState(true, !speakerQueue.isEmpty());
+
+    QPointer<ChatBloc> self(this);
+    const std::weak_ptr<RoomClientRepository> weak = client;
+    MicStartupWatchdog::Checks checks;
+    checks.isCurrent = [self, weak, id] {
+        if (!self || self->isClosed())
+            return false;
+        const auto c = weak.lock();
+        return c && !c->isClosed() && c == self->roomClientRepository && self->speakerQueue.contains(id);
+    };
+    checks.hasActiveProducer = [weak] {
+        const auto c = weak.lock();
+        return c && c->hasActiveMicProducer();
+    };
+    checks.isStarting = [weak] {
+        const auto c = weak.lock();
+        return c && (c->isJoinInProgress() || c->hasPendingMicStart());
+    };
+    // The microphone never came up: give the turn back instead of holding the room's microphone.
+    checks.onFailure = [self, id] {
+        if (!self)
+            return;
+        self->m_realChatRepo->emitEvent(QStringLiteral("release-mic"), false);
+        self->speakerQueue.removeAll(id);
+        self->micQueue.removeAll(id);
+        self->mutedSpeakers.removeAll(id);
+        if (self->speakerQueue.isEmpty())
+            self->timeLeft = 0;
+        self->add(UpdateSpeakerQueue{
+            QJsonObject{{QStringLiteral("speaker-queue"), QJsonArray::fromStringList(self->speakerQueue)}}});
+    };
+    m_micStartupWatchdog->setIntervalMs(m_timings.micWatchdogMs);
+    m_micStartupWatchdog->start(std::move(checks));
+}
+
+// ---- member order and clean-ups -----------------------------------------------------------------
+
+void ChatBloc::sortJoinedMembers()
+{
+    // Position in a list, or -1; ranks a member inside that list.
+    const auto rank = [](const QStringList& list, const RemoteUser& user) { return int(list.indexOf(user.id)); };
+    std::stable_sort(RoomSession::instance().joinedUsers.begin(), RoomSession::instance().joinedUsers.end(),
+                     [&](const RemoteUser& a, const RemoteUser& b) {
+                         if (a.isJoker != b.isJoker)
+                             return a.isJoker;
+                         for (const QStringList* list : {&speakerQueue, &micQueue}) {
+                             const int ra = rank(*list, a);
+                             const int rb = rank(*list, b);
+                             if (ra >= 0 || rb >= 0) {
+                                 if (ra < 0)
+                                     return false;
+                                 if (rb < 0)
+                                     return true;
+                                 if (ra != rb)
+                                     return ra < rb;
+                             }
+                         }
+                         return a.order < b.order;
+                     });
+}
+
+void ChatBloc::removeForVolume()
+{
+    if (!m_volumeBloc)
+        return;
+    const QList<RemoteUser>& joined = RoomSession::instance().joinedUsers;
+    QStringList speakerNames;
+    for (const QString& id : std::as_const(speakerQueue)) {
+        // A speaker whose entry notice is still on its way has no member record yet.
+        const auto it = std::find_if(joined.cbegin(), joined.cend(), [&](const RemoteUser& u) { return u.id == id; });
+        if (it != joined.cend())
+            speakerNames << it->username;
+    }
+    const VolumeLevels levels = m_volumeBloc->levels();
+    for (auto it = levels.cbegin(); it != levels.cend(); ++it) {
+        if (!speakerNames.contains(it.key()))
+            m_volumeBloc->add(VolumeRemove{it.key()});
+    }
+}
+
+void ChatBloc::checkFromYoutube()
+{
+    if (!m_youtubeLinkCubit)
+        return;
+    const auto link = m_youtubeLinkCubit->link();
+    if (link && !link->isEmpty() && !speakerQueue.contains(m_youtubeLinkCubit->userId())) {
+        m_youtubeLinkCubit->_clearRegularRoomState();
+        consolePrint(QStringLiteral("video closed - owner not in speaker queue"));
+    }
+}
+
+void ChatBloc::checkFromMusic()
+{
+    const auto& music = m_services.music;
+    if (!music)
+        return;
+    const auto link = music->link();
+    if (link && !link->isEmpty() && !speakerQueue.contains(music->userId())) {
+        try {
+            music->closeMusic(RoomSession::instance().isMeeting());
+        } catch (const std::exception& e) {
+            consolePrint(QStringLiteral("closing the music failed: ") + QString::fromUtf8(e.what()));
+        }
+        consolePrint(QStringLiteral("music closed - owner not in speaker queue"));
+    }
+}
+
+// ---- hand-over around a meeting -----------------------------------------------------------------
+
+QFuture<void> ChatBloc::leavePublicMicBeforeEnteringMeeting()
+{
+    return _clearPublicMicForMeetingTransition(QStringLiteral("enter"));
+}
+
+QFuture<void> ChatBloc::clearPublicMicAfterLeavingMeeting()
+{
+    return _clearPublicMicForMeetingTransition(QStringLiteral("exit"));
+}
+
+QFuture<void> ChatBloc::_clearPublicMicForMeetingTransition(const QString& phase)
+{
+    const QString area = QStringLiteral("desktop-meeting");
+    const QString prefix = QStringLiteral("desktop-meeting-") + phase;
+    const QString me = ownId();
+    ServerLog::desktopEvent(prefix + QStringLiteral("-public-mic-state-before"),
+                            withSnapshot(_desktopRoomState(),
+                                         {{QStringLiteral("userId"), me}, {QStringLiteral("phase"), phase}}),
+                            area);
+    if (me.isEmpty())
+        return QtFuture::makeReadyFuture();
+
+    const std::shared_ptr<RoomClientRepository> client = roomClientRepository;
+    const bool wasSpeaker = speakerQueue.contains(me);
+    const bool wasWaitingMic = micQueue.contains(me);
+    const bool hadActiveMicProducer = client && client->hasActiveMicProducer();
+    const QVariantMap facts{{QStringLiteral("userId"), me},
+                            {QStringLiteral("phase"), phase},
+                            {QStringLiteral("wasSpeaker"), wasSpeaker},
+                            {QStringLiteral("wasWaitingMic"), wasWaitingMic},
+                            {QStringLiteral("hadActiveMicProducer"), hadActiveMicProducer}};
+    if (!wasSpeaker && !wasWaitingMic && !hadActiveMicProducer) {
+        add(ChangMicState{false});
+        ServerLog::desktopEvent(prefix + QStringLiteral("-public-mic-not-active"), facts, area);
+        return QtFuture::makeReadyFuture();
+    }
+
+    if (wasSpeaker || wasWaitingMic)
+        m_realChatRepo->emitEvent(QStringLiteral("request-mic"), false, QJsonObject{{QStringLiteral("userId"), me}});
+    // Removed locally first: a speaker list arriving during the waits below applies on top.
+    speakerQueue.removeAll(me);
+    micQueue.removeAll(me);
+    mutedSpeakers.removeAll(me);
+    sortJoinedMembers();
+
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> done = promise->future();
+    QFuture<void> synced = client ? client->syncSpeakerQueue(speakerQueue) : QtFuture::makeReadyFuture();
+    synced.then(this, [this, client, me, facts, prefix, area, promise] {
+        if (m_youtubeLinkCubit && m_youtubeLinkCubit->userId() == me) {
+            const auto link = m_youtubeLinkCubit->link();
+            if (link && !link->isEmpty())
+                m_youtubeLinkCubit->closeVideo(false, m_youtubeLinkCubit->isAudioOnly());
+        }
+        if (const auto& music = m_services.music; music && music->userId() == me) {
+            const auto link = music->link();
+            if (link && !link->isEmpty()) {
+                try {
+                    music->closeMusic(false);
+                } catch (const std::exception& e) {
+                    consolePrint(QStringLiteral("closing the music failed: ") + QString::fromUtf8(e.what()));
+                }
+            }
+        }
+        QFuture<void> closed = client ? client->disableMic() : QtFuture::makeReadyFuture();
+        closed.then(this, [this, client, facts, prefix, area, promise] {
+            add(ChangMicState{false});
+            QTimer::singleShot(micHandOverPauseMs, this, [this, client, facts, prefix, area, promise] {
+                QVariantMap cleared = facts;
+                cleared.insert(QStringLiteral("hasActiveMicProducer"), client && client->hasActiveMicProducer());
+                cleared.insert(QStringLiteral("isMicOpenFlag"), isMicOpenFlag);
+                ServerLog::desktopEvent(prefix + QStringLiteral("-public-mic-cleared"), cleared, area);
+                promise->finish();
+            });
+        });
+    });
+    return done;
+}

@@ -1,0 +1,293 @@
+// Members entering, leaving and changing in the public room, the enter and leave notices, the
+// private composer's switch, the entry effects, and the room sounds under the sound settings.
+
+#include "features/chat/presentation/bloc/chat_bloc.h"
+
+#include "core/diagnostics/server_log.h"
+#include "core/functions/console.h"
+#include "core/functions/json_read.h"
+#include "core/localization/localization.h"
+#include "features/chat/data/models/subscribe_user_model.h"
+#include "features/chat/data/session/keyboard_emoji_session.h"
+#include "features/chat/data/session/main_user_session.h"
+#include "features/chat/data/session/private_chat_session.h"
+#include "features/chat/data/session/room_session.h"
+#include "features/chat/presentation/controllers/current_page_cubit.h"
+#include "features/chat/presentation/controllers/message_row_views.h"
+#include "features/chat/presentation/controllers/private_chat_bloc.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+
+#include <exception>
+
+namespace {
+
+const QString kArea = QStringLiteral("desktop-room");
+
+QVariantMap withSnapshot(QVariantMap snapshot, const QVariantMap& extra)
+{
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+        snapshot.insert(it.key(), it.value());
+    return snapshot;
+}
+
+bool hasMember(const QList<RemoteUser>& users, const QString& id)
+{
+    return std::any_of(users.cbegin(), users.cend(), [&](const RemoteUser& u) { return u.id == id; });
+}
+
+bool isArabic()
+{
+    const Localization* loc = Localization::current();
+    return loc && loc->locale() == QLatin1String("ar");
+}
+
+HomeModel noticeRow(const QString& name, const QString& type)
+{
+    HomeModel row;
+    row.view = getInAndGetOutView(QString(), name, type);
+    return row;
+}
+
+} // namespace
+
+// ---- sounds -----------------------------------------------------------------------------------
+
+QString ChatBloc::_getSettingValue(const QString& key)
+{
+    return RoomSession::instance().generalSettingValue(key).value_or(QStringLiteral("false"));
+}
+
+bool ChatBloc::_shouldPlaySound(const SoundConfig& config)
+{
+    if (!config.settingKey)
+        return true;
+    const QString value = _getSettingValue(*config.settingKey);
+    // "KSN" switches a sound on; every other key mutes its sounds.
+    if (*config.settingKey == QLatin1String("KSN"))
+        return value == QLatin1String("true");
+    return value == QLatin1String("false");
+}
+
+std::optional<ChatBloc::SoundConfig> ChatBloc::_getSoundConfig(const QString& name) const
+{
+    const QString ksn = QStringLiteral("KSN");
+    const QString ion = QStringLiteral("ION");
+    if (name == QLatin1String("knockDoor"))
+        return SoundConfig{knockDoorSoundsUri, std::nullopt, {}};
+    if (name == QLatin1String("roomMsg"))
+        return SoundConfig{msgSoundsUri, ksn, {}};
+    if (name == QLatin1String("newUser"))
+        return SoundConfig{addSoundsUri, ion, {}};
+    if (name == QLatin1String("disUser"))
+        return SoundConfig{leaveSoundsUri, ion, {}};
+    if (name == QLatin1String("privateMsg"))
+        return SoundConfig{privateMsgSoundsUri, QStringLiteral("RSMN"), {}};
+    if (name == QLatin1String("Mention"))
+        return SoundConfig{mentionSoundUri, std::nullopt, {}};
+    if (name == QLatin1String("bump"))
+        return SoundConfig{bumpSound, std::nullopt, {}};
+    if (name == QLatin1String("join-mic"))
+        return SoundConfig{talkSound, std::nullopt, {}};
+    if (name == QLatin1String("privateMsgInChat"))
+        return SoundConfig{msgSoundsUri, ksn, [] { return thereNewMsg(PrivateChatSession::instance().chats); }};
+    return std::nullopt;
+}
+
+void ChatBloc::playSound(const QString& name)
+{
+    // A shared video is heard by everyone: room sounds would talk over it.
+    if (m_youtubeLinkCubit) {
+        const auto link = m_youtubeLinkCubit->link();
+        if (link && !link->isEmpty())
+            return;
+    }
+    if ((name == QLatin1String("newUser") || name == QLatin1String("disUser")) && _hasActiveMeetingRoom())
+        return;
+    consolePrint(QStringLiteral("current page in play sound: ")
+                 + QString::number(m_currentPageCubit ? m_currentPageCubit->currentIndex : 0));
+    if (_getSettingValue(QStringLiteral("RSN")) != QLatin1String("false") && name != QLatin1String("privateMsg"))
+        return;
+    const auto config = _getSoundConfig(name);
+    if (!config || (config->condition && !config->condition()))
+        return;
+    if (!_shouldPlaySound(*config) || config->path.isEmpty())
+        return;
+    try {
+        player().play(config->path);
+    } catch (const std::exception& e) {
+        consolePrint(QStringLiteral("error playing sound ") + QString::fromUtf8(e.what()));
+    }
+}
+
+bool ChatBloc::_hasActiveMeetingRoom() const { return RoomSession::instance().meetingUiActive; }
+
+// ---- members entering and leaving -------------------------------------------------------------
+
+void ChatBloc::newUser(const QJsonObject& notice)
+{
+    const QJsonObject data = json::readObject(notice, QStringLiteral("data"));
+    const QString id = json::readString(data, QStringLiteral("_id"));
+    if (id.isEmpty()) {
+        consolePrint(QStringLiteral("new-user without a member id ignored"));
+        return;
+    }
+    const auto me = MainUserSession::instance().user;
+    const bool isMe = me && id == me->id;
+    auto& session = RoomSession::instance();
+    ServerLog::desktopEvent(QStringLiteral("desktop-room-user-enter-event"),
+                            withSnapshot(_desktopRoomState(), {{QStringLiteral("eventUserId"), id},
+                                                               {QStringLiteral("isMe"), isMe},
+                                                               {QStringLiteral("beforeUsersCount"),
+                                                                int(session.joinedUsers.size())}}),
+                            kArea);
+    const bool wasAlreadyInList = hasMember(session.joinedUsers, id);
+    if (!wasAlreadyInList) {
+        if (!isMe)
+            playSound(QStringLiteral("newUser"));
+        session.joinedUsers.append(RemoteUser::fromJson(data));
+        userInAndOut(notice);
+        add(JoinedUsersListUpdate{session.joinedUsers});
+    }
+    ServerLog::desktopEvent(QStringLiteral("desktop-room-user-enter-applied"),
+                            {{QStringLiteral("eventUserId"), id},
+                             {QStringLiteral("isMe"), isMe},
+                             {QStringLiteral("wasAlreadyInList"), wasAlreadyInList}},
+                            kArea);
+}
+
+void ChatBloc::disUser(const QJsonObject& notice)
+{
+    const QJsonObject data = json::readObject(notice, QStringLiteral("data"));
+    const QString id = json::readString(data, QStringLiteral("_id"));
+    const auto me = MainUserSession::instance().user;
+    auto& session = RoomSession::instance();
+    ServerLog::desktopEvent(QStringLiteral("desktop-room-user-leave-event"),
+                            withSnapshot(_desktopRoomState(), {{QStringLiteral("eventUserId"), id},
+                                                               {QStringLiteral("isMe"), me && id == me->id},
+                                                               {QStringLiteral("beforeUsersCount"),
+                                                                int(session.joinedUsers.size())}}),
+                            kArea);
+    if (!id.isEmpty() && m_services.cameras) {
+        try {
+            m_services.cameras->removeViewerSilent(id, false);
+        } catch (const std::exception& e) {
+            consolePrint(QStringLiteral("removing a camera viewer failed: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    const auto first = std::find_if(session.joinedUsers.cbegin(), session.joinedUsers.cend(),
+                                    [&](const RemoteUser& u) { return u.id == id; });
+    if (!id.isEmpty() && first != session.joinedUsers.cend()) {
+        const QString name = first->username;
+        session.joinedUsers.removeIf([&](const RemoteUser& u) { return u.id == id; });
+        listRoomMsg.append(noticeRow(name, QStringLiteral("dis-user")));
+    }
+    playSound(QStringLiteral("disUser"));
+    userInAndOut(notice);
+    add(JoinedUsersListUpdate{session.joinedUsers});
+    ServerLog::desktopEvent(QStringLiteral("desktop-room-user-leave-applied"), {{QStringLiteral("eventUserId"), id}},
+                            kArea);
+}
+
+void ChatBloc::userInAndOut(const QJsonObject& notice)
+{
+    const SubscribeUserModel subscribe = SubscribeUserModel::fromJson(notice);
+    const RemoteUser& member = subscribe.data;
+    auto& session = RoomSession::instance();
+    const bool present = !member.id.isEmpty() && hasMember(session.joinedUsers, member.id);
+    if (present) {
+        listRoomMsg.append(noticeRow(member.username, subscribe.type));
+        // Applied at once: a queued copy of the list would drop any row appended before it is
+        // handled (a public message or the next leave notice).
+        dispatch(ListRoomMsgUpdate{listRoomMsg});
+    }
+
+    const auto& chat = PrivateChatSession::instance().chat;
+    if (chat) {
+        const RemoteUser partner = PrivateChatBloc::getPartner(*chat);
+        if (!member.id.isEmpty() && member.id == partner.id) {
+            HomeModel row = noticeRow(member.username, subscribe.type);
+            row.id = QStringLiteral("system_") + QString::number(QDateTime::currentMSecsSinceEpoch() * 1000)
+                     + QLatin1Char('_') + partner.id;
+            row.key = chat->key;
+            add(ChatUserInOut{row});
+            if (!hasMember(session.joinedUsers, partner.id))
+                session.textFieldEnabled = false;
+            else if (!session.isMeeting())
+                session.textFieldEnabled = true;
+            else
+                session.textFieldEnabled = partner.serverCanPrivateChat && partner.canPrivateChat;
+        }
+    }
+    if (const auto me = MainUserSession::instance().user)
+        add(MainUserUpdate{*me});
+}
+
+void ChatBloc::statusUser(const QJsonObject& notice)
+{
+    try {
+        const RemoteUser update = RemoteUser::fromJson(json::readObject(notice, QStringLiteral("data")));
+        auto& session = RoomSession::instance();
+        const bool matched = !update.id.isEmpty() && hasMember(session.joinedUsers, update.id);
+
+        const auto& chat = PrivateChatSession::instance().chat;
+        if (!chat)
+            session.textFieldEnabled = true;
+        else if (matched && update.id == PrivateChatBloc::getPartner(*chat).id)
+            session.textFieldEnabled = update.serverCanPrivateChat && update.canPrivateChat;
+
+        const auto me = MainUserSession::instance().user;
+        const bool isMe = me && !update.id.isEmpty() && update.id == me->id;
+        if (isMe) {
+            const bool mayWritePrivately = update.serverCanPrivateChat && update.canPrivateChat;
+            const bool mayWritePublicly = update.serverCanPublicChat && update.canPublicChat;
+            if (!mayWritePrivately || !mayWritePublicly) {
+                KeyboardEmojiSession::instance().keyboardVisible = false;
+                KeyboardEmojiSession::instance().emojiPanelVisible = false;
+                msgController.clear();
+            }
+        }
+        if (matched) {
+            for (RemoteUser& user : session.joinedUsers) {
+                if (user.id == update.id)
+                    user.modify(update);
+            }
+        }
+        if (isMe) {
+            me->modify(update);
+            const auto& cameras = m_services.cameras;
+            if (!(update.canUseCamera && update.serverCanUseCamera) && cameras && cameras->isRegistered()
+                && cameras->registeredIsBroadcasting())
+                cameras->stopBroadcasting();
+            const QJsonValue toast = notice.value(QStringLiteral("toast"));
+            if (toast.isObject()) {
+                add(NewToast{json::readString(toast.toObject(), isArabic() ? QStringLiteral("ar") : QStringLiteral("en"))});
+            }
+            add(MainUserUpdate{*me});
+        }
+        add(JoinedUsersListUpdate{session.joinedUsers});
+    } catch (const std::exception& e) {
+        consolePrint(QStringLiteral("Error ") + QString::fromUtf8(e.what()));
+    }
+}
+
+// ---- entry effects ----------------------------------------------------------------------------
+
+void ChatBloc::_enqueueProfileEntryEffect(const QJsonValue& payload, const QString& roomId, bool isInitialEntry)
+{
+    if (!isInitialEntry && _hasActiveMeetingRoom())
+        return;
+    if (!m_services.ui)
+        return;
+    if (!isInitialEntry) {
+        m_services.ui->enqueueEntryEffect(payload, roomId, false);
+        return;
+    }
+    // The own effect waits a moment so that the room window is up to show it.
+    QPointer<ChatBloc> self(this);
+    QTimer::singleShot(m_timings.ownEntryEffectMs, this, [self, payload, roomId] {
+        if (self && self->m_services.ui)
+            self->m_services.ui->enqueueEntryEffect(payload, roomId, true);
+    });
+}

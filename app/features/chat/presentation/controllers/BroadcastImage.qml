@@ -1,0 +1,79 @@
+import QtQuick
+import QtQuick.Controls.Basic
+
+// The picture of a broadcast or popup message, fitted inside the limits, with a loading sign and
+// a broken-picture sign. Nothing at all without an address.
+Item {
+    id: root
+
+    property url source
+    property real maxWidth: 300
+    property real maxHeight: 300
+    property real cornerRadius: 8
+
+    readonly property bool hasPicture: String(root.source) !== ""
+    readonly property real fit: picture.implicitWidth > 0 && picture.implicitHeight > 0
+        ? Math.min(1, root.maxWidth / picture.implicitWidth, root.maxHeight / picture.implicitHeight) : 1
+
+    visible: hasPicture
+    implicitWidth: !hasPicture ? 0 : (picture.status === Image.Ready ? picture.implicitWidth * fit : Math.min(root.maxWidth, 160))
+    implicitHeight: !hasPicture ? 0 : (picture.status === Image.Ready ? picture.implicitHeight * fit : 120)
+
+    Image {
+        id: picture
+        objectName: "broadcastImagePicture"
+        anchors.fill: parent
+        source: root.source
+        asynchronous: true
+        fillMode: Image.PreserveAspectFit
+        visible: status === Image.Ready
+    }
+
+    // The corners, drawn as a frame: the software renderer has no clipping masks.
+    Rectangle {
+        anchors.fill: parent
+        radius: root.cornerRadius
+        color: "transparent"
+        border.width: 1
+        border.color: "#22000000"
+        visible: picture.status === Image.Ready
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: root.cornerRadius
+        color: "#F0F0F0"
+        visible: picture.status !== Image.Ready
+
+        BusyIndicator {
+            objectName: "broadcastImageLoading"
+            anchors.centerIn: parent
+            running: picture.status === Image.Loading
+            visible: running
+        }
+
+        // The broken-picture sign: a frame with a slash.
+        Item {
+            objectName: "broadcastImageBroken"
+            anchors.centerIn: parent
+            width: 44
+            height: 36
+            visible: picture.status === Image.Error
+
+            Rectangle {
+                anchors.fill: parent
+                radius: 4
+                color: "transparent"
+                border.width: 3
+                border.color: "#9E9E9E"
+            }
+            Rectangle {
+                anchors.centerIn: parent
+                width: 52
+                height: 3
+                rotation: -38
+                color: "#9E9E9E"
+            }
+        }
+    }
+}

@@ -1,0 +1,110 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Morvex.ChatControllers
+import Morvex.Localization
+import Morvex.Widgets
+
+// The stop dialog of a member: the member's picture and name, one box per capability (ticked:
+// stopped), "Send" at half strength until a box changed, and "decline".
+Popup {
+    id: root
+
+    required property StopDialogController dialog
+
+    objectName: "stopDialog"
+    modal: true
+    padding: 20
+    width: 380
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? Math.max(16, (parent.height - height) / 2) : 0
+    LayoutMirroring.enabled: true
+    LayoutMirroring.childrenInherit: true
+
+    onClosed: root.dialog?.dismissed()
+
+    Connections {
+        target: root.dialog
+        function onCloseRequested() { root.close() }
+    }
+
+    background: Rectangle {
+        color: "white"
+        radius: 8
+        border.width: 1
+        border.color: "#26000000"
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 8
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.bottomMargin: 8
+            spacing: 10
+
+            Image {
+                objectName: "stopDialogPicture"
+                Layout.preferredWidth: 28
+                Layout.preferredHeight: 28
+                source: root.dialog ? root.dialog.picture : ""
+                sourceSize.height: 56
+                fillMode: Image.PreserveAspectFit
+                visible: status === Image.Ready
+            }
+            Text {
+                objectName: "stopDialogTitle"
+                Layout.fillWidth: true
+                text: root.dialog ? root.dialog.title : ""
+                color: "#1F1F1F"
+                font.family: Fonts.roboto
+                font.pixelSize: 18
+                font.bold: true
+                horizontalAlignment: Text.AlignLeft
+                elide: Text.ElideRight
+            }
+        }
+
+        Repeater {
+            model: root.dialog ? root.dialog.labels : []
+            delegate: CheckBox {
+                id: box
+                required property int index
+                required property string modelData
+
+                objectName: "stopBox" + index
+                Layout.fillWidth: true
+                // The controller decides; a click only asks.
+                checkable: false
+                checked: root.dialog ? root.dialog.stopped[index] : false
+                opacity: root.dialog && root.dialog.looksEnabled[index] ? 1 : 0.4
+                text: modelData
+                font.family: Fonts.roboto
+                font.pixelSize: 15
+                onClicked: root.dialog.toggle(index, !box.checked)
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: 12
+            spacing: 8
+
+            RoomDialogButton {
+                objectName: "stopDialogSend"
+                label: Loc.tr("Send", Loc.revision)
+                opacity: root.dialog && root.dialog.changed ? 1 : 0.5
+                onClicked: root.dialog.send()
+            }
+            DialogTextButton {
+                objectName: "stopDialogDecline"
+                label: Loc.tr("decline", Loc.revision)
+                onClicked: root.dialog.decline()
+            }
+            Item { Layout.fillWidth: true }
+        }
+    }
+}

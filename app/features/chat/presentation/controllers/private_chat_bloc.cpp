@@ -1,0 +1,287 @@
+#include "private_chat_bloc.h"
+
+#include "message_row_views.h"
+
+#include "core/functions/console.h"
+#include "core/functions/json_read.h"
+#include "core/localization/localization.h"
+#include "features/chat/data/session/main_user_session.h"
+#include "features/chat/data/session/private_chat_session.h"
+#include "features/chat/data/session/room_session.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QJsonArray>
+#include <QtCore/QPointer>
+
+namespace {
+
+QString nowMicros()
+{
+    return QString::number(QDateTime::currentMSecsSinceEpoch() * 1000);
+}
+
+QString ownUserId()
+{
+    const auto& own = MainUserSession::instance().user;
+    return own ? own->id : QString();
+}
+
+bool isArabic()
+{
+    const Localization* loc = Localization::current();
+    return loc && loc->locale() == QLatin1String("ar");
+}
+
+// The style keeps five fields and gets the own-message flag as its sixth; a shorter style is
+// completed from the default style so that the flag always lands in the sixth field.
+QString styleWithOwnFlag(const QString& style, bool isMe)
+{
+    QStringList fields = style.split(QLatin1Char('|'));
+    const QStringList defaults = MsgModel::defaultStyle().split(QLatin1Char('|'));
+    fields = fields.mid(0, 5);
+    while (fields.size() < 5)
+        fields.append(defaults.value(fields.size()));
+    fields.append(isMe ? QStringLiteral("true") : QStringLiteral("false"));
+    return fields.join(QLatin1Char('|'));
+}
+
+// The refusal's text in the current language, else in the other one, else the fetcher's error.
+QString refusalText(const QJsonObject& answer)
+{
+    const QString ar = json::readString(answer, QStringLiteral("msg_ar"));
+    const QString en = json::readString(answer, QStringLiteral("msg_en"));
+    const QString preferred = isArabic() ? ar : en;
+    if (!preferred.isEmpty())
+        return preferred;
+    const QString other = isArabic() ? en : ar;
+    if (!other.isEmpty())
+        return other;
+    return json::readString(answer, QStringLiteral("error"));
+}
+
+HomeModel noticeRow(const QString& chatKey, const RemoteUser& partner, const QString& text, const QString& name,
+                    const QString& type)
+{
+    HomeModel row;
+    row.id = QStringLiteral("system_") + nowMicros() + QLatin1Char('_') + partner.id;
+    row.key = chatKey;
+    row.view = getInAndGetOutView(text, name, type);
+    return row;
+}
+
+} // namespace
+
+PrivateChatBloc::PrivateChatBloc(CreatePrivateChatUSeCase createPrivateChat,
+                                 DeleteUserPrivateChatUseCase deleteUserPrivateChat,
+                                 GetPrivateChatUseCase getPrivateChat,
+                                 GetUserPrivateChatMsgUseCase getUserPrivateChatMsg,
+                                 ReadUserPrivateMessageUseCase readUserPrivateMessage, QObject* parent)
+    : Bloc(PrivateChatInitial{}, parent), m_getPrivateChat(std::move(getPrivateChat)),
+      m_deleteUserPrivateChat(std::move(deleteUserPrivateChat)),
+      m_readUserPrivateMessage(std::move(readUserPrivateMessage)),
+      m_getUserPrivateChatMsg(std::move(getUserPrivateChatMsg)), m_createPrivateChat(std::move(createPrivateChat))
+{
+    on<GetUserPrivateChatMsg>([this](const GetUserPrivateChatMsg& e) { onGetUserPrivateChatMsg(e); });
+    on<DeleteUserPrivateChat>([this](const DeleteUserPrivateChat& e) { onDeleteUserPrivateChat(e); });
+    on<CreateUserPrivateChat>([this](const CreateUserPrivateChat& e) { onCreateUserPrivateChat(e); });
+    on<ReplayPrivateMsgUpdate>([this](const ReplayPrivateMsgUpdate& e) { onReplayPrivateMsgUpdate(e); });
+    on<GetPrivateChat>([this](const GetPrivateChat& e) { onGetPrivateChat(e); });
+    on<ClearUserPrivateMsg>([this](const ClearUserPrivateMsg& e) { onClearUserPrivateMsg(e); });
+    on<UpdatePrivateChat>([this](const UpdatePrivateChat& e) { onUpdatePrivateChat(e); });
+    on<DeletePrivateMessage>([this](const DeletePrivateMessage& e) { onDeletePrivateMessage(e); });
+}
+
+RemoteUser PrivateChatBloc::getPartner(const PrivateChatModel& chat)
+{
+    const auto& own = MainUserSession::instance().user;
+    if (own && chat.user1Ref == *own)
+        return chat.user2Ref;
+    return chat.user1Ref;
+}
+
+HomeModel PrivateChatBloc::privateMessageRow(const QString& chatKey, bool isMe, const MsgModel& msg,
+                                             const RemoteUser& sender)
+{
+    HomeModel row;
+    const QString msgId = msg.id.value_or(QString());
+    if (!msgId.isEmpty())
+        row.id = msgId;
+    else
+        row.id = QStringLiteral("temp_") + (msg.clientId ? *msg.clientId : nowMicros());
+    row.key = chatKey;
+    row.clientId = msg.clientId;
+
+    const auto& own = MainUserSession::instance().user;
+    const RemoteUser shown = isMe && own ? *own : msg.user.value_or(RemoteUser());
+    MsgControllerOptions options;
+    options.id = msgId;
+    options.itsImg = msg.type == QLatin1String("img");
+    options.itsPrivate = true;
+    options.itsMe = isMe;
+    options.msgKey = chatKey;
+    options.replayMsg = msg.replay;
+    row.view = msgControllerView(sender.img, msg, sender.name(), shown, options);
+    return row;
+}
+
+void PrivateChatBloc::onGetPrivateChat(const GetPrivateChat& event)
+{
+    emitState(PrivateChatLoading{});
+    QPointer<PrivateChatBloc> self(this);
+    m_getPrivateChat(event.roomId, event.token).then(this, [self](const Result<QList<PrivateChatModel>>& result) {
+        if (!self)
+            return;
+        if (result.isFailure()) {
+            self->emitState(PrivateChatFailure{});
+            return;
+        }
+        PrivateChatSession::instance().chats = result.value();
+        self->emitState(PrivateChatSuccess{});
+    });
+}
+
+void PrivateChatBloc::onCreateUserPrivateChat(const CreateUserPrivateChat& event)
+{
+    emitState(CreateUserPrivateChatLoading{});
+    QPointer<PrivateChatBloc> self(this);
+    m_createPrivateChat(event.model).then(this, [self](const Result<QJsonObject>& result) {
+        if (!self)
+            return;
+        if (result.isFailure()) {
+            self->emitState(CreateUserPrivateChatFailure{result.error()});
+            return;
+        }
+        const QJsonObject& answer = result.value();
+        const bool accepted = answer.value(QStringLiteral("ok")) == QJsonValue(true)
+                              && !answer.contains(QStringLiteral("error"));
+        if (!accepted) {
+            self->emitState(CreateUserPrivateChatFailure{refusalText(answer)});
+            return;
+        }
+        const PrivateChatModel chat = PrivateChatModel::fromJsonValue(answer.value(QStringLiteral("chat")));
+        auto& session = PrivateChatSession::instance();
+        session.chat = chat;
+        const QString partnerId = getPartner(chat).id;
+        for (int i = 0; i < session.chats.size(); ++i) {
+            if (getPartner(session.chats.at(i)).id == partnerId) {
+                self->emitState(CreateUserPrivateChatExists{i});
+                return;
+            }
+        }
+        session.chats.append(chat);
+        self->emitState(CreateUserPrivateChatCreated{chat});
+    });
+}
+
+void PrivateChatBloc::onGetUserPrivateChatMsg(const GetUserPrivateChatMsg& event)
+{
+    emitState(GetUserPrivateChatMsgLoading{});
+    PrivateChatSession::instance().chat = event.chat;
+    QPointer<PrivateChatBloc> self(this);
+    const PrivateChatModel chat = event.chat;
+    m_getUserPrivateChatMsg(event.model).then(this, [self, chat](const Result<QJsonObject>& result) {
+        if (!self)
+            return;
+        if (result.isFailure()) {
+            consolePrint(QStringLiteral("error in get user private chat msgs : ") + result.error() + QStringLiteral("}"));
+            self->emitState(GetUserPrivateChatMsgFailure{});
+            return;
+        }
+        auto& session = PrivateChatSession::instance();
+        // The user opened another chat meanwhile: this answer is stale.
+        if (!session.chat || session.chat->key != chat.key)
+            return;
+
+        const QString chatKey = chat.key;
+        const QString ownId = ownUserId();
+        QList<HomeModel> rows;
+        const QJsonArray msgs = json::readArray(result.value(), QStringLiteral("msgs"));
+        for (const QJsonValue& value : msgs) {
+            if (!value.isObject())
+                continue;
+            const QJsonObject entry = value.toObject();
+            QJsonObject body = json::readObject(entry, QStringLiteral("body"));
+            if (json::isNullish(body.value(QStringLiteral("_id"))))
+                body.insert(QStringLiteral("_id"), entry.value(QStringLiteral("_id")));
+            if (json::isNullish(body.value(QStringLiteral("key"))))
+                body.insert(QStringLiteral("key"), body.value(QStringLiteral("_id")));
+            const MsgModel msg = MsgModel::fromJson(body);
+            const RemoteUser sender = RemoteUser::fromJsonValue(body.value(QStringLiteral("user")));
+            const bool isMe = !ownId.isEmpty() && sender.id == ownId;
+            MsgModel::Changes changes;
+            changes.style = styleWithOwnFlag(msg.style, isMe);
+            rows.append(privateMessageRow(chatKey, isMe, msg.copyWith(changes), sender));
+        }
+
+        const RemoteUser partner = getPartner(chat);
+        auto& room = RoomSession::instance();
+        const auto joined = std::find_if(room.joinedUsers.cbegin(), room.joinedUsers.cend(),
+                                         [&](const RemoteUser& u) { return u.id == partner.id; });
+        if (joined == room.joinedUsers.cend()) {
+            room.textFieldEnabled = false;
+            rows.append(noticeRow(chatKey, partner, QString(), partner.name(), QStringLiteral("dis-user")));
+        } else if (joined->serverCanPrivateChat && joined->canPrivateChat) {
+            room.textFieldEnabled = true;
+        } else {
+            room.textFieldEnabled = false;
+            rows.append(noticeRow(chatKey, partner, kBlockedPrivateNotice, QString(), QStringLiteral("warring-msg")));
+        }
+
+        session.messages = rows;
+        self->emitState(PrivateChatMessagesState{rows, chatKey});
+    });
+}
+
+void PrivateChatBloc::onDeleteUserPrivateChat(const DeleteUserPrivateChat& event)
+{
+    emitState(DeleteUserPrivateChatLoading{});
+    // The chat goes away locally whatever the server answers.
+    auto& session = PrivateChatSession::instance();
+    session.chats.removeIf([&](const PrivateChatModel& c) { return c.key == event.key; });
+    session.messages.clear();
+    session.chat.reset();
+
+    QPointer<PrivateChatBloc> self(this);
+    m_deleteUserPrivateChat(event.key, event.token, event.roomId).then(this, [self](const Result<QJsonObject>& result) {
+        if (!self)
+            return;
+        if (result.isFailure())
+            self->emitState(DeleteUserPrivateChatFailure{});
+        else
+            self->emitState(DeleteUserPrivateChatSuccess{});
+    });
+}
+
+void PrivateChatBloc::onReplayPrivateMsgUpdate(const ReplayPrivateMsgUpdate& event)
+{
+    replayMsg = event.msg;
+    emitState(ReplayPrivateMsgUpdateSuccess{});
+}
+
+void PrivateChatBloc::onClearUserPrivateMsg(const ClearUserPrivateMsg&)
+{
+    pendingMsgs.clear();
+}
+
+void PrivateChatBloc::onUpdatePrivateChat(const UpdatePrivateChat& event)
+{
+    PrivateChatSession::instance().chat = event.chat;
+    emitState(UpdatePrivateChatSuccess{});
+}
+
+void PrivateChatBloc::onDeletePrivateMessage(const DeletePrivateMessage& event)
+{
+    const QJsonObject payload = json::toObject(event.payload);
+    // Text forms only: a missing, null or structured value counts as missing.
+    const QString chatKey = json::readString(payload, QStringLiteral("chat_key"));
+    const QString msgId = json::readString(payload, QStringLiteral("msg_id"));
+    if (chatKey.isEmpty() || msgId.isEmpty())
+        return;
+    auto& session = PrivateChatSession::instance();
+    if (!session.chat || session.chat->key != chatKey)
+        return;
+    const auto hasId = [&](const HomeModel& row) { return row.id && *row.id == msgId; };
+    pendingMsgs.removeIf(hasId);
+    session.messages.removeIf(hasId);
+    emitState(DeletePrivateMessageSuccess{chatKey, msgId});
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The public room's private chats: loads the chat list, opens a chat (or finds the existing one),
+// loads and renders the open chat's messages, deletes chats and server-deleted messages, and keeps
+// the private composer's reply target. Live private traffic is merged by the room controller.
+
+#include "bloc.h"
+#include "private_chat_event.h"
+#include "private_chat_state.h"
+
+#include "features/chat/domain/use_cases/create_private_chat_use_case.h"
+#include "features/chat/domain/use_cases/delete_user_private_chat_use_case.h"
+#include "features/chat/domain/use_cases/get_private_chat_use_case.h"
+#include "features/chat/domain/use_cases/get_user_private_chat_msg_use_case.h"
+#include "features/chat/domain/use_cases/read_user_private_message_use_case.h"
+
+#include <QtCore/QList>
+
+#include <optional>
+
+class PrivateChatBloc : public Bloc<PrivateChatEvent, PrivateChatState> {
+public:
+    static inline const QString kBlockedPrivateNotice =
+        QStringLiteral("هذا المستخدم محظور من ارسال واستقبال الرسائل الخاصة");
+
+    PrivateChatBloc(CreatePrivateChatUSeCase createPrivateChat, DeleteUserPrivateChatUseCase deleteUserPrivateChat,
+                    GetPrivateChatUseCase getPrivateChat, GetUserPrivateChatMsgUseCase getUserPrivateChatMsg,
+                    ReadUserPrivateMessageUseCase readUserPrivateMessage, QObject* parent = nullptr);
+
+    // The other party of the chat: its second user when its first user is the own user (by id).
+    static RemoteUser getPartner(const PrivateChatModel& chat);
+
+    // Held here for the room controller, which marks a partner's messages as read.
+    const ReadUserPrivateMessageUseCase& readUserPrivateMessageUseCase() const { return m_readUserPrivateMessage; }
+
+    // Rows of voice messages still being sent: the composer adds them, the private tab empties
+    // the list when it closes.
+    QList<HomeModel> pendingMsgs;
+    // The message the private composer answers; the send path reads and clears it.
+    std::optional<MsgModel> replayMsg;
+
+    // The row of one private message (also used by the room controller for live messages).
+    static HomeModel privateMessageRow(const QString& chatKey, bool isMe, const MsgModel& msg,
+                                       const RemoteUser& sender);
+
+private:
+    void onGetUserPrivateChatMsg(const GetUserPrivateChatMsg& event);
+    void onDeleteUserPrivateChat(const DeleteUserPrivateChat& event);
+    void onCreateUserPrivateChat(const CreateUserPrivateChat& event);
+    void onReplayPrivateMsgUpdate(const ReplayPrivateMsgUpdate& event);
+    void onGetPrivateChat(const GetPrivateChat& event);
+    void onClearUserPrivateMsg(const ClearUserPrivateMsg& event);
+    void onUpdatePrivateChat(const UpdatePrivateChat& event);
+    void onDeletePrivateMessage(const DeletePrivateMessage& event);
+
+    GetPrivateChatUseCase m_getPrivateChat;
+    DeleteUserPrivateChatUseCase m_deleteUserPrivateChat;
+    ReadUserPrivateMessageUseCase m_readUserPrivateMessage;
+    GetUserPrivateChatMsgUseCase m_getUserPrivateChatMsg;
+    CreatePrivateChatUSeCase m_createPrivateChat;
+};

@@ -1,0 +1,56 @@
+#pragma once
+// The entry-effect queue's real media: a download cache on disk for pictures, videos and sounds,
+// and a libmpv player for the separate sounds. Only web addresses are fetched or streamed.
+
+#include "features/chat/presentation/controllers/profile_entry_effect_coordinator.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+
+#include <memory>
+
+class HttpClient;
+class MpvPlayer;
+
+class ProfileEntryEffectNetworkMedia : public QObject, public ProfileEntryEffectMedia {
+    Q_OBJECT
+public:
+    static constexpr int kRequestTimeoutMs = 6000;
+
+    // cacheDirectory: empty for the user's cache folder, "profile_entry_effects".
+    explicit ProfileEntryEffectNetworkMedia(const QString& cacheDirectory = {}, QObject* parent = nullptr);
+    ~ProfileEntryEffectNetworkMedia() override;
+
+    // A cached file is reused; otherwise the address (http or https only) is fetched and kept.
+    QFuture<Result<QString>> download(const QString& address) override;
+    // The picture's cached file once its first frame decodes.
+    QFuture<Result<QUrl>> loadImage(const QString& address) override;
+
+    QString cacheDirectory() const { return m_cacheDir; }
+    // The cache file of an address: a hash of it and the address's own extension when it has a
+    // short alphanumeric one, never a name taken from outside.
+    QString cacheFileFor(const QString& address) const;
+
+private:
+    QString m_cacheDir;
+    std::unique_ptr<HttpClient> m_http;
+};
+
+class ProfileEntryEffectMpvAudio : public QObject, public ProfileEntryEffectAudio {
+    Q_OBJECT
+public:
+    explicit ProfileEntryEffectMpvAudio(QObject* parent = nullptr);
+    ~ProfileEntryEffectMpvAudio() override;
+
+    // Opens the sound (a cached file, or an http(s) address) and completes once it is loaded;
+    // libmpv starts it then, so the caller shows its effect in the same turn.
+    QFuture<VoidResult> load(const QString& source, bool localFile) override;
+    void play() override;
+    VoidResult stop() override;
+
+private:
+    void settle(const VoidResult& result);
+
+    std::unique_ptr<MpvPlayer> m_player;
+    std::shared_ptr<QPromise<VoidResult>> m_pending;
+};

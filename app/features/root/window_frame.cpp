@@ -1,0 +1,75 @@
+#include "features/root/window_frame.h"
+
+#include "core/constants/api_url.h"
+
+#include <QtGui/QScreen>
+#include <QtGui/QWindow>
+#include <QtQml/QJSEngine>
+
+WindowFrame* WindowFrame::create(QQmlEngine*, QJSEngine*)
+{
+    static auto* frame = new WindowFrame;
+    QJSEngine::setObjectOwnership(frame, QJSEngine::CppOwnership);
+    return frame;
+}
+
+QUrl WindowFrame::logoUrl() { return QUrl(ApiUrl::restBase() + QStringLiteral("/global/image?name=logo")); }
+
+void WindowFrame::applyHostDefaults(QWindow* window)
+{
+    if (!window)
+        return;
+    window->setTitle(kHostTitle);
+    window->setGeometry(kHostGeometry);
+}
+
+void WindowFrame::setUpMainWindow(QWindow* window)
+{
+    if (!window)
+        return;
+    window->setFlag(Qt::FramelessWindowHint, true);
+    window->setMinimumSize(QSize(kMinimumWidth, kMinimumHeight));
+    QRect frame(QPoint(), QSize(kWidth, kHeight));
+    if (const QScreen* screen = window->screen())
+        frame.moveCenter(screen->availableGeometry().center());
+    window->setGeometry(frame);
+    window->setTitle(kTitle);
+    window->show();
+    window->requestActivate();
+}
+
+void WindowFrame::minimize(QWindow* window)
+{
+    if (window)
+        window->showMinimized();
+}
+
+void WindowFrame::toggleMaximized(QWindow* window)
+{
+    if (!window)
+        return;
+    if (window->windowStates().testFlag(Qt::WindowMaximized))
+        window->showNormal();
+    else
+        window->showMaximized();
+}
+
+void WindowFrame::close(QWindow* window)
+{
+    if (window)
+        window->close();
+}
+
+bool WindowFrame::startMove(QWindow* window)
+{
+    if (!window || window->windowStates().testFlag(Qt::WindowFullScreen))
+        return false;
+    return window->startSystemMove();
+}
+
+bool WindowFrame::startResize(QWindow* window, int edges)
+{
+    if (!window || edges == 0)
+        return false;
+    return window->startSystemResize(Qt::Edges(edges));
+}

@@ -1,0 +1,216 @@
+// Public messages and the microphone of the chat room on "/socket.io", answered the way the chat
+// server does: "send-msg" comes back to the whole room as the stored message under the room's
+// main-chat id (with its "key" and the sender's "clientId"), "public-msg" and typing ("change-user")
+// become room notices, and "request-mic", "release-mic" and "mic-presence" drive the speaker list
+// and the microphone queue, answered with "update-speakers", "mic-queue-update" and
+// "speaker-time-update". Works on the entries of lib/room.mjs; the speaker list and queue are the
+// room fixture's, so a later "started" shows them as they are.
+
+const PATH = "/socket.io";
+
+function defaults() {
+  return {
+    echo: true,        // false: echoes are held until /__test/room/messages/release
+    echoDelayMs: 0,
+    capacity: 1,       // speakers at once
+    timeLeft: null,    // speaking time given with the turn; null: the room's "mic" "time" or 200
+  };
+}
+
+export function install(ctx) {
+  const { HttpError } = ctx;
+  const io = ctx.ioFor(PATH);
+  const state = (ctx.state.roomMessages = {
+    config: defaults(),
+    seq: 0,
+    stored: [],     // every stored public message, oldest first
+    held: [],       // echoes waiting for release: {roomId, event, message}
+    presence: [],   // "mic-presence" reports: {userId, active, time}
+  });
+  ctx.onReset(() => {
+    state.config = defaults();
+    state.seq = 0;
+    state.stored = [];
+    state.held = [];
+    state.presence = [];
+  });
+
+  const room = () => ctx.state.room;
+  const fixture = () => room().fixture;
+  const roomOf = (entry) => (entry.isMeeting ? fixture().meeting : fixture().room);
+  const started = (socket) => {
+    const entry = room().entries.get(socket.id);
+    return entry && entry.status === "started" && entry.user ? entry : null;
+  };
+  const isMap = (v) => v !== null && typeof v === "object" && !Array.isArray(v);
+  const ackOf = (args) => (typeof args[args.length - 1] === "function" ? args.pop() : null);
+
+  // The microphone lists live in the fixture so that the entry answer carries them.
+  const speakers = () => (fixture().speakers ??= []);
+  const micQueue = () => (fixture().micQueue ??= []);
+  const timeLeft = () => state.config.timeLeft ?? Number(fixture().room?.mic?.time ?? 200);
+
+  function announceSpeakers(roomId) {
+    io.to(roomId).emit("update-speakers", [...speakers()]);
+  }
+  function announceQueue(roomId) {
+    io.to(roomId).emit("mic-queue-update", [...micQueue()]);
+  }
+  // Speakers who just got the turn hear their time after the new list.
+  function announceTime(roomId, ids) {
+    for (const userId of ids) io.to(roomId).emit("speaker-time-update", { userId, timeLeft: timeLeft() });
+  }
+  // Hands free places to the head of the queue; gives the ids that got the turn.
+  function promote() {
+    const moved = [];
+    while (speakers().length < state.config.capacity && micQueue().length > 0) {
+      const id = micQueue().shift();
+      speakers().push(id);
+      moved.push(id);
+    }
+    return moved;
+  }
+  function removeFrom(list, id) {
+    const i = list.indexOf(id);
+    if (i >= 0) list.splice(i, 1);
+    return i >= 0;
+  }
+
+  function deliver(held) {
+    io.to(held.roomId).emit(held.event, held.message);
+  }
+
+  io.on("connection", (socket) => {
+    if ((socket.handshake.query ?? {}).roomId === undefined) return;
+
+    socket.on("send-msg", (...args) => {
+      const ack = ackOf(args);
+      const entry = started(socket);
+      const payload = args[0];
+      if (!entry || !isMap(payload)) {
+        if (ack) ack({ ok: false });
+        return;
+      }
+      const r = roomOf(entry);
+      const key = `msg-${++state.seq}`;
+      const message = {
+        ...payload,
+        key,
+        _id: key,
+        chat: r.mainChat,
+        clientId: payload.clientId ?? null,
+        // The server speaks for who sent it, whatever the payload claims.
+        user: { ...(isMap(payload.user) ? payload.user : {}), ...entry.user },
+      };
+      delete message.token;
+      state.stored.push(message);
+      if (ack) ack({ ok: true, key });
+      const held = { roomId: r._id, event: r.mainChat, message };
+      if (!state.config.echo) state.held.push(held);
+      else if (state.config.echoDelayMs > 0) setTimeout(() => deliver(held), state.config.echoDelayMs);
+      else deliver(held);
+    });
+
+    socket.on("public-msg", (payload) => {
+      const entry = started(socket);
+      if (!entry || !isMap(payload)) return;
+      io.to(roomOf(entry)._id).emit(roomOf(entry)._id, {
+        type: "public-msg",
+        data: { from: entry.user.username, text: String(payload.text ?? "") },
+      });
+    });
+
+    // Typing and other own-record changes reach the other members as "info-change".
+    socket.on("change-user", (payload) => {
+      const entry = started(socket);
+      if (!entry || !isMap(payload) || !isMap(payload.user)) return;
+      const user = { ...entry.user, ...payload.user, _id: entry.user._id };
+      entry.user = user;
+      socket.to(roomOf(entry)._id).emit(roomOf(entry)._id, { type: "info-change", data: user });
+    });
+
+    // Joins the queue, or gives up a place in it or on the speaker list.
+    socket.on("request-mic", () => {
+      const entry = started(socket);
+      if (!entry) return;
+      const roomId = roomOf(entry)._id;
+      const id = entry.user._id;
+      if (removeFrom(speakers(), id)) {
+        const moved = promote();
+        announceSpeakers(roomId);
+        announceQueue(roomId);
+        announceTime(roomId, moved);
+      } else if (removeFrom(micQueue(), id)) {
+        announceQueue(roomId);
+      } else if (speakers().length < state.config.capacity) {
+        speakers().push(id);
+        announceSpeakers(roomId);
+        announceTime(roomId, [id]);
+      } else {
+        micQueue().push(id);
+        announceQueue(roomId);
+      }
+    });
+
+    socket.on("release-mic", () => {
+      const entry = started(socket);
+      if (!entry) return;
+      const roomId = roomOf(entry)._id;
+      if (!removeFrom(speakers(), entry.user._id)) return;
+      const moved = promote();
+      announceSpeakers(roomId);
+      if (moved.length > 0) announceQueue(roomId);
+      announceTime(roomId, moved);
+    });
+
+    socket.on("mic-presence", (payload) => {
+      const entry = started(socket);
+      if (!entry) return;
+      state.presence.push({ userId: entry.user._id, active: isMap(payload) ? payload.active : null, time: Date.now() });
+    });
+  });
+
+  ctx.route("GET", "/__test/room/messages", () => ({ stored: state.stored, held: state.held.length }));
+
+  // {echo?, echoDelayMs?, capacity?, timeLeft?}
+  ctx.route("POST", "/__test/room/messages/config", (req) => {
+    const body = req.body ?? {};
+    for (const key of Object.keys(body)) {
+      if (!(key in state.config)) throw new HttpError(400, `unknown setting "${key}"`);
+    }
+    Object.assign(state.config, body);
+    return state.config;
+  });
+
+  // Delivers the held echoes, oldest first.
+  ctx.route("POST", "/__test/room/messages/release", () => {
+    const held = state.held;
+    state.held = [];
+    for (const h of held) deliver(h);
+    return { released: held.length };
+  });
+
+  ctx.route("GET", "/__test/room/mic", () => ({
+    speakers: speakers(),
+    micQueue: micQueue(),
+    presence: state.presence,
+  }));
+
+  // {speakers?, micQueue?, meeting?}: replaces the lists and tells the room.
+  ctx.route("POST", "/__test/room/mic", (req) => {
+    const body = req.body ?? {};
+    const roomId = body.meeting ? fixture().meeting._id : fixture().room._id;
+    for (const key of ["speakers", "micQueue"]) {
+      if (body[key] !== undefined && !Array.isArray(body[key])) throw new HttpError(400, `"${key}" must be a list`);
+    }
+    if (body.speakers) {
+      fixture().speakers = body.speakers.map(String);
+      announceSpeakers(roomId);
+    }
+    if (body.micQueue) {
+      fixture().micQueue = body.micQueue.map(String);
+      announceQueue(roomId);
+    }
+    return { speakers: speakers(), micQueue: micQueue() };
+  });
+}
