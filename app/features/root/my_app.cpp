@@ -26,6 +26,7 @@ QHash<QString, QUrl>& pageViews()
         {QStringLiteral("MySplashScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Welcome/MySplashScreen.qml"))},
         {QStringLiteral("TermsAgreementPage"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Welcome/TermsAgreementPage.qml"))},
         {QStringLiteral("HomePage"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Home/HomePage.qml"))},
+        {QStringLiteral("TermsPage"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Welcome/TermsPage.qml"))},
         {QStringLiteral("SettingPage"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Home/SettingPage.qml"))},
         {QStringLiteral("RoomSettingPage"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/RoomSetting/RoomSettingPage.qml"))},
         {QStringLiteral("UserProfile"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Profile/UserProfile.qml"))},
@@ -90,6 +91,9 @@ std::optional<MyApp::RoutePage> MyApp::pageForRoute(const QString& route)
         return RoutePage{pageView(QStringLiteral("HomePage")), {}};
     if (route == QLatin1String("/agreement"))
         return RoutePage{pageView(QStringLiteral("TermsAgreementPage")), {{QStringLiteral("viewOnly"), false}}};
+    // The home menu's about page, pushed as a page rather than a named route of the table.
+    if (route == QLatin1String("/terms"))
+        return RoutePage{pageView(QStringLiteral("TermsPage")), {}};
     if (route == QLatin1String("/setting"))
         return RoutePage{pageView(QStringLiteral("SettingPage")),
                          {{QStringLiteral("mainColor"), QColor(Qt::black)},

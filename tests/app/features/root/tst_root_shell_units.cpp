@@ -245,6 +245,8 @@ private slots:
         QCOMPARE(setting->properties.value(QStringLiteral("mainColor")).value<QColor>(), QColor(Qt::black));
         QCOMPARE(setting->properties.value(QStringLiteral("secondColor")).value<QColor>(), QColor(Qt::white));
         QCOMPARE(setting->properties.value(QStringLiteral("windowId")).toString(), QString());
+        QCOMPARE(MyApp::pageForRoute(QStringLiteral("/terms"))->view,
+                 QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Welcome/TermsPage.qml")));
         QVERIFY(!MyApp::isAvailable(QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Nothing/There.qml"))));
         QVERIFY(MyApp::isAvailable(QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Root/Main.qml"))));
     }
