@@ -4,6 +4,7 @@
 
 #include "core/constants/system_settings.h"
 #include "core/di/init_dependencies.h"
+#include "features/chat/presentation/bloc/chat_bloc.h"
 #include "core/di/service_locator.h"
 #include "core/diagnostics/server_log.h"
 #include "core/functions/console.h"
@@ -73,7 +74,7 @@ void provideRootHolders(RootProviders& p)
     p.fromContainer<MainBloc>(QStringLiteral("MainBloc"));
     p.fromContainer<lobby::HomeBloc>(QStringLiteral("HomeBloc"));
     //  5 MediaDevicesBloc        fromContainer
-    //  6 ChatBloc                fromContainer
+    p.fromContainer<ChatBloc>(QStringLiteral("ChatBloc"));
     p.fromContainer<PrivateChatBloc>(QStringLiteral("PrivateChatBloc"));
     //  8 MeetingPrivateChatBloc  fromContainer
     //  9 MeetingBloc             fromContainer

@@ -14,6 +14,7 @@
 #include "features/chat/data/service_manager/service_manager.h"
 #include "features/chat/data/socket/real_chat_repo_impl.h"
 #include "features/chat/domain/use_cases/admin_commands_use_case.h"
+#include "features/chat/presentation/bloc/chat_bloc.h"
 #include "features/chat/domain/use_cases/change_room_meeting_password.h"
 #include "features/chat/domain/use_cases/create_private_chat_use_case.h"
 #include "features/chat/domain/use_cases/delete_user_private_chat_use_case.h"
@@ -209,6 +210,16 @@ void blocs()
         return std::make_shared<lobby::RoomBloc>(*l.get<lobby::GetTermsUseCase>(), *l.get<lobby::SetFavRoomUSeCase>());
     });
     sl.registerLazySingleton<EmojiCubit>([] { return std::make_shared<EmojiCubit>(*appServiceLocator().get<GetEmojisUseCase>()); });
+    // The room controller; the shared video holder comes with its subsystem (until then the
+    // controller records what it would have told it).
+    sl.registerFactory<ChatBloc>([] {
+        auto& l = appServiceLocator();
+        return std::make_shared<ChatBloc>(l.get<VolumeBloc>(), l.get<SendImgUseCase>(), l.get<ChangeRoomMeetingPassword>(),
+                                          l.get<AdminCommandsUseCase>(), l.get<SetRoomDetailsUseCase>(),
+                                          l.get<CurrentPageCubit>(), l.get<RealChatRepo>(),
+                                          std::shared_ptr<YoutubeLinkCubit>(), l.get<SpeakerCubit>(),
+                                          l.get<PrivateChatBloc>());
+    });
 }
 
 } // namespace
