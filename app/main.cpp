@@ -5,6 +5,7 @@
 #include "core/constants/system_settings.h"
 #include "core/di/init_dependencies.h"
 #include "features/chat/presentation/bloc/chat_bloc.h"
+#include "features/chat/presentation/bloc/room_context.h"
 #include "core/di/service_locator.h"
 #include "core/diagnostics/server_log.h"
 #include "core/functions/console.h"
@@ -101,6 +102,9 @@ void runApp(const QStringList& arguments)
 {
     provideRootHolders(RootProviders::instance());
     RootProviders::instance().createAtOnce();
+    // The room views bind to the provided room controller.
+    if (auto chat = RootProviders::instance().get<ChatBloc>())
+        RoomContext::setCurrent(chat.get());
 
     g_app = new MyApp(arguments);
     MyApp::setInstance(g_app);
