@@ -28,6 +28,8 @@
 #include "features/chat/domain/use_cases/send_img_use_case.h"
 #include "features/chat/domain/use_cases/set_room_details_use_case.h"
 #include "features/chat/room_modules/socket_room_fetcher_impl.h"
+#include "features/entry_dialog/accounts/saved_accounts_repo.h"
+#include "features/entry_dialog/dialog/data/entry_dialog_repo_impl.h"
 #include "features/chat/presentation/controllers/current_page_cubit.h"
 #include "features/chat/presentation/controllers/emoji_cubit.h"
 #include "features/chat/presentation/controllers/main_chat_cubit.h"
@@ -114,11 +116,13 @@ void registerRepos(const std::shared_ptr<AppDatabase>& db)
     sl.registerFactory<lobby::LobbyLook>([] { return std::make_shared<GlobalLobbyLook>(appServiceLocator().get<GlobalRepository>()); });
     sl.registerFactory<lobby::RoomRepo>([] { return std::make_shared<lobby::RoomRepoImpl>(appServiceLocator().get<lobby::RoomApiFetcher>()); });
     sl.registerFactory<ChatRepo>([db] { return std::make_shared<ChatRepoImpl>(appServiceLocator().get<ChatFetcher>(), db); });
+    sl.registerFactory<EntryDialogRepo>([db] { return std::make_shared<EntryDialogRepoImpl>(appServiceLocator().get<GeneralInfo>(), db); });
     sl.registerLazySingleton<RealChatRepo>([] {
         appServiceLocator().get<SocketFetcher>();
         return std::make_shared<RealChatRepoImpl>();
     });
     sl.registerFactory<ServiceManager>([] { return std::make_shared<ServiceManager>(appServiceLocator().get<RealChatRepo>()); });
+    sl.registerFactory<SavedAccountsRepo>([db] { return std::make_shared<SavedAccountsRepo>(db); });
 }
 
 QFuture<VoidResult> repos()
