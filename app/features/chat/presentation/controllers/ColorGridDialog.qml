@@ -17,8 +17,6 @@ Popup {
     padding: 20
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? Math.max(16, (parent.height - height) / 2) : 0
-    LayoutMirroring.enabled: true
-    LayoutMirroring.childrenInherit: true
 
     onClosed: root.dialog?.dismissed()
 
@@ -36,6 +34,9 @@ Popup {
 
     ColumnLayout {
         anchors.fill: parent
+        // The room dialogs read right to left.
+        LayoutMirroring.enabled: true
+        LayoutMirroring.childrenInherit: true
         spacing: 14
 
         GridLayout {

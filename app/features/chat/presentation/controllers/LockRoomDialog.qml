@@ -15,12 +15,12 @@ Popup {
 
     objectName: "lockRoomDialog"
     modal: true
+    // The text field takes the keyboard.
+    focus: true
     padding: 20
     width: 420
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? Math.max(16, (parent.height - height) / 2) : 0
-    LayoutMirroring.enabled: true
-    LayoutMirroring.childrenInherit: true
 
     onClosed: root.dialog?.dismissed()
 
@@ -49,6 +49,9 @@ Popup {
 
     ColumnLayout {
         anchors.fill: parent
+        // The room dialogs read right to left.
+        LayoutMirroring.enabled: true
+        LayoutMirroring.childrenInherit: true
         spacing: 6
 
         Text {

@@ -18,8 +18,6 @@ Popup {
     width: Math.min(500, parent ? parent.width - 16 : 500)
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? Math.max(16, (parent.height - height) / 2) : 0
-    LayoutMirroring.enabled: true
-    LayoutMirroring.childrenInherit: true
 
     onClosed: root.dialog?.dismissed()
 
@@ -30,13 +28,16 @@ Popup {
 
     background: Rectangle {
         color: root.dialog ? root.dialog.background : "white"
-        radius: 8
+        radius: 0
         border.width: 1
         border.color: "#26000000"
     }
 
     ColumnLayout {
         anchors.fill: parent
+        // The room dialogs read right to left.
+        LayoutMirroring.enabled: true
+        LayoutMirroring.childrenInherit: true
         spacing: 0
 
         RowLayout {
@@ -91,7 +92,6 @@ Popup {
         Rectangle {
             Layout.fillWidth: true
             Layout.preferredHeight: 58
-            radius: 8
             gradient: Gradient {
                 orientation: Gradient.Horizontal
                 GradientStop { position: 0.0; color: root.dialog ? root.dialog.secondColor : "white" }

@@ -22,8 +22,6 @@ Popup {
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? Math.max(16, (parent.height - height) / 2) : 0
-    LayoutMirroring.enabled: true
-    LayoutMirroring.childrenInherit: true
 
     onClosed: root.dialog?.dismissed()
 
@@ -41,6 +39,9 @@ Popup {
 
     ColumnLayout {
         anchors.fill: parent
+        // The room dialogs read right to left.
+        LayoutMirroring.enabled: true
+        LayoutMirroring.childrenInherit: true
         spacing: 0
 
         RowLayout {
@@ -107,7 +108,7 @@ Popup {
                 Item {
                     objectName: "messageShapePictureGap"
                     width: 1
-                    height: root.dialog && root.dialog.hasText && picture.visible ? 18 : 0
+                    height: root.dialog && root.dialog.hasText && picture.hasPicture ? 18 : 0
                 }
 
                 BroadcastImage {

@@ -16,13 +16,13 @@ Popup {
 
     objectName: "reportFormDialog"
     modal: true
+    // The text field takes the keyboard.
+    focus: true
     closePolicy: Popup.NoAutoClose
     padding: 20
     width: 440
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? Math.max(16, (parent.height - height) / 2) : 0
-    LayoutMirroring.enabled: true
-    LayoutMirroring.childrenInherit: true
 
     onClosed: root.dialog?.dismissed()
 
@@ -48,6 +48,9 @@ Popup {
 
     ColumnLayout {
         anchors.fill: parent
+        // The room dialogs read right to left.
+        LayoutMirroring.enabled: true
+        LayoutMirroring.childrenInherit: true
         spacing: 12
 
         Text {

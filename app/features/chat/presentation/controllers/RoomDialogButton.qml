@@ -11,7 +11,10 @@ Button {
     property color labelColor: "white"
 
     text: label
-    padding: 10
+    // One height in both languages: Arabic faces have taller lines.
+    implicitHeight: 40
+    topPadding: 0
+    bottomPadding: 0
     leftPadding: 18
     rightPadding: 18
     contentItem: Text {

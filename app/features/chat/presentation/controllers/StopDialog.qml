@@ -20,8 +20,6 @@ Popup {
     width: 380
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? Math.max(16, (parent.height - height) / 2) : 0
-    LayoutMirroring.enabled: true
-    LayoutMirroring.childrenInherit: true
 
     onClosed: root.dialog?.dismissed()
 
@@ -39,6 +37,9 @@ Popup {
 
     ColumnLayout {
         anchors.fill: parent
+        // The room dialogs read right to left.
+        LayoutMirroring.enabled: true
+        LayoutMirroring.childrenInherit: true
         spacing: 8
 
         RowLayout {

@@ -12,12 +12,12 @@ Popup {
 
     objectName: "warningDialog"
     modal: true
+    // The text field takes the keyboard.
+    focus: true
     padding: 20
     width: 400
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? Math.max(16, (parent.height - height) / 2) : 0
-    LayoutMirroring.enabled: true
-    LayoutMirroring.childrenInherit: true
 
     onClosed: root.dialog?.dismissed()
 
@@ -35,6 +35,9 @@ Popup {
 
     ColumnLayout {
         anchors.fill: parent
+        // The room dialogs read right to left.
+        LayoutMirroring.enabled: true
+        LayoutMirroring.childrenInherit: true
         spacing: 14
 
         Text {

@@ -70,6 +70,8 @@ ProfileEntryEffectCoordinator::ProfileEntryEffectCoordinator(std::shared_ptr<Pro
     : QObject(parent), m_media(std::move(media)), m_audio(std::move(audio)), m_timings(timings)
 {
     m_showTimer.setSingleShot(true);
+    // An effect stays its whole duration; a coarse timer may end it up to 5 % early.
+    m_showTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_showTimer, &QTimer::timeout, this, &ProfileEntryEffectCoordinator::endShown);
 }
 
