@@ -1,5 +1,7 @@
 #include "core/di/init_dependencies.h"
 
+#include "core/di/desktop_room_services.h"
+
 #include "core/database/app_database.h"
 #include "core/database/app_database_builder.h"
 #include "core/database/value_protector.h"
@@ -222,7 +224,7 @@ void blocs()
                                           l.get<AdminCommandsUseCase>(), l.get<SetRoomDetailsUseCase>(),
                                           l.get<CurrentPageCubit>(), l.get<RealChatRepo>(),
                                           std::shared_ptr<YoutubeLinkCubit>(), l.get<SpeakerCubit>(),
-                                          l.get<PrivateChatBloc>());
+                                          l.get<PrivateChatBloc>(), makeDesktopRoomServices());
     });
 }
 

@@ -27,9 +27,10 @@ QHash<QString, QUrl>& pageViews()
         {QStringLiteral("TermsAgreementPage"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Welcome/TermsAgreementPage.qml"))},
         {QStringLiteral("HomePage"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Home/HomePage.qml"))},
         {QStringLiteral("TermsPage"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Welcome/TermsPage.qml"))},
-        {QStringLiteral("SettingPage"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Home/SettingPage.qml"))},
+        {QStringLiteral("SettingPage"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Setting/SettingPage.qml"))},
         {QStringLiteral("RoomSettingPage"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/RoomSetting/RoomSettingPage.qml"))},
         {QStringLiteral("UserProfile"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Profile/UserProfile.qml"))},
+        {QStringLiteral("ChatScreenDesktop"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Room/RoomWindow.qml"))},
     };
     return views;
 }
@@ -99,6 +100,8 @@ std::optional<MyApp::RoutePage> MyApp::pageForRoute(const QString& route)
                          {{QStringLiteral("mainColor"), QColor(Qt::black)},
                           {QStringLiteral("secondColor"), QColor(Qt::white)},
                           {QStringLiteral("windowId"), QString()}}};
+    if (route == QLatin1String("/room"))
+        return RoutePage{pageView(QStringLiteral("ChatScreenDesktop")), {}};
     return std::nullopt;
 }
 

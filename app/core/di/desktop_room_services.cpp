@@ -1,0 +1,122 @@
+#include "core/di/desktop_room_services.h"
+
+#include "core/di/service_locator.h"
+#include "core/functions/console.h"
+#include "core/services/custom_alert.h"
+#include "features/chat/presentation/bloc/recording_room_services.h"
+#include "features/chat/presentation/controllers/load_sound.h"
+#include "features/chat/presentation/controllers/message_dialog_controller.h"
+#include "features/chat/presentation/controllers/profile_entry_effect_coordinator.h"
+#include "features/entry_dialog/dialog/data/entry_dialog_repo.h"
+
+#include "mpv_player.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPromise>
+
+namespace {
+
+class DesktopRoomUi : public RecordingRoomUi {
+public:
+    using RecordingRoomUi::RecordingRoomUi;
+
+    void messageDialog(const QString& from, const QString& text, const QColor& background1, const QColor& background2,
+                       const QColor& font) override
+    {
+        ::messageDialog(from, text, background1, background2, font)->show();
+    }
+
+    void messageShapeDialog(const QString& from, const QString& text, const QColor& background1,
+                            const QColor& background2, const QColor& font,
+                            const std::optional<QString>& imageUrl) override
+    {
+        ::messageShapeDialog(from, text, background1, background2, font, imageUrl)->show();
+    }
+
+    void leaveConfirmDialog(const QString& question, const QColor& background1, const QColor&, const QColor& font,
+                            double, std::function<void()> onAgree) override
+    {
+        customAlert(question, background1, font, std::move(onAgree))->show();
+    }
+
+    bool hasViewContext() const override { return true; }
+
+    QFuture<Result<QString>> loadSound(const QString& fileName) override { return ::loadSound(fileName); }
+
+    void clearEntryEffects(const std::optional<QString>& roomId) override
+    {
+        ProfileEntryEffectCoordinator::instance().clearRoom(roomId);
+    }
+
+    void enqueueEntryEffect(const QJsonValue& payload, const QString& roomId, bool isInitialEntry) override
+    {
+        ProfileEntryEffectCoordinator::instance().enqueuePayload(payload, roomId, isInitialEntry);
+    }
+};
+
+// The general settings the user saved on the settings page.
+class StoredGeneralSettings : public GeneralSettingsSource {
+public:
+    QFuture<QList<SettingModel>> getGeneralInfo() override
+    {
+        std::shared_ptr<EntryDialogRepo> repo;
+        try {
+            repo = appServiceLocator().get<EntryDialogRepo>();
+        } catch (const std::exception& e) {
+            consolePrint(QStringLiteral("General settings are not available: ") + QString::fromUtf8(e.what()));
+            return QtFuture::makeReadyFuture(QList<SettingModel>());
+        }
+        return repo->getGeneralInfo().then(qApp, [](const Result<QList<GeneralSetting>>& rows) {
+            QList<SettingModel> out;
+            if (rows.isFailure()) {
+                consolePrint(QStringLiteral("General settings could not be read: ") + rows.error());
+                return out;
+            }
+            for (const GeneralSetting& row : rows.value())
+                out.append(SettingModel{QString(), row.key, row.value});
+            return out;
+        });
+    }
+};
+
+// Room sounds through libmpv; a player that cannot start stays silent.
+class MpvRoomSoundPlayer : public RoomSoundPlayer {
+public:
+    MpvRoomSoundPlayer()
+    {
+        MpvPlayer::Options options;
+        options.audioOutput = qEnvironmentVariable("MORVEX_AUDIO_OUTPUT");
+        m_ready = m_player.initialize(options);
+        if (!m_ready)
+            consolePrint(QStringLiteral("Room sounds are off: ") + m_player.errorString());
+    }
+    void play(const QString& path) override
+    {
+        if (m_ready)
+            m_player.openLocalFile(path);
+    }
+    void stop() override
+    {
+        if (m_ready)
+            m_player.stop();
+    }
+
+private:
+    MpvPlayer m_player;
+    bool m_ready = false;
+};
+
+} // namespace
+
+RoomServices makeDesktopRoomServices()
+{
+    auto log = std::make_shared<RoomCallLog>();
+    RoomServices services;
+    services.cameras = std::make_shared<RecordingCameraBroadcastManager>(log);
+    services.music = std::make_shared<RecordingMusicLinkCubit>(log);
+    services.votes = std::make_shared<RecordingVoteLiveResultsStore>(log);
+    services.ui = std::make_shared<DesktopRoomUi>(log);
+    services.generalSettings = std::make_shared<StoredGeneralSettings>();
+    services.makePlayer = [] { return std::make_unique<MpvRoomSoundPlayer>(); };
+    return services;
+}
