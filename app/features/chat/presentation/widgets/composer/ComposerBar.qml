@@ -1,0 +1,142 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Basic
+import Morvex.Localization
+import Morvex.ChatControllers
+import Morvex.RoomComposer
+
+// The message composer under a chat page.
+// Properties:
+//   page (int)          0 for the public chat, any other value for the open private chat.
+//   model (read-only)   the ComposerModel behind it (tests and the room window read it).
+// Signals:
+//   leaveConfirmed()    the user confirmed leaving the room from the exit button on the public page.
+Item {
+    id: root
+    objectName: "composerBar"
+
+    property int page: 0
+    readonly property ComposerModel model: composer
+
+    signal leaveConfirmed()
+
+    implicitWidth: 600
+    implicitHeight: bar.height + (emojiLoader.active ? emojiLoader.height : 0)
+
+    ComposerModel {
+        id: composer
+        page: root.page
+        onLeaveConfirmed: root.leaveConfirmed()
+        onFocusRequested: field.forceActiveFocus()
+        onFocusDropped: field.focus = false
+        // Text sent or typed on another page's composer.
+        onTextChanged: if (field.text !== composer.text) field.text = composer.text
+    }
+
+    Loader {
+        id: emojiLoader
+        objectName: "composerEmojiPanel"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: bar.top
+        height: 290
+        active: composer.emojiShown
+        sourceComponent: EmojiBottomSheet {
+            textInput: field
+            onUserIsTyping: composer.edit(field.text)
+        }
+    }
+
+    Rectangle {
+        id: bar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: Math.max(50, inputBox.height + 12)
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: Qt.rgba(composer.background2.r, composer.background2.g, composer.background2.b, 1) }
+            GradientStop { position: 1; color: Qt.rgba(composer.background1.r, composer.background1.g, composer.background1.b, 1) }
+        }
+
+        Row {
+            id: row
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+            spacing: 8
+
+            ToolButton {
+                id: emojiButton
+                objectName: "composerEmoji"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 36
+                height: 36
+                icon.source: composer.emojiEnabled ? "icons/emoji.svg" : "icons/emoji_disabled.svg"
+                icon.color: "transparent"
+                icon.width: 28
+                icon.height: 28
+                onClicked: composer.toggleEmoji()
+            }
+
+            Rectangle {
+                id: inputBox
+                anchors.verticalCenter: parent.verticalCenter
+                width: row.width - emojiButton.width - sendButton.width - exitButton.width - 3 * row.spacing
+                height: Math.min(90, Math.max(35, field.implicitHeight))
+                radius: 6
+                color: composer.canWrite ? "white" : "#bdbdbd"
+
+                ScrollView {
+                    anchors.fill: parent
+                    clip: true
+
+                    TextArea {
+                        id: field
+                        objectName: "composerField"
+                        enabled: composer.canWrite
+                        wrapMode: TextEdit.Wrap
+                        font.pixelSize: 14
+                        font.family: "Noto Sans Arabic, Roboto, Noto Color Emoji"
+                        color: composer.textColor
+                        placeholderText: "  " + Loc.tr("WriteMsg", Loc.revision)
+                        placeholderTextColor: Qt.rgba(0.5, 0.5, 0.5, 0.8)
+                        background: null
+                        text: composer.text
+                        onTextChanged: composer.edit(text)
+                        onPressed: composer.fieldTapped()
+                        Keys.onPressed: (event) => { event.accepted = composer.keyPressed(event.key, event.modifiers) }
+                    }
+                }
+            }
+
+            ToolButton {
+                id: sendButton
+                objectName: "composerSend"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 36
+                height: 36
+                enabled: composer.canWrite
+                icon.source: composer.canWrite ? "icons/send.svg" : "icons/send_disabled.svg"
+                icon.color: "transparent"
+                icon.width: 27
+                icon.height: 27
+                onClicked: composer.send()
+            }
+
+            ToolButton {
+                id: exitButton
+                objectName: "composerExit"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 40
+                height: 40
+                icon.source: "icons/exit.svg"
+                icon.color: "transparent"
+                icon.width: 32
+                icon.height: 32
+                onClicked: composer.exit(Qt.size(root.Window.width, root.Window.height))
+            }
+        }
+    }
+}

@@ -1,0 +1,109 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Morvex.ChatControllers
+import Morvex.RoomComposer
+
+// The bar at the foot of the room's left panel: microphone, own-speaker mute, room sound, and the
+// title with who speaks and the speaking time.
+// Properties:
+//   roomClient (QtObject)  the room's media client, handed on to the room-sound button.
+//   model (read-only)      the ControlBarModel behind it.
+Rectangle {
+    id: root
+    objectName: "controlBar"
+
+    property QtObject roomClient: null
+    readonly property ControlBarModel model: bar
+
+    implicitWidth: 400
+    implicitHeight: 50
+    gradient: Gradient {
+        orientation: Gradient.Horizontal
+        GradientStop { position: 0; color: Qt.rgba(bar.background2.r, bar.background2.g, bar.background2.b, 1) }
+        GradientStop { position: 1; color: Qt.rgba(bar.background1.r, bar.background1.g, bar.background1.b, 1) }
+    }
+
+    ControlBarModel { id: bar }
+
+    Row {
+        id: row
+        anchors.fill: parent
+        anchors.leftMargin: 6
+        anchors.rightMargin: 6
+        spacing: 6
+
+        ToolButton {
+            id: micButton
+            objectName: "controlMic"
+            anchors.verticalCenter: parent.verticalCenter
+            width: 42
+            height: 42
+            icon.source: !bar.micAllowed ? "icons/mic_off.svg"
+                         : bar.isSpeaker ? "icons/mic_on.svg"
+                         : bar.inMicQueue ? "icons/mic_wait.svg" : "icons/mic.svg"
+            icon.color: "transparent"
+            icon.width: 30
+            icon.height: 30
+            onClicked: bar.pressMic()
+        }
+
+        ToolButton {
+            id: muteButton
+            objectName: "controlMuteSpeaker"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: bar.showMuteSpeaker
+            width: visible ? 36 : 0
+            height: 36
+            icon.source: bar.speakerMuted ? "icons/mute_speaker.svg" : "icons/speaker.svg"
+            icon.color: "transparent"
+            icon.width: 28
+            icon.height: 28
+            onClicked: bar.pressMuteSpeaker()
+        }
+
+        Rectangle {
+            anchors.verticalCenter: parent.verticalCenter
+            width: 1
+            height: 30
+            color: bar.fontColor
+            opacity: 0.3
+        }
+
+        SpeakerBtn {
+            id: sound
+            anchors.verticalCenter: parent.verticalCenter
+            isMeeting: bar.isMeeting
+            roomClient: root.roomClient
+            fontColor: bar.fontColor
+        }
+
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
+            width: row.width - micButton.width - muteButton.width - 1 - sound.width - 4 * row.spacing
+
+            Label {
+                objectName: "controlTitle"
+                width: parent.width
+                text: bar.title
+                color: bar.fontColor
+                font.pixelSize: 15
+                lineHeight: 1.2
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+
+            Label {
+                objectName: "controlTimer"
+                visible: bar.showTimer
+                width: parent.width
+                text: bar.timerText
+                color: bar.fontColor
+                font.pixelSize: 13
+                horizontalAlignment: Text.AlignHCenter
+                fontSizeMode: Text.HorizontalFit
+                LayoutMirroring.enabled: false
+            }
+        }
+    }
+}

@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Controls.Basic
+
+// The flashing name of a flagged member: fades in and out about 1.4 times a second; with a frame
+// colour it is outlined in that colour.
+// Properties:
+//   text (string)        the name (the caller adds its spaces).
+//   textColor (color)    the fill colour.
+//   frameColor (color)   the outline colour; transparent for none.
+Item {
+    id: root
+    objectName: "stateText"
+
+    property string text
+    property color textColor: "black"
+    property color frameColor: "transparent"
+    readonly property bool framed: frameColor.a > 0
+
+    implicitWidth: label.implicitWidth
+    implicitHeight: label.implicitHeight
+
+    SequentialAnimation on opacity {
+        loops: Animation.Infinite
+        NumberAnimation { from: 0; to: 1; duration: 350 }
+        NumberAnimation { from: 1; to: 0; duration: 350 }
+    }
+
+    Label {
+        id: label
+        anchors.fill: parent
+        text: root.text
+        elide: Text.ElideRight
+        font.family: "Tahoma, DejaVu Sans"
+        font.bold: true
+        font.pixelSize: 16
+        font.letterSpacing: 0
+        color: root.framed ? Qt.rgba(root.textColor.r, root.textColor.g, root.textColor.b, 1) : root.textColor
+        style: root.framed ? Text.Outline : Text.Normal
+        styleColor: Qt.rgba(root.frameColor.r, root.frameColor.g, root.frameColor.b, 1)
+    }
+}

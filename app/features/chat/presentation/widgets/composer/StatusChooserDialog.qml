@@ -1,0 +1,231 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import Morvex.Localization
+import Morvex.RoomComposer
+
+// The status chooser: six tools, the own name, the grid of twelve statuses and the two actions.
+// Properties:
+//   chooser (StatusChooserModel)  the model of the button that opened it.
+Popup {
+    id: root
+    objectName: "statusChooserDialog"
+
+    required property StatusChooserModel chooser
+
+    parent: T.Overlay.overlay
+    modal: true
+    width: 400
+    height: Math.min(parent ? parent.height - 20 : 600, 620)
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? (parent.height - height) / 2 : 0
+    padding: 0
+
+    background: Rectangle { color: "white"; radius: 8 }
+
+    component Tool: Item {
+        id: tool
+        required property string name
+        required property string label
+        required property string picture
+        required property bool allowed
+        objectName: "tool_" + name
+        width: 62
+        height: 76
+        Column {
+            anchors.centerIn: parent
+            spacing: 2
+            Image {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 40
+                height: 40
+                source: "icons/" + tool.picture
+                sourceSize.width: 80
+                opacity: tool.allowed ? 1 : 0.5
+            }
+            Label {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: tool.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                text: tool.label
+                font.pixelSize: 11
+                font.bold: true
+                color: "black"
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: if (root.chooser.tool(tool.name)) root.close()
+        }
+    }
+
+    Column {
+        id: body
+        anchors.fill: parent
+        anchors.margins: 8
+        spacing: 8
+        LayoutMirroring.enabled: true
+        LayoutMirroring.childrenInherit: true
+
+        Row {
+            id: tools
+            width: parent.width
+            spacing: (width - 6 * 62) / 5
+            Tool { name: "adminBoard"; label: Loc.tr("AdminBoard", Loc.revision); picture: "tool_admin.svg"; allowed: root.chooser.adminBoardAllowed }
+            Tool { name: "lockRoom"; label: "قفل الغرفة"; picture: "tool_lock.svg"; allowed: root.chooser.lockAllowed }
+            Tool { name: "meeting"; label: Loc.tr("Meeting", Loc.revision); picture: "tool_meeting.svg"; allowed: true }
+            Tool { name: "localMessages"; label: Loc.tr("LocalMessages", Loc.revision); picture: "tool_messages.svg"; allowed: root.chooser.localMessagesAllowed }
+            Tool { name: "files"; label: Loc.tr("Files", Loc.revision); picture: "tool_files.svg"; allowed: root.chooser.filesAllowed }
+            Tool { name: "settings"; label: Loc.tr("Settings", Loc.revision); picture: "tool_settings.svg"; allowed: true }
+        }
+
+        Rectangle {
+            id: panel
+            width: parent.width
+            height: body.height - tools.height - actions.height - 2 * body.spacing
+            border.color: "#6e6e6e"
+            color: "white"
+
+            Column {
+                anchors.fill: parent
+                anchors.margins: 1
+                spacing: 4
+
+                Image {
+                    id: entryIcon
+                    property bool failed: false
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 30
+                    height: 30
+                    onStatusChanged: if (status === Image.Error) failed = true
+                    source: failed ? "icons/person.svg" : root.chooser.ownIcon
+                    sourceSize.width: 60
+                }
+                Label {
+                    objectName: "statusUsername"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: root.chooser.username
+                    font.pixelSize: 14
+                    elide: Text.ElideRight
+                }
+
+                Rectangle {
+                    width: parent.width
+                    height: parent.height - 60
+                    color: "#f0f0f0"
+                    Rectangle { width: parent.width; height: 1; color: "grey" }
+
+                    GridView {
+                        id: grid
+                        objectName: "statusGrid"
+                        anchors.fill: parent
+                        anchors.topMargin: 1
+                        clip: true
+                        cellWidth: width / 4
+                        cellHeight: cellWidth * 1.1
+                        model: root.chooser.statuses
+                        ScrollBar.vertical: ScrollBar {}
+                        // The cells run left to right in list order.
+                        LayoutMirroring.enabled: false
+
+                        delegate: Item {
+                            id: cell
+                            required property int number
+                            required property string label
+                            required property url icon
+                            required property bool selected
+                            objectName: "statusCell" + number
+                            width: grid.cellWidth
+                            height: grid.cellHeight
+
+                            Column {
+                                anchors.centerIn: parent
+                                width: parent.width - 6
+                                spacing: 4
+                                Image {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    height: 45
+                                    width: 45
+                                    source: cell.icon
+                                    sourceSize.width: 90
+                                }
+                                Row {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    spacing: 3
+                                    layoutDirection: Qt.RightToLeft
+                                    Rectangle {
+                                        width: 20
+                                        height: 20
+                                        radius: 10
+                                        color: "white"
+                                        border.color: "grey"
+                                        Rectangle {
+                                            anchors.centerIn: parent
+                                            width: 10
+                                            height: 10
+                                            radius: 5
+                                            color: cell.selected ? "black" : "white"
+                                        }
+                                    }
+                                    Label {
+                                        width: Math.min(implicitWidth, cell.width - 30)
+                                        text: cell.label
+                                        font.pixelSize: 12
+                                        font.weight: Font.ExtraBold
+                                        elide: Text.ElideRight
+                                        horizontalAlignment: Text.AlignHCenter
+                                    }
+                                }
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                onClicked: root.chooser.choose(cell.number)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        Row {
+            id: actions
+            width: parent.width
+            spacing: 8
+            Button {
+                objectName: "statusSave"
+                width: (actions.width - actions.spacing) / 2
+                height: 45
+                flat: true
+                background: Rectangle { color: Qt.rgba(root.chooser.background1.r, root.chooser.background1.g, root.chooser.background1.b, 1) }
+                contentItem: Label {
+                    text: Loc.tr("SaveC", Loc.revision)
+                    color: root.chooser.fontColor
+                    font.weight: Font.Light
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                onClicked: { root.chooser.save(); root.close() }
+            }
+            Button {
+                objectName: "statusDismiss"
+                width: (actions.width - actions.spacing) / 2
+                height: 45
+                flat: true
+                background: Rectangle { color: Qt.rgba(root.chooser.background2.r, root.chooser.background2.g, root.chooser.background2.b, 1) }
+                contentItem: Label {
+                    text: Loc.tr("Dism", Loc.revision)
+                    color: "white"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                onClicked: root.close()
+            }
+        }
+    }
+}

@@ -1,0 +1,120 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Basic
+import Morvex.RoomComposer
+
+// The live count of the users in the room: a pulsing people icon and the number; a change bounces
+// the counter and throws a burst of dots (green in, red out).
+// Properties:
+//   model (read-only)   the UserCounterModel behind it.
+Item {
+    id: root
+    objectName: "userCounter"
+
+    readonly property UserCounterModel model: counter
+    // The wave's progress, 0 to 1; the dots move out and fade with it.
+    property real wave: 0
+    readonly property real bounceScale: bounceHolder.value
+
+    implicitWidth: 80
+    implicitHeight: 80
+
+    UserCounterModel {
+        id: counter
+        onBounce: bounceAnimation.restart()
+        onWaveRestarted: waveAnimation.restart()
+    }
+
+    QtObject {
+        id: bounceHolder
+        property real value: 1
+    }
+
+    SequentialAnimation {
+        id: bounceAnimation
+        NumberAnimation { target: bounceHolder; property: "value"; from: 1.0; to: 1.5; duration: 125; easing.type: Easing.InQuad }
+        NumberAnimation { target: bounceHolder; property: "value"; from: 1.5; to: 0.8; duration: 125 }
+        NumberAnimation { target: bounceHolder; property: "value"; from: 0.8; to: 1.2; duration: 125 }
+        NumberAnimation { target: bounceHolder; property: "value"; from: 1.2; to: 1.0; duration: 125; easing.type: Easing.OutQuad }
+    }
+
+    NumberAnimation {
+        id: waveAnimation
+        target: root
+        property: "wave"
+        from: 0
+        to: 1
+        duration: 2000
+    }
+
+    Item {
+        id: stack
+        anchors.fill: parent
+        anchors.topMargin: 4
+        anchors.rightMargin: 4
+
+        Repeater {
+            model: counter.dots
+            delegate: Rectangle {
+                id: dot
+                required property real angle
+                required property color dotColor
+                required property real distance
+                required property real dotSize
+                readonly property real r: 30 * root.wave * distance + 20
+                width: dotSize
+                height: dotSize
+                radius: dotSize / 2
+                x: Math.cos(angle) * r + 20
+                y: Math.sin(angle) * r + 20
+                color: dotColor
+                opacity: (1 - root.wave) * 0.8
+            }
+        }
+
+        Row {
+            id: countRow
+            anchors.centerIn: parent
+            spacing: 6
+            scale: bounceHolder.value
+
+            Item {
+                width: 16
+                height: 16
+                anchors.verticalCenter: parent.verticalCenter
+                Canvas {
+                    id: icon
+                    anchors.fill: parent
+                    property color tint: counter.fontColor
+                    onTintChanged: requestPaint()
+                    SequentialAnimation on scale {
+                        loops: Animation.Infinite
+                        NumberAnimation { from: 1.0; to: 1.15; duration: 2000; easing.type: Easing.InOutQuad }
+                        NumberAnimation { from: 1.15; to: 1.0; duration: 2000; easing.type: Easing.InOutQuad }
+                    }
+                    onPaint: {
+                        const ctx = getContext("2d")
+                        ctx.reset()
+                        ctx.fillStyle = tint
+                        ctx.beginPath(); ctx.arc(6, 5, 3, 0, 2 * Math.PI); ctx.fill()
+                        ctx.beginPath(); ctx.moveTo(0, 16); ctx.quadraticCurveTo(0, 9, 6, 9); ctx.quadraticCurveTo(12, 9, 12, 16); ctx.fill()
+                        ctx.globalAlpha = 0.7
+                        ctx.beginPath(); ctx.arc(12, 6, 2.4, 0, 2 * Math.PI); ctx.fill()
+                        ctx.beginPath(); ctx.moveTo(11, 10); ctx.quadraticCurveTo(16, 9.5, 16, 15); ctx.lineTo(13, 15); ctx.quadraticCurveTo(13, 12, 11, 10); ctx.fill()
+                    }
+                }
+            }
+
+            Label {
+                objectName: "userCount"
+                anchors.verticalCenter: parent.verticalCenter
+                text: counter.count
+                color: counter.fontColor
+                font.family: "Rubik, Roboto"
+                font.weight: Font.DemiBold
+                font.pixelSize: 14
+            }
+        }
+    }
+}

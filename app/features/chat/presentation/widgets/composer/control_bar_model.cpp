@@ -1,0 +1,135 @@
+#include "control_bar_model.h"
+
+#include "room_view_rules.h"
+
+#include "core/functions/console.h"
+#include "core/di/service_locator.h"
+#include "core/general_info/general_info.h"
+#include "core/localization/localization.h"
+#include "core/navigation/navigation_service.h"
+#include "features/chat/data/session/main_user_session.h"
+#include "features/chat/data/session/room_session.h"
+#include "features/chat/presentation/bloc/chat_bloc.h"
+#include "features/chat/presentation/controllers/is_left_cubit.h"
+
+#include <QtCore/QPointer>
+
+namespace {
+QString ownId()
+{
+    const auto& own = MainUserSession::instance().user;
+    return own ? own->id : QString();
+}
+
+bool listed(const QStringList& ids)
+{
+    const QString id = ownId();
+    return !id.isEmpty() && ids.contains(id);
+}
+} // namespace
+
+ControlBarModel::ControlBarModel(QObject* parent) : RoomViewModel(parent)
+{
+    if (ChatBloc* b = bloc()) {
+        connect(b, &BlocBase::stateChanged, this, [this] {
+            ChatBloc* b = bloc();
+            if (!b || !std::holds_alternative<ShowCountryFlagSwitcherSuccess>(b->state()))
+                return;
+            b->changeStatus();
+            const auto& own = MainUserSession::instance().user;
+            const bool shown = own && own->showCountry;
+            auto* loc = Localization::current();
+            const QString key = shown ? QStringLiteral("EnableCountryFlag") : QStringLiteral("DisableCountryFlag");
+            NavigationService::instance().showToast(loc ? loc->translate(key) : key, NavigationService::kToastDurationMs,
+                                                    QStringLiteral("#2e7d32"));
+        });
+    }
+    attach();
+    syncIsLeftFromStorage();
+}
+
+void ControlBarModel::syncIsLeftFromStorage()
+{
+    QPointer<ChatBloc> b(bloc());
+    // The application registers the text-direction holder; a bare test room has none and no store.
+    auto& locator = appServiceLocator();
+    if (!b || !locator.isRegistered<IsLeftCubit>())
+        return;
+    locator.get<IsLeftCubit>()->loadInit();
+    GeneralInfo().getLeft().then(this, [b](const Result<bool>& stored) {
+        // An unreadable value leaves the controller's flag as it is.
+        if (b && stored.isSuccess())
+            b->isLeft = stored.value();
+    });
+}
+
+QColor ControlBarModel::background1() const { return bloc() ? bloc()->background1Color : QColor(Qt::transparent); }
+QColor ControlBarModel::background2() const { return bloc() ? bloc()->background2Color : QColor(Qt::red); }
+QColor ControlBarModel::fontColor() const { return bloc() ? bloc()->fontColor : QColor(Qt::black); }
+
+bool ControlBarModel::micAllowed() const
+{
+    const auto& own = MainUserSession::instance().user;
+    return own && own->canUseMic && own->serverCanUseMic;
+}
+
+bool ControlBarModel::isSpeaker() const { return bloc() && listed(bloc()->speakerQueue); }
+bool ControlBarModel::inMicQueue() const { return bloc() && listed(bloc()->micQueue); }
+
+bool ControlBarModel::showMuteSpeaker() const
+{
+    ChatBloc* b = bloc();
+    return b && b->roomClientRepository && b->roomClientRepository->hasActiveMicProducer() && isSpeaker();
+}
+
+bool ControlBarModel::speakerMuted() const { return bloc() && listed(bloc()->mutedSpeakers); }
+
+bool ControlBarModel::isMeeting() const
+{
+    const auto& room = RoomSession::instance().roomModel;
+    return room && room->isMeeting;
+}
+
+QString ControlBarModel::title() const
+{
+    ChatBloc* b = bloc();
+    if (!b)
+        return {};
+    auto* loc = Localization::current();
+    return roomview::speakerTitle(b->speakerQueue, MainUserSession::instance().user.get(),
+                                  RoomSession::instance().joinedUsers, b->connectionState,
+                                  loc ? loc->locale() : QStringLiteral("en"));
+}
+
+bool ControlBarModel::showTimer() const { return bloc() && !bloc()->speakerQueue.isEmpty(); }
+QString ControlBarModel::timerText() const { return bloc() ? roomview::speakingTimeText(bloc()->timeLeft) : QString(); }
+
+void ControlBarModel::pressMic()
+{
+    ChatBloc* b = bloc();
+    const auto& own = MainUserSession::instance().user;
+    if (!b || !own)
+        return;
+    const auto& media = b->roomClientRepository;
+    const bool producing = media && media->hasActiveMicProducer();
+    const bool speaker = isSpeaker();
+    const bool talking = producing && speaker;
+    if (!micAllowed())
+        return;
+    // A microphone left open without a speaker place is closed first.
+    if (!speaker && producing)
+        media->disableMic();
+    b->requestMic();
+    if (talking)
+        media->disableMic();
+    b->changeStatus(*own);
+    b->add(ChangMicState{false});
+}
+
+void ControlBarModel::pressMuteSpeaker()
+{
+    if (ChatBloc* b = bloc())
+        b->serviceManager().muteSpeaker(false);
+}
+
+void ControlBarModel::refresh() { emit changed(); }

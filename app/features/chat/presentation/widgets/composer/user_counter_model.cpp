@@ -1,0 +1,92 @@
+#include "user_counter_model.h"
+
+#include "room_view_rules.h"
+
+#include "features/chat/data/session/room_session.h"
+#include "features/chat/presentation/bloc/chat_bloc.h"
+
+#include <numbers>
+
+void WaveDotModel::append(const QList<Dot>& dots)
+{
+    if (dots.isEmpty())
+        return;
+    beginInsertRows({}, int(m_dots.size()), int(m_dots.size() + dots.size() - 1));
+    m_dots.append(dots);
+    endInsertRows();
+    emit countChanged();
+}
+
+void WaveDotModel::clear()
+{
+    if (m_dots.isEmpty())
+        return;
+    beginResetModel();
+    m_dots.clear();
+    endResetModel();
+    emit countChanged();
+}
+
+int WaveDotModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_dots.size()); }
+
+QVariant WaveDotModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Dot& d = m_dots.at(index.row());
+    switch (role) {
+    case AngleRole: return d.angle;
+    case ColorRole: return d.color;
+    case DistanceRole: return d.distance;
+    case SizeRole: return d.size;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> WaveDotModel::roleNames() const
+{
+    return {{AngleRole, "angle"}, {ColorRole, "dotColor"}, {DistanceRole, "distance"}, {SizeRole, "dotSize"}};
+}
+
+UserCounterModel::UserCounterModel(QObject* parent) : RoomViewModel(parent), m_dots(new WaveDotModel(this))
+{
+    m_lastCount = int(RoomSession::instance().joinedUsers.size());
+    m_waveTimer.setSingleShot(true);
+    m_waveTimer.setInterval(kWaveMs);
+    // Only the last wave's end clears: a restarted wave keeps the older dots flying.
+    connect(&m_waveTimer, &QTimer::timeout, m_dots, &WaveDotModel::clear);
+    attach();
+}
+
+QColor UserCounterModel::fontColor() const { return bloc() ? bloc()->fontColor : QColor(Qt::black); }
+
+void UserCounterModel::refresh()
+{
+    emit fontColorChanged();
+    const int n = int(RoomSession::instance().joinedUsers.size());
+    if (n == m_lastCount)
+        return;
+    emit bounce();
+    if (n > m_lastCount)
+        addWaveDots(n - m_lastCount, roomview::joinColor());
+    else
+        addWaveDots(m_lastCount - n, roomview::leaveColor());
+    m_lastCount = n;
+    emit countChanged();
+}
+
+void UserCounterModel::addWaveDots(int k, const QColor& color)
+{
+    QList<WaveDotModel::Dot> dots;
+    for (int i = roomview::burstDotCount(k); i > 0; --i) {
+        WaveDotModel::Dot d;
+        d.angle = m_random.generateDouble() * 2 * std::numbers::pi;
+        d.color = color;
+        d.distance = 0.5 + m_random.generateDouble() / 2;
+        d.size = 2 + 4 * m_random.generateDouble();
+        dots.append(d);
+    }
+    m_dots->append(dots);
+    m_waveTimer.start();
+    emit waveRestarted();
+}

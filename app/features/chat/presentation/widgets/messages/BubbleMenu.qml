@@ -1,0 +1,78 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Basic
+import Morvex.Localization
+
+// The pop-up of a bubble's menus: entries from C++ ({"value", "label", "translate", "enabled",
+// "separator"}), on the room's second background with a border in its first background.
+Popup {
+    id: menu
+
+    property var entries: []
+    property color surface: "white"
+    property color borderColor: "#cccccc"
+    property color textColor: "black"
+    property bool rightToLeft: true
+
+    signal chosen(string value)
+
+    objectName: "bubbleMenu"
+    padding: 4
+    modal: false
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    background: Rectangle {
+        color: menu.surface
+        border.color: menu.borderColor
+        radius: 4
+    }
+    Column {
+        width: 200
+        Repeater {
+            model: menu.entries
+            delegate: Item {
+                id: entryItem
+                required property var modelData
+                width: 200
+                height: entryItem.modelData.separator ? 1 : 48
+                Rectangle {
+                    visible: entryItem.modelData.separator
+                    x: 3
+                    width: 160
+                    height: 1
+                    color: menu.textColor
+                    opacity: 0.3
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    visible: !entryItem.modelData.separator && hover.hovered && entryItem.modelData.enabled
+                    color: Qt.rgba(0, 0, 0, 0.06)
+                }
+                Text {
+                    visible: !entryItem.modelData.separator
+                    objectName: "menuEntry_" + entryItem.modelData.value
+                    anchors.fill: parent
+                    anchors.leftMargin: 12
+                    anchors.rightMargin: 12
+                    verticalAlignment: Text.AlignVCenter
+                    horizontalAlignment: menu.rightToLeft ? Text.AlignRight : Text.AlignLeft
+                    text: entryItem.modelData.translate ? " " + Loc.tr(entryItem.modelData.label, Loc.revision) + " "
+                                                        : entryItem.modelData.label
+                    color: menu.textColor
+                    opacity: entryItem.modelData.enabled ? 1 : 0.4
+                    font.pixelSize: 14
+                    elide: Text.ElideRight
+                }
+                HoverHandler { id: hover }
+                TapHandler {
+                    enabled: !entryItem.modelData.separator && entryItem.modelData.enabled
+                    onTapped: {
+                        menu.close()
+                        menu.chosen(entryItem.modelData.value)
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,372 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Basic
+import Morvex.Widgets
+
+// One chat message (MsgController / MsgShape): the plain layout of the default theme or the
+// decorated card of the other themes. Every value comes ready from RoomMessagesModel's row.
+Item {
+    id: bubble
+
+    required property var row
+    property real paneWidth: 600
+
+    signal contentMenuRequested(var row, point position)
+    signal senderMenuRequested(var row, point position)
+    signal linkActivated(string link)
+
+    readonly property bool ltr: bubble.row.leftToRight === true
+    readonly property bool decorated: bubble.row.decorated === true
+    readonly property bool isHidden: bubble.row.hidden === true
+    readonly property real widthLimit: bubble.paneWidth * 0.55
+
+    objectName: "messageBubble"
+    width: bubble.paneWidth
+    height: bubble.isHidden ? 0 : (bubble.decorated ? card.height + 8 : plain.height)
+    visible: !bubble.isHidden
+    LayoutMirroring.enabled: false
+    LayoutMirroring.childrenInherit: true
+
+    // ---- shared pieces ----
+    component HeadBar: Row {
+        id: headBar
+        required property var data_
+        spacing: 4
+        layoutDirection: headBar.data_.leftToRight ? Qt.LeftToRight : Qt.RightToLeft
+        Rectangle {
+            visible: String(headBar.data_.gameNumber) !== ""
+            radius: 15
+            color: headBar.data_.gameNumberColor
+            width: chip.implicitWidth + 6
+            height: chip.implicitHeight + 2
+            anchors.verticalCenter: parent.verticalCenter
+            Text {
+                id: chip
+                anchors.centerIn: parent
+                text: headBar.data_.gameNumber
+                color: "white"
+                font.pixelSize: 12
+                font.weight: 600
+            }
+        }
+        Text {
+            objectName: "senderName"
+            text: headBar.data_.name
+            color: headBar.data_.textColor
+            font.pixelSize: 14
+            font.weight: 600
+            anchors.verticalCenter: parent.verticalCenter
+            elide: Text.ElideRight
+        }
+    }
+
+    component Content: Item {
+        id: content
+        required property var data_
+        property real maxWidth: 300
+        property real paneWidth: 600
+        signal menu(point position)
+        signal link(string link)
+        implicitWidth: Math.min(content.maxWidth, loaderWidth())
+        implicitHeight: body.implicitHeight
+        function loaderWidth(): real {
+            if (content.data_.contentKind === "text")
+                return messageText.implicitWidth
+            if (content.data_.contentKind === "image")
+                return picture.width
+            return other.implicitWidth
+        }
+        Text {
+            id: messageText
+            objectName: "messageText"
+            visible: content.data_.contentKind === "text"
+            width: Math.min(content.maxWidth, implicitWidth)
+            text: content.data_.html !== undefined ? content.data_.html : ""
+            textFormat: Text.RichText
+            wrapMode: Text.Wrap
+            maximumLineCount: content.data_.maxLines > 0 ? content.data_.maxLines : 1000
+            elide: Text.ElideRight
+            horizontalAlignment: content.data_.leftToRight ? Text.AlignLeft : Text.AlignRight
+            anchors.left: content.data_.leftToRight ? parent.left : undefined
+            anchors.right: content.data_.leftToRight ? undefined : parent.right
+            onLinkActivated: (link) => content.link(link)
+        }
+        Item {
+            id: picture
+            visible: content.data_.contentKind === "image"
+            width: visible ? Math.max(160, content.paneWidth * 0.8 - 400) : 0
+            height: visible ? (image.status === Image.Ready ? image.paintedHeight : 300) : 0
+            anchors.left: content.data_.leftToRight ? parent.left : undefined
+            anchors.right: content.data_.leftToRight ? undefined : parent.right
+            Image {
+                id: image
+                objectName: "messageImage"
+                width: parent.width
+                source: picture.visible ? content.data_.imageUrl : ""
+                asynchronous: true
+                fillMode: Image.PreserveAspectFit
+                opacity: status === Image.Ready ? 1 : 0
+                Behavior on opacity { NumberAnimation { duration: 400 } }
+            }
+            BusyIndicator {
+                anchors.centerIn: parent
+                running: image.status === Image.Loading
+                visible: running
+            }
+        }
+        Text {
+            id: other
+            visible: content.data_.contentKind === "voice" || content.data_.contentKind === "emptyImage"
+            text: content.data_.contentKind === "voice" ? "\u25B6  رسالة صوتية" : "msg is empty"
+            color: content.data_.contentKind === "voice" ? content.data_.gameNumberColor : "#444444"
+            font.pixelSize: 14
+            anchors.left: content.data_.leftToRight ? parent.left : undefined
+            anchors.right: content.data_.leftToRight ? undefined : parent.right
+        }
+        Item {
+            id: body
+            implicitHeight: messageText.visible ? messageText.height : (picture.visible ? picture.height : other.implicitHeight)
+        }
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.RightButton
+            onClicked: (mouse) => content.menu(content.mapToItem(null, mouse.x, mouse.y))
+        }
+    }
+
+    component Avatar: Item {
+        id: avatar
+        required property string source
+        required property bool muted
+        property real side: 36
+        property real muteHeight: 14
+        width: avatar.side
+        height: avatar.side
+        Image {
+            id: avatarImage
+            anchors.fill: parent
+            source: avatar.source
+            asynchronous: true
+            fillMode: Image.PreserveAspectCrop
+        }
+        Image {
+            visible: avatar.muted
+            source: avatar.muted ? Assets.url("assets/images/microphone-mute.png") : ""
+            height: avatar.muteHeight
+            fillMode: Image.PreserveAspectFit
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.rightMargin: -5
+            anchors.bottomMargin: -5
+        }
+    }
+
+    // ---- plain layout ----
+    Column {
+        id: plain
+        visible: !bubble.decorated && !bubble.isHidden
+        width: bubble.width
+
+        Loader {
+            id: quoted
+            active: plain.visible && bubble.row.quoted !== undefined
+            width: bubble.width - 20
+            x: bubble.ltr ? 20 : 0
+            // The quoted message is a bubble of its own, drawn above this one.
+            onActiveChanged: quoted.load()
+            Component.onCompleted: quoted.load()
+            function load(): void {
+                if (quoted.active)
+                    quoted.setSource("MessageBubble.qml", { row: bubble.row.quoted, paneWidth: quoted.width })
+            }
+        }
+
+        Rectangle {
+            id: strip
+            objectName: "plainBubble"
+            width: bubble.width
+            height: Math.max(45, header.height + plainContent.implicitHeight + 10)
+            color: "white"
+
+            Rectangle {
+                id: header
+                height: 19
+                color: Qt.rgba(240 / 255, 240 / 255, 240 / 255, 1)
+                anchors.top: parent.top
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.leftMargin: bubble.ltr ? 46 : 0
+                anchors.rightMargin: bubble.ltr ? 0 : 46
+                Row {
+                    anchors.fill: parent
+                    anchors.leftMargin: 4
+                    anchors.rightMargin: 4
+                    layoutDirection: bubble.ltr ? Qt.LeftToRight : Qt.RightToLeft
+                    spacing: 4
+                    HeadBar {
+                        data_: bubble.row
+                        height: parent.height
+                        TapHandler {
+                            acceptedButtons: Qt.RightButton
+                            onTapped: (point) => bubble.senderMenuRequested(bubble.row, point.scenePosition)
+                        }
+                    }
+                    Image {
+                        visible: String(bubble.row.shield) !== ""
+                        source: bubble.row.shield
+                        height: 31
+                        width: visible ? implicitWidth * (31 / Math.max(1, implicitHeight)) : 0
+                        fillMode: Image.PreserveAspectFit
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+                Text {
+                    text: bubble.row.time
+                    color: "#666666"
+                    font.pixelSize: 12
+                    font.weight: 600
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.right: bubble.ltr ? parent.right : undefined
+                    anchors.left: bubble.ltr ? undefined : parent.left
+                    anchors.leftMargin: 6
+                    anchors.rightMargin: 6
+                }
+            }
+
+            Avatar {
+                source: bubble.row.avatar
+                muted: bubble.row.muted === true
+                x: bubble.ltr ? 5 : strip.width - width - 5
+                y: 4
+            }
+
+            Content {
+                id: plainContent
+                data_: bubble.row
+                paneWidth: bubble.paneWidth
+                maxWidth: bubble.width - 46 - 15
+                width: maxWidth
+                x: bubble.ltr ? 46 : 15
+                y: header.height + 5
+                onMenu: (p) => bubble.contentMenuRequested(bubble.row, p)
+                onLink: (l) => bubble.linkActivated(l)
+            }
+        }
+    }
+
+    // ---- decorated layout ----
+    Rectangle {
+        id: card
+        objectName: "decoratedBubble"
+        visible: bubble.decorated && !bubble.isHidden
+        y: 4
+        x: bubble.ltr ? 2.2 : bubble.width - width - 2.2
+        width: Math.min(bubble.widthLimit, Math.max(22 + cardHeadBar.implicitWidth + cardShield.width + cardTime.implicitWidth + 48,
+                                                    cardContent.implicitWidth + 24, bubble.row.reply !== undefined ? 220 : 0))
+        height: cardHeader.height + cardBody.height
+        radius: 16
+        color: Qt.rgba(1, 1, 1, 0.96)
+
+        Rectangle {
+            id: cardHeaderBg
+            width: parent.width
+            height: 30
+            radius: 16
+            color: bubble.row.headerColor
+            Rectangle {
+                width: parent.width
+                height: 16
+                anchors.bottom: parent.bottom
+                color: parent.color
+            }
+        }
+        Row {
+            id: cardHeader
+            height: 30
+            x: 8
+            width: card.width - 16
+            spacing: 6
+            layoutDirection: bubble.ltr ? Qt.LeftToRight : Qt.RightToLeft
+            Avatar {
+                source: bubble.row.avatar
+                muted: bubble.row.muted === true
+                side: 22
+                muteHeight: 12
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            HeadBar {
+                id: cardHeadBar
+                data_: bubble.row
+                height: parent.height
+                TapHandler {
+                    acceptedButtons: Qt.RightButton
+                    onTapped: (point) => bubble.senderMenuRequested(bubble.row, point.scenePosition)
+                }
+            }
+            Image {
+                id: cardShield
+                visible: String(bubble.row.shield) !== ""
+                source: bubble.row.shield
+                height: 24
+                width: visible ? implicitWidth * (24 / Math.max(1, implicitHeight)) : 0
+                fillMode: Image.PreserveAspectFit
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Item {
+                width: Math.max(8, cardHeader.width - 22 - cardHeadBar.width - cardShield.width - cardTime.implicitWidth - 24)
+                height: 1
+            }
+            Text {
+                id: cardTime
+                text: bubble.row.time
+                color: "#666666"
+                font.pixelSize: 12
+                font.weight: 600
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+        Rectangle {
+            id: cardBodyBg
+            y: cardHeader.height
+            width: parent.width
+            height: cardBody.height
+            radius: 16
+            color: bubble.row.bodyColor
+            Rectangle {
+                width: parent.width
+                height: 16
+                color: parent.color
+            }
+        }
+        Column {
+            id: cardBody
+            y: cardHeader.height
+            x: 12
+            width: card.width - 24
+            topPadding: 6
+            bottomPadding: 8
+            spacing: 0
+            Loader {
+                id: replyBanner
+                active: bubble.decorated && bubble.row.reply !== undefined
+                width: parent.width
+                onActiveChanged: replyBanner.load()
+                Component.onCompleted: replyBanner.load()
+                function load(): void {
+                    if (replyBanner.active)
+                        replyBanner.setSource("ReplyPreviewBanner.qml", { reply: bubble.row.reply })
+                }
+            }
+            Content {
+                id: cardContent
+                data_: bubble.row
+                paneWidth: bubble.paneWidth
+                maxWidth: bubble.widthLimit - 24
+                width: cardBody.width
+                onMenu: (p) => bubble.contentMenuRequested(bubble.row, p)
+                onLink: (l) => bubble.linkActivated(l)
+            }
+        }
+    }
+}

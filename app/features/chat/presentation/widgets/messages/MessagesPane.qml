@@ -1,0 +1,152 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Basic
+import Qt.labs.qmlmodels
+import Morvex.RoomMessages
+import Morvex.Widgets
+
+// The room's message list. chatKey "" shows the public chat; a private chat's key shows that
+// chat (PrivateChatView adds its header). Rows come ready from RoomMessagesModel; one component
+// per row kind; the sender, content and supervisor menus and the user-information dialog open
+// from here.
+Item {
+    id: pane
+
+    property alias chatKey: messages.chatKey
+    property real bottomSpace: 0
+    property alias model: messages
+    property alias actions: actions
+    readonly property alias list: list
+
+    objectName: "messagesPane"
+
+    RoomMessagesModel {
+        id: messages
+        onScrollToEnd: scrollTimer.restart()
+    }
+    // Scrolls once the list has laid out the new rows.
+    Timer {
+        id: scrollTimer
+        interval: 0
+        onTriggered: pane.scrollToEnd()
+    }
+    MessageActions {
+        id: actions
+        onSupervisorMenuRequested: (row) => pane.openMenu("supervisor", row, menu.x, menu.y)
+        onUserInfoRequested: userInfo.open()
+    }
+
+    function scrollToEnd(): void {
+        if (list.count > 0)
+            list.positionViewAtEnd()
+    }
+
+    function openMenu(kind: string, row: var, x: real, y: real): void {
+        menu.kind = kind
+        menu.row = row
+        menu.entries = kind === "content" ? actions.contentMenu(row)
+                     : kind === "sender" ? actions.senderMenu(row) : actions.supervisorMenu(row)
+        const p = pane.mapFromItem(null, x, y)
+        menu.x = Math.min(p.x, pane.width - 208)
+        menu.y = Math.min(p.y, Math.max(0, pane.height - menu.implicitHeight))
+        menu.open()
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0; color: messages.canvasTop }
+            GradientStop { position: 1; color: messages.canvasBottom }
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "messagesList"
+        anchors.fill: parent
+        model: messages
+        reuseItems: true
+        clip: true
+        spacing: 0
+        footer: Item { width: 1; height: pane.bottomSpace }
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        delegate: DelegateChooser {
+            role: "kind"
+            DelegateChoice {
+                roleValue: "MsgController"
+                MessageBubble {
+                    paneWidth: list.width
+                    onContentMenuRequested: (row, p) => pane.openMenu("content", row, p.x, p.y)
+                    onSenderMenuRequested: (row, p) => pane.openMenu("sender", row, p.x, p.y)
+                    onLinkActivated: (link) => actions.openLink(link)
+                }
+            }
+            DelegateChoice {
+                roleValue: "GetInAndGetOut"
+                NoticeRow {
+                    paneWidth: list.width
+                    onTapped: (row) => actions.tapNotice(row)
+                }
+            }
+            DelegateChoice {
+                roleValue: "MainChatTitle"
+                MainChatTitle { paneWidth: list.width }
+            }
+            DelegateChoice {
+                roleValue: "initImg"
+                InitImageRow { paneWidth: list.width }
+            }
+            DelegateChoice {
+                Item { width: list.width; height: 0 }
+            }
+        }
+    }
+
+    // Until a private chat's messages arrive.
+    Rectangle {
+        objectName: "messagesLoading"
+        anchors.fill: parent
+        visible: !messages.loaded
+        color: "white"
+        AnimatedImage {
+            anchors.centerIn: parent
+            height: 60
+            fillMode: Image.PreserveAspectFit
+            source: parent.visible ? Assets.url("assets/images/loader3.gif") : ""
+            playing: parent.visible
+        }
+    }
+
+    BubbleMenu {
+        id: menu
+        property string kind: ""
+        property var row: ({})
+        surface: messages.menuSurface
+        borderColor: messages.headerColor
+        textColor: messages.headerTextColor
+        onChosen: (value) => {
+            if (menu.kind === "content")
+                actions.chooseContent(value, menu.row)
+            else if (menu.kind === "sender")
+                actions.chooseSender(value, menu.row)
+            else
+                actions.chooseSupervisor(value, menu.row)
+        }
+        onClosed: {
+            if (menu.kind === "content")
+                actions.menuClosed()
+        }
+    }
+
+    UserInfoDialog {
+        id: userInfo
+        anchors.centerIn: parent
+        state_: actions.userInfoState
+        error: actions.userInfoError
+        lines: actions.userInfoLines
+        onCloseRequested: actions.closeUserInfo()
+    }
+}

@@ -1,0 +1,394 @@
+#include "message_actions.h"
+
+#include "core/constants/constants.h"
+#include "core/functions/permissions.h"
+#include "core/localization/localization.h"
+#include "core/navigation/navigation_service.h"
+#include "features/chat/data/session/keyboard_emoji_session.h"
+#include "features/chat/data/session/main_user_session.h"
+#include "features/chat/data/session/room_session.h"
+#include "features/chat/presentation/bloc/chat_bloc.h"
+#include "features/chat/presentation/bloc/room_context.h"
+#include "features/chat/presentation/controllers/current_page_cubit.h"
+#include "features/chat/presentation/controllers/private_chat_bloc.h"
+#include "features/chat/presentation/controllers/report_dialog.h"
+#include "features/chat/presentation/controllers/room_actions.h"
+#include "features/chat/presentation/controllers/stop_dialog_controller.h"
+#include "features/chat/presentation/controllers/warning_dialog_controller.h"
+#include "features/chat/domain/use_cases/get_user_info_use_case.h"
+#include "message_rows.h"
+#include "core/di/service_locator.h"
+
+#include <QtCore/QJsonObject>
+#include <QtGui/QClipboard>
+#include <QtGui/QDesktopServices>
+#include <QtGui/QGuiApplication>
+
+namespace {
+
+RemoteUser senderOf(const QVariantMap& row)
+{
+    return RemoteUser::fromJson(QJsonObject::fromVariantMap(row.value(QStringLiteral("source")).toMap().value(QStringLiteral("user")).toMap()));
+}
+
+MsgModel messageOf(const QVariantMap& row)
+{
+    return MsgModel::fromJson(QJsonObject::fromVariantMap(row.value(QStringLiteral("source")).toMap().value(QStringLiteral("msg")).toMap()));
+}
+
+RemoteUser me()
+{
+    const auto& own = MainUserSession::instance().user;
+    return own ? *own : RemoteUser{};
+}
+
+QVariantMap entry(const QString& value, const QString& label, bool enabled, bool translate = true)
+{
+    return {{QStringLiteral("value"), value},
+            {QStringLiteral("label"), label},
+            {QStringLiteral("translate"), translate},
+            {QStringLiteral("enabled"), enabled},
+            {QStringLiteral("separator"), false}};
+}
+
+QVariantMap separator()
+{
+    return {{QStringLiteral("value"), QString()}, {QStringLiteral("label"), QString()}, {QStringLiteral("translate"), false},
+            {QStringLiteral("enabled"), false},  {QStringLiteral("separator"), true}};
+}
+
+bool ignored(const RemoteUser& user)
+{
+    const QList<RemoteUser>& list = RoomSession::instance().ignoredUsers;
+    return std::any_of(list.cbegin(), list.cend(), [&](const RemoteUser& u) { return u.id == user.id; });
+}
+
+QString roomId()
+{
+    const auto& room = RoomSession::instance().roomModel;
+    return room ? room->id : QString();
+}
+
+AdminCommands command(const QString& type, const RemoteUser& target)
+{
+    AdminCommands c;
+    c.roomId = roomId();
+    c.token = me().token;
+    c.type = type;
+    c.userId = target.id;
+    c.privateChat = false;
+    c.mic = false;
+    c.camera = false;
+    return c;
+}
+
+} // namespace
+
+MessageActions::MessageActions(QObject* parent) : QObject(parent) {}
+
+ChatBloc* MessageActions::bloc() const { return m_bloc ? m_bloc : RoomContext::current(); }
+
+bool MessageActions::publicPage() const
+{
+    ChatBloc* b = bloc();
+    return !b || !b->currentPageCubit() || b->currentPageCubit()->currentIndex == 0;
+}
+
+QVariantList MessageActions::contentMenu(const QVariantMap& row) const
+{
+    const QVariantMap source = row.value(QStringLiteral("source")).toMap();
+    const bool itsImg = source.value(QStringLiteral("itsImg")).toBool();
+    const bool itsMe = source.value(QStringLiteral("itsMe")).toBool();
+    const RemoteUser own = me();
+    const bool enabled = own.serverCanPublicChat;
+    QVariantList items;
+    if (!itsImg) {
+        items << entry(QStringLiteral("1"), QStringLiteral(" نسخ النص"), enabled, false);
+        items << entry(QStringLiteral("4"), QStringLiteral(" رد"), enabled, false);
+    }
+    if (itsImg && itsMe)
+        items << entry(QStringLiteral("5"), QStringLiteral("حذف الصورة للجميع"), enabled, false);
+    if (publicPage() || own.canPublicChat || own.serverCanPublicChat)
+        items << entry(QStringLiteral("2"), QStringLiteral(" مسح النص"), enabled, false);
+    if (publicPage())
+        items << entry(QStringLiteral("3"), QLatin1Char(' ') + row.value(QStringLiteral("name")).toString() + QLatin1Char(' '),
+                       enabled, false);
+    return items;
+}
+
+QVariantList MessageActions::senderMenu(const QVariantMap& row) const
+{
+    const RemoteUser sender = senderOf(row);
+    const RemoteUser own = me();
+    const bool isMe = !sender.id.isEmpty() && sender.id == own.id;
+    const bool enabled = own.serverCanPublicChat;
+    const bool roleNotZero = own.type.value_or(-1) != 0;
+    const bool isIgnored = ignored(sender);
+    QVariantList items;
+    if (row.value(QStringLiteral("memberForm")).toBool()) {
+        if (!isMe)
+            items << entry(QStringLiteral("5"), QStringLiteral("PrivateChat"), enabled) << separator();
+        items << entry(QStringLiteral("10"), isMe ? QStringLiteral("ShowPersonalFile") : QStringLiteral("ShowFile"), enabled)
+              << separator();
+        items << entry(QStringLiteral("2"), sender.username, enabled, false);
+        if (!isMe || roleNotZero)
+            items << separator();
+        if (!isMe)
+            items << entry(QStringLiteral("3"), isIgnored ? QStringLiteral("IgnoreModeDisabled") : QStringLiteral("IgnoreModeEnabled"), enabled);
+        if (!isMe && (roleNotZero || own.isSpy))
+            items << separator();
+        if ((roleNotZero || own.isSpy) && own.serverCanPublicChat && own.canPublicChat)
+            items << entry(QStringLiteral("4"), QStringLiteral("SupervisorOptions"), enabled);
+    } else {
+        if (!isMe)
+            items << entry(QStringLiteral("5"), QStringLiteral("PrivateChat"), enabled) << separator();
+        items << entry(QStringLiteral("2"), sender.username, enabled, false);
+        if (!isMe || roleNotZero)
+            items << separator();
+        if (!isMe)
+            items << (isIgnored ? entry(QStringLiteral("3"), QStringLiteral("RemoveIgnore"), enabled)
+                                : entry(QStringLiteral("3"), QStringLiteral("Ignore"), true));
+        if (!isMe && (roleNotZero || own.isSpy))
+            items << separator();
+        items << entry(QStringLiteral("4"), QStringLiteral("SupervisorOptions"), enabled);
+    }
+    if (!isMe)
+        items << separator() << entry(QStringLiteral("6"), QStringLiteral("Report"), enabled);
+    return items;
+}
+
+QVariantList MessageActions::supervisorMenu(const QVariantMap& row) const
+{
+    const RemoteUser sender = senderOf(row);
+    const RemoteUser own = me();
+    const QJsonObject senderJson = sender.toJson(), ownJson = own.toJson();
+    const bool isMe = !sender.id.isEmpty() && sender.id == own.id;
+    const bool enabled = own.serverCanPublicChat;
+    const bool outrank = isStronger(senderJson, ownJson);
+    auto may = [&](int position) { return can(position, own.permissions); };
+    const bool warn = canSendWarningMessage(senderJson, ownJson);
+    const qint64 role = own.type.value_or(-1);
+    const bool meeting = RoomSession::instance().isMeeting();
+    QVariantList items;
+    items << entry(QStringLiteral("1"), QStringLiteral("UserInfo"), enabled);
+    if (outrank && may(3))
+        items << separator() << entry(QStringLiteral("2"), QStringLiteral("Knock"), enabled);
+    if (outrank)
+        items << separator();
+    const bool joker = role == 1 || role == 5 || role == 100 || role == 200 || role == 300 || (isMe && own.isJoker);
+    if (joker)
+        items << entry(QStringLiteral("88"), sender.isJoker ? QStringLiteral("DeleteJoker") : QStringLiteral("MakeJoker"), enabled)
+              << separator();
+    if (outrank && may(1))
+        items << entry(QStringLiteral("3"), QStringLiteral("Block"), enabled);
+    if (outrank && may(1) && may(2))
+        items << separator();
+    if (outrank && may(2))
+        items << entry(QStringLiteral("4"), QStringLiteral("StopSwitcher"), enabled);
+    if (outrank && may(2) && warn)
+        items << separator();
+    if (warn)
+        items << entry(QStringLiteral("5"), QStringLiteral("SendWorrying"), enabled);
+    if (warn && may(5))
+        items << separator();
+    if (outrank && may(5) && own.canPublicChat && own.serverCanPublicChat)
+        items << entry(QStringLiteral("10"), QStringLiteral("DeleteTextForAll"), enabled);
+    if (outrank && may(5) && role == 100 && !meeting && !isMe)
+        items << separator();
+    if (role == 100 && !meeting && !isMe)
+        items << entry(QStringLiteral("12"), QStringLiteral("InviteMeeting"), enabled);
+    return items;
+}
+
+void MessageActions::chooseContent(const QString& value, const QVariantMap& row)
+{
+    ChatBloc* b = bloc();
+    const QVariantMap source = row.value(QStringLiteral("source")).toMap();
+    MsgModel msg = messageOf(row);
+    if (value == QLatin1String("1")) {
+        if (clipboardWriter)
+            clipboardWriter(msg.msg);
+        else if (QClipboard* clip = QGuiApplication::clipboard())
+            clip->setText(msg.msg);
+        const Localization* loc = Localization::current();
+        NavigationService::instance().showToast(loc ? loc->translate(QStringLiteral("AddToWallet")) : QStringLiteral("AddToWallet"),
+                                                1500, QColor(110, 110, 110).name());
+    } else if (value == QLatin1String("4") && b) {
+        if (!publicPage()) {
+            if (PrivateChatBloc* p = b->privateChatBloc()) {
+                p->replayMsg = msg;
+                p->add(ReplayPrivateMsgUpdate{msg});
+            }
+        } else {
+            msg.user = senderOf(row);
+            b->replayMsg = msg;
+            b->add(ReplayMsgUpdate{msg});
+        }
+        if (!KeyboardEmojiSession::instance().keyboardVisible)
+            b->add(KeyboardVisibilitySwitcher{true});
+    } else if (value == QLatin1String("5") && b) {
+        const bool meeting = RoomSession::instance().isMeeting();
+        const QString msgKey = source.value(QStringLiteral("msg_key")).toString();
+        if (source.value(QStringLiteral("itsPrivate")).toBool())
+            b->serviceManager().deletePrivateMsg({{QStringLiteral("chat_key"), msgKey},
+                                                  {QStringLiteral("msg_id"), source.value(QStringLiteral("id")).toString()}},
+                                                 meeting);
+        else
+            b->serviceManager().deleteImg({{QStringLiteral("key"), msgKey}, {QStringLiteral("type"), QStringLiteral("delete-img")}},
+                                          meeting);
+    } else if (value == QLatin1String("2") && b) {
+        // A private chat has no desktop clearing of its own; only the public list is cleared.
+        if (publicPage())
+            b->clearText();
+    } else if (value == QLatin1String("3") && b) {
+        b->msgController.text += QLatin1Char(' ') + row.value(QStringLiteral("name")).toString() + QLatin1Char(' ');
+    }
+}
+
+void MessageActions::menuClosed()
+{
+    if (ChatBloc* b = bloc())
+        b->msgFocusNode.unfocus();
+}
+
+void MessageActions::chooseSender(const QString& value, const QVariantMap& row)
+{
+    ChatBloc* b = bloc();
+    if (!b)
+        return;
+    const RemoteUser sender = senderOf(row);
+    const RemoteUser own = me();
+    if (value == QLatin1String("5")) {
+        b->loadingFunction();
+        if (PrivateChatBloc* p = b->privateChatBloc())
+            p->add(CreateUserPrivateChat{CreatePrivateChatModel{own.token, roomId(), sender.id}});
+    } else if (value == QLatin1String("10")) {
+        b->add(SwitchShowUserProfile{sender});
+    } else if (value == QLatin1String("2")) {
+        b->msgController.text += sender.username;
+        b->drawerController.open = false;
+    } else if (value == QLatin1String("3")) {
+        ignoreUser(b->roomClientRepository.get(), sender, b->serviceManager(),
+                   [b](const QList<RemoteUser>& users) { b->add(IgnoreUsersListUpdate{users}); });
+    } else if (value == QLatin1String("4")) {
+        emit supervisorMenuRequested(row);
+    } else if (value == QLatin1String("6")) {
+        const auto& room = RoomSession::instance().roomModel;
+        const QString roomName = room ? room->name : QString();
+        if (row.value(QStringLiteral("memberForm")).toBool() && sender.member)
+            reportDialog(roomId(), roomName, own.token, sender.member->id, sender.username, sender.id);
+        else
+            reportDialog(roomId(), roomName, own.token, sender.id, sender.username, own.id);
+    }
+}
+
+void MessageActions::chooseSupervisor(const QString& value, const QVariantMap& row)
+{
+    ChatBloc* b = bloc();
+    if (!b)
+        return;
+    const RemoteUser sender = senderOf(row);
+    const RemoteUser own = me();
+    const bool meeting = RoomSession::instance().isMeeting();
+    if (value == QLatin1String("1")) {
+        requestUserInfo(row);
+        emit userInfoRequested();
+    } else if (value == QLatin1String("2")) {
+        b->add(AdminCommandsEvent{command(QStringLiteral("kick"), sender)});
+    } else if (value == QLatin1String("4")) {
+        stopDialog(sender, [b](const AdminCommands& c) { b->add(AdminCommandsEvent{c}); });
+    } else if (value == QLatin1String("5")) {
+        QPointer<ChatBloc> guard(b);
+        warningDialog(
+            [guard, sender](WarningDialogController& dialog) {
+                if (!guard || dialog.text().isEmpty())
+                    return;
+                AdminCommands c = command(QStringLiteral("alert"), sender);
+                c.msg = dialog.text();
+                dialog.close();
+                guard->add(AdminCommandsEvent{c});
+            },
+            b->fontColor, b->background1Color);
+    } else if (value == QLatin1String("10")) {
+        b->add(AdminCommandsEvent{command(QStringLiteral("clear-all"), sender)});
+    } else if (value == QLatin1String("12")) {
+        if (!meeting)
+            b->serviceManager().inviteToMeeting({{QStringLiteral("userID"), sender.id}}, false);
+    } else if (value == QLatin1String("88")) {
+        if (own.isJoker && sender.id == own.id)
+            b->serviceManager().removeJoker({{QStringLiteral("userID"), sender.id}}, meeting);
+        else
+            b->add(AdminCommandsEvent{command(QStringLiteral("set-joker"), sender)});
+    }
+}
+
+bool MessageActions::tapNotice(const QVariantMap& row)
+{
+    ChatBloc* b = bloc();
+    const RemoteUser own = me();
+    if (!b || !row.value(QStringLiteral("tappable")).toBool() || !own.canPublicChat || !own.serverCanPublicChat)
+        return false;
+    b->msgController.text += row.value(QStringLiteral("tapText")).toString();
+    b->add(KeyboardVisibilitySwitcher{true});
+    return true;
+}
+
+bool MessageActions::openLink(const QString& link)
+{
+    // Only web and mail addresses reach the system; anything else in a message stays text.
+    const QString address = message_rows::openableLink(link);
+    if (address.isEmpty())
+        return false;
+    const QUrl url(address);
+    return urlOpener ? urlOpener(url) : QDesktopServices::openUrl(url);
+}
+
+void MessageActions::requestUserInfo(const QVariantMap& row)
+{
+    const RemoteUser sender = senderOf(row);
+    const int generation = ++m_userInfoGeneration;
+    m_userInfoState = QStringLiteral("loading");
+    m_userInfoError.clear();
+    m_userInfoLines.clear();
+    emit userInfoChanged();
+    std::shared_ptr<GetUserInfoUseCase> useCase;
+    if (appServiceLocator().isRegistered<GetUserInfoUseCase>())
+        useCase = appServiceLocator().get<GetUserInfoUseCase>();
+    if (!useCase) {
+        m_userInfoState = QStringLiteral("failed");
+        m_userInfoError = QStringLiteral("Error in get user info: ") + QStringLiteral("unavailable");
+        emit userInfoChanged();
+        return;
+    }
+    (*useCase)(GetUserInfoModel{sender.id, roomId(), me().token})
+        .then(this, [this, generation](const Result<QJsonObject>& result) {
+            if (generation != m_userInfoGeneration)
+                return;
+            result.fold(
+                [this](const QString& error) {
+                    m_userInfoState = QStringLiteral("failed");
+                    m_userInfoError = QStringLiteral("Error in get user info: ") + error;
+                },
+                [this](const QJsonObject& answer) {
+                    const QJsonObject data = answer.value(QStringLiteral("data")).toObject();
+                    auto text = [&](const char* key) {
+                        const QJsonValue v = data.value(QLatin1String(key));
+                        return v.isDouble() ? QString::number(v.toDouble()) : v.toString();
+                    };
+                    m_userInfoLines = {QStringLiteral("اسم المستخدم: ") + text("name"),
+                                       QStringLiteral("رقم الاي بي: ") + text("ip"),
+                                       QStringLiteral("الدولة: ") + text("country"),
+                                       QStringLiteral("المدة: ") + Constants::timeFormatter(data.value(QStringLiteral("stayTime")).toDouble(0)),
+                                       QStringLiteral("نوع الجهاز: ") + text("device")};
+                    m_userInfoState = QStringLiteral("done");
+                });
+            emit userInfoChanged();
+        });
+}
+
+void MessageActions::closeUserInfo()
+{
+    ++m_userInfoGeneration;
+    m_userInfoState.clear();
+    emit userInfoChanged();
+}

@@ -1,0 +1,71 @@
+#pragma once
+// What a secondary click on a bubble offers and does: the content menu, the sender menu, the
+// supervisor menu and the user-information request; also a tap on a notice, a tapped link and the
+// room header's copy. Entries are maps {"value", "label", "translate" (the label is a translation
+// key), "enabled", "separator"}; the view draws them and hands the chosen value back.
+
+#include <QtCore/QObject>
+#include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+class ChatBloc;
+struct RemoteUser;
+
+class MessageActions : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString userInfoState READ userInfoState NOTIFY userInfoChanged)
+    Q_PROPERTY(QString userInfoError READ userInfoError NOTIFY userInfoChanged)
+    Q_PROPERTY(QStringList userInfoLines READ userInfoLines NOTIFY userInfoChanged)
+public:
+    explicit MessageActions(QObject* parent = nullptr);
+
+    // The bubble's row values (RoomMessagesModel's "row") decide the entries.
+    Q_INVOKABLE QVariantList contentMenu(const QVariantMap& row) const;
+    Q_INVOKABLE QVariantList senderMenu(const QVariantMap& row) const;
+    Q_INVOKABLE QVariantList supervisorMenu(const QVariantMap& row) const;
+
+    Q_INVOKABLE void chooseContent(const QString& value, const QVariantMap& row);
+    Q_INVOKABLE void chooseSender(const QString& value, const QVariantMap& row);
+    Q_INVOKABLE void chooseSupervisor(const QString& value, const QVariantMap& row);
+    // Whatever closed the content menu: the composer loses its focus.
+    Q_INVOKABLE void menuClosed();
+
+    // A tap on a notice row; true when it changed the composer.
+    Q_INVOKABLE bool tapNotice(const QVariantMap& row);
+    // Opens a link of a message through the system: http, https and mailto only.
+    Q_INVOKABLE bool openLink(const QString& link);
+
+    // The user-information dialog's state: "", "loading", "failed" or "done".
+    QString userInfoState() const { return m_userInfoState; }
+    QString userInfoError() const { return m_userInfoError; }
+    QStringList userInfoLines() const { return m_userInfoLines; }
+    // Starts the request for the sender of the row.
+    Q_INVOKABLE void requestUserInfo(const QVariantMap& row);
+    Q_INVOKABLE void closeUserInfo();
+
+    void setChatBloc(ChatBloc* bloc) { m_bloc = bloc; }
+    // Tests replace the system's opener and the clipboard.
+    std::function<bool(const QUrl&)> urlOpener;
+    std::function<void(const QString&)> clipboardWriter;
+
+signals:
+    void userInfoChanged();
+    // The sender menu's "4": the view opens the supervisor menu for the same row.
+    void supervisorMenuRequested(const QVariantMap& row);
+    // The supervisor menu's "1": the view shows the user-information dialog.
+    void userInfoRequested();
+
+private:
+    ChatBloc* bloc() const;
+    bool publicPage() const;
+
+    ChatBloc* m_bloc = nullptr;
+    QString m_userInfoState;
+    QString m_userInfoError;
+    QStringList m_userInfoLines;
+    int m_userInfoGeneration = 0;
+};

@@ -1,0 +1,364 @@
+#include "message_rows.h"
+
+#include "core/constants/api_url.h"
+#include "core/date_format/date_format.h"
+#include "core/services/user_moderation_service.h"
+#include "core/theme/room_theme_catalog.h"
+#include "core/theme/room_theme_colors.h"
+#include "core/widgets/assets.h"
+#include "features/chat/presentation/bloc/chat_bloc.h"
+#include "features/chat/presentation/controllers/emoji_image_provider.h"
+#include "features/chat/presentation/controllers/message_row_views.h"
+#include "message_look.h"
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QUrl>
+
+#include <algorithm>
+
+bool MessageRowContext::decorated() const
+{
+    return RoomThemeCatalog::usesDecoratedMessageLayout(RoomThemeCatalog::themeIdFromRoom(room));
+}
+
+using namespace room_theme_colors;
+
+namespace message_rows {
+namespace {
+
+const QString kKind = QStringLiteral("kind");
+
+QString assetOrRemote(const QString& path)
+{
+    if (path.startsWith(QLatin1String("assets/")))
+        return Assets::url(path).toString();
+    return ApiUrl::remoteMediaUrl(path);
+}
+
+QString spanStyle(const QVariantMap& style)
+{
+    QString css;
+    const QString color = style.value(QStringLiteral("color")).toString();
+    if (!color.isEmpty())
+        css += QStringLiteral("color:%1;").arg(color);
+    css += QStringLiteral("font-size:%1px;").arg(style.value(QStringLiteral("fontSize"), 14).toDouble());
+    css += style.value(QStringLiteral("bold")).toBool() ? QStringLiteral("font-weight:700;") : QStringLiteral("font-weight:400;");
+    if (style.value(QStringLiteral("italic")).toBool())
+        css += QStringLiteral("font-style:italic;");
+    if (style.value(QStringLiteral("underline")).toBool())
+        css += QStringLiteral("text-decoration:underline;");
+    return css;
+}
+
+QString span(const QString& text, const QVariantMap& style)
+{
+    return QStringLiteral("<span style=\"%1\">%2</span>").arg(spanStyle(style), text.toHtmlEscaped());
+}
+
+
+} // namespace
+
+QString identity(const HomeModel& row)
+{
+    if (row.clientId && !row.clientId->isEmpty())
+        return QStringLiteral("c:") + *row.clientId;
+    if (row.id && !row.id->isEmpty())
+        return QStringLiteral("i:") + *row.id;
+    if (row.key && !row.key->isEmpty())
+        return QStringLiteral("k:") + *row.key;
+    return {};
+}
+
+QString openableLink(const QString& link)
+{
+    const QString text = link.trimmed();
+    if (text.isEmpty())
+        return {};
+    QUrl url(text, QUrl::StrictMode);
+    if (url.scheme().isEmpty()) {
+        // Bare addresses and e-mail addresses found in a message.
+        url = QUrl(text.contains(QLatin1Char('@')) && !text.contains(QLatin1Char('/')) ? QStringLiteral("mailto:") + text
+                                                                                       : QStringLiteral("http://") + text,
+                   QUrl::StrictMode);
+    }
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto")))
+        return {};
+    if (scheme != QLatin1String("mailto") && url.host().isEmpty())
+        return {};
+    return url.toString(QUrl::FullyEncoded);
+}
+
+QString piecesToHtml(const QVariantList& pieces)
+{
+    QString html;
+    for (const QVariant& v : pieces) {
+        const QVariantMap p = v.toMap();
+        const QString kind = p.value(kKind).toString();
+        if (kind == QLatin1String("text")) {
+            html += span(p.value(QStringLiteral("text")).toString(), p.value(QStringLiteral("style")).toMap());
+        } else if (kind == QLatin1String("richText")) {
+            const QVariantMap style = p.value(QStringLiteral("style")).toMap();
+            const QVariantMap linkStyle = p.value(QStringLiteral("linkStyle")).toMap();
+            for (const QVariant& s : p.value(QStringLiteral("spans")).toList()) {
+                const QVariantMap sp = s.toMap();
+                const QString address = sp.value(QStringLiteral("link")).toBool()
+                    ? openableLink(sp.value(QStringLiteral("url")).toString()) : QString();
+                if (address.isEmpty()) {
+                    html += span(sp.value(QStringLiteral("text")).toString(), style);
+                } else {
+                    html += QStringLiteral("<a href=\"%1\">%2</a>")
+                                .arg(address.toHtmlEscaped(), span(sp.value(QStringLiteral("text")).toString(), linkStyle));
+                }
+            }
+        } else if (kind == QLatin1String("emoji")) {
+            const int size = p.value(QStringLiteral("size")).toInt();
+            const QUrl source = EmojiImageProvider::sourceFor(p.value(QStringLiteral("cacheKey")).toString(),
+                                                              p.value(QStringLiteral("url")).toString());
+            html += QStringLiteral("<img src=\"%1\" width=\"%2\" height=\"%2\" style=\"vertical-align:middle\">")
+                        .arg(source.toString().toHtmlEscaped())
+                        .arg(size);
+        } else if (kind == QLatin1String("asset")) {
+            const int size = int(p.value(QStringLiteral("height"), 40).toDouble() * p.value(QStringLiteral("scale"), 1).toDouble());
+            html += QStringLiteral("<img src=\"%1\" width=\"%2\" height=\"%2\" style=\"vertical-align:middle\">")
+                        .arg(Assets::url(p.value(QStringLiteral("source")).toString()).toString().toHtmlEscaped())
+                        .arg(size);
+        }
+    }
+    return html;
+}
+
+namespace {
+
+QVariantMap buildMessage(const QVariantMap& view, const MessageRowContext& ctx, bool decorated);
+
+QVariantMap replyBanner(const MsgModel& quoted, const MessageRowContext& ctx)
+{
+    const RoomThemePreset& preset = RoomThemeCatalog::presetForRoom(ctx.room);
+    const QColor accent = mix(shiftLightness(preset.baseColor(), -0.2), QColor::fromRgba(0xFF4F9CF7), 0.35);
+    const QColor background = mix(preset.notificationBackgroundColor(), QColor(Qt::white),
+                                  preset.fontColor() == QColor(Qt::white) ? 0.06 : 0.22);
+    const QColor secondary = preset.notificationSecondaryTextColor();
+    const ReplyVisualStyle style = ReplyVisualStyle::fromEncodedStyle(quoted.style, secondary);
+    const QString summary = ReplyPreviewBanner::previewTextFor(quoted);
+    const double fontSize = std::clamp(style.fontSize + 2, 14.5, 22.0);
+    const QColor color = ReplyPreviewBanner::readableColor(style.color, background, secondary);
+    // Emoji codes become pictures; the rest of the summary keeps its own style.
+    const QVariantList pieces = ChatBloc::putEmojiInText(summary, QStringLiteral("000"), {0, 0, 0}, QStringLiteral("1"),
+                                                         true, ctx.emojiCubit);
+    QString html;
+    for (const QVariant& v : pieces) {
+        const QVariantMap p = v.toMap();
+        if (p.value(kKind) == QLatin1String("text") || p.value(kKind) == QLatin1String("richText")) {
+            QString text = p.value(QStringLiteral("text")).toString();
+            if (p.value(kKind) == QLatin1String("richText")) {
+                text.clear();
+                for (const QVariant& s : p.value(QStringLiteral("spans")).toList())
+                    text += s.toMap().value(QStringLiteral("text")).toString();
+            }
+            html += text.toHtmlEscaped();
+        } else {
+            QVariantMap pic = p;
+            const int side = int(std::clamp(fontSize + 7, 20.0, 30.0));
+            pic.insert(QStringLiteral("size"), side);
+            pic.insert(QStringLiteral("height"), side);
+            pic.insert(QStringLiteral("scale"), 1.0);
+            html += piecesToHtml({pic});
+        }
+    }
+    return {{QStringLiteral("title"), ReplyPreviewBanner::titleFor(quoted)},
+            {QStringLiteral("summary"), summary},
+            {QStringLiteral("summaryHtml"), html},
+            {QStringLiteral("fontSize"), fontSize},
+            {QStringLiteral("bold"), style.bold},
+            {QStringLiteral("italic"), style.italic},
+            {QStringLiteral("underline"), style.underline},
+            {QStringLiteral("color"), color},
+            {QStringLiteral("accent"), accent},
+            {QStringLiteral("titleColor"), accent},
+            {QStringLiteral("background"), background},
+            {QStringLiteral("secondary"), secondary}};
+}
+
+QVariantMap buildMessage(const QVariantMap& view, const MessageRowContext& ctx, bool decorated)
+{
+    const MsgModel msg = MsgModel::fromJson(QJsonObject::fromVariantMap(view.value(QStringLiteral("msg")).toMap()));
+    const RemoteUser user = RemoteUser::fromJson(QJsonObject::fromVariantMap(view.value(QStringLiteral("user")).toMap()));
+    const bool itsReplay = view.value(QStringLiteral("itsReplay")).toBool();
+    const bool onReplay = view.value(QStringLiteral("onReplay")).toBool();
+    const bool itsImg = view.value(QStringLiteral("itsImg")).toBool();
+    const MessageStyle style = MessageStyle::parse(
+        msg.style, itsReplay ? std::optional<QString>(view.value(QStringLiteral("isLeft"), QStringLiteral("ri")).toString())
+                             : std::nullopt);
+    const qint64 allowMaster = ctx.room ? ctx.room->allowMasterFile : 1;
+
+    const UserModerationService& moderation = UserModerationService::instance();
+    const bool hidden = moderation.isUserBlocked(user.id) || moderation.isContentReported(user.id)
+        || (msg.id && moderation.isContentReported(*msg.id));
+
+    QVariantMap row;
+    row.insert(kKind, row_view::kMsgController);
+    row.insert(QStringLiteral("hidden"), hidden);
+    row.insert(QStringLiteral("name"), view.value(QStringLiteral("name")).toString());
+    row.insert(QStringLiteral("userName"), user.username);
+    row.insert(QStringLiteral("textColor"), style.color);
+    row.insert(QStringLiteral("bold"), style.bold);
+    row.insert(QStringLiteral("italic"), style.italic);
+    row.insert(QStringLiteral("underline"), style.underline);
+    row.insert(QStringLiteral("leftToRight"), style.leftToRight());
+    row.insert(QStringLiteral("alignment"), style.alignment);
+    row.insert(QStringLiteral("time"), msg.time.isEmpty() ? QString() : chatTimeFormat(msg.time));
+    row.insert(QStringLiteral("avatar"), ApiUrl::remoteMediaUrl(message_look::fixAvatar(view.value(QStringLiteral("img")).toString())));
+    row.insert(QStringLiteral("muted"), !itsReplay && ctx.mutedList.contains(user.id));
+    const QString gameNumber = user.gameNumber.value_or(QString());
+    row.insert(QStringLiteral("gameNumber"), gameNumber.isEmpty() ? QString() : QLatin1Char(' ') + gameNumber + QLatin1Char(' '));
+    row.insert(QStringLiteral("gameNumberColor"), message_look::gameNumberColor(user.gameNumberColor));
+    row.insert(QStringLiteral("shield"), assetOrRemote(message_look::shieldSource(user, allowMaster)));
+    row.insert(QStringLiteral("memberForm"), user.member.has_value() && !message_look::drawnPlain(user, allowMaster));
+    row.insert(QStringLiteral("itsReplay"), itsReplay);
+    row.insert(QStringLiteral("onReplay"), onReplay);
+    row.insert(QStringLiteral("decorated"), decorated);
+    row.insert(QStringLiteral("headerColor"), mix(ctx.background2Color, QColor(Qt::white), 0.78));
+    row.insert(QStringLiteral("bodyColor"), mix(ctx.background2Color, QColor(Qt::white), 0.94));
+
+    QString contentKind = QStringLiteral("text");
+    if (itsImg) {
+        contentKind = msg.msg.isEmpty() ? QStringLiteral("emptyImage") : QStringLiteral("image");
+        row.insert(QStringLiteral("imageUrl"), ApiUrl::remoteMediaUrl(msg.msg));
+    } else if (msg.type == QLatin1String("voice") || msg.msg.contains(QLatin1String("voice_notes/"))) {
+        contentKind = QStringLiteral("voice");
+        row.insert(QStringLiteral("voiceUrl"), ApiUrl::remoteMediaUrl(msg.msg));
+    } else {
+        const QVariantList pieces = ChatBloc::putEmojiInText(msg.msg, style.flags,
+                                                             {style.color.red(), style.color.green(), style.color.blue()},
+                                                             style.alignment, onReplay, ctx.emojiCubit);
+        // The paragraph direction is the style's, whatever script the text starts with.
+        row.insert(QStringLiteral("html"), QStringLiteral("<div dir=\"%1\">").arg(style.leftToRight() ? QStringLiteral("ltr") : QStringLiteral("rtl"))
+                                               + piecesToHtml(pieces) + QStringLiteral("</div>"));
+    }
+    row.insert(QStringLiteral("contentKind"), contentKind);
+    row.insert(QStringLiteral("maxLines"), onReplay ? 4 : 0);
+
+    const QVariantMap replay = view.value(QStringLiteral("replayMsg")).toMap();
+    const bool hasReply = !replay.isEmpty();
+    row.insert(QStringLiteral("hasReply"), hasReply && !itsReplay);
+    if (hasReply && !itsReplay) {
+        const MsgModel quoted = MsgModel::fromJson(QJsonObject::fromVariantMap(replay));
+        if (decorated) {
+            row.insert(QStringLiteral("reply"), replyBanner(quoted, ctx));
+        } else {
+            const RemoteUser qUser = quoted.user.value_or(RemoteUser{});
+            MsgControllerOptions options;
+            options.isLeft = style.alignment;
+            options.itsReplay = true;
+            options.onReplay = true;
+            options.itsImg = quoted.type == QLatin1String("img");
+            const QVariantMap qView = msgControllerView(qUser.img, quoted, qUser.username, qUser, options);
+            row.insert(QStringLiteral("quoted"), buildMessage(qView, ctx, false));
+        }
+    }
+    // The record as the controller built it, for the menus.
+    row.insert(QStringLiteral("source"), view);
+    return row;
+}
+
+QVariantMap buildNotice(const QVariantMap& view, const MessageRowContext& ctx, bool decorated)
+{
+    const QString type = view.value(QStringLiteral("type")).toString();
+    const QString text = view.value(QStringLiteral("text")).toString();
+    const QString name = view.value(QStringLiteral("name")).toString();
+    const message_look::NoticeLook look = message_look::noticeLook(type, text, name, ctx.welcomeText);
+    const RoomThemePreset& preset = RoomThemeCatalog::presetForRoom(ctx.room);
+    const bool themed = type == QLatin1String("myUser") || decorated;
+
+    QString image;
+    if (look.broadcast) {
+        const QString raw = view.value(QStringLiteral("imageUrl")).toString().trimmed();
+        if (!raw.isEmpty() && raw != QLatin1String("null"))
+            image = ApiUrl::remoteMediaUrl(raw);
+    }
+    const QColor themedBackground = look.broadcast ? QColor(Qt::white)
+        : look.light ? withAlpha(QColor(Qt::white), 0.97)
+                     : mix(preset.notificationBackgroundColor(), shiftLightness(preset.baseColor(), -0.2), 0.22);
+
+    // The themed card's one text block: leading text, the broadcast's sender, the main text, the time.
+    const int leadSize = look.broadcast ? 14 : 12;
+    QString themedHtml = QStringLiteral("<span style=\"color:#de000000;font-size:%1px\">%2</span>")
+                             .arg(leadSize).arg(look.leadingText.toHtmlEscaped());
+    if (look.broadcast && !name.trimmed().isEmpty())
+        themedHtml += QStringLiteral("<font color=\"red\"><b>%1</b></font><br>").arg(name.trimmed().toHtmlEscaped());
+    themedHtml += look.mainText.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    if (look.showTime)
+        themedHtml += QStringLiteral("  <span style=\"color:#de000000;font-size:11px\">%1</span>")
+                          .arg(view.value(QStringLiteral("time")).toString().toHtmlEscaped());
+
+    return {{kKind, row_view::kGetInAndGetOut},
+            {QStringLiteral("themedHtml"), themedHtml},
+            {QStringLiteral("type"), type},
+            {QStringLiteral("themed"), themed},
+            {QStringLiteral("icon"), look.icon.isEmpty() ? QString() : Assets::url(QStringLiteral("assets/images/icons/") + look.icon).toString()},
+            {QStringLiteral("legacyBackground"), look.legacyBackground},
+            {QStringLiteral("stripColor"), look.stripColor},
+            {QStringLiteral("wide"), look.wide},
+            {QStringLiteral("broadcast"), look.broadcast},
+            {QStringLiteral("light"), look.light},
+            {QStringLiteral("topAligned"), look.topAligned},
+            {QStringLiteral("leadingText"), look.leadingText},
+            {QStringLiteral("mainText"), look.mainText},
+            {QStringLiteral("broadcastName"), look.broadcast ? name.trimmed() : QString()},
+            {QStringLiteral("time"), look.showTime ? view.value(QStringLiteral("time")).toString() : QString()},
+            {QStringLiteral("imageUrl"), image},
+            {QStringLiteral("tappable"), look.tapText.has_value()},
+            {QStringLiteral("tapText"), look.tapText.value_or(QString())},
+            {QStringLiteral("cardColor"), themedBackground},
+            {QStringLiteral("cardBorder"), withAlpha(preset.notificationBorderColor(), look.light ? 0.42 : 0.65)},
+            {QStringLiteral("shadowColor"), preset.notificationShadowColor()}};
+}
+
+QVariantMap buildTitle(const QVariantMap& view, const MessageRowContext& ctx)
+{
+    const RoomThemePreset& preset = RoomThemeCatalog::presetForRoom(ctx.room);
+    QColor color = view.value(QStringLiteral("color")).value<QColor>();
+    if (!color.isValid())
+        color = QColor(view.value(QStringLiteral("color")).toString());
+    if (!color.isValid())
+        color = QColor(Qt::black);
+    const double l = ReplyPreviewBanner::relativeLuminance(color);
+    if ((l + 0.05) * (l + 0.05) > 0.15)
+        color = shiftLightness(preset.baseColor(), -0.2);
+    const QString direction = view.value(QStringLiteral("direction")).toString();
+    return {{kKind, QStringLiteral("MainChatTitle")},
+            {QStringLiteral("text"), view.value(QStringLiteral("text")).toString()},
+            {QStringLiteral("align"), direction == QLatin1String("center") ? QStringLiteral("center")
+                                      : direction == QLatin1String("left") ? QStringLiteral("left")
+                                                                           : QStringLiteral("right")},
+            {QStringLiteral("color"), color},
+            {QStringLiteral("cardBorder"), withAlpha(preset.notificationBorderColor(), 0.42)},
+            {QStringLiteral("shadowColor"), withAlpha(preset.notificationShadowColor(), 0.24)}};
+}
+
+} // namespace
+
+QVariantMap build(const HomeModel& row, const MessageRowContext& ctx)
+{
+    const QString kind = row.view.value(kKind).toString();
+    const bool decorated = ctx.decorated();
+    QVariantMap out;
+    if (kind == row_view::kMsgController)
+        out = buildMessage(row.view, ctx, decorated);
+    else if (kind == row_view::kGetInAndGetOut)
+        out = buildNotice(row.view, ctx, decorated);
+    else if (kind == QLatin1String("MainChatTitle"))
+        out = buildTitle(row.view, ctx);
+    else if (kind == QLatin1String("initImg"))
+        out = {{kKind, kind},
+               {QStringLiteral("imageUrl"), ApiUrl::remoteMediaUrl(row.view.value(QStringLiteral("imageUrl")).toString())},
+               {QStringLiteral("height"), row.view.value(QStringLiteral("height")).toDouble()},
+               {QStringLiteral("align"), row.view.value(QStringLiteral("alignment")).toString()}};
+    else
+        out = {{kKind, QStringLiteral("unknown")}};
+    out.insert(QStringLiteral("decorated"), decorated);
+    return out;
+}
+
+} // namespace message_rows

@@ -1,0 +1,43 @@
+#pragma once
+// Turns the controllers' row records (HomeModel, with their view kind) into the values one row
+// component draws: texts, parsed colours, formatted time, picture addresses that passed the
+// media check, and the message text as rich text with emoji pictures and links.
+
+#include "core/model/home_model.h"
+#include "core/model/room_model.h"
+
+#include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
+#include <QtGui/QColor>
+
+class EmojiCubit;
+
+// What every row of one list shares: the room, its theme, the controller's colours and lists.
+struct MessageRowContext {
+    const RoomModel* room = nullptr;
+    QColor background2Color = QColor(Qt::red);
+    QStringList mutedList;
+    QString welcomeText;
+    const EmojiCubit* emojiCubit = nullptr;
+    double fontSize = 14;
+
+    bool decorated() const;
+};
+
+namespace message_rows {
+
+// The identity of a row: client id, else row key, else list key; empty for rows without any.
+QString identity(const HomeModel& row);
+
+// The values a row component draws; "kind" picks the component ("MsgController",
+// "GetInAndGetOut", "MainChatTitle", "initImg", or "unknown").
+QVariantMap build(const HomeModel& row, const MessageRowContext& ctx);
+
+// The message pieces (ChatBloc::putEmojiInText) as one rich text; links only with http(s) or
+// mailto addresses.
+QString piecesToHtml(const QVariantList& pieces);
+
+// A tapped link as the address the system may open: http, https or mailto; empty otherwise.
+QString openableLink(const QString& link);
+
+} // namespace message_rows

@@ -1,0 +1,41 @@
+#pragma once
+// The one-line header over the public list (room name, serial, user count) and the role frame of
+// a shown name, as values for the views.
+
+#include <QtCore/QObject>
+#include <QtCore/QVariantMap>
+#include <QtGui/QColor>
+#include <QtQml/qqmlregistration.h>
+
+class RoomHeaderInfo : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString roomName READ roomName NOTIFY changed)
+    Q_PROPERTY(QString serial READ serial NOTIFY changed)
+    Q_PROPERTY(int userCount READ userCount NOTIFY changed)
+    Q_PROPERTY(bool decorated READ decorated NOTIFY changed)
+    Q_PROPERTY(QColor background READ background NOTIFY changed)
+    Q_PROPERTY(QColor topBorder READ topBorder NOTIFY changed)
+    Q_PROPERTY(QColor bottomBorder READ bottomBorder NOTIFY changed)
+public:
+    explicit RoomHeaderInfo(QObject* parent = nullptr);
+
+    QString roomName() const;
+    QString serial() const;
+    int userCount() const;
+    bool decorated() const;
+    QColor background() const;
+    QColor topBorder() const;
+    QColor bottomBorder() const;
+
+    // The text a tap copies; userWord is the translation of "User".
+    Q_INVOKABLE QString copyText(const QString& userWord) const;
+    // Copies it and shows "تم النسخ".
+    Q_INVOKABLE void copy(const QString& userWord);
+
+    // The frame colour of a user record's role, or a transparent colour for none.
+    Q_INVOKABLE static QColor frameColorFor(const QVariantMap& user);
+
+signals:
+    void changed();
+};

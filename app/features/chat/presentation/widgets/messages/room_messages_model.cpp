@@ -1,0 +1,321 @@
+#include "room_messages_model.h"
+
+#include "core/general_info/general_info.h"
+#include "core/theme/room_theme_catalog.h"
+#include "features/chat/data/session/main_user_session.h"
+#include "features/chat/data/session/private_chat_session.h"
+#include "features/chat/data/session/room_session.h"
+#include "features/chat/presentation/bloc/chat_bloc.h"
+#include "features/chat/presentation/bloc/room_context.h"
+#include "features/chat/presentation/controllers/emoji_image_provider.h"
+#include "features/chat/presentation/controllers/private_chat_bloc.h"
+#include "features/welcome/app_look.h"
+
+#include <QtQml/QQmlEngine>
+
+#include <algorithm>
+
+RoomMessagesModel::RoomMessagesModel(QObject* parent) : QAbstractListModel(parent) {}
+
+RoomMessagesModel::~RoomMessagesModel()
+{
+    for (const auto& link : std::as_const(m_links))
+        disconnect(link);
+}
+
+int RoomMessagesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+
+QVariant RoomMessagesModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const QVariantMap& row = m_rows.at(index.row());
+    switch (role) {
+    case KindRole:
+        return row.value(QStringLiteral("kind"));
+    case RowKeyRole:
+        return message_rows::identity(m_records.at(index.row()));
+    case RowRole:
+        return row;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> RoomMessagesModel::roleNames() const
+{
+    return {{KindRole, "kind"}, {RowKeyRole, "rowKey"}, {RowRole, "row"}};
+}
+
+void RoomMessagesModel::setChatKey(const QString& key)
+{
+    if (key == m_chatKey)
+        return;
+    m_chatKey = key;
+    emit chatKeyChanged();
+    if (m_started)
+        start();
+}
+
+bool RoomMessagesModel::decorated() const { return context().decorated(); }
+
+QString RoomMessagesModel::partnerName() const
+{
+    for (const PrivateChatModel& chat : PrivateChatSession::instance().chats) {
+        if (chat.key == m_chatKey)
+            return PrivateChatBloc::getPartner(chat).username;
+    }
+    return {};
+}
+
+QColor RoomMessagesModel::canvasTop() const
+{
+    const MessageRowContext ctx = context();
+    return ctx.decorated() ? RoomThemeCatalog::presetForRoom(ctx.room).canvasTopColor() : QColor(Qt::white);
+}
+
+QColor RoomMessagesModel::canvasBottom() const
+{
+    const MessageRowContext ctx = context();
+    return ctx.decorated() ? RoomThemeCatalog::presetForRoom(ctx.room).canvasBottomColor() : QColor(Qt::white);
+}
+
+QColor RoomMessagesModel::headerColor() const { return m_bloc ? m_bloc->background1Color : QColor(Qt::transparent); }
+QColor RoomMessagesModel::headerTextColor() const { return m_bloc ? m_bloc->fontColor : QColor(Qt::black); }
+
+QColor RoomMessagesModel::menuSurface() const { return m_bloc ? m_bloc->background2Color : QColor(Qt::white); }
+
+void RoomMessagesModel::setChatBloc(ChatBloc* bloc) { m_bloc = bloc; }
+
+void RoomMessagesModel::componentComplete()
+{
+    if (QQmlEngine* engine = qmlEngine(this))
+        EmojiImageProvider::installOn(engine);
+    start();
+}
+
+MessageRowContext RoomMessagesModel::context() const
+{
+    MessageRowContext ctx;
+    const std::optional<RoomModel>& room = RoomSession::instance().roomModel;
+    ctx.room = room ? &*room : nullptr;
+    if (m_bloc) {
+        ctx.background2Color = m_bloc->background2Color;
+        ctx.mutedList = m_bloc->mutedList;
+    }
+    if (const auto& info = AppLook::appInfoJson())
+        ctx.welcomeText = info->value(QStringLiteral("welcome_text")).toString();
+    ctx.fontSize = GeneralInfo::fontSize;
+    return ctx;
+}
+
+void RoomMessagesModel::setLoaded(bool loaded)
+{
+    if (m_loaded == loaded)
+        return;
+    m_loaded = loaded;
+    emit loadedChanged();
+}
+
+void RoomMessagesModel::start()
+{
+    for (const auto& link : std::as_const(m_links))
+        disconnect(link);
+    m_links.clear();
+    m_started = true;
+    if (!m_bloc)
+        m_bloc = RoomContext::current();
+    if (!m_bloc) {
+        applyRows({});
+        return;
+    }
+    m_links << connect(m_bloc, &BlocBase::stateChanged, this, &RoomMessagesModel::onChatState);
+    if (m_chatKey.isEmpty()) {
+        m_links << connect(m_bloc->msgsStream.get(), &RowListStream::rows, this, &RoomMessagesModel::applyRows);
+        applyRows(m_bloc->listRoomMsg);
+        setLoaded(true);
+        return;
+    }
+    // A private chat: its rows come from the private-chat controller's answer.
+    PrivateChatBloc* privateBloc = m_bloc->privateChatBloc();
+    applyRows({});
+    setLoaded(false);
+    if (!privateBloc)
+        return;
+    m_links << connect(privateBloc, &BlocBase::stateChanged, this, &RoomMessagesModel::onPrivateState);
+    for (const PrivateChatModel& chat : PrivateChatSession::instance().chats) {
+        if (chat.key != m_chatKey)
+            continue;
+        const auto& own = MainUserSession::instance().user;
+        const std::optional<RoomModel>& room = RoomSession::instance().roomModel;
+        privateBloc->add(GetUserPrivateChatMsg{GetUserPrivateMsgModel{m_chatKey, room ? room->id : QString(),
+                                                                      own ? own->token : QString()},
+                                               chat});
+        break;
+    }
+}
+
+void RoomMessagesModel::refreshLook()
+{
+    const MessageRowContext ctx = context();
+    // Rows are rebuilt only when something they draw from the room changed.
+    const QString signature = ctx.mutedList.join(QLatin1Char(',')) + QLatin1Char('|') + ctx.background2Color.name(QColor::HexArgb)
+        + QLatin1Char('|') + QString::number(RoomThemeCatalog::themeIdFromRoom(ctx.room)) + QLatin1Char('|')
+        + (ctx.room ? QString::number(ctx.room->allowMasterFile) : QString()) + QLatin1Char('|') + ctx.welcomeText;
+    if (signature == m_lookSignature)
+        return;
+    m_lookSignature = signature;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        QVariantMap built = message_rows::build(m_records.at(i), ctx);
+        if (built != m_rows.at(i)) {
+            m_rows[i] = built;
+            emit dataChanged(index(i), index(i), {KindRole, RowRole});
+        }
+    }
+    emit lookChanged();
+}
+
+void RoomMessagesModel::onChatState()
+{
+    if (!m_bloc)
+        return;
+    const ChatState state = m_bloc->state();
+    if (!m_chatKey.isEmpty()) {
+        const HomeModel* row = nullptr;
+        bool presence = false;
+        if (const auto* s = std::get_if<NewPrivateMessage>(&state))
+            row = &s->row;
+        else if (const auto* s = std::get_if<UserInOutMessage>(&state))
+            row = &s->row, presence = true;
+        if (row && row->key.value_or(QString()) == m_chatKey) {
+            QList<HomeModel> rows = m_records;
+            if (presence) {
+                rows.append(*row);
+            } else {
+                auto pendingVoice = [](const HomeModel& r) {
+                    return r.id.value_or(QString()).startsWith(QLatin1String("temp_voice_"));
+                };
+                rows.removeIf(pendingVoice);
+                if (PrivateChatBloc* p = m_bloc->privateChatBloc())
+                    p->pendingMsgs.removeIf(pendingVoice);
+                auto same = std::find_if(rows.begin(), rows.end(), [&](const HomeModel& r) {
+                    return (row->id && r.id == row->id) || (row->clientId && r.clientId == row->clientId);
+                });
+                if (same != rows.end())
+                    *same = *row;
+                else
+                    rows.append(*row);
+            }
+            applyRows(rows);
+            emit scrollToEnd();
+            return;
+        }
+    }
+    // Muted marks, room theme and colours follow the controller.
+    refreshLook();
+}
+
+void RoomMessagesModel::onPrivateState()
+{
+    PrivateChatBloc* privateBloc = m_bloc ? m_bloc->privateChatBloc() : nullptr;
+    if (!privateBloc)
+        return;
+    const PrivateChatState state = privateBloc->state();
+    if (const auto* s = std::get_if<PrivateChatMessagesState>(&state)) {
+        if (s->chatKey != m_chatKey)
+            return;
+        applyRows(s->rows);
+        setLoaded(true);
+        emit scrollToEnd();
+    } else if (const auto* s = std::get_if<DeletePrivateMessageSuccess>(&state)) {
+        if (s->chatKey != m_chatKey)
+            return;
+        QList<HomeModel> rows = m_records;
+        rows.removeIf([&](const HomeModel& r) { return r.id.value_or(QString()) == s->msgId; });
+        applyRows(rows);
+    } else if (std::holds_alternative<DeleteUserPrivateChatSuccess>(state)) {
+        applyRows({});
+    } else if (std::holds_alternative<UpdatePrivateChatSuccess>(state)) {
+        QList<HomeModel> rows = m_records;
+        rows.removeIf([](const HomeModel& r) { return r.id.value_or(QString()).startsWith(QLatin1String("temp_voice_")); });
+        for (const HomeModel& pending : std::as_const(privateBloc->pendingMsgs)) {
+            if (pending.key.value_or(QString()) == m_chatKey)
+                rows.append(pending);
+        }
+        applyRows(rows);
+        emit scrollToEnd();
+    }
+}
+
+void RoomMessagesModel::applyRows(const QList<HomeModel>& rows)
+{
+    const MessageRowContext ctx = context();
+    // Identities of the new list; rows without one are told apart by their content and order.
+    auto identities = [](const QList<HomeModel>& list) {
+        QStringList ids;
+        QHash<QString, int> seen;
+        for (const HomeModel& r : list) {
+            QString id = message_rows::identity(r);
+            if (id.isEmpty())
+                id = QStringLiteral("v:") + QString::number(qHash(r.view.value(QStringLiteral("kind")).toString()))
+                    + QLatin1Char(':') + r.view.value(QStringLiteral("name")).toString()
+                    + QLatin1Char(':') + r.view.value(QStringLiteral("type")).toString()
+                    + QLatin1Char(':') + r.view.value(QStringLiteral("text")).toString()
+                    + QLatin1Char(':') + r.view.value(QStringLiteral("time")).toString();
+            const int n = seen[id]++;
+            ids << id + QLatin1Char('#') + QString::number(n);
+        }
+        return ids;
+    };
+    const QStringList newIds = identities(rows);
+    QStringList oldIds = identities(m_records);
+    const QSet<QString> newSet(newIds.cbegin(), newIds.cend());
+
+    // 1. Rows that left, removed from the end so indexes stay valid.
+    for (int i = int(oldIds.size()) - 1; i >= 0; --i) {
+        if (newSet.contains(oldIds.at(i)))
+            continue;
+        int first = i;
+        while (first > 0 && !newSet.contains(oldIds.at(first - 1)))
+            --first;
+        beginRemoveRows({}, first, i);
+        m_records.remove(first, i - first + 1);
+        m_rows.remove(first, i - first + 1);
+        oldIds.remove(first, i - first + 1);
+        endRemoveRows();
+        i = first;
+    }
+    // 2. Walk the new order: keep, move or insert; replace rows whose record changed.
+    for (int i = 0; i < newIds.size(); ++i) {
+        const QString& id = newIds.at(i);
+        if (i < oldIds.size() && oldIds.at(i) == id) {
+            if (!(m_records.at(i) == rows.at(i))) {
+                m_records[i] = rows.at(i);
+                m_rows[i] = message_rows::build(rows.at(i), ctx);
+                emit dataChanged(index(i), index(i), {KindRole, RowKeyRole, RowRole});
+            }
+            continue;
+        }
+        const qsizetype from = oldIds.indexOf(id, i);
+        if (from > i) {
+            beginMoveRows({}, int(from), int(from), {}, i);
+            m_records.move(from, i);
+            m_rows.move(from, i);
+            oldIds.move(from, i);
+            endMoveRows();
+            if (!(m_records.at(i) == rows.at(i))) {
+                m_records[i] = rows.at(i);
+                m_rows[i] = message_rows::build(rows.at(i), ctx);
+                emit dataChanged(index(i), index(i), {KindRole, RowKeyRole, RowRole});
+            }
+            continue;
+        }
+        beginInsertRows({}, i, i);
+        m_records.insert(i, rows.at(i));
+        m_rows.insert(i, message_rows::build(rows.at(i), ctx));
+        oldIds.insert(i, id);
+        endInsertRows();
+    }
+    if (!m_chatKey.isEmpty() || !rows.isEmpty())
+        emit scrollToEnd();
+}

@@ -1,0 +1,67 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Morvex.RoomUsers
+import Morvex.Widgets
+
+// What the server knows about a user: a spinner while asking, the five lines once answered.
+Popup {
+    id: root
+    objectName: "userInfoDialog"
+
+    required property UserInfoDialogController dialog
+
+    modal: true
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? Math.max(16, (parent.height - height) / 2) : 0
+    width: 400
+    padding: 16
+    visible: !dialog.failed
+    closePolicy: Popup.CloseOnEscape
+    onClosed: dialog.dismissed()
+
+    background: Rectangle { color: "white"; radius: 8 }
+
+    contentItem: Column {
+        spacing: 8
+        LayoutMirroring.enabled: true
+        LayoutMirroring.childrenInherit: true
+
+        BusyIndicator {
+            visible: root.dialog.loading
+            running: visible
+            anchors.horizontalCenter: parent.horizontalCenter
+        }
+        Row {
+            visible: !root.dialog.loading
+            spacing: 10
+            width: parent.width
+            Image {
+                height: 33
+                width: 33
+                source: Assets.url("assets/images/icons/personInfo.png")
+                sourceSize.height: 33
+                fillMode: Image.PreserveAspectFit
+            }
+            Column {
+                spacing: 4
+                Repeater {
+                    model: root.dialog.lines
+                    delegate: Text {
+                        required property string modelData
+                        text: modelData
+                        color: "black"
+                        font.pixelSize: 16
+                        font.bold: true
+                        textFormat: Text.PlainText
+                    }
+                }
+            }
+        }
+        Button {
+            objectName: "userInfoOk"
+            text: "موافق"
+            anchors.left: parent.left
+            onClicked: root.close()
+        }
+    }
+}

@@ -1,0 +1,86 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Basic
+import Morvex.RoomUsers
+
+// The room's users pane: the list of joined users with their row menus and the supervisor menu.
+// The list always runs right to left.
+Item {
+    id: pane
+    objectName: "usersPane"
+
+    readonly property alias controller: ctl
+    readonly property alias rowMenu: rowMenu
+    readonly property alias adminMenu: adminMenu
+
+    UsersPaneController { id: ctl }
+
+    ListView {
+        id: list
+        objectName: "usersList"
+        anchors.fill: parent
+        clip: true
+        reuseItems: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: ctl.users
+        LayoutMirroring.enabled: true
+        LayoutMirroring.childrenInherit: true
+        ScrollBar.vertical: ScrollBar { objectName: "usersScrollBar"; policy: ScrollBar.AsNeeded }
+
+        delegate: UserRow {
+            id: rowItem
+            width: list.width
+            fontColor: ctl.fontColor
+            onTapped: function(item) { pane.openRowMenu(rowItem.userId, item) }
+            onDoubleTapped: if (rowItem.card) ctl.doubleTap(rowItem.userId)
+        }
+    }
+
+    property string menuUserId: ""
+
+    function openRowMenu(userId, item) {
+        menuUserId = userId
+        rowMenu.entries = ctl.rowMenu(userId)
+        const p = item.mapToItem(pane, 0, item.height)
+        rowMenu.x = Math.max(0, Math.min(p.x + item.width - rowMenu.width, pane.width - rowMenu.width))
+        rowMenu.y = Math.min(p.y, Math.max(0, pane.height - rowMenu.height))
+        rowMenu.open()
+    }
+
+    PaneMenu {
+        id: rowMenu
+        objectName: "rowMenu"
+        parent: pane
+        menuWidth: Math.min(260, pane.width)
+        fillColor: ctl.background2
+        borderColor: ctl.background1
+        borderWidth: 2
+        fontColor: ctl.fontColor
+        rightToLeft: ctl.rightToLeft
+        onChosen: function(value) {
+            rowMenu.close()
+            ctl.chooseRowEntry(pane.menuUserId, value)
+        }
+    }
+
+    // The supervisor menu and its submenus sit against the window's left edge, 100 below its top.
+    PaneMenu {
+        id: adminMenu
+        objectName: "adminMenu"
+        parent: pane.Window.contentItem ? pane.Window.contentItem : pane
+        x: 0
+        y: 100
+        menuWidth: ctl.adminMenu === "main" ? 210 : 270
+        lined: ctl.adminMenu !== "main"
+        entries: ctl.adminEntries
+        visible: ctl.adminMenu !== ""
+        fillColor: ctl.background2
+        borderColor: ctl.background1
+        borderWidth: 1
+        fontColor: ctl.fontColor
+        rightToLeft: ctl.rightToLeft
+        onChosen: function(value) { ctl.chooseAdminEntry(value) }
+        onClosed: if (ctl.adminMenu !== "") ctl.dismissAdminMenu()
+    }
+}

@@ -1,0 +1,226 @@
+#include "features/chat/presentation/widgets/users/user_menus.h"
+
+#include "core/functions/permissions.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QVariantMap>
+
+namespace users_pane {
+namespace {
+
+MenuEntry separator() { return MenuEntry{}; }
+MenuEntry entry(const QString& value, const QString& label, bool enabled = true, bool bold = false)
+{
+    return MenuEntry{value, label, enabled, bold};
+}
+QString padded(const QString& text) { return QLatin1Char(' ') + text + QLatin1Char(' '); }
+QString pick(bool arabic, const QString& ar, const QString& en) { return arabic ? ar : en; }
+bool isTeamStatus(const std::optional<qint64>& status) { return status && *status >= 8 && *status <= 10; }
+bool oneOf(const std::optional<qint64>& type, std::initializer_list<qint64> codes)
+{
+    return type && std::find(codes.begin(), codes.end(), *type) != codes.end();
+}
+
+} // namespace
+
+QList<MenuEntry> rowMenu(const RowMenuInput& in, const Translate& tr)
+{
+    const RemoteUser& viewer = in.viewer;
+    const RemoteUser& user = in.user;
+    const bool self = viewer.id == user.id;
+    const bool staff = viewer.type.value_or(-1) != 0 || viewer.isSpy;
+    const bool chat = viewer.canPublicChat && viewer.serverCanPublicChat;
+    const bool serverChat = viewer.serverCanPublicChat;
+    const bool joker = viewer.isJoker;
+    const bool gameNumber = joker && !self && isTeamStatus(user.status);
+    const bool cameraShown = !self && user.canUseCamera && user.serverCanUseCamera
+                             && in.broadcastingCameras.contains(user.id);
+    const bool paused = in.pausedCameras.contains(user.id);
+    const QString cameraLabel = paused ? pick(in.arabic, QStringLiteral(" الكاميرا موقوفه مؤقتا "),
+                                              QStringLiteral(" Camera Paused Temporarily "))
+                                       : pick(in.arabic, QStringLiteral(" مشاهدة الكاميرا "), QStringLiteral(" View Camera "));
+    const QString ignoreLabel = padded(tr(in.ignored ? QStringLiteral("RemoveIgnore") : QStringLiteral("Ignore")));
+    const QString voteLabel = pick(in.arabic, QStringLiteral(" تصويت "), QStringLiteral(" Vote "));
+
+    QList<MenuEntry> out;
+    if (!in.card) {
+        if (!self)
+            out << entry(QStringLiteral("5"), padded(tr(QStringLiteral("PrivateChat"))), chat) << separator();
+        out << entry(QStringLiteral("2"), QStringLiteral("  ") + user.username, chat);
+        if (!self || viewer.type.value_or(-1) != 0)
+            out << separator();
+        if (!self)
+            out << entry(QStringLiteral("3"), ignoreLabel, serverChat);
+        if (self && staff)
+            out << separator();
+        if (staff && chat)
+            out << entry(QStringLiteral("4"), padded(tr(QStringLiteral("SupervisorOptions"))));
+        if (self && staff)
+            out << separator() << entry(QStringLiteral("99"), voteLabel);
+        if (joker)
+            out << separator();
+        if (gameNumber)
+            out << entry(QStringLiteral("77"), padded(tr(QStringLiteral("AssignGameNumber"))), serverChat);
+        if (!self)
+            out << separator();
+        if (cameraShown)
+            out << separator() << entry(QStringLiteral("78"), cameraLabel);
+        if (!self)
+            out << entry(QStringLiteral("6"), pick(in.arabic, QStringLiteral(" ابلاغ "), QStringLiteral("Report")),
+                         serverChat);
+        return out;
+    }
+
+    // The member card's menu: separators can be chosen only while the viewer may chat.
+    auto sep = [chat] {
+        MenuEntry e;
+        e.enabled = chat;
+        return e;
+    };
+    if (!self)
+        out << entry(QStringLiteral("5"), padded(tr(QStringLiteral("PrivateMessage"))), chat) << sep();
+    out << entry(QStringLiteral("10"), padded(tr(self ? QStringLiteral("ShowMyProfile") : QStringLiteral("ShowProfile"))),
+                 chat);
+    if (user.member && !user.member->id.isEmpty())
+        out << sep() << entry(QStringLiteral("11"), QStringLiteral(" اللحظات "));
+    out << sep();
+    out << entry(QStringLiteral("2"), QStringLiteral("  ") + user.username + QStringLiteral("  "), chat);
+    if (!self || viewer.type.value_or(-1) != 0)
+        out << sep();
+    // The own producer's paused state is not known here: a running producer offers the mute entry.
+    if (self && in.speakerQueue.contains(viewer.id) && in.ownMicProducing)
+        out << entry(QStringLiteral("19"), QStringLiteral(" ايقاف صوت المتكلم "), chat);
+    if (!self)
+        out << entry(QStringLiteral("3"), ignoreLabel, chat);
+    if (!self && staff)
+        out << sep();
+    if (staff && chat)
+        out << entry(QStringLiteral("4"), padded(tr(QStringLiteral("SupervisorOptions"))));
+    if (self && staff)
+        out << sep() << entry(QStringLiteral("99"), voteLabel);
+    if (joker)
+        out << sep();
+    if (gameNumber)
+        out << entry(QStringLiteral("77"), padded(tr(QStringLiteral("AssignGameNumber"))), chat);
+    if (!self)
+        out << sep();
+    if (cameraShown)
+        out << sep() << entry(QStringLiteral("78"), cameraLabel);
+    if (!self)
+        out << entry(QStringLiteral("6"), padded(tr(QStringLiteral("Report"))), chat);
+    return out;
+}
+
+QList<MenuEntry> supervisorMenu(const SupervisorInput& in, const Translate& tr)
+{
+    const QJsonObject target = in.target.toJson();
+    const QJsonObject actor = in.actor.toJson();
+    const QString& perms = in.actor.permissions;
+    const bool self = in.actor.id == in.target.id;
+    const bool stronger = isStronger(target, actor);
+    const bool warn = canSendWarningMessage(target, actor);
+    const bool queued = in.speakerQueue.contains(in.target.id) || in.micQueue.contains(in.target.id);
+    const bool kick = stronger && can(permission::kKickUser, perms);
+    const bool ban = stronger && can(permission::kLiftBans, perms);
+    const bool stop = stronger && can(permission::kStopUser, perms);
+    const bool clear = stronger && can(permission::kClearTextForAll, perms);
+    const bool jokerEntry = oneOf(in.actor.type, {1, 5, 100, 200, 300}) || (self && in.actor.isJoker);
+    const bool invite = in.actor.type == 100 && !in.inMeeting && !self;
+    const bool a = in.arabic;
+
+    QList<MenuEntry> out;
+    out << entry(QStringLiteral("1"), padded(tr(QStringLiteral("UserInfo")))) << separator();
+    if (can(permission::kMicTurn, perms) && queued)
+        out << entry(QStringLiteral("100"), QStringLiteral(" خيارات المايك "), true, true);
+    if (kick)
+        out << separator() << entry(QStringLiteral("2"), padded(tr(QStringLiteral("Knock"))));
+    if (stronger)
+        out << separator();
+    if (jokerEntry) {
+        out << entry(QStringLiteral("88"), in.target.isJoker ? pick(a, QStringLiteral(" ازالة جوكر "), QStringLiteral("Remove Joker"))
+                                                             : pick(a, QStringLiteral(" تعيين جوكر "), QStringLiteral("Assign Joker")));
+        out << separator();
+    }
+    if (ban)
+        out << entry(QStringLiteral("3"), pick(a, QStringLiteral(" حظر "), QStringLiteral(" Ban ")));
+    if (ban && can(permission::kStopUser, perms))
+        out << separator();
+    if (stop)
+        out << entry(QStringLiteral("4"), pick(a, QStringLiteral(" إيقاف / إلغاء الإيقاف "), QStringLiteral(" pause/resume ")));
+    if (stop && warn)
+        out << separator();
+    if (warn)
+        out << entry(QStringLiteral("5"), pick(a, QStringLiteral(" ارسال تحذير "), QStringLiteral(" send alert ")));
+    if (clear && in.actor.canPublicChat && in.actor.serverCanPublicChat)
+        out << entry(QStringLiteral("10"), QStringLiteral(" مسح النص للجميع "));
+    if (clear && invite)
+        out << separator();
+    if (invite)
+        out << entry(QStringLiteral("12"), QStringLiteral(" دعوة لغرفة الإجتماع "));
+    return out;
+}
+
+QList<MenuEntry> micSubmenu(const SupervisorInput& in)
+{
+    QList<MenuEntry> out;
+    const QString& target = in.target.id;
+    if (in.actor.id == target)
+        return out;
+    const bool a = in.arabic;
+    const bool speaks = in.speakerQueue.contains(target);
+    const bool actorSpeaks = in.speakerQueue.contains(in.actor.id);
+    const QJsonObject mic = in.room ? in.room->mic : QJsonObject();
+    const QJsonArray settings = mic.value(QStringLiteral("mic_setting")).toArray();
+    auto setting = [&settings](int i) { return i < settings.size() && settings.at(i).toBool(false); };
+    const QJsonValue capacity = mic.value(QStringLiteral("shared_mic_capacity"));
+
+    if (!speaks) {
+        out << separator()
+            << entry(QStringLiteral("6"), pick(a, QStringLiteral(" اعطاء مايك الاسم المختار "), QStringLiteral("give mic for chosen person")));
+    }
+    if (capacity.isDouble() && in.speakerQueue.size() < capacity.toDouble() && actorSpeaks && !speaks)
+        out << entry(QStringLiteral("14"), pick(a, QStringLiteral(" تحدث مشترك "), QStringLiteral(" shared speech ")));
+    if (speaks)
+        out << entry(QStringLiteral("7"), QStringLiteral(" سحب المايك "));
+    if (speaks && !actorSpeaks && setting(1))
+        out << entry(QStringLiteral("13"), pick(a, QStringLiteral(" تجديد الوقت التكلم "), QStringLiteral("renew mic")));
+    if (setting(2) && speaks)
+        out << entry(QStringLiteral("15"), QStringLiteral(" وقت مفتوح للتكلم "));
+    if (in.micQueue.contains(target))
+        out << entry(QStringLiteral("21"), QStringLiteral(" سحب المايك "));
+    out << entry(QStringLiteral("8"), QStringLiteral(" سحب المايك من الجميع "))
+        << entry(QStringLiteral("9"), QStringLiteral(" سحب المايك من الجميع الا هذا المتكلم "));
+    return out;
+}
+
+QList<MenuEntry> banSubmenu(bool arabic)
+{
+    return {entry(QStringLiteral("1"), pick(arabic, QStringLiteral("حظر ساعة"), QStringLiteral("Ban 1 hour"))),
+            entry(QStringLiteral("2"), pick(arabic, QStringLiteral("حظر 24 ساعة"), QStringLiteral("Ban 24 hours"))),
+            entry(QStringLiteral("3"), pick(arabic, QStringLiteral("حظر الجهاز دائما"), QStringLiteral("Permanent device ban")))};
+}
+
+QStringList values(const QList<MenuEntry>& entries, bool enabledOnly)
+{
+    QStringList out;
+    for (const MenuEntry& e : entries) {
+        if (!e.separator() && (!enabledOnly || e.enabled))
+            out << e.value;
+    }
+    return out;
+}
+
+QVariantList toVariantList(const QList<MenuEntry>& entries)
+{
+    QVariantList out;
+    for (const MenuEntry& e : entries) {
+        out << QVariantMap{{QStringLiteral("value"), e.value},
+                           {QStringLiteral("label"), e.label},
+                           {QStringLiteral("enabled"), e.enabled},
+                           {QStringLiteral("bold"), e.bold},
+                           {QStringLiteral("separator"), e.separator()}};
+    }
+    return out;
+}
+
+} // namespace users_pane

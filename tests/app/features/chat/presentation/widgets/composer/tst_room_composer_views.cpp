@@ -1,0 +1,437 @@
+// The composer, the control bar, the status chooser and the user counter over a real room
+// controller in the test backend's room: typed keys, clicks, what reached the server, and screens
+// in both languages.
+
+#include "joined_room.h"
+
+#include "features/chat/presentation/bloc/room_context.h"
+#include "features/chat/presentation/widgets/composer/composer_model.h"
+#include "features/chat/presentation/widgets/composer/small_views.h"
+#include "features/chat/presentation/widgets/composer/status_chooser_model.h"
+#include "features/chat/presentation/widgets/composer/user_counter_model.h"
+
+#include "core/di/service_locator.h"
+#include "core/localization/localization.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QSettings>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QAbstractItemModelTester>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+Q_IMPORT_QML_PLUGIN(Morvex_RoomComposerPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_ChatControllersPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_LocalizationPlugin)
+
+namespace {
+
+QString screensDir()
+{
+    QDir dir(qEnvironmentVariable("MORVEX_DATA_DIR"));
+    dir.cdUp();
+    dir.mkpath(QStringLiteral("screens"));
+    return dir.filePath(QStringLiteral("screens"));
+}
+
+QQuickItem* findItem(QQuickItem* item, const QString& name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    const auto children = item->childItems();
+    for (QQuickItem* child : children) {
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class tst_RoomComposerViews : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<QSettings> m_preferences;
+    std::unique_ptr<Localization> m_localization;
+    std::unique_ptr<TestBackend> m_backend;
+    std::unique_ptr<JoinedRoom> m_room;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    QQuickItem* m_root = nullptr;
+
+    ChatBloc& bloc() { return *m_room->bloc; }
+
+    QQuickItem* item(const QString& name) { return findItem(m_window ? m_window->contentItem() : nullptr, name); }
+
+    // A window of the given size showing the QML text.
+    bool show(const QByteArray& qml, int width, int height)
+    {
+        QQmlComponent component(m_engine.get());
+        component.setData(qml, QUrl(QStringLiteral("qrc:/test/View.qml")));
+        if (component.isError()) {
+            qWarning() << component.errors();
+            return false;
+        }
+        m_root = qobject_cast<QQuickItem*>(component.create());
+        if (!m_root)
+            return false;
+        m_window = std::make_unique<QQuickWindow>();
+        m_window->setColor(Qt::white);
+        m_root->setParentItem(m_window->contentItem());
+        m_root->setParent(m_window.get());
+        m_root->setSize(QSizeF(width, height));
+        m_window->resize(width, height);
+        m_window->show();
+        m_window->requestActivate();
+        return QTest::qWaitForWindowActive(m_window.get());
+    }
+
+    bool showComposer(int page = 0)
+    {
+        return show("import QtQuick\nimport Morvex.RoomComposer\nItem { ComposerBar { anchors.left: parent.left;"
+                    " anchors.right: parent.right; anchors.bottom: parent.bottom; page: "
+                        + QByteArray::number(page) + " } }",
+                    700, 120);
+    }
+
+    void click(const QString& name)
+    {
+        QQuickItem* target = item(name);
+        QVERIFY2(target, qPrintable(name));
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, target->mapToScene(target->boundingRect().center()).toPoint());
+    }
+
+    void typeInField(const QString& text)
+    {
+        QQuickItem* field = item("composerField");
+        QVERIFY(field);
+        field->forceActiveFocus();
+        QTRY_VERIFY(field->hasActiveFocus());
+        typeText(text);
+    }
+
+    // QTest::keyClicks is for widgets; a window gets one key event per character.
+    void typeText(const QString& text)
+    {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            const QString unit = text.mid(i, length);
+            i += length - 1;
+            QTest::sendKeyEvent(QTest::Press, m_window.get(), Qt::Key_unknown, unit, Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, m_window.get(), Qt::Key_unknown, unit, Qt::NoModifier);
+        }
+    }
+
+    void grab(const QString& name)
+    {
+        QTest::qWait(80);
+        const QImage image = m_window->grabWindow();
+        QVERIFY(!image.isNull());
+        QVERIFY(image.save(QDir(screensDir()).filePath(name + QStringLiteral(".png"))));
+    }
+
+    int publicRowsWithText(const QString& text)
+    {
+        int n = 0;
+        for (const MsgModel& m : bloc().publicChatMessages)
+            n += m.msg == text ? 1 : 0;
+        return n;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_dir.isValid());
+        m_preferences = std::make_unique<QSettings>(m_dir.filePath("prefs.ini"), QSettings::IniFormat);
+        m_localization = std::make_unique<Localization>(qEnvironmentVariable("MORVEX_DATA_DIR"), m_preferences.get());
+        QVERIFY(m_localization->setLocale("en"));
+        Localization::setCurrent(m_localization.get());
+        m_backend = std::make_unique<TestBackend>();
+        QVERIFY2(m_backend->isRunning(), qPrintable(m_backend->errorString()));
+        JoinedRoom::pointAt(*m_backend);
+        // The room-sound button takes its holders from the container.
+        auto& locator = appServiceLocator();
+        locator.reset();
+        locator.registerFactory<SpeakerCubit>([this] { return m_room->speaker; });
+        locator.registerFactory<ServiceManager>([this] { return std::make_shared<ServiceManager>(m_room->repo); });
+        m_engine = std::make_unique<QQmlEngine>();
+        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    }
+
+    void cleanupTestCase()
+    {
+        m_engine.reset();
+        appServiceLocator().reset();
+        Localization::setCurrent(nullptr);
+    }
+
+    void init()
+    {
+        QVERIFY(m_backend->control("POST", "/__test/reset").isObject());
+        JoinedRoom::resetStores();
+        m_room = std::make_unique<JoinedRoom>(*m_backend);
+        QVERIFY(m_room->enter());
+        RoomContext::setCurrent(m_room->bloc.get());
+        // A visitor of this room may write and ask for the microphone.
+        auto& own = *MainUserSession::instance().user;
+        own.canPublicChat = own.serverCanPublicChat = own.canUseMic = own.serverCanUseMic = true;
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_root = nullptr;
+        RoomContext::setCurrent(nullptr);
+        m_room->leave();
+        m_room.reset();
+    }
+
+    // --- composer ---
+
+    void enterSendsOnce()
+    {
+        QVERIFY(showComposer());
+        typeInField("hello room");
+        QCOMPARE(bloc().msgController.text, QString("hello room"));
+        QTest::keyClick(m_window.get(), Qt::Key_Return);
+        QTRY_COMPARE(m_room->receivedCount("send-msg"), 1);
+        const QJsonObject sent = m_room->received("send-msg").first()["args"][0].toObject();
+        QCOMPARE(sent["msg"].toString(), QString("hello room"));
+        // The row is there and the field is empty, with no line break left behind.
+        QCOMPARE(publicRowsWithText("hello room"), 1);
+        QTRY_COMPARE(item("composerField")->property("text").toString(), QString());
+        QTest::qWait(200);
+        QCOMPARE(m_room->receivedCount("send-msg"), 1);
+    }
+
+    void otherEntersBreakTheLine_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("lineBreak");
+        QTest::newRow("Shift+Enter") << int(Qt::Key_Return) << int(Qt::ShiftModifier) << true;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
+        QTest::newRow("Control+Enter") << int(Qt::Key_Return) << int(Qt::ControlModifier) << false;
+    }
+    void otherEntersBreakTheLine()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, lineBreak);
+        QVERIFY(showComposer());
+        typeInField("one");
+        QTest::keyClick(m_window.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        typeText("two");
+        const QString text = item("composerField")->property("text").toString();
+        QCOMPARE(text.contains('\n'), lineBreak);
+        QCOMPARE(bloc().msgController.text, text);
+        QTest::qWait(150);
+        QCOMPARE(m_room->receivedCount("send-msg"), 0);
+        // The send button sends the two lines as one message.
+        click("composerSend");
+        QTRY_COMPARE(m_room->receivedCount("send-msg"), 1);
+    }
+
+    void barredUserCannotSend_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<bool>("byEnter");
+        QTest::newRow("public stopped, button") << 0 << "can_public_chat" << false;
+        QTest::newRow("public stopped, Enter") << 0 << "can_public_chat" << true;
+        QTest::newRow("server stopped, button") << 0 << "server_can_public_chat" << false;
+        QTest::newRow("server stopped, Enter") << 0 << "server_can_public_chat" << true;
+    }
+    void barredUserCannotSend()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, flag);
+        QFETCH(bool, byEnter);
+        QVERIFY(showComposer(page));
+        typeInField("typed before the stop");
+        auto& own = *MainUserSession::instance().user;
+        (flag == "can_public_chat" ? own.canPublicChat : own.serverCanPublicChat) = false;
+        bloc().add(MainUserUpdate{own});
+        auto* composer = qvariant_cast<ComposerModel*>(item("composerBar")->property("model"));
+        QTRY_VERIFY(!composer->canWrite());
+        QTRY_VERIFY(!item("composerField")->isEnabled());
+        QVERIFY(!item("composerSend")->isEnabled());
+        if (byEnter)
+            QVERIFY(composer->keyPressed(Qt::Key_Return, 0)); // the key is used up, no line break
+        else
+            composer->send();
+        QTest::qWait(200);
+        QCOMPARE(m_room->receivedCount("send-msg"), 0);
+        QCOMPARE(publicRowsWithText("typed before the stop"), 0);
+        QCOMPARE(bloc().msgController.text, QString("typed before the stop"));
+    }
+
+    void typingGoesThroughTheController()
+    {
+        QVERIFY(showComposer());
+        typeInField("abc");
+        QTRY_VERIFY(m_room->stateCount<UserIsTypingSuccess>() + m_room->stateCount<UserIsTypingLoading>() >= 1);
+        QTRY_VERIFY(KeyboardEmojiSession::instance().keyboardVisible);
+    }
+
+    void exitClosesPanelsThenAsks()
+    {
+        QVERIFY(showComposer(2));
+        bloc().currentPageCubit()->setNewPage(2);
+        KeyboardEmojiSession::instance().keyboardVisible = true;
+        click("composerExit");
+        QTRY_VERIFY(!KeyboardEmojiSession::instance().keyboardVisible);
+        QCOMPARE(bloc().currentPageCubit()->currentIndex, 2);
+        click("composerExit");
+        QCOMPARE(bloc().currentPageCubit()->currentIndex, 1);
+    }
+
+    // --- control bar ---
+
+    void micButtonRequestsTheMic()
+    {
+        QVERIFY(show("import QtQuick\nimport Morvex.RoomComposer\nControlBar {}", 400, 50));
+        auto& own = *MainUserSession::instance().user;
+        own.canUseMic = true;
+        own.serverCanUseMic = true;
+        click("controlMic");
+        QTRY_COMPARE(m_room->receivedCount("request-mic"), 1);
+        QCOMPARE(m_room->received("request-mic").first()["args"][0]["userId"].toString(), m_room->ownId);
+        QTRY_VERIFY(m_room->receivedCount("change-user") >= 1);
+        // Without the server's microphone right nothing is sent.
+        own.serverCanUseMic = false;
+        click("controlMic");
+        QTest::qWait(200);
+        QCOMPARE(m_room->receivedCount("request-mic"), 1);
+    }
+
+    void titleFollowsTheSpeakers()
+    {
+        QVERIFY(show("import QtQuick\nimport Morvex.RoomComposer\nControlBar {}", 400, 50));
+        QQuickItem* title = item("controlTitle");
+        bloc().add(UpdateSpeakerQueue{QJsonObject{{"speaker-queue", QJsonArray{m_room->ownId}}}});
+        QTRY_COMPARE(title->property("text").toString(), MainUserSession::instance().user->username);
+        QVERIFY(item("controlTimer")->isVisible());
+        grab("control_bar_en_speaking");
+    }
+
+    // --- status chooser ---
+
+    void statusChooserSendsTheStatus()
+    {
+        QVERIFY(show("import QtQuick\nimport Morvex.RoomComposer\nItem { StatusChooser {} }", 700, 700));
+        auto& own = *MainUserSession::instance().user;
+        own.canPublicChat = own.serverCanPublicChat = true;
+        bloc().add(MainUserUpdate{own});
+        auto* model = qvariant_cast<StatusChooserModel*>(item("statusChooser")->property("model"));
+        QAbstractItemModelTester tester(model->statuses(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QTRY_VERIFY(model->enabled());
+        click("statusChooserArea");
+        QTRY_VERIFY(item("statusChooser")->property("dialog").value<QObject*>()->property("opened").toBool());
+        QTRY_VERIFY(item("statusCell2"));
+        click("statusCell2");
+        QTRY_VERIFY(m_room->receivedCount("change-user") >= 1);
+        const QJsonObject sent = m_room->received("change-user").last()["args"][0].toObject();
+        QCOMPARE(sent["type"].toString(), QString("info-change"));
+        QCOMPARE(sent["user"]["status"].toInt(), 2);
+        QVERIFY(model->statuses()->rows().at(2).selected);
+        // The dialog stays open; status 11 needs a microphone-queue place.
+        QVERIFY(item("statusChooser")->property("dialog").value<QObject*>()->property("opened").toBool());
+        const int sends = m_room->receivedCount("change-user");
+        QVERIFY(!model->choose(11));
+        QCOMPARE(m_room->receivedCount("change-user"), sends);
+        QVERIFY(model->statuses()->rows().at(11).icon.toString().endsWith("talk_unavailable.svg"));
+        grab("status_chooser_en");
+    }
+
+    // --- user counter ---
+
+    void counterFollowsJoinsAndLeaves()
+    {
+        QVERIFY(show("import QtQuick\nimport Morvex.RoomComposer\nUserCounter {}", 80, 80));
+        auto* model = qvariant_cast<UserCounterModel*>(m_root->property("model"));
+        QAbstractItemModelTester tester(model->dots(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const int before = model->count();
+        QCOMPARE(before, int(RoomSession::instance().joinedUsers.size()));
+        QSignalSpy bounces(model, &UserCounterModel::bounce);
+        m_backend->control("POST", "/__test/room/play/presence", QJsonObject{{"type", "new-user"}, {"user", "member"}});
+        QTRY_COMPARE(model->count(), before + 1);
+        QCOMPARE(item("userCount")->property("text").toString(), QString::number(before + 1));
+        QCOMPARE(bounces.size(), 1);
+        QCOMPARE(model->dots()->rowCount(), 3);
+        QCOMPARE(model->dots()->dots().first().color, QColor(0x66, 0xBB, 0x6A));
+        m_backend->control("POST", "/__test/room/play/presence", QJsonObject{{"type", "dis-user"}, {"user", "member"}});
+        QTRY_COMPARE(model->count(), before);
+        // The second burst flies with the first; both end with the last wave.
+        QCOMPARE(model->dots()->rowCount(), 6);
+        QCOMPARE(model->dots()->dots().last().color, QColor(0xEF, 0x53, 0x50));
+        QTRY_COMPARE_WITH_TIMEOUT(model->dots()->rowCount(), 0, 4000);
+    }
+
+    void stopCountdownKeepsItsFirstEnd()
+    {
+        StopCountdown countdown;
+        qint64 now = 1'000'000;
+        countdown.setClock([&now] { return now; });
+        countdown.setEndTime(now + 90 * 60 * 1000);
+        QCOMPARE(countdown.text(), QString("1 : 30 : 0"));
+        countdown.setEndTime(now + 5000); // not taken over
+        now += 1000;
+        countdown.tick();
+        QCOMPARE(countdown.text(), QString("1 : 29 : 59"));
+        now += 90 * 60 * 1000;
+        countdown.tick();
+        QCOMPARE(countdown.text(), QString());
+        QVERIFY(!countdown.running());
+    }
+
+    // --- screens ---
+
+    void screens()
+    {
+        auto& own = *MainUserSession::instance().user;
+        own.canPublicChat = own.serverCanPublicChat = own.canUseMic = own.serverCanUseMic = true;
+        for (const QString& locale : {QStringLiteral("en"), QStringLiteral("ar")}) {
+            QVERIFY(m_localization->setLocale(locale));
+            const QByteArray mirror = locale == "ar" ? "true" : "false";
+            QVERIFY(show("import QtQuick\nimport Morvex.RoomComposer\n"
+                         "Rectangle { color: '#eef2f6'\n LayoutMirroring.enabled: " + mirror + "\n LayoutMirroring.childrenInherit: true\n"
+                         " Row { id: header; x: 10; y: 10; spacing: 10\n"
+                         "   StatusChooser {}\n UserCounter {}\n Line {}\n }\n"
+                         " Column { x: 10; y: 110; width: 680; spacing: 10\n"
+                         "   TotalUserAndRoomName { width: parent.width; name: 'غرفة الأصدقاء Friends'; serial: '1024'; userCount: 12 }\n"
+                         "   StateText { text: '  Lina  '; textColor: '#1565c0'; frameColor: '#ffd54f' }\n"
+                         "   StopServerBottomLayout { width: parent.width; stopRemaining: 5400000; serverNow: Date.now() }\n"
+                         "   StopServerBottomLayout { width: parent.width; stopRemaining: -1 }\n"
+                         "   ControlBar { width: 400 }\n"
+                         "   ComposerBar { width: parent.width; height: 60 }\n"
+                         " } }",
+                         700, 460));
+            typeInField(locale == "ar" ? QStringLiteral("مرحبا Hello 👋") : QStringLiteral("Hello مرحبا 👋"));
+            grab("room_small_views_" + locale);
+            m_window.reset();
+            QVERIFY(show("import QtQuick\nimport Morvex.RoomComposer\nItem { StatusChooser {} }", 700, 700));
+            click("statusChooserArea");
+            QTRY_VERIFY(item("statusCell0"));
+            grab("status_chooser_" + locale);
+            m_window.reset();
+            QVERIFY(show("import QtQuick\nimport Morvex.RoomComposer\nDisConnectLoading {}", 500, 300));
+            grab("disconnect_loading_" + locale);
+            m_window.reset();
+        }
+        QVERIFY(m_localization->setLocale("en"));
+    }
+};
+
+QTEST_MAIN(tst_RoomComposerViews)
+#include "tst_room_composer_views.moc"

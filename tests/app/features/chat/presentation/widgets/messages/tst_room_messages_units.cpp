@@ -1,0 +1,480 @@
+// The look of message rows and notices without a window: the style text (malformed ones too),
+// shields, notices of every type, the reply banner's summary and style, role frames, links, the
+// row model's keyed updates and the bubble menus.
+
+#include "features/chat/presentation/widgets/messages/message_actions.h"
+#include "features/chat/presentation/widgets/messages/message_look.h"
+#include "features/chat/presentation/widgets/messages/message_rows.h"
+#include "features/chat/presentation/widgets/messages/room_messages_model.h"
+
+#include "core/model/file_model.h"
+#include "features/chat/data/session/main_user_session.h"
+#include "features/chat/data/session/room_session.h"
+#include "features/chat/presentation/controllers/message_row_views.h"
+#include "features/welcome/app_look.h"
+
+#include <QtCore/QJsonObject>
+#include <QtTest/QAbstractItemModelTester>
+#include <QtTest/QtTest>
+
+namespace {
+
+RemoteUser makeUser(const QString& id, std::optional<qint64> memberType = std::nullopt, bool girl = false,
+                  const QString& shield = {})
+{
+    RemoteUser u;
+    u.id = id;
+    u.username = QStringLiteral("Lina");
+    if (memberType) {
+        FileModel m;
+        m.type = *memberType;
+        m.isGirl = girl;
+        m.textShield = shield;
+        m.id = QStringLiteral("m-") + id;
+        u.member = m;
+    }
+    return u;
+}
+
+HomeModel messageRow(const QString& id, const QString& text, const std::optional<QString>& clientId = std::nullopt)
+{
+    MsgModel msg(QStringLiteral("chat-1"), text, QStringLiteral("15|000|0|0|0|1"), QStringLiteral("10:00:00"),
+                 QStringLiteral("msg"));
+    msg.id = id;
+    msg.clientId = clientId;
+    RemoteUser user = makeUser(QStringLiteral("u-1"));
+    msg.user = user;
+    return HomeModel{id, id, clientId, msgControllerView(user.img, msg, user.username, user, {})};
+}
+
+HomeModel noticeRow(const QString& type, const QString& name)
+{
+    return HomeModel{std::nullopt, std::nullopt, std::nullopt, getInAndGetOutView(QString(), name, type)};
+}
+
+QStringList texts(const RoomMessagesModel& model)
+{
+    QStringList out;
+    for (int i = 0; i < model.rowCount(); ++i) {
+        const QVariantMap row = model.data(model.index(i), RoomMessagesModel::RowRole).toMap();
+        out << (row.value("kind") == "MsgController"
+                    ? row.value("source").toMap().value("msg").toMap().value("msg").toString()
+                    : row.value("type").toString() + ":" + row.value("mainText").toString());
+    }
+    return out;
+}
+
+QStringList values(const QVariantList& entries)
+{
+    QStringList out;
+    for (const QVariant& e : entries) {
+        const QVariantMap m = e.toMap();
+        out << (m.value("separator").toBool() ? QStringLiteral("-") : m.value("value").toString());
+    }
+    return out;
+}
+
+} // namespace
+
+class tst_RoomMessagesUnits : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        RoomSession::resetForTests();
+        MainUserSession::resetForTests();
+        AppLook::reset();
+    }
+
+    void messageStyle_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QString>("isLeft"); // "-" for none
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<bool>("italic");
+        QTest::addColumn<bool>("underline");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<bool>("leftToRight");
+
+        QTest::newRow("bold italic red left") << "15|110|255|0|0|0" << "-" << true << true << false << QColor(255, 0, 0) << true;
+        QTest::newRow("right aligned") << "15|001|0|0|255|1" << "-" << false << false << true << QColor(0, 0, 255) << false;
+        QTest::newRow("low eight bits") << "15|000|300|-1|256|0" << "-" << false << false << false << QColor(44, 255, 0) << true;
+        QTest::newRow("record default, no alignment") << "15|000|0|0|0" << "-" << false << false << false << QColor(0, 0, 0) << false;
+        QTest::newRow("empty") << "" << "-" << false << false << false << QColor(0, 0, 0) << false;
+        QTest::newRow("words for colours") << "15|100|red|green|blue|0" << "-" << true << false << false << QColor(0, 0, 0) << true;
+        QTest::newRow("short flags") << "15|1" << "-" << true << false << false << QColor(0, 0, 0) << false;
+        QTest::newRow("garbage") << "||||||||" << "-" << false << false << false << QColor(0, 0, 0) << false;
+        QTest::newRow("quoted copy takes isLeft") << "15|000|0|0|0|0" << "ri" << false << false << false << QColor(0, 0, 0) << false;
+        QTest::newRow("quoted copy left") << "15|000|0|0|0|1" << "0" << false << false << false << QColor(0, 0, 0) << true;
+    }
+    void messageStyle()
+    {
+        QFETCH(QString, style);
+        QFETCH(QString, isLeft);
+        const MessageStyle s = MessageStyle::parse(style, isLeft == "-" ? std::nullopt : std::optional<QString>(isLeft));
+        QTEST(s.bold, "bold");
+        QTEST(s.italic, "italic");
+        QTEST(s.underline, "underline");
+        QTEST(s.color, "color");
+        QTEST(s.leftToRight(), "leftToRight");
+    }
+
+    // A malformed style or game-number colour still gives a drawable row with the sender's name.
+    void malformedRowStillDraws()
+    {
+        MsgModel msg(QStringLiteral("c"), QStringLiteral("hello"), QStringLiteral("x|y"), QStringLiteral("10:00"), QStringLiteral("msg"));
+        RemoteUser user = makeUser(QStringLiteral("u-2"));
+        user.gameNumber = QStringLiteral("7");
+        user.gameNumberColor = QStringLiteral("a|b");
+        const QVariantMap row = message_rows::build(HomeModel{"k", "k", std::nullopt, msgControllerView("", msg, "Lina", user)}, {});
+        QCOMPARE(row.value("kind").toString(), QStringLiteral("MsgController"));
+        QCOMPARE(row.value("name").toString(), QStringLiteral("Lina"));
+        QCOMPARE(row.value("textColor").value<QColor>(), QColor(Qt::black));
+        QCOMPARE(row.value("gameNumberColor").value<QColor>(), QColor(Qt::black));
+        QCOMPARE(row.value("gameNumber").toString(), QStringLiteral(" 7 "));
+        QVERIFY(row.value("html").toString().contains("hello"));
+        QVERIFY(row.value("html").toString().startsWith("<div dir=\"rtl\">"));
+    }
+
+    void shields_data()
+    {
+        QTest::addColumn<qint64>("memberType"); // -1: no member record
+        QTest::addColumn<bool>("girl");
+        QTest::addColumn<QString>("textShield");
+        QTest::addColumn<qint64>("allowMaster");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no member") << qint64(-1) << false << "" << qint64(1) << "";
+        QTest::newRow("type 10") << qint64(10) << false << "" << qint64(1) << "assets/images/shields/kink2.png";
+        QTest::newRow("type 10 girl") << qint64(10) << true << "" << qint64(1) << "assets/images/shields/6-min.png";
+        QTest::newRow("type 20 none") << qint64(20) << false << "" << qint64(1) << "";
+        QTest::newRow("master allowed") << qint64(100) << false << "" << qint64(1) << "assets/images/shields/8-min.png";
+        QTest::newRow("master not allowed") << qint64(100) << false << "" << qint64(0) << "";
+        QTest::newRow("own shield") << qint64(300) << false << "shields/x.png" << qint64(1) << "shields/x.png";
+        QTest::newRow("type 0") << qint64(0) << false << "" << qint64(1) << "assets/images/shields/13-min.png";
+    }
+    void shields()
+    {
+        QFETCH(qint64, memberType);
+        QFETCH(bool, girl);
+        QFETCH(QString, textShield);
+        QFETCH(qint64, allowMaster);
+        const RemoteUser u = makeUser("u", memberType < 0 ? std::nullopt : std::optional<qint64>(memberType), girl, textShield);
+        QTEST(message_look::shieldSource(u, allowMaster), "expected");
+    }
+
+    void avatarFix()
+    {
+        QCOMPARE(message_look::fixAvatar("a/b.png.png"), QStringLiteral("a/b.png"));
+        QCOMPARE(message_look::fixAvatar("a.png.png.png.png"), QStringLiteral("a.png.png.png"));
+        QCOMPARE(message_look::fixAvatar("a.jpg"), QStringLiteral("a.jpg"));
+    }
+
+    void notices_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<bool>("showTime");
+        QTest::addColumn<QString>("leading");
+        QTest::addColumn<QString>("main");
+        QTest::addColumn<QString>("tap"); // "<none>" when a tap does nothing
+        const QColor orange(255, 165, 0, 51);
+        const QString W = " Hi ";
+        QTest::newRow("myUser") << "myUser" << "join.png" << QColor(0xE1, 0xFF, 0xE1) << false << false << W << "Sam" << W + "Sam";
+        QTest::newRow("new-user") << "new-user" << "join.png" << QColor(0xE1, 0xFF, 0xE1) << false << true << " انضم للغرفة " << "Sam" << " انضم للغرفة Sam";
+        QTest::newRow("dis-user") << "dis-user" << "leave.png" << QColor(0xFA, 0xE8, 0xE8) << false << true << " غادر الغرفة " << "Sam" << "<none>";
+        QTest::newRow("public-msg") << "public-msg" << "alertMessage22.png" << QColor(0xDF, 0xE8, 0xFF) << true << false << "" << "body" << "";
+        QTest::newRow("moment-published-msg") << "moment-published-msg" << "moment.png" << QColor(0xDF, 0xE8, 0xFF) << true << false << "" << "body" << "<none>";
+        QTest::newRow("broadcast-msg") << "broadcast-msg" << "messageIcon7.png" << QColor(Qt::white) << true << false << "" << "body" << "<none>";
+        QTest::newRow("like-msg") << "like-msg" << "Blue_Heart.png" << orange << true << false << "" << "body" << "<none>";
+        QTest::newRow("moment-like-msg") << "moment-like-msg" << "Blue_Heart.png" << orange << true << false << "" << "body" << "<none>";
+        QTest::newRow("gift-msg") << "gift-msg" << "Send_a_Gift.png" << orange << true << false << "" << "body" << "<none>";
+        QTest::newRow("new-comment") << "new-comment" << "commentMsg.png" << orange << true << false << "" << "body" << "<none>";
+        QTest::newRow("view-msg") << "view-msg" << "viewMsg.png" << orange << true << false << "" << "body" << "<none>";
+        QTest::newRow("moment-msg") << "moment-msg" << "moment.png" << orange << true << false << "" << "body" << "<none>";
+        QTest::newRow("warring-msg") << "warring-msg" << "onImgDelete.png" << QColor(0xF8, 0xFA, 0xB4) << false << false << "" << "body" << "<none>";
+        QTest::newRow("ludo") << "ludo-room-created" << "" << QColor(0xFF, 0xF9, 0xC4) << false << true << " قام بإنشاء غرفة لودو " << "Sam" << "<none>";
+        QTest::newRow("billiards") << "billiards-room-created" << "" << QColor(0xFF, 0xF9, 0xC4) << false << true << " أنشأ مباراة بلياردو داخل الغرفة " << "Sam" << "<none>";
+        QTest::newRow("unlisted") << "something" << "join.png" << QColor(0xE1, 0xFF, 0xE1) << false << false << W << "Sam" << W + "Sam";
+    }
+    void notices()
+    {
+        QFETCH(QString, type);
+        const message_look::NoticeLook look = message_look::noticeLook(type, "body", "Sam", "Hi");
+        QTEST(look.icon, "icon");
+        QTEST(look.legacyBackground, "background");
+        QTEST(look.wide, "wide");
+        QTEST(look.showTime, "showTime");
+        QTEST(look.leadingText, "leading");
+        QTEST(look.mainText, "main");
+        QFETCH(QString, tap);
+        QCOMPARE(look.tapText.value_or(QStringLiteral("<none>")), tap);
+        QCOMPARE(look.stripColor, type == "warring-msg" ? QColor(0xF9, 0xFF, 0x00) : QColor(Qt::gray));
+    }
+
+    // The welcome card is themed with the default theme; other notices are not; broadcasts read
+    // only safe picture addresses.
+    void noticeRowsOfTheDefaultTheme()
+    {
+        const QVariantMap welcome = message_rows::build(noticeRow("myUser", "Sam"), {});
+        const QVariantMap join = message_rows::build(noticeRow("new-user", "Sam"), {});
+        QVERIFY(welcome.value("themed").toBool());
+        QVERIFY(!join.value("themed").toBool());
+        QVERIFY(!join.value("time").toString().isEmpty());
+        for (const auto& [url, shown] : {std::pair{QString("null"), false}, {QString("  "), false}, {QString("file:///etc/passwd"), false},
+                                         {QString("uploads/b.png"), true}, {QString("https://x.test/b.png"), true}}) {
+            const HomeModel b{std::nullopt, std::nullopt, std::nullopt, getInAndGetOutView("text", "Admin", "broadcast-msg", url)};
+            QCOMPARE(!message_rows::build(b, {}).value("imageUrl").toString().isEmpty(), shown);
+        }
+    }
+
+    void replySummary_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("voice type") << "voice" << "x.png" << "رسالة صوتية";
+        QTest::newRow("voice path any case") << "msg" << "Voice_Notes/a.png" << "رسالة صوتية";
+        QTest::newRow("JPG mention") << "msg" << "see FILE.JPG now" << "صورة";
+        QTest::newRow("blank") << "msg" << "  \n \t " << "رسالة";
+        QTest::newRow("collapsed") << "msg" << " a \n\n b   c " << "a b c";
+    }
+    void replySummary()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, text);
+        MsgModel m;
+        m.type = type;
+        m.msg = text;
+        QTEST(ReplyPreviewBanner::previewTextFor(m), "expected");
+        QCOMPARE(ReplyPreviewBanner::titleFor(m), QStringLiteral("رسالة"));
+    }
+
+    void replyStyle()
+    {
+        const QColor fallback(10, 20, 30);
+        const ReplyVisualStyle empty = ReplyVisualStyle::fromEncodedStyle("", fallback);
+        QCOMPARE(empty.fontSize, 13.0);
+        QVERIFY(!empty.bold && !empty.italic && !empty.underline);
+        QCOMPARE(empty.color, fallback);
+        const ReplyVisualStyle s = ReplyVisualStyle::fromEncodedStyle("18|101|300|x", fallback);
+        QCOMPARE(s.fontSize, 18.0);
+        QVERIFY(s.bold && !s.italic && s.underline);
+        QCOMPARE(s.color, QColor(44, 20, 30));
+        QCOMPARE(ReplyVisualStyle::fromEncodedStyle("30", fallback).fontSize, 20.0);
+        QCOMPARE(ReplyVisualStyle::fromEncodedStyle("8", fallback).fontSize, 12.0);
+        // Black on a dark card turns white; a colour too close to a light card turns secondary.
+        QCOMPARE(ReplyPreviewBanner::readableColor(Qt::black, QColor(20, 20, 20), Qt::gray), QColor(Qt::white));
+        QCOMPARE(ReplyPreviewBanner::readableColor(QColor(250, 250, 250), Qt::white, Qt::gray), QColor(Qt::gray));
+        QCOMPARE(ReplyPreviewBanner::readableColor(Qt::black, Qt::white, Qt::gray), QColor(Qt::black));
+    }
+
+    void roleFrames_data()
+    {
+        QTest::addColumn<qint64>("type");
+        QTest::addColumn<qint64>("memberType"); // -1 none
+        QTest::addColumn<bool>("girl");
+        QTest::addColumn<QJsonObject>("look");
+        QTest::addColumn<QColor>("expected"); // invalid: no frame
+        const QJsonObject all{{"root_enable_outer_name_frame", "Yes"}, {"root_frame_color", "#FF0000"},
+                              {"chat_manager_enable_outer_name_frame", " enabled "}, {"chat_manager_frame_color", "0|255|0"},
+                              {"mastermain_enable_outer_name_frame", "1"}, {"mastermain_frame_color", "0|0|255"},
+                              {"mastermaingirl_enable_outer_name_frame", "0"}, {"mastermaingirl_frame_color", "#00FF00"}};
+        QTest::newRow("root over member 10") << qint64(300) << qint64(10) << false << all << QColor(255, 0, 0);
+        QTest::newRow("member record 200") << qint64(20) << qint64(200) << false << all << QColor(0, 255, 0);
+        QTest::newRow("girl master off") << qint64(100) << qint64(-1) << true << all << QColor();
+        QTest::newRow("master") << qint64(100) << qint64(-1) << false << all << QColor(0, 0, 255);
+        QJsonObject word = all;
+        word["root_frame_color"] = "red";
+        QTest::newRow("word colour") << qint64(300) << qint64(-1) << false << word << QColor();
+        QJsonObject off = all;
+        off["root_enable_outer_name_frame"] = "false";
+        QTest::newRow("switch off") << qint64(300) << qint64(-1) << false << off << QColor();
+        QTest::newRow("visitor") << qint64(0) << qint64(-1) << false << all << QColor();
+    }
+    void roleFrames()
+    {
+        QFETCH(qint64, type);
+        QFETCH(qint64, memberType);
+        QFETCH(bool, girl);
+        QFETCH(QJsonObject, look);
+        QFETCH(QColor, expected);
+        QVERIFY(!RoleNameFrame::frameColorFor(RemoteUser{}).has_value()); // before the look is loaded
+        AppLook::setAppInfo(RemoteAppInfoData::tryFromJson(look).value());
+        RemoteUser u = makeUser("u", memberType < 0 ? std::nullopt : std::optional<qint64>(memberType), girl);
+        u.type = type;
+        if (girl && !u.member) {
+            FileModel m;
+            m.type = 100;
+            m.isGirl = true;
+            u.member = m;
+        }
+        const std::optional<QColor> color = RoleNameFrame::frameColorFor(u);
+        QCOMPARE(color.value_or(QColor()), expected);
+    }
+
+    void links_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("https") << "https://example.com/a?b=1" << "https://example.com/a?b=1";
+        QTest::newRow("bare") << "example.com" << "http://example.com";
+        QTest::newRow("mail") << "me@example.com" << "mailto:me@example.com";
+        QTest::newRow("file") << "file:///etc/passwd" << "";
+        QTest::newRow("javascript") << "javascript:alert(1)" << "";
+        QTest::newRow("custom scheme") << "smb://host/share" << "";
+    }
+    void links()
+    {
+        QFETCH(QString, link);
+        QTEST(message_rows::openableLink(link), "expected");
+    }
+
+    // Text is escaped; a link with a refused scheme stays plain text; emoji go through the provider.
+    void piecesAsRichText()
+    {
+        const QVariantMap style{{"color", "#ff0000"}, {"fontSize", 14}, {"bold", true}};
+        const QVariantList pieces{
+            QVariantMap{{"kind", "text"}, {"text", "<b>x</b> & y"}, {"style", style}},
+            QVariantMap{{"kind", "richText"}, {"style", style}, {"linkStyle", style},
+                        {"spans", QVariantList{QVariantMap{{"text", "https://a.test "}, {"link", true}, {"url", "https://a.test"}},
+                                               QVariantMap{{"text", "javascript:x "}, {"link", true}, {"url", "javascript:x"}}}}},
+            QVariantMap{{"kind", "emoji"}, {"url", "http://h/e.png"}, {"size", 30}, {"cacheKey", "smile"}}};
+        const QString html = message_rows::piecesToHtml(pieces);
+        QVERIFY(html.contains("&lt;b&gt;x&lt;/b&gt; &amp; y"));
+        QVERIFY(html.contains("<a href=\"https://a.test\">"));
+        QVERIFY(!html.contains("href=\"javascript"));
+        QVERIFY(html.contains("image://morvexemoji/"));
+        QVERIFY(html.contains("font-weight:700"));
+    }
+
+    // Keyed updates: appends insert, a record with the same identity replaces its row in place,
+    // a vanished record removes its row, and keyless notices keep their rows.
+    void keyedUpdates()
+    {
+        RoomMessagesModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removes(&model, &QAbstractItemModel::rowsRemoved);
+
+        QList<HomeModel> rows{noticeRow("myUser", "Me"), messageRow("temp_c1", "hello", QStringLiteral("c1"))};
+        model.applyRows(rows);
+        QCOMPARE(model.rowCount(), 2);
+        const QPersistentModelIndex own(model.index(1));
+        inserts.clear();
+
+        rows[1] = messageRow("k-1", "hello (server)", QStringLiteral("c1"));
+        model.applyRows(rows);
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(own.row(), 1); // the same row, replaced in place
+        QCOMPARE(texts(model), (QStringList{"myUser:Me", "hello (server)"}));
+        QCOMPARE(inserts.count(), 0);
+
+        rows << noticeRow("new-user", "Sam") << messageRow("k-2", "second");
+        model.applyRows(rows);
+        QCOMPARE(texts(model), (QStringList{"myUser:Me", "hello (server)", "new-user:Sam", "second"}));
+
+        rows.removeAt(1);
+        model.applyRows(rows);
+        QCOMPARE(texts(model), (QStringList{"myUser:Me", "new-user:Sam", "second"}));
+        QVERIFY(!own.isValid());
+        QCOMPARE(removes.count(), 1);
+
+        std::swap(rows[1], rows[2]);
+        model.applyRows(rows);
+        QCOMPARE(texts(model), (QStringList{"myUser:Me", "second", "new-user:Sam"}));
+
+        model.applyRows({});
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(resets.count(), 0);
+    }
+
+    void contentMenu_data()
+    {
+        QTest::addColumn<bool>("itsImg");
+        QTest::addColumn<bool>("itsMe");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("text") << false << false << QStringList{"1", "4", "2", "3"};
+        QTest::newRow("someone's picture") << true << false << QStringList{"2", "3"};
+        QTest::newRow("own picture") << true << true << QStringList{"5", "2", "3"};
+    }
+    void contentMenu()
+    {
+        QFETCH(bool, itsImg);
+        QFETCH(bool, itsMe);
+        auto own = std::make_shared<RemoteUser>(makeUser("me"));
+        own->serverCanPublicChat = false;
+        MainUserSession::instance().user = own;
+        MsgControllerOptions o;
+        o.itsImg = itsImg;
+        o.itsMe = itsMe;
+        const QVariantMap row = message_rows::build(
+            HomeModel{"k", "k", std::nullopt, msgControllerView("", MsgModel(), "Lina", makeUser("u"), o)}, {});
+        MessageActions actions;
+        const QVariantList entries = actions.contentMenu(row);
+        QTEST(values(entries), "expected");
+        // Without the server's public-chat right every entry is disabled.
+        for (const QVariant& e : entries)
+            QVERIFY(!e.toMap().value("enabled").toBool());
+    }
+
+    void senderMenu_data()
+    {
+        QTest::addColumn<bool>("member");
+        QTest::addColumn<bool>("self");
+        QTest::addColumn<qint64>("myRole");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("member form, other, visitor") << true << false << qint64(0) << QStringList{"5", "-", "10", "-", "2", "-", "3", "-", "6"};
+        QTest::newRow("member form, self, admin") << true << true << qint64(15) << QStringList{"10", "-", "2", "-", "4"};
+        QTest::newRow("member form, self, visitor") << true << true << qint64(0) << QStringList{"10", "-", "2"};
+        QTest::newRow("plain form, self, visitor") << false << true << qint64(0) << QStringList{"2", "4"};
+        QTest::newRow("plain form, other, admin") << false << false << qint64(15) << QStringList{"5", "-", "2", "-", "3", "-", "4", "-", "6"};
+    }
+    void senderMenu()
+    {
+        QFETCH(bool, member);
+        QFETCH(bool, self);
+        QFETCH(qint64, myRole);
+        auto own = std::make_shared<RemoteUser>(makeUser("me"));
+        own->type = myRole;
+        own->canPublicChat = own->serverCanPublicChat = true;
+        MainUserSession::instance().user = own;
+        const RemoteUser target = makeUser(self ? "me" : "u", member ? std::optional<qint64>(10) : std::nullopt);
+        const QVariantMap row = message_rows::build(
+            HomeModel{"k", "k", std::nullopt, msgControllerView("", MsgModel(), "Lina", target)}, {});
+        MessageActions actions;
+        QTEST(values(actions.senderMenu(row)), "expected");
+    }
+
+    // The plain form's "Ignore" stays usable while the server has stopped the own public chat.
+    void ignoreStaysEnabled()
+    {
+        auto own = std::make_shared<RemoteUser>(makeUser("me"));
+        own->type = 0;
+        MainUserSession::instance().user = own;
+        const QVariantMap row = message_rows::build(
+            HomeModel{"k", "k", std::nullopt, msgControllerView("", MsgModel(), "Lina", makeUser("u"))}, {});
+        MessageActions actions;
+        for (const QVariant& e : actions.senderMenu(row)) {
+            const QVariantMap m = e.toMap();
+            if (!m.value("separator").toBool())
+                QCOMPARE(m.value("enabled").toBool(), m.value("label") == "Ignore");
+        }
+    }
+
+    // With no use case registered, the information request fails visibly instead of spinning.
+    void userInfoFailureIsShown()
+    {
+        MessageActions actions;
+        actions.requestUserInfo(message_rows::build(
+            HomeModel{"k", "k", std::nullopt, msgControllerView("", MsgModel(), "Lina", makeUser("u"))}, {}));
+        QCOMPARE(actions.userInfoState(), QStringLiteral("failed"));
+        QVERIFY(actions.userInfoError().startsWith("Error in get user info: "));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_RoomMessagesUnits)
+#include "tst_room_messages_units.moc"
