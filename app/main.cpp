@@ -32,6 +32,7 @@
 #include "features/chat/presentation/controllers/speaker_cubit.h"
 #include "features/chat/presentation/controllers/user_change_profile_bloc.h"
 #include "features/chat/presentation/controllers/volume_bloc.h"
+#include "features/entry_dialog/dialog/entry_dialog_registration.h"
 #include "features/home/presentation/bloc/home_bloc.h"
 #include "features/home/presentation/bloc/room_bloc.h"
 #include "features/welcome/splash_bloc.h"
@@ -52,6 +53,13 @@ Q_IMPORT_QML_PLUGIN(Morvex_WidgetsPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_ServicesPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_WelcomePlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_HomePlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_RoomPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_RoomMessagesPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_SettingPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_EntryDialogPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_RoomComposerPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_EntryAccountsPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_RoomUsersPlugin)
 
 namespace {
 
@@ -106,6 +114,7 @@ void runApp(const QStringList& arguments)
     if (auto chat = RootProviders::instance().get<ChatBloc>())
         RoomContext::setCurrent(chat.get());
 
+    entry_dialog::registerEntryDialog();
     g_app = new MyApp(arguments);
     MyApp::setInstance(g_app);
     g_app->initState();

@@ -247,6 +247,7 @@ private slots:
         QCOMPARE(setting->properties.value(QStringLiteral("windowId")).toString(), QString());
         QCOMPARE(MyApp::pageForRoute(QStringLiteral("/terms"))->view,
                  QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Welcome/TermsPage.qml")));
+        QCOMPARE(MyApp::pageForRoute(QStringLiteral("/room"))->view, QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Room/RoomWindow.qml")));
         QVERIFY(!MyApp::isAvailable(QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Nothing/There.qml"))));
         QVERIFY(MyApp::isAvailable(QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Root/Main.qml"))));
     }

@@ -1,0 +1,37 @@
+pragma ComponentBehavior: Bound
+// The room menu of the own user, anchored 40 from the left and 70 from the top of the window.
+import QtQuick
+import QtQuick.Controls.Basic
+import Morvex.Room
+
+Popup {
+    id: menu
+    objectName: "roomMenu"
+    required property RoomView room
+
+    function openFor() {
+        menu.room.menu.refresh()
+        open()
+    }
+
+    x: 40
+    y: 70
+    padding: 0
+    width: 260
+    modal: false
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    background: Rectangle { color: Qt.rgba(76 / 255, 76 / 255, 76 / 255, 1) }
+
+    Column {
+        LayoutMirroring.enabled: true
+        LayoutMirroring.childrenInherit: true
+        Repeater {
+            model: menu.room.menu
+            delegate: RoomMenuEntry {
+                width: menu.width
+                room: menu.room
+                onCloseRequested: menu.close()
+            }
+        }
+    }
+}

@@ -1,0 +1,373 @@
+pragma ComponentBehavior: Bound
+// The window of a normal room: advertising bar, left panel (header, entry requests, user list,
+// stopped-service banner, control bar) and main area (tab row, speaker strip, messages over the
+// theme background, composer), the room menu and the status overlays. The layout runs left to
+// right in every language.
+import QtQuick
+import Morvex.Localization
+import Morvex.Navigation
+import Morvex.Widgets
+import Morvex.Room
+
+Rectangle {
+    id: root
+    objectName: "roomWindow"
+    width: 1002
+    height: 644
+    color: room.borderColor
+    LayoutMirroring.enabled: false
+    LayoutMirroring.childrenInherit: true
+
+    readonly property RoomView room: roomView
+    readonly property string usersPane: "qrc:/qt/qml/Morvex/RoomUsers/UsersPane.qml"
+    readonly property string messagesPane: "qrc:/qt/qml/Morvex/RoomMessages/MessagesPane.qml"
+    readonly property string composerBar: "qrc:/qt/qml/Morvex/RoomComposer/ComposerBar.qml"
+    readonly property string controlBar: "qrc:/qt/qml/Morvex/RoomComposer/ControlBar.qml"
+    readonly property string statusChooser: "qrc:/qt/qml/Morvex/RoomComposer/StatusChooser.qml"
+    readonly property string userCounter: "qrc:/qt/qml/Morvex/RoomComposer/UserCounter.qml"
+    readonly property string emojiSheet: "qrc:/qt/qml/Morvex/ChatControllers/EmojiBottomSheet.qml"
+
+    RoomView {
+        id: roomView
+        onPrivateChatFailed: message => Nav.showAlert("", message, Loc.tr("Ok", Loc.revision))
+    }
+
+    Component.onCompleted: roomView.attachWindow(root.Window.window)
+
+    component Band: Rectangle {
+        id: band
+        property color first: "transparent"
+        property color second: "transparent"
+        gradient: Gradient {
+            GradientStop { position: 0; color: band.second }
+            GradientStop { position: 0.2; color: band.first }
+            GradientStop { position: 0.8; color: "white" }
+        }
+    }
+
+    // Advertising bar, only with an advertising text.
+    Rectangle {
+        id: adBar
+        objectName: "adBar"
+        visible: roomView.adText.length > 0
+        width: parent.width
+        height: visible ? 22 : 0
+        color: roomView.background1
+        ScrollingText {
+            anchors.fill: parent
+            anchors.bottomMargin: 1.2
+            text: roomView.adText
+            color: Qt.rgba(roomView.fontColor.r, roomView.fontColor.g, roomView.fontColor.b, 225 / 255)
+            font.pixelSize: 12
+            ratio: 12 / 1002
+        }
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1.2
+            color: roomView.borderColor
+        }
+    }
+
+    Row {
+        id: columns
+        anchors.top: adBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 8
+
+        // Left panel.
+        Item {
+            id: leftPanel
+            objectName: "leftPanel"
+            width: 400
+            height: columns.height
+            clip: true
+
+            Loader {
+                objectName: "settingsPage"
+                anchors.fill: parent
+                active: roomView.settingsShown
+                source: roomView.settingsPage
+            }
+            Loader {
+                objectName: "roomSettingsPage"
+                anchors.fill: parent
+                active: roomView.roomSettingsShown
+                source: roomView.roomSettingsPage
+            }
+
+            Column {
+                id: leftColumn
+                objectName: "leftColumn"
+                anchors.fill: parent
+                visible: !roomView.settingsShown && !roomView.roomSettingsShown
+
+                Band {
+                    id: leftHeader
+                    objectName: "leftHeader"
+                    first: roomView.background1
+                    second: roomView.background2
+                    width: parent.width
+                    height: 50
+                    Loader {
+                        objectName: "statusChooserSlot"
+                        anchors.left: parent.left
+                        anchors.verticalCenter: parent.verticalCenter
+                        source: roomView.hasRoom ? roomView.pane(root.statusChooser) : ""
+                    }
+                    Row {
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 4
+                        Loader {
+                            objectName: "userCounterSlot"
+                            anchors.verticalCenter: parent.verticalCenter
+                            source: roomView.pane(root.userCounter)
+                        }
+                        Item {
+                            objectName: "entryRequestButton"
+                            visible: roomView.requests.buttonVisible
+                            width: 40
+                            height: 50
+                            Image {
+                                anchors.fill: parent
+                                anchors.leftMargin: 6
+                                anchors.rightMargin: 6
+                                anchors.topMargin: 5
+                                anchors.bottomMargin: 5
+                                fillMode: Image.PreserveAspectFit
+                                source: Assets.url(roomView.requests.buttonIcon)
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: roomView.requests.toggle()
+                            }
+                        }
+                    }
+                    Rectangle {
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        height: 1
+                        color: "black"
+                    }
+                }
+
+                EntryRequestList {
+                    id: requestList
+                    width: parent.width
+                    requests: roomView.requests
+                    fontColor: roomView.fontColor
+                    windowHeight: root.height
+                }
+
+                Loader {
+                    id: usersSlot
+                    objectName: "usersSlot"
+                    width: parent.width
+                    height: roomView.userListShown
+                            ? Math.max(0, leftColumn.height - leftHeader.height - requestList.height
+                                       - stopBar.height - controlSlot.height)
+                            : 0
+                    visible: roomView.userListShown
+                    source: roomView.pane(root.usersPane)
+                }
+
+                StopServerBar {
+                    id: stopBar
+                    width: parent.width
+                    room: roomView
+                }
+
+                Loader {
+                    id: controlSlot
+                    objectName: "controlBarSlot"
+                    width: parent.width
+                    height: item ? (item as Item).implicitHeight : 0
+                    source: roomView.pane(root.controlBar)
+                }
+            }
+        }
+
+        Rectangle {
+            width: 8
+            height: columns.height
+            color: roomView.borderColor
+        }
+
+        // Main area.
+        Item {
+            id: mainArea
+            objectName: "mainArea"
+            width: columns.width - 408
+            height: columns.height
+
+            Band {
+                width: parent.width
+                height: 50
+                first: roomView.background1
+                second: roomView.background2
+            }
+
+            RoomTabBar {
+                id: tabBar
+                anchors.top: parent.top
+                anchors.left: parent.left
+                anchors.right: menuButton.left
+                height: 50
+                tabs: roomView.tabs
+                room: roomView
+            }
+
+            Item {
+                id: menuButton
+                objectName: "menuButton"
+                anchors.top: parent.top
+                anchors.right: parent.right
+                width: 40
+                height: 40
+                Image {
+                    id: menuIcon
+                    anchors.fill: parent
+                    anchors.margins: 8
+                    source: Assets.url("assets/images/icons/menu.png")
+                    fillMode: Image.PreserveAspectFit
+                }
+                // Until the picture is installed the control still shows.
+                Text {
+                    anchors.centerIn: parent
+                    visible: menuIcon.status !== Image.Ready
+                    text: "☰"
+                    font.pixelSize: 22
+                    color: roomView.fontColor
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: {
+                        root.forceActiveFocus()
+                        roomMenu.openFor()
+                    }
+                }
+            }
+
+            Column {
+                id: tabBody
+                anchors.top: tabBar.bottom
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+
+                SpeakerStrip {
+                    id: speakerStrip
+                    width: parent.width
+                    visible: roomView.tabs.currentIndex === 0
+                    speakers: roomView.speakers
+                    background: roomView.background1
+                    fontColor: roomView.fontColor
+                }
+
+                Item {
+                    id: messageArea
+                    objectName: "messageArea"
+                    width: parent.width
+                    height: Math.max(0, tabBody.height - (speakerStrip.visible ? speakerStrip.height : 0)
+                                     - nameStrip.height - composerSlot.height)
+
+                    Rectangle {
+                        anchors.fill: parent
+                        color: roomView.background1
+                    }
+                    RoomThemeBackground {
+                        objectName: "themeBackground"
+                        anchors.fill: parent
+                        visible: roomView.decorated && roomView.tabs.currentIndex === 0
+                        themeId: roomView.themeId
+                    }
+                    Loader {
+                        objectName: "messagesSlot"
+                        anchors.fill: parent
+                        source: roomView.pane(root.messagesPane)
+                    }
+
+                    // Text stopped: the held-back count and the control that enables the text.
+                    Row {
+                        objectName: "textStoppedBadge"
+                        visible: roomView.textStopped && roomView.tabs.currentIndex === 0
+                        anchors.left: parent.left
+                        anchors.bottom: parent.bottom
+                        anchors.margins: 8
+                        spacing: 6
+                        Rectangle {
+                            width: 30
+                            height: 30
+                            radius: 6
+                            color: "red"
+                            Text {
+                                anchors.centerIn: parent
+                                text: roomView.heldCount
+                                color: "white"
+                                font.pixelSize: 13
+                            }
+                        }
+                        Rectangle {
+                            width: enableLabel.implicitWidth + 16
+                            height: 30
+                            radius: 6
+                            color: "#eeeeee"
+                            Text {
+                                id: enableLabel
+                                anchors.centerIn: parent
+                                text: Loc.tr("EnableChat", Loc.revision)
+                                color: "red"
+                                font.pixelSize: 13
+                            }
+                        }
+                        TapHandler { onTapped: roomView.enableText() }
+                    }
+                }
+
+                RoomNameStrip {
+                    id: nameStrip
+                    width: parent.width
+                    room: roomView
+                    shown: roomView.hasRoom && roomView.tabs.currentIndex === 0
+                           && !roomView.emojiVisible && !roomView.keyboardVisible
+                }
+
+                Loader {
+                    id: composerSlot
+                    objectName: "composerSlot"
+                    width: parent.width
+                    height: item ? (item as Item).implicitHeight : 0
+                    active: roomView.hasRoom
+                    source: roomView.pane(root.composerBar)
+                }
+            }
+
+            Loader {
+                objectName: "emojiPanel"
+                active: roomView.emojiVisible
+                x: 12
+                y: parent.height - 60 - 250
+                width: 400
+                height: 250
+                source: roomView.pane(root.emojiSheet)
+            }
+        }
+    }
+
+    RoomMenu {
+        id: roomMenu
+        room: roomView
+    }
+
+    DisconnectOverlay {
+        anchors.fill: parent
+        shown: roomView.disconnected
+        buttonColor: roomView.background1
+        onDismissed: roomView.dismissDisconnected()
+    }
+}

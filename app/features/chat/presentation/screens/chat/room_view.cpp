@@ -1,0 +1,467 @@
+#include "features/chat/presentation/screens/chat/room_view.h"
+
+#include "core/constants/constants.h"
+#include "core/functions/console.h"
+#include "core/localization/localization.h"
+#include "core/navigation/navigation_service.h"
+#include "core/theme/room_theme_catalog.h"
+#include "features/chat/data/session/keyboard_emoji_session.h"
+#include "features/chat/data/session/main_user_session.h"
+#include "features/chat/data/session/private_chat_session.h"
+#include "features/chat/data/session/room_session.h"
+#include "features/chat/presentation/bloc/chat_bloc.h"
+#include "features/chat/presentation/bloc/room_context.h"
+#include "features/chat/presentation/controllers/current_page_cubit.h"
+#include "features/chat/presentation/controllers/private_chat_bloc.h"
+#include "features/chat/presentation/controllers/room_req_cubit.h"
+#include "features/chat/presentation/controllers/room_title_cubit.h"
+#include "features/chat/presentation/controllers/speaker_cubit.h"
+#include "features/chat/presentation/controllers/volume_bloc.h"
+#include "features/root/root_providers.h"
+#include "features/welcome/app_look.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QFile>
+#include <QtQuick/QQuickWindow>
+
+#include <exception>
+
+namespace {
+
+const QString kSettingsPage = QStringLiteral("qrc:/qt/qml/Morvex/Home/SettingPage.qml");
+const QString kRoomSettingsPage = QStringLiteral("qrc:/qt/qml/Morvex/RoomSetting/RoomSettingPage.qml");
+
+QUrl pageIfPresent(const QString& url)
+{
+    return QFile::exists(QLatin1Char(':') + QUrl(url).path()) ? QUrl(url) : QUrl();
+}
+
+QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+// Runs one step of a teardown; a failure is printed with its prefix and the next step still runs.
+template <typename F>
+void guarded(const QString& prefix, F&& step)
+{
+    try {
+        step();
+    } catch (const std::exception& e) {
+        consolePrint(prefix + errorText(e));
+    } catch (...) {
+        consolePrint(prefix + QStringLiteral("unknown error"));
+    }
+}
+
+QString ownId()
+{
+    const auto& me = MainUserSession::instance().user;
+    return me ? me->id : QString();
+}
+
+} // namespace
+
+bool RoomView::isDisconnectedState(const QString& state)
+{
+    return state == QLatin1String("HOLD") || state == QLatin1String("DISCONNECTED") ||
+           state == QLatin1String("RECONNECTING") || state == QLatin1String("ERROR_CONNECTION");
+}
+
+bool RoomView::showsStopBanner(const RemoteUser& me)
+{
+    return me.serverStopRemaining.value_or(-1) > 0 || !me.serverCanPrivateChat || !me.serverCanPublicChat ||
+           !me.serverCanUseCamera || !me.serverCanUseMic;
+}
+
+QString RoomView::countdownText(qint64 endMs, qint64 nowMs)
+{
+    const qint64 left = std::max<qint64>(0, (endMs - nowMs) / 1000);
+    const auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    return two(left / 3600) + QStringLiteral(" : ") + two((left / 60) % 60) + QStringLiteral(" : ") + two(left % 60);
+}
+
+RoomView::RoomView(QObject* parent) : QObject(parent)
+{
+    m_countdownTimer.setInterval(1000);
+    connect(&m_countdownTimer, &QTimer::timeout, this, &RoomView::updateCountdown);
+    m_menu.leave = [this] { requestLeave(); };
+}
+
+RoomView::~RoomView() { dispose(); }
+
+void RoomView::componentComplete()
+{
+    if (!m_bloc)
+        bindTo(RoomContext::current());
+}
+
+void RoomView::bindTo(ChatBloc* bloc)
+{
+    if (!bloc || m_bloc)
+        return;
+    m_bloc = bloc;
+    m_menu.setBloc(bloc);
+    m_requests.setBloc(bloc);
+    m_requests.setOpenHolder(RootProviders::instance().get<RoomReqCubit>());
+    m_title = RootProviders::instance().get<RoomTitleCubit>();
+
+    RoomTabsModel::Hooks hooks;
+    hooks.pageChanged = [this](int page) {
+        if (m_bloc && m_bloc->currentPageCubit())
+            m_bloc->currentPageCubit()->setNewPage(page);
+    };
+    hooks.deleteChat = [this](const PrivateChatModel& chat) {
+        const auto& me = MainUserSession::instance().user;
+        const auto& room = RoomSession::instance().roomModel;
+        if (m_bloc && m_bloc->privateChatBloc())
+            m_bloc->privateChatBloc()->add(DeleteUserPrivateChat{chat.key, me ? me->token : QString(), room ? room->id : QString()});
+    };
+    hooks.playPrivateSound = [this] {
+        if (m_bloc)
+            m_bloc->playSound(QStringLiteral("privateMsg"));
+    };
+    hooks.showChat = [](const std::optional<PrivateChatModel>& chat) { PrivateChatSession::instance().chat = chat; };
+    m_tabs.setHooks(hooks);
+    m_tabs.chats = []() -> QList<PrivateChatModel>& { return PrivateChatSession::instance().chats; };
+    m_tabs.ownId = ownId;
+    if (Localization* loc = Localization::current()) {
+        m_tabs.setRoomTabLabel(RoomTabsModel::roomTabLabel(loc->locale()));
+        m_links << connect(loc, &Localization::localeChanged, this,
+                           [this, loc] { m_tabs.setRoomTabLabel(RoomTabsModel::roomTabLabel(loc->locale())); });
+    }
+
+    m_links << connect(bloc, &BlocBase::stateChanged, this, &RoomView::onChatState);
+    if (PrivateChatBloc* privateChats = bloc->privateChatBloc())
+        m_links << connect(privateChats, &BlocBase::stateChanged, this, &RoomView::onPrivateChatState);
+    if (VolumeBloc* volume = bloc->volumeBloc())
+        m_links << connect(volume, &BlocBase::stateChanged, this, &RoomView::refresh);
+
+    // Start of the window: private chats, the registration for a forced exit, the media
+    // client's speakers, the opening rows, the title, the sound output and the settings.
+    const auto& me = MainUserSession::instance().user;
+    const auto& room = RoomSession::instance().roomModel;
+    if (bloc->privateChatBloc() && room)
+        bloc->privateChatBloc()->add(GetPrivateChat{room->id, me ? me->token : QString()});
+    bloc->roomWindow = this;
+    if (bloc->roomClientRepository) {
+        bloc->roomClientRepository->setOwnUserId(ownId());
+        if (bloc->publicEnterModel())
+            bloc->roomClientRepository->syncSpeakerQueue(bloc->publicEnterModel()->speakers);
+    }
+    bloc->initChatMsgList(QSizeF(1002, 680));
+    if (m_title)
+        m_title->emitState(room ? room->name : QString());
+    if (bloc->speakerCubit())
+        bloc->speakerCubit()->enableSpeaker();
+    bloc->fetchSetting();
+    m_tabs.createTabsForNewChats();
+    refresh();
+}
+
+void RoomView::attachWindow(QQuickWindow* window)
+{
+    m_window = window;
+    if (m_window)
+        m_window->setColor(borderColor());
+}
+
+void RoomView::onChatState()
+{
+    if (!m_bloc)
+        return;
+    const ChatState& state = m_bloc->state();
+    const std::shared_ptr<RoomClientRepository> media = m_bloc->roomClientRepository;
+    if (const auto* exists = std::get_if<ChatAlreadyExists>(&state)) {
+        m_tabs.onNewPrivateMessage(exists->chat);
+    } else if (std::holds_alternative<NewPrivateChat>(state)) {
+        m_tabs.createTabsForNewChats();
+    } else if (std::holds_alternative<mainUserUpdateSuccess>(state)) {
+        const auto& me = MainUserSession::instance().user;
+        if (media && me && (!me->serverCanUseMic || !me->canUseMic))
+            media->disableMic();
+    } else if (std::holds_alternative<UpdateSpeakerQueueSuccess>(state) ||
+               std::holds_alternative<UpdateSpeakerTimeEndedSuccess>(state)) {
+        const QString own = ownId();
+        const bool producing = media && media->hasActiveMicProducer();
+        if (!own.isEmpty() && m_bloc->speakerQueue.contains(own)) {
+            if (!producing)
+                m_bloc->add(ChangMicState{true});
+        } else if (producing) {
+            m_bloc->mutedSpeakers.removeAll(own);
+            media->disableMic();
+            if (YoutubeLinkCubit* youtube = m_bloc->youtubeLinkCubit())
+                youtube->closeVideo(false, youtube->isAudioOnly());
+            m_bloc->add(ChangMicState{false});
+        }
+    }
+    refresh();
+}
+
+void RoomView::onPrivateChatState()
+{
+    if (!m_bloc || !m_bloc->privateChatBloc())
+        return;
+    const PrivateChatState& state = m_bloc->privateChatBloc()->state();
+    if (m_bloc->settingsChanged) {
+        QPointer<ChatBloc> bloc = m_bloc;
+        QTimer::singleShot(1000, bloc, [bloc] {
+            bloc->fetchSetting().then(bloc, [bloc] { bloc->settingsChanged = false; });
+        });
+    } else if (const auto* failure = std::get_if<CreateUserPrivateChatFailure>(&state)) {
+        // One alert per failure: a second one with the same text would only hide the first.
+        if (!m_failureAlertOpen) {
+            m_failureAlertOpen = true;
+            emit privateChatFailed(failure->msg);
+        }
+    }
+    if (const auto* created = std::get_if<CreateUserPrivateChatCreated>(&state)) {
+        m_tabs.openTab(created->chat);
+    } else if (const auto* exists = std::get_if<CreateUserPrivateChatExists>(&state)) {
+        // The index is the chat's place in the store; its tab is found by the partner.
+        const QList<PrivateChatModel>& chats = PrivateChatSession::instance().chats;
+        if (exists->index >= 0 && exists->index < chats.size())
+            m_tabs.openTab(chats.at(exists->index));
+    }
+    refresh();
+}
+
+void RoomView::refresh()
+{
+    m_requests.refresh();
+    if (m_bloc && m_bloc->volumeBloc()) {
+        const auto& session = RoomSession::instance();
+        m_speakers.setSpeakers(SpeakerStripModel::build(m_bloc->volumeBloc()->levels(), m_bloc->speakerQueue,
+                                                        m_bloc->mutedSpeakers, session.joinedUsers,
+                                                        MainUserSession::instance().user.get()));
+    }
+    if (m_window)
+        m_window->setColor(borderColor());
+    const bool timed = stopBannerVisible() && !bannedWithoutEnd();
+    if (timed && !m_countdownTimer.isActive()) {
+        m_countdownTimer.start();
+        updateCountdown();
+    } else if (!timed) {
+        m_countdownTimer.stop();
+    }
+    emit roomChanged();
+}
+
+void RoomView::updateCountdown()
+{
+    const auto& me = MainUserSession::instance().user;
+    const qint64 end = me ? me->serverStopRemaining.value_or(-1) + me->serverNow : 0;
+    const QString text = countdownText(end, QDateTime::currentMSecsSinceEpoch());
+    if (text != m_countdown) {
+        m_countdown = text;
+        emit countdownChanged();
+    }
+}
+
+QColor RoomView::background1() const { return m_bloc ? m_bloc->background1Color : QColor(Qt::transparent); }
+QColor RoomView::background2() const { return m_bloc ? m_bloc->background2Color : QColor(Qt::red); }
+QColor RoomView::borderColor() const { return m_bloc ? m_bloc->borderColor : QColor(Qt::transparent); }
+QColor RoomView::fontColor() const { return m_bloc ? m_bloc->fontColor : QColor(Qt::black); }
+
+QColor RoomView::tabHoverColor() const
+{
+    QColor c = background1();
+    c.setBlue(200);
+    return c;
+}
+
+QString RoomView::adText() const
+{
+    const auto& room = RoomSession::instance().roomModel;
+    return room ? room->adText : QString();
+}
+
+QString RoomView::roomName() const
+{
+    const auto& room = RoomSession::instance().roomModel;
+    return room ? room->name : QString();
+}
+
+QString RoomView::serial() const
+{
+    const auto& room = RoomSession::instance().roomModel;
+    return room ? room->serial : QString();
+}
+
+int RoomView::userCount() const { return int(RoomSession::instance().joinedUsers.size()); }
+
+bool RoomView::hasRoom() const
+{
+    return MainUserSession::instance().user != nullptr && RoomSession::instance().roomModel.has_value();
+}
+
+int RoomView::themeId() const
+{
+    const auto& room = RoomSession::instance().roomModel;
+    return RoomThemeCatalog::presetForRoom(room ? &*room : nullptr).id();
+}
+
+bool RoomView::decorated() const { return RoomThemeCatalog::usesDecoratedMessageLayout(themeId()); }
+QString RoomView::connectionState() const { return m_bloc ? m_bloc->connectionState : QString(); }
+bool RoomView::textStopped() const { return m_bloc && m_bloc->isTextStopped; }
+int RoomView::heldCount() const { return m_bloc ? int(m_bloc->hiddenRoomMsg.size()) : 0; }
+bool RoomView::emojiVisible() const { return KeyboardEmojiSession::instance().emojiPanelVisible; }
+bool RoomView::keyboardVisible() const { return KeyboardEmojiSession::instance().keyboardVisible; }
+
+bool RoomView::stopBannerVisible() const
+{
+    const auto& me = MainUserSession::instance().user;
+    return me && showsStopBanner(*me);
+}
+
+bool RoomView::bannedWithoutEnd() const
+{
+    const auto& me = MainUserSession::instance().user;
+    return me && me->serverStopRemaining.value_or(-1) == -1;
+}
+
+bool RoomView::settingsShown() const { return m_bloc && m_bloc->showSetting && !settingsPage().isEmpty(); }
+bool RoomView::roomSettingsShown() const { return m_bloc && m_bloc->showRoomSetting && !roomSettingsPage().isEmpty(); }
+bool RoomView::userListShown() const { return !m_bloc || (!m_bloc->showUserProfile && !m_bloc->showGlobalMoments); }
+QUrl RoomView::pane(const QString& url) const { return pageIfPresent(url); }
+QUrl RoomView::settingsPage() const { return pageIfPresent(kSettingsPage); }
+QUrl RoomView::roomSettingsPage() const { return pageIfPresent(kRoomSettingsPage); }
+
+void RoomView::requestLeave(double width, double height)
+{
+    if (!m_bloc || m_leaving)
+        return;
+    QPointer<RoomView> self(this);
+    m_bloc->onBack([self] {
+        if (self)
+            self->backAction();
+    }, QSizeF(width, height));
+}
+
+void RoomView::backAction()
+{
+    if (m_leaving || !m_bloc)
+        return;
+    m_leaving = true;
+    emit leavingChanged();
+    // Taken now: the route and this view go before the deferred steps run.
+    QPointer<ChatBloc> bloc = m_bloc;
+    const std::shared_ptr<RoomClientRepository> media = m_bloc->roomClientRepository;
+    QPointer<QQuickWindow> window = m_window;
+    guarded(QStringLiteral("[LOGOUT] Navigation error: "), [] {
+        NavigationService& nav = NavigationService::instance();
+        nav.closeDialogs();
+        if (nav.routes().size() > 1)
+            nav.pop();
+    });
+    QTimer::singleShot(0, bloc, [bloc, media, window] {
+        guarded(QStringLiteral("[LOGOUT] Socket disconnect start error: "), [&] { bloc->socketDisconnect(); });
+        guarded(QStringLiteral("[LOGOUT] Room cleanup error: "), [&] { bloc->leaveRoom(); });
+        guarded(QStringLiteral("[LOGOUT] Window color update error: "), [&] { applyTopMainColor(window, QString()); });
+        guarded(QStringLiteral("[LOGOUT] WebRTC cleanup error: "), [&] {
+            if (!media)
+                return;
+            media->close();
+            media->dispose().then([](QFuture<void> done) {
+                try {
+                    done.waitForFinished();
+                } catch (const std::exception& e) {
+                    consolePrint(QStringLiteral("[LOGOUT] WebRTC cleanup error: ") + errorText(e));
+                }
+            });
+        });
+    });
+}
+
+void RoomView::dismissDisconnected()
+{
+    if (!m_bloc || m_leaving)
+        return;
+    m_leaving = true;
+    emit leavingChanged();
+    QPointer<ChatBloc> bloc = m_bloc;
+    const std::shared_ptr<RoomClientRepository> media = m_bloc->roomClientRepository;
+    guarded(QStringLiteral("[LOGOUT] Socket disconnect start error: "), [&] { bloc->socketDisconnect(); });
+    guarded(QStringLiteral("[LOGOUT] Room cleanup error: "), [&] { bloc->leaveRoom(); });
+    guarded(QStringLiteral("[LOGOUT] WebRTC cleanup error: "), [&] {
+        if (media) {
+            media->close();
+            media->dispose();
+        }
+    });
+    guarded(QStringLiteral("[LOGOUT] Navigation error: "), [] {
+        if (NavigationService::instance().routes().size() > 1)
+            NavigationService::instance().pop();
+    });
+}
+
+void RoomView::enableText()
+{
+    if (m_bloc)
+        m_bloc->add(TextEnableSwitcher{});
+}
+
+void RoomView::showStopDetails()
+{
+    const auto& me = MainUserSession::instance().user;
+    if (!me)
+        return;
+    NavigationService::instance().showToast(QStringLiteral(" server_now: ") + QString::number(me->serverNow) +
+                                                QStringLiteral("\nserver_stop_remaining: ") +
+                                                QString::number(me->serverStopRemaining.value_or(-1)),
+                                            NavigationService::kToastDurationMs, QStringLiteral("#6e6e6e"));
+}
+
+void RoomView::disposeRoom()
+{
+    if (!m_bloc)
+        return;
+    const RoomServices& services = m_bloc->services();
+    if (services.cameras) {
+        if (services.cameras->isRegistered())
+            services.cameras->unregister();
+        services.cameras->clearRoomState(false);
+    }
+    if (m_bloc->roomClientRepository)
+        m_bloc->roomClientRepository->close();
+}
+
+void RoomView::applyTopMainColor(QPointer<QQuickWindow> window, const QString& prefix)
+{
+    const std::optional<QJsonObject> info = AppLook::appInfoJson();
+    const QColor color = Constants::convertToColor(info ? info->value(QStringLiteral("rgb_top_main")).toString() : QString());
+    if (window)
+        window->setColor(color);
+    if (!prefix.isEmpty() && !color.isValid())
+        consolePrint(prefix + QStringLiteral("unreadable colour"));
+}
+
+void RoomView::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    consolePrint(QStringLiteral("[SCREEN_DISPOSE] ChatScreenDesktop dispose called"));
+    try {
+        m_countdownTimer.stop();
+        for (const QMetaObject::Connection& link : std::as_const(m_links))
+            disconnect(link);
+        m_links.clear();
+        m_tabs.clear();
+        if (m_title)
+            m_title->emitState(QString());
+        if (m_bloc) {
+            // The controller must not call a window that is gone.
+            if (m_bloc->roomWindow == this)
+                m_bloc->roomWindow = nullptr;
+            const RoomServices& services = m_bloc->services();
+            if (services.cameras) {
+                if (services.cameras->isRegistered())
+                    services.cameras->unregister();
+                services.cameras->clearRoomState(false);
+            }
+        }
+        guarded(QStringLiteral("[SCREEN_DISPOSE] Error setting window color: "),
+                [this] { applyTopMainColor(m_window, QStringLiteral("[SCREEN_DISPOSE] Error setting window color: ")); });
+    } catch (const std::exception& e) {
+        consolePrint(QStringLiteral("[SCREEN_DISPOSE] Error during dispose: ") + errorText(e));
+    }
+    consolePrint(QStringLiteral("[SCREEN_DISPOSE] ChatScreenDesktop dispose completed"));
+}

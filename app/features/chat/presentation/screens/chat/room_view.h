@@ -1,0 +1,165 @@
+#pragma once
+// The one room object that the room window binds to: the room's chrome colours, the bars and
+// overlays that follow the room controller (advertising, disconnection, text stopped, stopped
+// service), the side-page flags, the tab row, the room menu, the entry requests and the speaker
+// strip. It registers itself with the room controller as the window that a ban or kick disposes,
+// runs the guarded leave and tears the window's part down when the window goes away.
+
+#include "features/chat/presentation/bloc/chat_bloc.h"
+#include "features/chat/presentation/screens/chat/entry_request_model.h"
+#include "features/chat/presentation/screens/chat/room_menu_model.h"
+#include "features/chat/presentation/screens/chat/room_tabs_model.h"
+#include "features/chat/presentation/screens/chat/speaker_strip_model.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtGui/QColor>
+#include <QtQml/QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
+#include <QtQuick/QQuickWindow>
+
+#include <memory>
+
+class RoomTitleCubit;
+
+class RoomView : public QObject, public QQmlParserStatus, public DisposeRoom {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(bool hasBloc READ hasBloc CONSTANT)
+    Q_PROPERTY(QColor background1 READ background1 NOTIFY roomChanged)
+    Q_PROPERTY(QColor background2 READ background2 NOTIFY roomChanged)
+    Q_PROPERTY(QColor borderColor READ borderColor NOTIFY roomChanged)
+    Q_PROPERTY(QColor fontColor READ fontColor NOTIFY roomChanged)
+    Q_PROPERTY(QColor tabHoverColor READ tabHoverColor NOTIFY roomChanged)
+    Q_PROPERTY(QString adText READ adText NOTIFY roomChanged)
+    Q_PROPERTY(QString roomName READ roomName NOTIFY roomChanged)
+    Q_PROPERTY(QString serial READ serial NOTIFY roomChanged)
+    Q_PROPERTY(int userCount READ userCount NOTIFY roomChanged)
+    Q_PROPERTY(bool hasRoom READ hasRoom NOTIFY roomChanged)
+    Q_PROPERTY(int themeId READ themeId NOTIFY roomChanged)
+    Q_PROPERTY(bool decorated READ decorated NOTIFY roomChanged)
+    Q_PROPERTY(QString connectionState READ connectionState NOTIFY roomChanged)
+    Q_PROPERTY(bool disconnected READ disconnected NOTIFY roomChanged)
+    Q_PROPERTY(bool textStopped READ textStopped NOTIFY roomChanged)
+    Q_PROPERTY(int heldCount READ heldCount NOTIFY roomChanged)
+    Q_PROPERTY(bool emojiVisible READ emojiVisible NOTIFY roomChanged)
+    Q_PROPERTY(bool keyboardVisible READ keyboardVisible NOTIFY roomChanged)
+    Q_PROPERTY(bool stopBannerVisible READ stopBannerVisible NOTIFY roomChanged)
+    Q_PROPERTY(bool bannedWithoutEnd READ bannedWithoutEnd NOTIFY roomChanged)
+    Q_PROPERTY(QString stopCountdown READ stopCountdown NOTIFY countdownChanged)
+    Q_PROPERTY(bool settingsShown READ settingsShown NOTIFY roomChanged)
+    Q_PROPERTY(bool roomSettingsShown READ roomSettingsShown NOTIFY roomChanged)
+    Q_PROPERTY(bool userListShown READ userListShown NOTIFY roomChanged)
+    Q_PROPERTY(QUrl settingsPage READ settingsPage CONSTANT)
+    Q_PROPERTY(QUrl roomSettingsPage READ roomSettingsPage CONSTANT)
+    Q_PROPERTY(bool leaving READ leaving NOTIFY leavingChanged)
+    Q_PROPERTY(RoomTabsModel* tabs READ tabs CONSTANT)
+    Q_PROPERTY(RoomMenuModel* menu READ menu CONSTANT)
+    Q_PROPERTY(EntryRequestModel* requests READ requests CONSTANT)
+    Q_PROPERTY(SpeakerStripModel* speakers READ speakers CONSTANT)
+public:
+    // Connection states under which the disconnection overlay covers the window.
+    static bool isDisconnectedState(const QString& state);
+    // The stopped-service banner shows while a stop runs or a server right is withdrawn.
+    static bool showsStopBanner(const RemoteUser& me);
+    // hours (days × 24 + hours) " : " minutes " : " seconds until endMs; zeros once it passed.
+    static QString countdownText(qint64 endMs, qint64 nowMs);
+
+    explicit RoomView(QObject* parent = nullptr);
+    ~RoomView() override;
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+    // Binds to a controller now (tests); QML binds to RoomContext::current() when it completes.
+    void bindTo(ChatBloc* bloc);
+    ChatBloc* bloc() const { return m_bloc; }
+
+    bool hasBloc() const { return m_bloc != nullptr; }
+    QColor background1() const;
+    QColor background2() const;
+    QColor borderColor() const;
+    QColor fontColor() const;
+    // A hovered tab: the first background with its blue channel at 200.
+    QColor tabHoverColor() const;
+    QString adText() const;
+    QString roomName() const;
+    QString serial() const;
+    int userCount() const;
+    bool hasRoom() const;
+    int themeId() const;
+    bool decorated() const;
+    QString connectionState() const;
+    bool disconnected() const { return isDisconnectedState(connectionState()); }
+    bool textStopped() const;
+    int heldCount() const;
+    bool emojiVisible() const;
+    bool keyboardVisible() const;
+    bool stopBannerVisible() const;
+    bool bannedWithoutEnd() const;
+    QString stopCountdown() const { return m_countdown; }
+    bool settingsShown() const;
+    bool roomSettingsShown() const;
+    bool userListShown() const;
+    QUrl settingsPage() const;
+    QUrl roomSettingsPage() const;
+    bool leaving() const { return m_leaving; }
+    RoomTabsModel* tabs() { return &m_tabs; }
+    RoomMenuModel* menu() { return &m_menu; }
+    EntryRequestModel* requests() { return &m_requests; }
+    SpeakerStripModel* speakers() { return &m_speakers; }
+
+    // The view at that address when the program has it, else an empty address (its slot stays
+    // empty until the pane lands).
+    Q_INVOKABLE QUrl pane(const QString& url) const;
+    // The window whose background follows the room (the border colour while open).
+    Q_INVOKABLE void attachWindow(QQuickWindow* window);
+    // The composer's back control on the public page and the menu's Exit: the leave confirmation,
+    // which runs backAction when the user agrees.
+    Q_INVOKABLE void requestLeave(double width = 1002, double height = 680);
+    // Leaves the room once: closes the confirmation and the room route, then on the next turn
+    // of the event loop the socket, the room session, the window colour and the media client,
+    // each step guarded on its own.
+    Q_INVOKABLE void backAction();
+    // The disconnection overlay's button: leaves the room even without an open socket.
+    Q_INVOKABLE void dismissDisconnected();
+    // The text-stopped badge: enables the text again.
+    Q_INVOKABLE void enableText();
+    // The long press on the stopped-service banner.
+    Q_INVOKABLE void showStopDetails();
+
+    // A ban or kick put the user out.
+    void disposeRoom() override;
+    // The window's own release (also run by the destructor, once).
+    void dispose();
+
+signals:
+    void roomChanged();
+    void countdownChanged();
+    void leavingChanged();
+    // A private chat could not be opened: the alert shows the server's message.
+    void privateChatFailed(const QString& message);
+
+private:
+    void onChatState();
+    void onPrivateChatState();
+    void refresh();
+    void updateCountdown();
+    static void applyTopMainColor(QPointer<QQuickWindow> window, const QString& prefix);
+
+    QPointer<ChatBloc> m_bloc;
+    QPointer<QQuickWindow> m_window;
+    std::shared_ptr<RoomTitleCubit> m_title;
+    RoomTabsModel m_tabs;
+    RoomMenuModel m_menu;
+    EntryRequestModel m_requests;
+    SpeakerStripModel m_speakers;
+    QTimer m_countdownTimer;
+    QString m_countdown;
+    bool m_leaving = false;
+    bool m_failureAlertOpen = false;
+    bool m_disposed = false;
+    QList<QMetaObject::Connection> m_links;
+};

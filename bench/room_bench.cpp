@@ -1,0 +1,187 @@
+// Room benchmark: enters the test backend's room through the real room controller, opens the
+// room window offscreen, has the backend announce 500 members and send 5,000 public messages,
+// and prints the time until the controller has them all, the peak resident memory and the frame
+// time while the message list scrolls.
+//
+//   build/dev/bench/room_bench [users] [messages]
+
+#include "joined_room.h"
+
+#include "core/functions/console.h"
+#include "core/localization/localization.h"
+#include "core/widgets/fonts.h"
+#include "features/chat/presentation/bloc/room_context.h"
+#include "features/chat/presentation/controllers/is_left_cubit.h"
+#include "features/chat/presentation/controllers/room_req_cubit.h"
+#include "features/chat/presentation/controllers/room_title_cubit.h"
+#include "features/root/root_providers.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QGuiApplication>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(Morvex_RoomPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_RoomMessagesPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_RoomUsersPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_RoomComposerPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_ChatControllersPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_LocalizationPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_NavigationPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_WidgetsPlugin)
+
+namespace {
+
+long peakRssKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+QQuickItem* findItem(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+int fail(const char* what)
+{
+    std::fprintf(stderr, "room_bench: %s\n", what);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    if (qEnvironmentVariableIsEmpty("MORVEX_DATA_DIR"))
+        qputenv("MORVEX_DATA_DIR", MORVEX_DATA_DIR_DEFAULT);
+    if (qEnvironmentVariableIsEmpty("MORVEX_SOURCE_DIR"))
+        qputenv("MORVEX_SOURCE_DIR", MORVEX_SOURCE_DIR_DEFAULT);
+    QGuiApplication app(argc, argv);
+    const int users = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 500;
+    const int messages = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 5000;
+    // The room's own console lines would dominate the run; only the figures are printed.
+    setConsoleSink([](const QString&) {});
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtFatalMsg || type == QtCriticalMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
+
+    TestBackend backend;
+    if (!backend.isRunning())
+        return fail(qPrintable(backend.errorString()));
+    JoinedRoom::resetStores();
+    JoinedRoom::pointAt(backend);
+    RootProviders& providers = RootProviders::instance();
+    providers.fresh<IsLeftCubit>(QStringLiteral("IsLeftCubit"));
+    providers.fresh<RoomReqCubit>(QStringLiteral("RoomReqCubit"));
+    providers.fresh<RoomTitleCubit>(QStringLiteral("RoomTitleCubit"));
+    QTemporaryDir dir;
+    QSettings prefs(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
+    Localization loc(qEnvironmentVariable("MORVEX_DATA_DIR"), &prefs);
+    if (loc.initialize(QLocale(QLocale::English)).isFailure())
+        return fail("no translations");
+    Localization::setCurrent(&loc);
+    Fonts::install();
+
+    JoinedRoom room(backend);
+    if (!room.enter(JoinedRoom::fastTimings(), QStringLiteral("Bench")))
+        return fail("the room was not entered");
+    RoomContext::setCurrent(room.bloc.get());
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQuickWindow window;
+    window.resize(1002, 644);
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Room/RoomWindow.qml")));
+    std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem*>(component.create()));
+    if (!page)
+        return fail(qPrintable(component.errorString()));
+    page->setParentItem(window.contentItem());
+    window.show();
+    QTest::qWait(500);
+    const long rssBefore = peakRssKb();
+    const int usersBefore = int(RoomSession::instance().joinedUsers.size());
+
+    const QString lastKey = QStringLiteral("bench-m-%1").arg(messages - 1);
+    const auto done = [&] {
+        const auto& msgs = room.bloc->publicChatMessages;
+        return int(RoomSession::instance().joinedUsers.size()) >= usersBefore + users &&
+               (messages == 0 || (!msgs.isEmpty() && msgs.last().key == lastKey));
+    };
+    QElapsedTimer clock;
+    clock.start();
+    room.control("POST", QStringLiteral("/__test/bench/burst"),
+                 QJsonObject{{QStringLiteral("users"), users}, {QStringLiteral("messages"), messages}});
+    const qint64 emittedMs = clock.elapsed();
+    if (!QTest::qWaitFor(done, 600000))
+        return fail("not every member and message arrived");
+    const qint64 processedMs = clock.elapsed();
+    // Let the views catch up with the last rows before scrolling.
+    QTest::qWait(200);
+    const qint64 settledMs = clock.elapsed();
+
+    // Frame time while the message list scrolls: each step moves the list and renders a frame.
+    auto* list = qobject_cast<QQuickItem*>(findItem(window.contentItem(), QStringLiteral("messagesList")));
+    QList<double> frames;
+    double listRows = 0;
+    if (list) {
+        listRows = list->property("count").toDouble();
+        const double contentHeight = list->property("contentHeight").toDouble();
+        const double step = 40;
+        double y = std::max(0.0, contentHeight - list->height());
+        for (int i = 0; i < 240; ++i) {
+            y = std::max(0.0, y - step);
+            QElapsedTimer frame;
+            frame.start();
+            list->setProperty("contentY", y);
+            window.grabWindow();
+            frames << frame.nsecsElapsed() / 1e6;
+        }
+    }
+    std::sort(frames.begin(), frames.end());
+    const auto pct = [&](double p) { return frames.isEmpty() ? 0.0 : frames.at(std::min<qsizetype>(frames.size() - 1, qsizetype(p * frames.size()))); };
+    double mean = 0;
+    for (double f : frames)
+        mean += f;
+    mean = frames.isEmpty() ? 0 : mean / frames.size();
+
+    std::printf("room_bench: %d members, %d public messages\n", users, messages);
+    std::printf("  backend emitted everything after   %lld ms\n", static_cast<long long>(emittedMs));
+    std::printf("  controller had them all after      %lld ms (%.1f messages/s)\n", static_cast<long long>(processedMs),
+                processedMs > 0 ? messages * 1000.0 / processedMs : 0.0);
+    std::printf("  views settled after                %lld ms\n", static_cast<long long>(settledMs));
+    std::printf("  rows in the message list           %.0f\n", listRows);
+    std::printf("  peak resident memory               %.1f MiB (%.1f MiB before the burst)\n", peakRssKb() / 1024.0,
+                rssBefore / 1024.0);
+    std::printf("  scrolling frame time (%lld frames)  mean %.2f ms, median %.2f ms, p95 %.2f ms, max %.2f ms\n",
+                static_cast<long long>(frames.size()), mean, pct(0.5), pct(0.95), frames.isEmpty() ? 0.0 : frames.last());
+    std::fflush(stdout);
+
+    page.reset();
+    RoomContext::setCurrent(nullptr);
+    room.leave();
+    Localization::setCurrent(nullptr);
+    return 0;
+}

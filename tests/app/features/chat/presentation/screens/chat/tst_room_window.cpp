@@ -1,0 +1,416 @@
+// The room window offscreen in the test backend's room: it opens with its panes and registers
+// with the room controller, private tabs open, blink and close, the overlays follow the
+// connection state, entry requests are answered on the room socket, the leave runs once and the
+// window's release unregisters it. Screens of a plain and a decorated room, in both languages,
+// go to <build>/screens/.
+
+#include "joined_room.h"
+
+#include "core/localization/localization.h"
+#include "core/navigation/navigation_service.h"
+#include "core/widgets/fonts.h"
+#include "features/chat/presentation/bloc/room_context.h"
+#include "features/chat/presentation/controllers/room_req_cubit.h"
+#include "features/chat/presentation/controllers/room_title_cubit.h"
+#include "features/chat/presentation/controllers/is_left_cubit.h"
+#include "features/chat/presentation/screens/chat/room_view.h"
+#include "features/root/root_providers.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QAbstractItemModelTester>
+#include <QtTest/QtTest>
+
+Q_IMPORT_QML_PLUGIN(Morvex_RoomPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_RoomMessagesPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_RoomUsersPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_RoomComposerPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_ChatControllersPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_LocalizationPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_NavigationPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_WidgetsPlugin)
+
+namespace {
+
+QString screensDir()
+{
+    QDir dir(qEnvironmentVariable("MORVEX_DATA_DIR"));
+    dir.cdUp();
+    dir.mkpath(QStringLiteral("screens"));
+    return dir.filePath(QStringLiteral("screens"));
+}
+
+PrivateChatModel chatWith(const QString& ownId, const QString& partnerId, const QString& name, qint64 unread = 0)
+{
+    PrivateChatModel c;
+    c.key = QStringLiteral("key-") + partnerId;
+    c.user1Ref.id = ownId;
+    c.user2Ref.id = partnerId;
+    c.user2Ref.username = name;
+    c.newMsgs = unread;
+    return c;
+}
+
+// Delegates are items without a QObject parent: search the visual tree.
+QQuickItem* findItem(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TstRoomWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestBackend> m_backend;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QSettings> m_prefs;
+    std::unique_ptr<Localization> m_loc;
+    std::unique_ptr<JoinedRoom> m_room;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    QPointer<QQuickItem> m_page;
+    QStringList m_alerts;
+
+    RoomView* view() const { return m_page ? m_page->findChild<RoomView*>() : nullptr; }
+    template <typename T = QQuickItem>
+    T* item(const QString& name) const
+    {
+        if (!m_page)
+            return nullptr;
+        if (T* found = m_page->findChild<T*>(name))
+            return found;
+        return qobject_cast<T*>(findItem(m_window->contentItem(), name));
+    }
+    ChatBloc& bloc() { return *m_room->bloc; }
+
+    void load()
+    {
+        m_engine = std::make_unique<QQmlEngine>();
+        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        m_window = std::make_unique<QQuickWindow>();
+        m_window->resize(1002, 644);
+        QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Room/RoomWindow.qml")));
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        m_page = qobject_cast<QQuickItem*>(component.create());
+        QVERIFY2(m_page, qPrintable(component.errorString()));
+        m_page->setParentItem(m_window->contentItem());
+        m_window->show();
+        QVERIFY(view());
+        waitForPrivateChats();
+    }
+
+    void unload()
+    {
+        delete m_page;
+        m_window.reset();
+        m_engine.reset();
+    }
+
+    // The window loads the private chats when it opens; tests seed the store after that.
+    void waitForPrivateChats()
+    {
+        QTRY_VERIFY(std::holds_alternative<PrivateChatSuccess>(m_room->privateChats->state()) ||
+                    std::holds_alternative<PrivateChatFailure>(m_room->privateChats->state()));
+    }
+
+    void grab(const QString& name)
+    {
+        QTest::qWait(300);
+        const QImage image = m_window->grabWindow();
+        QVERIFY(!image.isNull());
+        QVERIFY(image.save(screensDir() + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_backend = std::make_unique<TestBackend>();
+        QVERIFY2(m_backend->isRunning(), qPrintable(m_backend->errorString()));
+        Fonts::install();
+        connect(&NavigationService::instance(), &NavigationService::alertRequested, this,
+                [this](const QString&, const QString& text) { m_alerts << text; });
+    }
+
+    void init()
+    {
+        m_backend->control("POST", "/__test/reset");
+        JoinedRoom::resetStores();
+        JoinedRoom::pointAt(*m_backend);
+        RootProviders& providers = RootProviders::instance();
+        providers.clear();
+        providers.fresh<IsLeftCubit>(QStringLiteral("IsLeftCubit"));
+        providers.fresh<RoomReqCubit>(QStringLiteral("RoomReqCubit"));
+        providers.fresh<RoomTitleCubit>(QStringLiteral("RoomTitleCubit"));
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_prefs = std::make_unique<QSettings>(m_dir->filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
+        m_loc = std::make_unique<Localization>(qEnvironmentVariable("MORVEX_DATA_DIR"), m_prefs.get());
+        QVERIFY(m_loc->initialize(QLocale(QLocale::English)).isSuccess());
+        Localization::setCurrent(m_loc.get());
+        m_room = std::make_unique<JoinedRoom>(*m_backend);
+        QVERIFY(m_room->enter());
+        RoomContext::setCurrent(m_room->bloc.get());
+        m_alerts.clear();
+    }
+
+    void cleanup()
+    {
+        unload();
+        RoomContext::setCurrent(nullptr);
+        if (m_room)
+            m_room->leave();
+        m_room.reset();
+        RootProviders::instance().clear();
+        Localization::setCurrent(nullptr);
+        m_loc.reset();
+        m_prefs.reset();
+        m_dir.reset();
+    }
+
+    void opensWithPanesAndRegisters()
+    {
+        load();
+        RoomView* room = view();
+        QVERIFY(room->hasBloc());
+        QCOMPARE(bloc().roomWindow, static_cast<DisposeRoom*>(room));
+        QCOMPARE(RootProviders::instance().get<RoomTitleCubit>()->state(), RoomSession::instance().roomModel->name);
+        for (const char* slot : {"usersSlot", "messagesSlot", "composerSlot", "controlBarSlot", "userCounterSlot"})
+            QTRY_VERIFY2(item(QString::fromLatin1(slot))->property("item").value<QObject*>(), slot);
+        QCOMPARE(room->tabs()->rowCount(), 1);
+        QCOMPARE(room->tabs()->data(room->tabs()->index(0), RoomTabsModel::LabelRole).toString(), QStringLiteral("  Main  "));
+        // The fixture room has an advertising text and the default theme.
+        QVERIFY(item(QStringLiteral("adBar"))->isVisible());
+        QVERIFY(!item(QStringLiteral("themeBackground"))->isVisible());
+        QVERIFY(!item(QStringLiteral("disconnectOverlay"))->isVisible());
+        // The media client learns the own id.
+        QCOMPARE(m_room->media->ownUserId(), m_room->ownId);
+
+        m_loc->setLocale(QStringLiteral("ar"));
+        QCOMPARE(room->tabs()->data(room->tabs()->index(0), RoomTabsModel::LabelRole).toString(), QStringLiteral("  الجميع  "));
+
+        // The release unregisters the window and clears the title.
+        unload();
+        QCOMPARE(bloc().roomWindow, nullptr);
+        QCOMPARE(RootProviders::instance().get<RoomTitleCubit>()->state(), QString());
+    }
+
+    void privateTabs()
+    {
+        load();
+        RoomView* room = view();
+        QAbstractItemModelTester tester(room->tabs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        waitForPrivateChats();
+        auto& chats = PrivateChatSession::instance().chats;
+        chats = {chatWith(m_room->ownId, QStringLiteral("p1"), QStringLiteral("Sara   Ali  Omar")),
+                 chatWith(m_room->ownId, QStringLiteral("p2"), QStringLiteral("Bob"), 2)};
+        room->tabs()->createTabsForNewChats();
+        QCOMPARE(room->tabs()->rowCount(), 3);
+        QTRY_VERIFY(item(QStringLiteral("tab_p1")));
+        QCOMPARE(room->tabs()->data(room->tabs()->index(1), RoomTabsModel::LabelRole).toString(), QStringLiteral("Sara Ali.."));
+        QVERIFY(room->tabs()->blinking());
+
+        // A message for a chat whose tab is not shown plays the private sound.
+        m_room->forgetCalls();
+        room->tabs()->onNewPrivateMessage(chats.at(0));
+        QVERIFY(room->tabs()->isUnread(QStringLiteral("p1")));
+        QCOMPARE(m_room->soundsPlayed().size(), 1);
+
+        // Clicking a tab shows it: the page follows and its blink stops.
+        QQuickItem* tab = item(QStringLiteral("tab_p1"));
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, tab->mapToScene(QPointF(5, tab->height() / 2)).toPoint());
+        QTRY_COMPARE(room->tabs()->currentIndex(), 1);
+        QCOMPARE(m_room->page->currentIndex, 1);
+        QVERIFY(!room->tabs()->isUnread(QStringLiteral("p1")));
+        QCOMPARE(PrivateChatSession::instance().chat->key, QStringLiteral("key-p1"));
+
+        // Closing the shown tab asks the server to delete only that chat and shows the room tab.
+        QVERIFY(room->tabs()->close(1));
+        QCOMPARE(room->tabs()->currentIndex(), 0);
+        QCOMPARE(m_room->page->currentIndex, 0);
+        QVERIFY(!PrivateChatSession::instance().chat);
+        QCOMPARE(chats.size(), 1);
+        QCOMPARE(chats.first().key, QStringLiteral("key-p2"));
+        QVERIFY(!room->tabs()->close(0));
+    }
+
+    void overlayFollowsConnectionState_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("shown");
+        for (const char* s : {"HOLD", "DISCONNECTED", "RECONNECTING", "ERROR_CONNECTION"})
+            QTest::newRow(s) << QString::fromLatin1(s) << true;
+        QTest::newRow("CONNECTED") << QStringLiteral("CONNECTED") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void overlayFollowsConnectionState()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, shown);
+        load();
+        bloc().add(ConnectionStateUpdate{state});
+        QTRY_COMPARE(view()->connectionState(), state);
+        QCOMPARE(item(QStringLiteral("disconnectOverlay"))->isVisible(), shown);
+        if (shown)
+            grab(QStringLiteral("room_disconnected"));
+    }
+
+    void dismissingTheOverlayLeaves()
+    {
+        load();
+        bloc().add(ConnectionStateUpdate{QStringLiteral("RECONNECTING")});
+        QTRY_VERIFY(item(QStringLiteral("disconnectOverlay"))->isVisible());
+        QMetaObject::invokeMethod(item<QObject>(QStringLiteral("dismissButton")), "clicked");
+        QTRY_COMPARE(m_room->receivedCount(QStringLiteral("explicit-leave-room")), 1);
+        QVERIFY(m_room->media->callNames().contains(QStringLiteral("dispose")));
+        QVERIFY(!RoomSession::instance().roomModel);
+    }
+
+    void leaveRunsOnce()
+    {
+        load();
+        RoomView* room = view();
+        room->requestLeave();
+        QVERIFY(m_room->services.ui->lastLeaveAgree);
+        // The confirmation agrees twice; the room is left once.
+        m_room->services.ui->lastLeaveAgree();
+        m_room->services.ui->lastLeaveAgree();
+        room->backAction();
+        QVERIFY(room->leaving());
+        QTRY_COMPARE(m_room->receivedCount(QStringLiteral("explicit-leave-room")), 1);
+        QTRY_VERIFY(m_room->media->callNames().contains(QStringLiteral("dispose")));
+        QCOMPARE(m_room->media->callNames().count(QStringLiteral("close")), 1);
+        QTest::qWait(300);
+        QCOMPARE(m_room->receivedCount(QStringLiteral("explicit-leave-room")), 1);
+        QVERIFY(!MainUserSession::instance().user);
+    }
+
+    void forcedExitClosesMedia()
+    {
+        load();
+        m_room->services.cameras->registered = true;
+        view()->disposeRoom();
+        QVERIFY(m_room->media->callNames().contains(QStringLiteral("close")));
+        QVERIFY(m_room->services.log->calls.contains(QStringLiteral("unregisterCameraManager")));
+        QVERIFY(m_room->services.log->calls.contains(QStringLiteral("clearRoomState false")));
+    }
+
+    void entryRequests()
+    {
+        auto me = MainUserSession::instance().user;
+        me->type = 100;
+        RoomSession::instance().roomModel->lockStatus = 1;
+        RemoteUser waiting;
+        waiting.id = QStringLiteral("w1");
+        waiting.username = QStringLiteral("Waiting One");
+        waiting.type = 0;
+        waiting.location = QStringLiteral("Cairo");
+        bloc().waitingUsers = {waiting};
+        load();
+        EntryRequestModel* requests = view()->requests();
+        QAbstractItemModelTester tester(requests, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(requests->buttonVisible());
+        QVERIFY(item(QStringLiteral("entryRequestButton"))->isVisible());
+        QCOMPARE(requests->buttonIcon(), QStringLiteral("assets/images/icons/closeRoom2.png"));
+        QVERIFY(!requests->open());
+        requests->toggle();
+        QVERIFY(requests->open());
+        QTRY_COMPARE(item(QStringLiteral("entryRequestList"))->height(), 644.0 / 5);
+        grab(QStringLiteral("room_entry_requests_en"));
+
+        requests->accept(QStringLiteral("w1"));
+        QTRY_COMPARE(m_room->receivedCount(QStringLiteral("accept-waiting")), 1);
+        QCOMPARE(m_room->received(QStringLiteral("accept-waiting"))
+                     .at(0)
+                     .toObject()
+                     .value("args")
+                     .toArray()
+                     .at(0)
+                     .toObject()
+                     .value("user")
+                     .toString(),
+                 QStringLiteral("w1"));
+        QVERIFY(bloc().waitingUsers.isEmpty());
+        // The last one answered: the list closes.
+        QVERIFY(!requests->open());
+        QCOMPARE(requests->buttonIcon(), QStringLiteral("assets/images/icons/closeRoom.png"));
+        // Opening it with nobody waiting shows the label.
+        requests->toggle();
+        QTRY_VERIFY(item(QStringLiteral("noEntryRequest"))->isVisible());
+    }
+
+    void roomMenu()
+    {
+        load();
+        // The favourite lookup of the local database is answered here: not a favourite.
+        view()->menu()->favouriteLookup = [](const QString&, std::function<void(std::optional<bool>)> done) { done(false); };
+        QQuickItem* button = item(QStringLiteral("menuButton"));
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, button->mapToScene(QPointF(20, 20)).toPoint());
+        QTRY_VERIFY(item<QObject>(QStringLiteral("roomMenu"))->property("opened").toBool());
+        QTRY_VERIFY(item(QStringLiteral("menuItem_6")));
+        grab(QStringLiteral("room_menu_en"));
+        // Exit asks for confirmation; nothing is left before the user agrees.
+        view()->menu()->choose(6);
+        QVERIFY(m_room->services.log->calls.last().startsWith(QStringLiteral("leaveConfirmDialog")));
+        QTest::qWait(200);
+        QCOMPARE(m_room->receivedCount(QStringLiteral("explicit-leave-room")), 0);
+        // Stop the text: the badge and the entry's label follow.
+        view()->menu()->choose(4);
+        QTRY_VERIFY(view()->textStopped());
+        view()->menu()->refresh();
+        const int row = int(view()->menu()->ids().indexOf(4));
+        QCOMPARE(view()->menu()->data(view()->menu()->index(row), RoomMenuModel::TitleRole).toString(),
+                 m_loc->translate(QStringLiteral("EnableChat")));
+        QTRY_VERIFY(item(QStringLiteral("textStoppedBadge"))->isVisible());
+    }
+
+    void screens_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("themeId");
+        QTest::newRow("plain en") << "en" << 19;
+        QTest::newRow("plain ar") << "ar" << 19;
+        QTest::newRow("decorated en") << "en" << 5;
+        QTest::newRow("decorated ar") << "ar" << 5;
+    }
+    void screens()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, themeId);
+        m_loc->setLocale(locale);
+        RoomModel room = *RoomSession::instance().roomModel;
+        room.insideStyle.themeId = themeId;
+        bloc().add(RoomModelUpdate{room});
+        QTRY_COMPARE(RoomSession::instance().roomModel->insideStyle.themeId, std::optional<qint64>(themeId));
+        const QList<PrivateChatModel> chats = {chatWith(m_room->ownId, QStringLiteral("p1"), QStringLiteral("سارة علي")),
+                 chatWith(m_room->ownId, QStringLiteral("p2"), QStringLiteral("Bob Stone"), 1)};
+        bloc().serviceManager(); // the room is entered; messages come from the server
+        m_room->serverEmits(RoomSession::instance().roomModel->mainChat,
+                            QJsonObject{{"_id", "m1"}, {"key", "m1"}, {"type", "msg"}, {"msg", "Hello everybody / مرحبا"},
+                                        {"style", "15|0|0|0|0|0|0"},
+                                        {"user", QJsonObject{{"_id", "u-x"}, {"username", "Guest"}, {"type", 0}}}});
+        load();
+        waitForPrivateChats();
+        PrivateChatSession::instance().chats = chats;
+        view()->tabs()->createTabsForNewChats();
+        QTRY_COMPARE(view()->themeId(), themeId);
+        QCOMPARE(item(QStringLiteral("themeBackground"))->isVisible(), themeId != 19);
+        grab(QStringLiteral("room_%1_%2").arg(themeId == 19 ? QStringLiteral("plain") : QStringLiteral("decorated"), locale));
+    }
+};
+
+QTEST_MAIN(TstRoomWindow)
+#include "tst_room_window.moc"
