@@ -4,6 +4,7 @@
 #include "core/functions/result.h"
 #include "core/functions/url_join.h"
 
+#include <QtCore/QPromise>
 #include <QtTest/QTest>
 
 class TestCoreFunctions : public QObject {
@@ -24,6 +25,22 @@ private slots:
         // A text value is not confused with the failure text.
         const auto text = Result<QString>::success(QStringLiteral("x"));
         QVERIFY(text.isSuccess());
+    }
+
+    void continuationOfADestroyedContextIsSkipped()
+    {
+        // A holder may close while its request is still running: its continuation must not run
+        // and nothing may abort.
+        QPromise<int> promise;
+        promise.start();
+        auto* context = new QObject;
+        bool ran = false;
+        promise.future().then(context, [&](int) { ran = true; });
+        delete context;
+        promise.addResult(1);
+        promise.finish();
+        QTest::qWait(10);
+        QVERIFY(!ran);
     }
 
     void lenientInt_data()
