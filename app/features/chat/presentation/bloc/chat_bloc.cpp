@@ -469,6 +469,9 @@ void ChatBloc::onSendImg(const SendImg& e)
 
 void ChatBloc::onListRoomMsgUpdate(const ListRoomMsgUpdate& e)
 {
+    // The usual push is the controller's own list after an append: nothing to index again.
+    if (!listRoomMsg.isSharedWith(e.rows))
+        invalidateRowIndexes();
     listRoomMsg = e.rows;
     emitState(ListRoomMsgUpdateSuccess{});
 }
@@ -505,6 +508,7 @@ void ChatBloc::onTextEnableSwitcher(const TextEnableSwitcher&)
     if (isTextStopped) {
         listRoomMsg.append(hiddenRoomMsg);
         hiddenRoomMsg.clear();
+        invalidateRowIndexes();
         Constants::showMyToast(arabic() ? QStringLiteral("تم تشغيل النص") : QStringLiteral("chat text enabled"));
     } else {
         Constants::showMyToast(arabic() ? QStringLiteral("تم ايقاف النص") : QStringLiteral("chat text disabled"));

@@ -14,6 +14,7 @@
 #include "features/chat/presentation/bloc/chat_event.h"
 #include "features/chat/presentation/bloc/chat_state.h"
 #include "features/chat/presentation/bloc/enter_model.h"
+#include "features/chat/presentation/bloc/first_position_index.h"
 #include "features/chat/presentation/bloc/room_attrs.h"
 #include "features/chat/presentation/bloc/room_services.h"
 #include "features/room/mic_startup_watchdog.h"
@@ -156,7 +157,9 @@ public:
     static RemoteUser _determineMessageSender(const PrivateChatModel& chat, const LastMsgModel& msg);
     HomeModel _buildPublicMessageView(const MsgModel& msg) const;
     HomeModel _buildHomeMessage(const QString& chatKey, bool own, const MsgModel& msg, const RemoteUser& user) const;
-    void _replaceOrAppendRoomMessage(MsgModel msg);
+    // Replaces the row found by client id or key in place, else appends it; tells what changed in
+    // the visible list.
+    RowListChange _replaceOrAppendRoomMessage(MsgModel msg);
     // The socket send of a message, after the next frame (afterNextFrame).
     void _dispatchOutgoingMessageAfterFrame(bool isMainChat, const MsgModel& payload);
     // The message sound; a mention puts the own name in round brackets in the text.
@@ -268,4 +271,15 @@ private:
     RoomServices m_services;
     Timings m_timings;
     std::unique_ptr<QTimer> m_typingStartTimer;
+
+    // Where a message or row is, by client id, key and row id, so that a message does not scan
+    // the whole room. Every change other than an append calls invalidateRowIndexes().
+    static QString msgClientIdOf(const MsgModel& m) { return m.clientId.value_or(QString()); }
+    static QString msgKeyOf(const MsgModel& m) { return m.key.value_or(QString()); }
+    static QString rowIdOf(const HomeModel& r) { return r.id.value_or(QString()); }
+    void invalidateRowIndexes();
+    FirstPositionIndex<MsgModel> m_msgByClientId{&ChatBloc::msgClientIdOf};
+    FirstPositionIndex<MsgModel> m_msgByKey{&ChatBloc::msgKeyOf};
+    FirstPositionIndex<HomeModel> m_visibleRowById{&ChatBloc::rowIdOf};
+    FirstPositionIndex<HomeModel> m_hiddenRowById{&ChatBloc::rowIdOf};
 };

@@ -91,6 +91,7 @@ void ChatBloc::leaveRoom()
         mutedSpeakers.clear();
         hiddenRoomMsg.clear();
         publicChatMessages.clear();
+        invalidateRowIndexes();
 
         if (m_player) {
             try {

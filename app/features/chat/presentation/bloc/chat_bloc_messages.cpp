@@ -150,8 +150,8 @@ void ChatBloc::sendMsgBtn(int page)
     msg.replay = reply;
 
     if (isMainChat) {
-        _replaceOrAppendRoomMessage(msg);
-        roomMsgsController->add(listRoomMsg);
+        const RowListChange change = _replaceOrAppendRoomMessage(msg);
+        roomMsgsController->add(listRoomMsg, change);
         ServerLog::desktopEvent(QStringLiteral("desktop-message-local-stream-updated"),
                                 withSnapshot(_desktopRoomState(),
                                              {{QStringLiteral("clientId"), clientId},
@@ -267,50 +267,57 @@ HomeModel ChatBloc::_buildHomeMessage(const QString& chatKey, bool own, const Ms
     return PrivateChatBloc::privateMessageRow(chatKey, own, msg, user);
 }
 
-void ChatBloc::_replaceOrAppendRoomMessage(MsgModel msg)
+void ChatBloc::invalidateRowIndexes()
+{
+    m_msgByClientId.invalidate();
+    m_msgByKey.invalidate();
+    m_visibleRowById.invalidate();
+    m_hiddenRowById.invalidate();
+}
+
+RowListChange ChatBloc::_replaceOrAppendRoomMessage(MsgModel msg)
 {
     QList<HomeModel>& target = isTextStopped ? hiddenRoomMsg : listRoomMsg;
+    FirstPositionIndex<HomeModel>& targetIndex = isTextStopped ? m_hiddenRowById : m_visibleRowById;
     const HomeModel row = _buildPublicMessageView(msg);
     const QString clientId = msg.clientId.value_or(QString());
     const QString key = msg.key.value_or(QString());
 
-    qsizetype msgIndex = -1;
-    if (!clientId.isEmpty()) {
-        msgIndex = std::find_if(publicChatMessages.cbegin(), publicChatMessages.cend(),
-                                [&](const MsgModel& m) { return m.clientId.value_or(QString()) == clientId; })
-                   - publicChatMessages.cbegin();
-        if (msgIndex == publicChatMessages.size())
-            msgIndex = -1;
-    }
-    if (msgIndex < 0 && !key.isEmpty()) {
-        msgIndex = std::find_if(publicChatMessages.cbegin(), publicChatMessages.cend(),
-                                [&](const MsgModel& m) { return m.key.value_or(QString()) == key; })
-                   - publicChatMessages.cbegin();
-        if (msgIndex == publicChatMessages.size())
-            msgIndex = -1;
-    }
+    // The first message with that client id, else the first with that key.
+    qsizetype msgIndex = m_msgByClientId.find(publicChatMessages, clientId);
+    if (msgIndex < 0)
+        msgIndex = m_msgByKey.find(publicChatMessages, key);
     const bool msgFound = msgIndex >= 0;
     if (msgFound) {
+        const MsgModel& old = publicChatMessages.at(msgIndex);
+        m_msgByClientId.replaced(msgIndex, msgClientIdOf(old), clientId);
+        m_msgByKey.replaced(msgIndex, msgKeyOf(old), key);
         publicChatMessages[msgIndex] = msg;
     } else {
         publicChatMessages.append(msg);
         msgIndex = publicChatMessages.size() - 1;
     }
 
+    // The first row with the message's key or with its temporary key.
     const QString rowKey = *row.id;
     const QString tempKey = clientId.isEmpty() ? QString() : kTempPrefix + clientId;
-    qsizetype viewIndex = -1;
-    for (qsizetype i = 0; i < target.size(); ++i) {
-        const QString existing = target.at(i).id.value_or(QString());
-        if (existing == rowKey || (!tempKey.isEmpty() && existing == tempKey)) {
-            viewIndex = i;
-            break;
-        }
+    qsizetype viewIndex = targetIndex.find(target, rowKey);
+    if (!tempKey.isEmpty() && tempKey != rowKey) {
+        const qsizetype tempIndex = targetIndex.find(target, tempKey);
+        if (tempIndex >= 0 && (viewIndex < 0 || tempIndex < viewIndex))
+            viewIndex = tempIndex;
     }
-    if (viewIndex >= 0)
+    RowListChange change;
+    if (viewIndex >= 0) {
+        targetIndex.replaced(viewIndex, rowIdOf(target.at(viewIndex)), rowKey);
         target[viewIndex] = row;
-    else
+        change = RowListChange::replaced(viewIndex);
+    } else {
         target.append(row);
+        change = RowListChange::appended(target.size() - 1);
+    }
+    if (isTextStopped)
+        change = RowListChange{};  // the visible list did not change
 
     if (_shouldTracePublicMessage(msg.clientId) || isOwn(msg.user)) {
         const bool appended = !msgFound && viewIndex < 0;
@@ -326,6 +333,7 @@ void ChatBloc::_replaceOrAppendRoomMessage(MsgModel msg)
                              {QStringLiteral("isTextStopped"), boolText(isTextStopped)}},
                             msg.key);
     }
+    return change;
 }
 
 // ---- receiving ------------------------------------------------------------------------------
@@ -366,8 +374,8 @@ void ChatBloc::mainChatCallBackHandler(const QJsonValue& payload)
     if (!isMyMessage)
         _playPublicMessageSound(msg);
 
-    _replaceOrAppendRoomMessage(msg);
-    roomMsgsController->add(listRoomMsg);
+    const RowListChange change = _replaceOrAppendRoomMessage(msg);
+    roomMsgsController->add(listRoomMsg, change);
 
     if (traced) {
         ServerLog::desktopEvent(QStringLiteral("desktop-message-server-stream-updated"),
@@ -484,6 +492,7 @@ void ChatBloc::deleteImg(const QJsonObject& notice)
     consolePrint(QStringLiteral("Before deletion - listRoomMsg keys: ") + keyListText(rowKeys()));
     publicChatMessages.removeIf([&](const MsgModel& m) { return m.key && *m.key == key; });
     listRoomMsg.removeIf([&](const HomeModel& r) { return r.id && *r.id == key; });
+    invalidateRowIndexes();
     consolePrint(QStringLiteral("After deletion - publicChatMessages keys: ") + keyListText(messageKeys()));
     consolePrint(QStringLiteral("After deletion - listRoomMsg keys: ") + keyListText(rowKeys()));
     roomMsgsController->add(listRoomMsg);
@@ -495,6 +504,7 @@ void ChatBloc::clearText()
     ServerLog::desktopEvent(QStringLiteral("desktop-room-clear-text-start"), _desktopRoomState(), area);
     publicChatMessages.clear();
     listRoomMsg.clear();
+    invalidateRowIndexes();
     roomMsgsController->add(listRoomMsg);
     if (const auto& room = RoomSession::instance().roomModel)
         add(RoomModelUpdate{*room});

@@ -9,20 +9,32 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 
+// What a push changed against the list of the push before it, when the pusher knows; a listener
+// that holds that earlier list applies only the change, any other listener takes the whole list.
+struct RowListChange {
+    enum Kind { Unknown, Appended, Replaced };
+    Kind kind = Unknown;
+    qsizetype index = -1;  // Appended: the first new row; Replaced: the row replaced in place
+
+    static RowListChange appended(qsizetype first) { return {Appended, first}; }
+    static RowListChange replaced(qsizetype row) { return {Replaced, row}; }
+};
+
 class RowListStreamController : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
 
-    void add(const QList<HomeModel>& rows)
+    // rows is passed on by reference (listeners run at once), never copied.
+    void add(const QList<HomeModel>& rows, RowListChange change = {})
     {
         ++m_pushes;
-        emit pushed(rows);
+        emit pushed(rows, change);
     }
     int pushCount() const { return m_pushes; }
 
 signals:
-    void pushed(const QList<HomeModel>& rows);
+    void pushed(const QList<HomeModel>& rows, RowListChange change);
 
 private:
     int m_pushes = 0;
@@ -44,7 +56,7 @@ public:
     RowListStreamController* source() const { return m_source; }
 
 signals:
-    void rows(const QList<HomeModel>& rows);
+    void rows(const QList<HomeModel>& rows, RowListChange change);
 
 private:
     QPointer<RowListStreamController> m_source;

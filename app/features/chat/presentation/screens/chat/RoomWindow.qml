@@ -21,6 +21,7 @@ Rectangle {
     readonly property RoomView room: roomView
     readonly property string usersPane: "qrc:/qt/qml/Morvex/RoomUsers/UsersPane.qml"
     readonly property string messagesPane: "qrc:/qt/qml/Morvex/RoomMessages/MessagesPane.qml"
+    readonly property string privateChatView: "qrc:/qt/qml/Morvex/RoomMessages/PrivateChatView.qml"
     readonly property string composerBar: "qrc:/qt/qml/Morvex/RoomComposer/ComposerBar.qml"
     readonly property string controlBar: "qrc:/qt/qml/Morvex/RoomComposer/ControlBar.qml"
     readonly property string statusChooser: "qrc:/qt/qml/Morvex/RoomComposer/StatusChooser.qml"
@@ -286,10 +287,27 @@ Rectangle {
                         visible: roomView.decorated && roomView.tabs.currentIndex === 0
                         themeId: roomView.themeId
                     }
-                    Loader {
-                        objectName: "messagesSlot"
-                        anchors.fill: parent
-                        source: roomView.pane(root.messagesPane)
+                    // One message view per tab: the public chat under the room tab, the chat
+                    // with that partner under a private tab. Only the selected one shows; closing
+                    // a tab drops only its own view.
+                    Repeater {
+                        model: roomView.tabs
+                        delegate: Loader {
+                            id: chatSlot
+                            required property int index
+                            required property string chatKey
+                            objectName: index === 0 ? "messagesSlot" : "privateChatSlot"
+                            anchors.fill: parent
+                            visible: index === roomView.tabs.currentIndex
+                            function reload(): void {
+                                if (chatSlot.index === 0)
+                                    chatSlot.source = roomView.pane(root.messagesPane)
+                                else if (chatSlot.chatKey !== "")
+                                    chatSlot.setSource(roomView.pane(root.privateChatView), { chatKey: chatSlot.chatKey })
+                            }
+                            Component.onCompleted: reload()
+                            onChatKeyChanged: reload()
+                        }
                     }
 
                     // Text stopped: the held-back count and the control that enables the text.
@@ -344,6 +362,13 @@ Rectangle {
                     height: item ? (item as Item).implicitHeight : 0
                     active: roomView.hasRoom
                     source: roomView.pane(root.composerBar)
+                }
+                // The composer sends to the chat that is shown.
+                Binding {
+                    target: composerSlot.item
+                    property: "page"
+                    value: roomView.tabs.currentIndex
+                    when: composerSlot.status === Loader.Ready
                 }
             }
 

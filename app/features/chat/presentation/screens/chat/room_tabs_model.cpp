@@ -61,6 +61,16 @@ QVariant RoomTabsModel::data(const QModelIndex& index, int role) const
     case BlinkRedRole:
         // The selected tab keeps its look: it never blinks.
         return !isRoom && index.row() != m_current && m_phase && m_unread.value(tab.value, false);
+    case ChatKeyRole: {
+        if (isRoom)
+            return QString();
+        const QString own = ownId();
+        for (const PrivateChatModel& chat : chats()) {
+            if (partnerOf(chat, own).id == tab.value)
+                return chat.key;
+        }
+        return QString();
+    }
     default: return {};
     }
 }
@@ -68,7 +78,8 @@ QVariant RoomTabsModel::data(const QModelIndex& index, int role) const
 QHash<int, QByteArray> RoomTabsModel::roleNames() const
 {
     return {{LabelRole, "label"}, {ValueRole, "value"},   {ImageRole, "img"},
-            {ClosableRole, "closable"}, {UnreadRole, "unread"}, {BlinkRedRole, "blinkRed"}};
+            {ClosableRole, "closable"}, {UnreadRole, "unread"}, {BlinkRedRole, "blinkRed"},
+            {ChatKeyRole, "chatKey"}};
 }
 
 QString RoomTabsModel::valueAt(int index) const { return index >= 0 && index < m_tabs.size() ? m_tabs.at(index).value : QString(); }

@@ -20,7 +20,9 @@ class RoomTabsModel : public QAbstractListModel {
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
     Q_PROPERTY(bool blinking READ blinking NOTIFY blinkingChanged)
 public:
-    enum Role { LabelRole = Qt::UserRole + 1, ValueRole, ImageRole, ClosableRole, UnreadRole, BlinkRedRole };
+    // ChatKeyRole: the stored chat's key for a private tab ("" for the room tab and a tab without
+    // a stored chat); the window shows that chat's messages under the tab.
+    enum Role { LabelRole = Qt::UserRole + 1, ValueRole, ImageRole, ClosableRole, UnreadRole, BlinkRedRole, ChatKeyRole };
 
     static constexpr int kBlinkIntervalMs = 650;
     static inline const QString kRoomTabValue = QStringLiteral("all");

@@ -15,6 +15,19 @@
 
 #include <algorithm>
 
+namespace {
+
+// Equal rows; a row passed on unchanged shares its view with the held one, which is then not
+// compared field by field.
+bool sameRow(const HomeModel& a, const HomeModel& b)
+{
+    if (a.view.isSharedWith(b.view))
+        return a.id == b.id && a.key == b.key && a.clientId == b.clientId;
+    return a == b;
+}
+
+} // namespace
+
 RoomMessagesModel::RoomMessagesModel(QObject* parent) : QAbstractListModel(parent) {}
 
 RoomMessagesModel::~RoomMessagesModel()
@@ -131,7 +144,7 @@ void RoomMessagesModel::start()
     }
     m_links << connect(m_bloc, &BlocBase::stateChanged, this, &RoomMessagesModel::onChatState);
     if (m_chatKey.isEmpty()) {
-        m_links << connect(m_bloc->msgsStream.get(), &RowListStream::rows, this, &RoomMessagesModel::applyRows);
+        m_links << connect(m_bloc->msgsStream.get(), &RowListStream::rows, this, &RoomMessagesModel::applyRowsChange);
         applyRows(m_bloc->listRoomMsg);
         setLoaded(true);
         return;
@@ -247,6 +260,70 @@ void RoomMessagesModel::onPrivateState()
     }
 }
 
+void RoomMessagesModel::applyRowsChange(const QList<HomeModel>& rows, RowListChange change)
+{
+    if (!applyChange(rows, change))
+        applyRows(rows);
+}
+
+bool RoomMessagesModel::applyChange(const QList<HomeModel>& rows, RowListChange change)
+{
+    const qsizetype held = m_records.size();
+    // Applied alone only when the held rows are the list the change was made to; anything else (a
+    // push that was missed, a list changed in the middle) is diffed in full.
+    if (change.kind == RowListChange::Appended || change.kind == RowListChange::Unknown) {
+        if (rows.size() < held)
+            return false;
+        if (change.kind == RowListChange::Appended && change.index == held) {
+            if (held > 0 && !sameRow(m_records.last(), rows.at(held - 1)))
+                return false;
+        } else {
+            // Rows appended without a push of their own (room notices): the held rows must be
+            // the new list's beginning, which is a cheap comparison of shared rows.
+            for (qsizetype i = 0; i < held; ++i) {
+                if (!sameRow(m_records.at(i), rows.at(i)))
+                    return false;
+            }
+        }
+        if (rows.size() == held) {
+            if (!m_chatKey.isEmpty() || !rows.isEmpty())
+                emit scrollToEnd();
+            return true;
+        }
+        const MessageRowContext ctx = context();
+        beginInsertRows({}, int(held), int(rows.size() - 1));
+        for (qsizetype i = held; i < rows.size(); ++i) {
+            m_records.append(rows.at(i));
+            m_rows.append(message_rows::build(rows.at(i), ctx));
+        }
+        endInsertRows();
+        emit scrollToEnd();
+        return true;
+    }
+    if (change.kind == RowListChange::Replaced) {
+        const qsizetype i = change.index;
+        if (rows.size() != held || i < 0 || i >= held)
+            return false;
+        // Replacements are rare (the echo of an own message): the other rows are checked, which
+        // costs a pointer comparison each.
+        for (qsizetype j = 0; j < held; ++j) {
+            if (j != i && !sameRow(m_records.at(j), rows.at(j)))
+                return false;
+        }
+        // A replacement that changes the row's identity is a removal and an insertion.
+        if (message_rows::identity(m_records.at(i)) != message_rows::identity(rows.at(i)))
+            return false;
+        if (!sameRow(m_records.at(i), rows.at(i))) {
+            m_records[i] = rows.at(i);
+            m_rows[i] = message_rows::build(rows.at(i), context());
+            emit dataChanged(index(int(i)), index(int(i)), {KindRole, RowKeyRole, RowRole});
+        }
+        emit scrollToEnd();
+        return true;
+    }
+    return false;
+}
+
 void RoomMessagesModel::applyRows(const QList<HomeModel>& rows)
 {
     const MessageRowContext ctx = context();
@@ -289,7 +366,7 @@ void RoomMessagesModel::applyRows(const QList<HomeModel>& rows)
     for (int i = 0; i < newIds.size(); ++i) {
         const QString& id = newIds.at(i);
         if (i < oldIds.size() && oldIds.at(i) == id) {
-            if (!(m_records.at(i) == rows.at(i))) {
+            if (!sameRow(m_records.at(i), rows.at(i))) {
                 m_records[i] = rows.at(i);
                 m_rows[i] = message_rows::build(rows.at(i), ctx);
                 emit dataChanged(index(i), index(i), {KindRole, RowKeyRole, RowRole});
@@ -303,7 +380,7 @@ void RoomMessagesModel::applyRows(const QList<HomeModel>& rows)
             m_rows.move(from, i);
             oldIds.move(from, i);
             endMoveRows();
-            if (!(m_records.at(i) == rows.at(i))) {
+            if (!sameRow(m_records.at(i), rows.at(i))) {
                 m_records[i] = rows.at(i);
                 m_rows[i] = message_rows::build(rows.at(i), ctx);
                 emit dataChanged(index(i), index(i), {KindRole, RowKeyRole, RowRole});

@@ -6,6 +6,7 @@
 // rows of that private chat from the private-chat and room controllers' states.
 
 #include "core/model/home_model.h"
+#include "features/chat/presentation/bloc/row_list_stream.h"
 #include "message_rows.h"
 
 #include <QtCore/QAbstractListModel>
@@ -61,6 +62,10 @@ public:
 
     // Makes the list equal to rows with the fewest row changes.
     void applyRows(const QList<HomeModel>& rows);
+    // The same for a push that says what changed since the previous one: an append at the end or
+    // an in-place replacement is applied alone when the held rows agree with it, else the whole
+    // list is compared.
+    void applyRowsChange(const QList<HomeModel>& rows, RowListChange change);
     const QList<HomeModel>& records() const { return m_records; }
 
     void classBegin() override {}
@@ -79,6 +84,7 @@ private:
     void onChatState();
     void onPrivateState();
     void setLoaded(bool loaded);
+    bool applyChange(const QList<HomeModel>& rows, RowListChange change);
 
     QString m_chatKey;
     QPointer<ChatBloc> m_bloc;

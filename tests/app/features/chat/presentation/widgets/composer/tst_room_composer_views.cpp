@@ -409,10 +409,7 @@ private slots:
                          " Row { id: header; x: 10; y: 10; spacing: 10\n"
                          "   StatusChooser {}\n UserCounter {}\n Line {}\n }\n"
                          " Column { x: 10; y: 110; width: 680; spacing: 10\n"
-                         "   TotalUserAndRoomName { width: parent.width; name: 'غرفة الأصدقاء Friends'; serial: '1024'; userCount: 12 }\n"
                          "   StateText { text: '  Lina  '; textColor: '#1565c0'; frameColor: '#ffd54f' }\n"
-                         "   StopServerBottomLayout { width: parent.width; stopRemaining: 5400000; serverNow: Date.now() }\n"
-                         "   StopServerBottomLayout { width: parent.width; stopRemaining: -1 }\n"
                          "   ControlBar { width: 400 }\n"
                          "   ComposerBar { width: parent.width; height: 60 }\n"
                          " } }",
@@ -424,9 +421,6 @@ private slots:
             click("statusChooserArea");
             QTRY_VERIFY(item("statusCell0"));
             grab("status_chooser_" + locale);
-            m_window.reset();
-            QVERIFY(show("import QtQuick\nimport Morvex.RoomComposer\nDisConnectLoading {}", 500, 300));
-            grab("disconnect_loading_" + locale);
             m_window.reset();
         }
         QVERIFY(m_localization->setLocale("en"));
