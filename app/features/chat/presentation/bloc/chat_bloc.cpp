@@ -473,6 +473,8 @@ void ChatBloc::onListRoomMsgUpdate(const ListRoomMsgUpdate& e)
     if (!listRoomMsg.isSharedWith(e.rows))
         invalidateRowIndexes();
     listRoomMsg = e.rows;
+    // Notices and opening rows reach the message list through the same stream as messages.
+    roomMsgsController->add(listRoomMsg);
     emitState(ListRoomMsgUpdateSuccess{});
 }
 

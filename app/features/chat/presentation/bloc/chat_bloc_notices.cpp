@@ -289,9 +289,7 @@ void ChatBloc::broadCastCallBackHandler(const QJsonValue& payload)
         m_services.ui->messageShapeDialog(p.title, p.body, background1Color, background2Color, fontColor, p.image);
     listRoomMsg.append(
         HomeModel{std::nullopt, std::nullopt, std::nullopt, getInAndGetOutView(p.body, p.title, QStringLiteral("broadcast-msg"), p.image)});
-    const QList<HomeModel> copy = listRoomMsg;
-    roomMsgsController->add(copy);
-    publishRoomRows(copy);
+    publishRoomRows(listRoomMsg);
 }
 
 void ChatBloc::knockRoomCallBackListener(const QJsonValue& payload)

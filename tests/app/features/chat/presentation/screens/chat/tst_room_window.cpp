@@ -261,9 +261,12 @@ private slots:
         QFETCH(QString, state);
         QFETCH(bool, shown);
         load();
+        // The room's own "CONNECTED" from the entry must land first, or it could overwrite the
+        // state set below on a busy machine.
+        QTRY_COMPARE(view()->connectionState(), QStringLiteral("CONNECTED"));
         bloc().add(ConnectionStateUpdate{state});
         QTRY_COMPARE(view()->connectionState(), state);
-        QCOMPARE(item(QStringLiteral("disconnectOverlay"))->isVisible(), shown);
+        QTRY_COMPARE(item(QStringLiteral("disconnectOverlay"))->isVisible(), shown);
         if (shown)
             grab(QStringLiteral("room_disconnected"));
     }
