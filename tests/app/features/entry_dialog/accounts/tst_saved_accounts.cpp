@@ -399,9 +399,10 @@ private slots:
         QQuickItem* pick = findItem(row, "pickAccount");
         QTest::mouseClick(&window, Qt::LeftButton, {}, pick->mapToScene(QPointF(pick->width() / 2, pick->height() / 2)).toPoint());
         QTRY_COMPARE(nameField->property("text").toString(), QStringLiteral("Layla"));
-        QCOMPARE(find("roomPasswordField")->property("text").toString(), QStringLiteral("lrp"));
-        QCOMPARE(find("filePasswordField")->property("text").toString(), QStringLiteral("lup"));
-        QCOMPARE(GeneralInfo::userIcon.key.value_or(""), QStringLiteral("i1"));
+        // The fields and the icon follow the pick one after another, not in one step.
+        QTRY_COMPARE(find("roomPasswordField")->property("text").toString(), QStringLiteral("lrp"));
+        QTRY_COMPARE(find("filePasswordField")->property("text").toString(), QStringLiteral("lup"));
+        QTRY_COMPARE(GeneralInfo::userIcon.key.value_or(""), QStringLiteral("i1"));
     }
 
 private:
