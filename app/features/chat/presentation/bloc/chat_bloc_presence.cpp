@@ -182,6 +182,8 @@ void ChatBloc::disUser(const QJsonObject& notice)
         const QString name = first->username;
         session.joinedUsers.removeIf([&](const RemoteUser& u) { return u.id == id; });
         listRoomMsg.append(noticeRow(name, QStringLiteral("dis-user")));
+        // The member is gone from the list, so the notice below adds nothing: publish this one now.
+        dispatch(ListRoomMsgUpdate{listRoomMsg});
     }
     playSound(QStringLiteral("disUser"));
     userInAndOut(notice);

@@ -27,10 +27,11 @@ QList<SpeakerStripModel::Speaker> SpeakerStripModel::build(const QMap<QString, d
             continue;
         Speaker s;
         s.userId = user->id;
+        // Pictures named by members load only from http(s) or the service's own relative paths.
         if (!user->member)
-            s.img = user->img;
+            s.img = ApiUrl::remoteMediaUrl(user->img);
         else if (!user->member->img.isEmpty())
-            s.img = ApiUrl::mediaUrl(user->member->img);
+            s.img = ApiUrl::remoteMediaUrl(user->member->img);
         s.position = int(out.size()) + 1;
         s.ring = it.value() > kRingLevel;
         s.muted = mutedSpeakers.contains(user->id);

@@ -69,7 +69,7 @@ Item {
         reuseItems: true
         clip: true
         spacing: 0
-        footer: Item { width: 1; height: pane.bottomSpace }
+        bottomMargin: pane.bottomSpace
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 

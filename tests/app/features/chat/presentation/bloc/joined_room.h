@@ -152,7 +152,7 @@ public:
 
     static SocketQuery entryQuery(const QString& name)
     {
-        return {{QStringLiteral("name"), name},          {QStringLiteral("icon"), QStringLiteral("icon-1")},
+        return {{QStringLiteral("name"), name},          {QStringLiteral("icon"), QStringLiteral("uploads/enter-icons/icon1.png")},
                 {QStringLiteral("time"), 1712345678},    {QStringLiteral("img"), QJsonValue::Null},
                 {QStringLiteral("roomName"), QStringLiteral("room")}, {QStringLiteral("roomId"), QStringLiteral("room-1")},
                 {QStringLiteral("status"), 0},           {QStringLiteral("device"), QStringLiteral("desktop-uuid-1")},
