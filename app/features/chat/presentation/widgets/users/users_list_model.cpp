@@ -88,16 +88,13 @@ void UsersListModel::apply(const QList<UserRowView>& rows)
     QSet<QString> wanted;
     for (const UserRowView& r : rows)
         wanted.insert(r.id);
-    QSet<QString> seen;
+    // Each id's first row; removing from the back leaves the earlier indexes valid.
+    QHash<QString, int> firstAt;
+    for (int i = int(m_rows.size()) - 1; i >= 0; --i)
+        firstAt[m_rows.at(i).id] = i;
     for (int i = int(m_rows.size()) - 1; i >= 0; --i) {
-        const QString& id = m_rows.at(i).id;
-        bool duplicate = false;
-        for (int j = 0; j < i; ++j) {
-            if (m_rows.at(j).id == id) {
-                duplicate = true;
-                break;
-            }
-        }
+        const QString id = m_rows.at(i).id;
+        const bool duplicate = firstAt.value(id) < i;
         if (!wanted.contains(id) || duplicate) {
             beginRemoveRows({}, i, i);
             m_rows.removeAt(i);

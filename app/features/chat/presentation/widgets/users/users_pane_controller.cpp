@@ -67,7 +67,7 @@ UsersPaneController::UsersPaneController(ChatBloc* bloc, QObject* parent) : QObj
     if (auto* loc = Localization::current())
         connect(loc, &Localization::localeChanged, this, [this] {
             emit colorsChanged();
-            refresh();
+            scheduleRefresh();
         });
     bind(bloc);
 }
@@ -81,13 +81,13 @@ void UsersPaneController::bind(ChatBloc* bloc)
         m_connections << connect(bloc, &BlocBase::stateChanged, this, [this] {
             if (m_bloc && touchesRows(m_bloc->state())) {
                 emit colorsChanged();
-                refresh();
+                scheduleRefresh();
             }
         });
         if (auto* speaker = bloc->speakerCubit())
-            m_connections << connect(speaker, &BlocBase::stateChanged, this, &UsersPaneController::refresh);
+            m_connections << connect(speaker, &BlocBase::stateChanged, this, &UsersPaneController::scheduleRefresh);
         if (auto* volume = bloc->volumeBloc())
-            m_connections << connect(volume, &BlocBase::stateChanged, this, &UsersPaneController::refresh);
+            m_connections << connect(volume, &BlocBase::stateChanged, this, &UsersPaneController::scheduleRefresh);
     }
     refresh();
 }
@@ -102,7 +102,7 @@ void UsersPaneController::setBroadcastingCameras(const QStringList& ids)
         return;
     m_broadcasting = ids;
     emit camerasChanged();
-    refresh();
+    scheduleRefresh();
 }
 
 void UsersPaneController::setPausedCameras(const QStringList& ids)
@@ -111,7 +111,7 @@ void UsersPaneController::setPausedCameras(const QStringList& ids)
         return;
     m_paused = ids;
     emit camerasChanged();
-    refresh();
+    scheduleRefresh();
 }
 
 bool UsersPaneController::arabic()
@@ -167,8 +167,24 @@ UserRowContext UsersPaneController::context() const
     return ctx;
 }
 
+void UsersPaneController::scheduleRefresh()
+{
+    // A burst of controller states (a crowd entering, speaking levels) rebuilds the rows once.
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_refreshPending)
+                refresh();
+        },
+        Qt::QueuedConnection);
+}
+
 void UsersPaneController::refresh()
 {
+    m_refreshPending = false;
     QList<UserRowView> rows;
     if (m_bloc) {
         const UserRowContext ctx = context();

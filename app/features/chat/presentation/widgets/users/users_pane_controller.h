@@ -63,6 +63,8 @@ public:
 
     // Rebuilds the rows from the stores and the controller's lists.
     Q_INVOKABLE void refresh();
+    // Rebuilds them once on the next event-loop turn, however often it is asked before.
+    void scheduleRefresh();
 
     // The row menu of a user, built now; [] for an unknown user.
     Q_INVOKABLE QVariantList rowMenu(const QString& userId) const;
@@ -122,4 +124,5 @@ private:
     UserInfoFetcher m_userInfoFetcher;
     ReportOpener m_reportOpener;
     QList<QMetaObject::Connection> m_connections;
+    bool m_refreshPending = false;
 };
