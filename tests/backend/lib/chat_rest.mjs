@@ -13,11 +13,38 @@ const OPERATIONS = [
   ["send-img", "POST", "/chat/send-img", ["token", "chat_id"], (ctx, entry) => imgAnswer(entry)],
   ["upload-music", "POST", "/chat/upload-music", ["token", "x-upload-diagnostics-id"], (ctx, entry) => musicAnswer(entry)],
   ["emojis", "GET", "/admin/emojis", [], (ctx) => ctx.fixture("chat_emojis")],
-  ["private-chat-create", "POST", "/private-chat/create", ["token", "room_id"], (ctx) => ctx.fixture("chat_private_chat_created")],
+  ["private-chat-create", "POST", "/private-chat/create", ["token", "room_id"], (ctx, entry) => createdChat(ctx, entry)],
   ["private-chat-all", "GET", "/private-chat/all/:roomId", ["token"], (ctx) => ctx.fixture("chat_private_chats")],
-  ["private-chat-msgs", "GET", "/private-chat/get-msgs/:chatKey", ["token", "room_id"], (ctx) => ctx.fixture("chat_private_msgs")],
+  ["private-chat-msgs", "GET", "/private-chat/get-msgs/:chatKey", ["token", "room_id"],
+    (ctx, entry) => (String(entry.params.chatKey).startsWith(MADE_CHAT) ? { ok: true, msgs: [] } : ctx.fixture("chat_private_msgs"))],
   ["private-chat-delete", "DELETE", "/private-chat/delete/:chatKey", ["token", "room_id"], () => ({ ok: true, msg: "chat deleted" })],
 ];
+
+// Keys of the chats made here between two members of the room; they start without messages.
+const MADE_CHAT = "chat-made-";
+
+// A new chat between the caller and the member it names ("to"), when both are in the room;
+// otherwise the fixture's chat.
+function createdChat(ctx, entry) {
+  const fallback = ctx.fixture("chat_private_chat_created");
+  const room = ctx.state.room;
+  const to = entry.body?.to;
+  if (!room || typeof to !== "string") return fallback;
+  const entered = [...room.entries.values()].map((e) => e.user).filter(Boolean);
+  const me = entered.find((u) => u.token === entry.headers.token);
+  const members = [...(room.fixture.users ?? []), ...Object.values(ctx.state.roomPlay?.users ?? {}), ...entered];
+  const partner = members.find((u) => u._id === to);
+  if (!me || !partner) return fallback;
+  const ref = (u) => ({ _id: u._id, username: u.username, type: u.type ?? 0, strong: u.strong ?? 0, img: u.img ?? "" });
+  const key = MADE_CHAT + [me._id, partner._id].sort().join("-");
+  return {
+    ok: true,
+    chat: {
+      _id: `pc-${key}`, roomRef: room.fixture.room._id, key, newMsgs: 0,
+      isUser1Deleted: false, isUser2Deleted: false, user1Ref: ref(me), user2Ref: ref(partner), last: null,
+    },
+  };
+}
 
 const RECORDED_HEADERS = ["token", "room_id", "chat_id", "x-upload-diagnostics-id", "content-type"];
 // Uploaded files larger than this are recorded by size only.

@@ -94,10 +94,18 @@ export function install(ctx) {
     });
   }
 
+  // Every room the lobby lists is a door into the one fixture room, so that a person trying the
+  // client can enter whichever room they pick.
+  function isLobbyRoom(roomId) {
+    const groups = ctx.fixture("lobby_rooms").data ?? [];
+    return groups.some((g) => (g.rooms ?? []).some((r) => r._id === roomId && !r.isMeeting));
+  }
+
   function admit(entry) {
     const f = fixture();
     const q = entry.query;
-    if (q.roomId !== f.room._id && q.roomId !== f.meeting._id) return reject(entry, f.messages.noRoom);
+    const known = q.roomId === f.room._id || q.roomId === f.meeting._id || (!entry.isMeeting && isLobbyRoom(q.roomId));
+    if (!known) return reject(entry, f.messages.noRoom);
     const wanted = entry.isMeeting ? state.config.meetingPassword : state.config.password;
     const given = entry.isMeeting ? q.mp : q.rp;
     if (wanted && given !== wanted) return reject(entry, f.messages.wrongPassword);

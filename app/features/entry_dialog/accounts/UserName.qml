@@ -16,8 +16,14 @@ Column {
     required property T.TextField filePasswordField
     // The field's text when the row starts (the cached user name).
     property string initialText: ""
-    // The entry icon button (UserIconsWidget) at the end of the row.
-    property Component iconButton: null
+    // The entry icon button (UserIconsWidget) at the end of the row; the dialog makes it, so that
+    // it lives in the dialog's own context, and the row only places it.
+    property Item iconButton: null
+    onIconButtonChanged: placeIconButton()
+    function placeIconButton(): void {
+        if (root.iconButton)
+            root.iconButton.parent = icon
+    }
     readonly property alias nameField: nameField
     readonly property alias state: nameState
 
@@ -91,10 +97,11 @@ Column {
                 }
             }
 
-            Loader {
+            Item {
                 id: icon
                 height: parent.height
-                sourceComponent: root.iconButton
+                width: root.iconButton ? root.iconButton.width : 0
+                Component.onCompleted: root.placeIconButton()
             }
         }
     }

@@ -53,9 +53,9 @@ Popup {
         id: iconModel
     }
 
-    Component {
+    UserIconsWidget {
         id: iconButton
-        UserIconsWidget { icons: iconModel }
+        icons: iconModel
     }
 
     function startEntry() { stat.enterAction(meetingRow.field.text) }

@@ -1,5 +1,6 @@
 #include "features/entry_dialog/dialog/enter_icon_list_model.h"
 
+#include "core/constants/api_url.h"
 #include "core/constants/constants.h"
 #include "core/di/service_locator.h"
 #include "core/functions/console.h"
@@ -24,7 +25,8 @@ QVariant EnterIconListModel::data(const QModelIndex& index, int role) const
     const RemoteEnterIconData icon = RemoteEnterIconData::fromJson(m_icons.at(index.row()));
     switch (role) {
     case PathRole:
-        return icon.path.value_or(QString());
+        // A path relative to the service loads from the service, not from beside the view.
+        return ApiUrl::remoteMediaUrl(icon.path.value_or(QString()));
     case KeyRole:
         return icon.key.value_or(QString());
     default:
@@ -34,7 +36,10 @@ QVariant EnterIconListModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> EnterIconListModel::roleNames() const { return {{PathRole, "path"}, {KeyRole, "iconKey"}}; }
 
-QString EnterIconListModel::currentPath() const { return GeneralInfo::userIcon.path.value_or(QString()); }
+QString EnterIconListModel::currentPath() const
+{
+    return ApiUrl::remoteMediaUrl(GeneralInfo::userIcon.path.value_or(QString()));
+}
 
 void EnterIconListModel::choose(int row)
 {

@@ -330,6 +330,8 @@ void ChatBloc::initChatMsgList(const QSizeF& windowSize)
     }
     listRoomMsg.append(HomeModel{std::nullopt, QStringLiteral("initEnter"), std::nullopt,
                                  getInAndGetOutView(QString(), ownName, QStringLiteral("myUser"))});
+    // The window that asked for them shows them now, not at the room's next message.
+    roomMsgsController->add(listRoomMsg);
     const QString now = MsgModel::clockText(QTime::currentTime());
     for (int i = 0; i < 2; ++i) {
         publicChatMessages.append(MsgModel(QString(), QStringLiteral(" msg"), QStringLiteral("style"), now,

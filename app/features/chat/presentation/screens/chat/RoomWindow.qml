@@ -18,6 +18,9 @@ Rectangle {
     LayoutMirroring.enabled: false
     LayoutMirroring.childrenInherit: true
 
+    // The entry's route arguments: the room entered and the name the user entered under.
+    property string roomId: ""
+    property string display_name: ""
     readonly property RoomView room: roomView
     readonly property string usersPane: "qrc:/qt/qml/Morvex/RoomUsers/UsersPane.qml"
     readonly property string messagesPane: "qrc:/qt/qml/Morvex/RoomMessages/MessagesPane.qml"
@@ -362,6 +365,12 @@ Rectangle {
                     height: item ? (item as Item).implicitHeight : 0
                     active: roomView.hasRoom
                     source: roomView.pane(root.composerBar)
+                }
+                // Leaving confirmed from the composer's exit control.
+                Connections {
+                    target: composerSlot.item
+                    ignoreUnknownSignals: true
+                    function onLeaveConfirmed() { roomView.backAction() }
                 }
                 // The composer sends to the chat that is shown.
                 Binding {

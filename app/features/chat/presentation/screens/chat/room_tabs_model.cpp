@@ -1,5 +1,7 @@
 #include "features/chat/presentation/screens/chat/room_tabs_model.h"
 
+#include "core/constants/api_url.h"
+
 #include <QtCore/QRegularExpression>
 
 RoomTabsModel::RoomTabsModel(QObject* parent) : QAbstractListModel(parent)
@@ -95,7 +97,8 @@ int RoomTabsModel::indexOfValue(const QString& value) const
 
 RoomTabsModel::Tab RoomTabsModel::privateTab(const RemoteUser& partner) const
 {
-    return {privateTabTitle(partner.username), partner.id, partner.img};
+    // Pictures named by members load only from http(s) or the service's own relative paths.
+    return {privateTabTitle(partner.username), partner.id, ApiUrl::remoteMediaUrl(partner.img)};
 }
 
 QList<PrivateChatModel>::iterator RoomTabsModel::findChat(const QString& partnerId)
