@@ -49,6 +49,12 @@ export function install(ctx) {
     entry.socket.emit("rejected", { message: rejectionMessage(message) });
   }
 
+  // The service keeps the picture of the enter icon whose key the entry names.
+  function enterIconPath(key) {
+    const icon = (ctx.fixture("app_info_enter_icons").data ?? []).find((i) => i.key === key);
+    return icon?.path;
+  }
+
   function ownUser(entry) {
     const q = entry.query;
     const registered = q.registeredUserId && q.registeredUserId !== "null" ? q.registeredUserId : null;
@@ -56,7 +62,7 @@ export function install(ctx) {
       ...fixture().self,
       _id: registered ?? `u-${entry.socket.id}`,
       username: q.name ?? "",
-      img: q.icon ?? "",
+      img: enterIconPath(q.img) ?? q.icon ?? "",
       os: q.os ?? "",
       status: Number(q.status ?? 0) || 0,
       token: `tok-${entry.socket.id}`,
