@@ -8,11 +8,11 @@
 
 #include "core/functions/console.h"
 
+#include "quick_probe.h"
 #include "test_backend.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
@@ -35,31 +35,14 @@ QQuickWindow* shellWindow()
     return nullptr;
 }
 
-void collect(QObject* root, const QString& name, QList<QQuickItem*>& out)
-{
-    if (!root)
-        return;
-    auto* item = qobject_cast<QQuickItem*>(root);
-    if (item && item->objectName() == name)
-        out << item;
-    if (item) {
-        for (QQuickItem* child : item->childItems())
-            collect(child, name, out);
-    }
-}
+using quick_probe::collect;
+using quick_probe::rowsMentioning;
+using quick_probe::screensDir;
 
 // The shown item of that name anywhere in the window, popups included.
 QQuickItem* shown(QQuickWindow* window, const QString& name)
 {
-    if (!window)
-        return nullptr;
-    QList<QQuickItem*> all;
-    collect(window->contentItem(), name, all);
-    for (QQuickItem* item : std::as_const(all)) {
-        if (item->isVisible() && item->width() > 0 && item->height() > 0)
-            return item;
-    }
-    return nullptr;
+    return window ? quick_probe::shown(window->contentItem(), name) : nullptr;
 }
 
 // The shown delegates of a list, top to bottom.
@@ -73,26 +56,6 @@ QList<QQuickItem*> shownIn(QQuickWindow* window, const QString& list, const QStr
     out.removeIf([](QQuickItem* i) { return !i->isVisible(); });
     std::sort(out.begin(), out.end(), [](QQuickItem* a, QQuickItem* b) { return a->mapToScene({}).y() < b->mapToScene({}).y(); });
     return out;
-}
-
-QString screensDir()
-{
-    QDir dir(qEnvironmentVariable("MORVEX_DATA_DIR"));
-    dir.cdUp();
-    dir.mkpath(QStringLiteral("screens"));
-    return dir.filePath(QStringLiteral("screens"));
-}
-
-// Rows of a message model whose record mentions the text.
-int rowsWith(QAbstractItemModel* model, const QString& text)
-{
-    int n = 0;
-    for (int i = 0; model && i < model->rowCount(); ++i) {
-        const QVariant row = model->data(model->index(i, 0), Qt::UserRole + 3);
-        const QByteArray json = QJsonDocument(QJsonObject::fromVariantMap(row.toMap())).toJson(QJsonDocument::Compact);
-        n += json.contains(text.toUtf8()) ? 1 : 0;
-    }
-    return n;
 }
 
 } // namespace
@@ -257,10 +220,10 @@ private slots:
         // A public message shows at once and stays single when the server's copy comes back.
         typeInto(QStringLiteral("composerField"), publicText);
         clickShown(QStringLiteral("composerSend"));
-        QTRY_COMPARE_WITH_TIMEOUT(rowsWith(publicRows, publicText), 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(rowsMentioning(publicRows, publicText), 1, 1000);
         QTRY_COMPARE(received(QStringLiteral("send-msg")), 1);
         QTest::qWait(500);
-        QCOMPARE(rowsWith(publicRows, publicText), 1);
+        QCOMPARE(rowsMentioning(publicRows, publicText), 1);
         QVERIFY(shown(m_window, QStringLiteral("composerField"))->property("text").toString().isEmpty());
 
         // A private chat from a user's row menu, under a tab of its own.
@@ -273,8 +236,8 @@ private slots:
         typeInto(QStringLiteral("composerField"), privateText);
         clickShown(QStringLiteral("composerSend"));
         QTRY_COMPARE(received(QStringLiteral("send-msg-private")), 1);
-        QTRY_COMPARE(rowsWith(shownMessages(), privateText), 1);
-        QCOMPARE(rowsWith(publicRows, privateText), 0);
+        QTRY_COMPARE(rowsMentioning(shownMessages(), privateText), 1);
+        QCOMPARE(rowsMentioning(publicRows, privateText), 0);
         grab(locale, QStringLiteral("6_private"));
 
         // Back on the room tab, members come and go with notices.

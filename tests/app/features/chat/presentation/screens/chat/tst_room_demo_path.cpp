@@ -6,6 +6,7 @@
 // to <build>/screens/demo_<locale>_<step>.png.
 
 #include "joined_room.h"
+#include "quick_probe.h"
 
 #include "core/localization/localization.h"
 #include "core/navigation/navigation_service.h"
@@ -41,53 +42,16 @@ Q_IMPORT_QML_PLUGIN(Morvex_WidgetsPlugin)
 
 namespace {
 
-QString screensDir()
-{
-    QDir dir(qEnvironmentVariable("MORVEX_DATA_DIR"));
-    dir.cdUp();
-    dir.mkpath(QStringLiteral("screens"));
-    return dir.filePath(QStringLiteral("screens"));
-}
-
-void collect(QQuickItem* root, const QString& name, QList<QQuickItem*>& out)
-{
-    if (!root)
-        return;
-    if (root->objectName() == name)
-        out << root;
-    for (QQuickItem* child : root->childItems())
-        collect(child, name, out);
-}
-
-// The shown item of that name (delegates are found through the visual tree only).
-QQuickItem* shown(QQuickItem* root, const QString& name)
-{
-    QList<QQuickItem*> all;
-    collect(root, name, all);
-    for (QQuickItem* item : std::as_const(all)) {
-        if (item->isVisible())
-            return item;
-    }
-    return nullptr;
-}
+using quick_probe::collect;
+using quick_probe::rowsMentioning;
+using quick_probe::screensDir;
+using quick_probe::shown;
 
 QList<QQuickItem*> all(QQuickItem* root, const QString& name)
 {
     QList<QQuickItem*> out;
     collect(root, name, out);
     return out;
-}
-
-// Rows of a message list whose drawn record mentions the text.
-int rowsWith(QAbstractItemModel* model, const QString& text)
-{
-    int n = 0;
-    for (int i = 0; model && i < model->rowCount(); ++i) {
-        const QVariant row = model->data(model->index(i, 0), Qt::UserRole + 3);
-        const QByteArray json = QJsonDocument(QJsonObject::fromVariantMap(row.toMap())).toJson(QJsonDocument::Compact);
-        n += json.contains(text.toUtf8()) ? 1 : 0;
-    }
-    return n;
 }
 
 } // namespace
@@ -259,13 +223,13 @@ private slots:
 
         // A public message shows at once and stays single after the server's copy.
         typeAndSend(publicText);
-        QTRY_COMPARE_WITH_TIMEOUT(rowsWith(publicRows, publicText), 1, 500);
+        QTRY_COMPARE_WITH_TIMEOUT(rowsMentioning(publicRows, publicText), 1, 500);
         QTRY_COMPARE(m_room->receivedCount(QStringLiteral("send-msg")), 1);
         QTRY_VERIFY(std::any_of(m_room->bloc->listRoomMsg.cbegin(), m_room->bloc->listRoomMsg.cend(),
                                 [](const HomeModel& m) { return m.clientId.has_value()
                                                                 && !m.id.value_or(QString()).startsWith("temp_"); }));
         QTest::qWait(300);
-        QCOMPARE(rowsWith(publicRows, publicText), 1);
+        QCOMPARE(rowsMentioning(publicRows, publicText), 1);
         QVERIFY(shown(root(), QStringLiteral("composerField"))->property("text").toString().isEmpty());
         grab(locale, QStringLiteral("2_public_message"));
 
@@ -296,12 +260,12 @@ private slots:
 
         // The composer sends to the chat that is shown.
         typeAndSend(privateText);
-        QTRY_COMPARE_WITH_TIMEOUT(rowsWith(privateRows, privateText), 1, 500);
+        QTRY_COMPARE_WITH_TIMEOUT(rowsMentioning(privateRows, privateText), 1, 500);
         QTRY_COMPARE(m_room->receivedCount(QStringLiteral("send-msg-private")), 1);
         const QJsonObject sent = m_room->received(QStringLiteral("send-msg-private")).first()["args"][0].toObject();
         QCOMPARE(sent["key"].toString(), QStringLiteral("chat-demo"));
         QCOMPARE(m_room->receivedCount(QStringLiteral("send-msg")), 1);
-        QCOMPARE(rowsWith(publicRows, privateText), 0);
+        QCOMPARE(rowsMentioning(publicRows, privateText), 0);
         // The server's copy replaces the optimistic row.
         const QJsonObject body{{"type", "msg"}, {"msg", privateText}, {"style", sent["style"].toString()},
                                {"clientId", sent["clientId"].toString()}, {"user", meRef}};
@@ -311,7 +275,7 @@ private slots:
         QTRY_VERIFY(!PrivateChatSession::instance().messages.isEmpty()
                     && PrivateChatSession::instance().messages.first().id.value_or(QString()) == QLatin1String("pm-1"));
         QTest::qWait(200);
-        QCOMPARE(rowsWith(privateRows, privateText), 1);
+        QCOMPARE(rowsMentioning(privateRows, privateText), 1);
         grab(locale, QStringLiteral("4_private_chat"));
 
         // Back on the room tab, members joining and leaving give notices.
@@ -330,7 +294,7 @@ private slots:
         const int afterJoin = publicRows->rowCount();
         m_backend->control("POST", "/__test/room/play/presence", QJsonObject{{"type", "dis-user"}, {"user", "visitor"}});
         QTRY_VERIFY(publicRows->rowCount() > afterJoin);
-        QCOMPARE(rowsWith(publicRows, publicText), 1);
+        QCOMPARE(rowsMentioning(publicRows, publicText), 1);
         grab(locale, QStringLiteral("5_presence"));
 
         // Closing the private tab drops only that chat's view; the public list stays.

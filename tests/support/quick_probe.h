@@ -1,0 +1,58 @@
+#pragma once
+// Finding items of a Qt Quick scene by object name, as a person sees them, and where view tests
+// save their pictures. Header-only so that tests without Qt Quick need not link it.
+
+#include <QtCore/QAbstractItemModel>
+#include <QtCore/QDir>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtQuick/QQuickItem>
+
+#include <algorithm>
+
+namespace quick_probe {
+
+// <build>/screens, made when missing.
+inline QString screensDir()
+{
+    QDir dir(qEnvironmentVariable("MORVEX_DATA_DIR"));
+    dir.cdUp();
+    dir.mkpath(QStringLiteral("screens"));
+    return dir.filePath(QStringLiteral("screens"));
+}
+
+// Every item of that name under root, through the visual tree (delegates have no QObject parent).
+inline void collect(QQuickItem* root, const QString& name, QList<QQuickItem*>& out)
+{
+    if (!root)
+        return;
+    if (root->objectName() == name)
+        out << root;
+    for (QQuickItem* child : root->childItems())
+        collect(child, name, out);
+}
+
+// The first visible item of that name with an area, or none.
+inline QQuickItem* shown(QQuickItem* root, const QString& name)
+{
+    QList<QQuickItem*> all;
+    collect(root, name, all);
+    const auto it = std::find_if(all.cbegin(), all.cend(), [](QQuickItem* i) {
+        return i->isVisible() && i->width() > 0 && i->height() > 0;
+    });
+    return it == all.cend() ? nullptr : *it;
+}
+
+// Rows of a message model whose drawn record (role Qt::UserRole + 3) mentions the text.
+inline int rowsMentioning(const QAbstractItemModel* model, const QString& text)
+{
+    int n = 0;
+    for (int i = 0; model && i < model->rowCount(); ++i) {
+        const QVariant row = model->data(model->index(i, 0), Qt::UserRole + 3);
+        const QByteArray json = QJsonDocument(QJsonObject::fromVariantMap(row.toMap())).toJson(QJsonDocument::Compact);
+        n += json.contains(text.toUtf8()) ? 1 : 0;
+    }
+    return n;
+}
+
+} // namespace quick_probe
