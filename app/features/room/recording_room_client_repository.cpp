@@ -55,13 +55,17 @@ void RecordingRoomClientRepository::startMic()
     m_pendingMicStart = false;
     m_micProducer = true;
     m_presence.start([this] { return m_sendConnected; }, [this](bool active) { reportMicPresence(active); });
+    emit micProducerChanged();
 }
 
 void RecordingRoomClientRepository::stopMic()
 {
     m_presence.stop();
+    const bool had = m_micProducer;
     m_micProducer = false;
     m_pendingMicStart = false;
+    if (had)
+        emit micProducerChanged();
 }
 
 QFuture<void> RecordingRoomClientRepository::dispose()
@@ -157,13 +161,18 @@ QFuture<void> RecordingRoomClientRepository::muteMic()
 {
     record(QStringLiteral("muteMic"));
     m_micPaused = m_micProducer;
+    if (m_micProducer)
+        emit micProducerChanged();
     return done();
 }
 
 QFuture<void> RecordingRoomClientRepository::unmuteMic()
 {
     record(QStringLiteral("unmuteMic"));
+    const bool wasPaused = m_micProducer && m_micPaused;
     m_micPaused = false;
+    if (wasPaused)
+        emit micProducerChanged();
     return done();
 }
 

@@ -97,6 +97,9 @@ signals:
     void cameraReproduced(const QString& producerId);
     // The own camera's preview (localRenderer) came or went.
     void localRendererChanged();
+    // The own microphone producer came, went, paused or resumed (hasActiveMicProducer and
+    // isMicPaused already answer with the new state). It may also come for the other producers.
+    void micProducerChanged();
 
 protected:
     // Calls the presence callback, if any; an error inside it is logged and goes no further.

@@ -66,6 +66,10 @@ RoomMediaClient::RoomMediaClient(Deps deps, QObject* parent)
     ServerLog::activate();
     ServerLog::setUserContext(m_peerId, m_displayName);
     ServerLog::setRoomContext(m_roomId);
+    // Queued, so that listeners read the pause mark that is set right after the producer's event.
+    if (m_producers)
+        connect(m_producers, &BlocBase::stateChanged, this, &RoomClientRepository::micProducerChanged,
+            Qt::QueuedConnection);
     subscribeMediaDevices();
 }
 
