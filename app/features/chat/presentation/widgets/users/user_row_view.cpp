@@ -27,7 +27,8 @@ QString statusIconFor(const RemoteUser& user, const UserRowContext& ctx)
 
 QString micIconFor(const RemoteUser& user, const UserRowContext& ctx, bool self)
 {
-    const bool live = contains(ctx.speakerQueue, user.id) && (!self || ctx.ownMicProducing);
+    // The own row is live only while the own microphone is really heard.
+    const bool live = contains(ctx.speakerQueue, user.id) && (!self || (ctx.ownMicProducing && !ctx.ownMicPaused));
     if (live)
         return contains(ctx.mutedSpeakers, user.id) ? QStringLiteral("assets/images/stop_talking.png")
                                                     : QStringLiteral("assets/images/miguel.png");

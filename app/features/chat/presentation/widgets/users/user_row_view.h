@@ -28,7 +28,8 @@ struct UserRowContext {
     bool showFlags = false;                // general setting "SFP" is "true"
     bool soundOff = false;                 // the room sound is switched off
     QHash<QString, double> levels;         // speaking level by trimmed display name
-    bool ownMicProducing = false;          // the own microphone producer runs
+    bool ownMicProducing = false;          // the own microphone producer exists and is not closed
+    bool ownMicPaused = false;             // ... and is paused (a supervisor's mute)
     QStringList broadcastingCameras;
     QStringList pausedCameras;
 };

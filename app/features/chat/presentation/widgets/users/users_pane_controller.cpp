@@ -94,6 +94,9 @@ void UsersPaneController::bind(ChatBloc* bloc)
             m_connections << connect(speaker, &BlocBase::stateChanged, this, &UsersPaneController::scheduleRefresh);
         if (auto* volume = bloc->volumeBloc())
             m_connections << connect(volume, &BlocBase::stateChanged, this, &UsersPaneController::scheduleRefresh);
+        if (const auto& media = bloc->roomClientRepository)
+            m_connections << connect(media.get(), &RoomClientRepository::micProducerChanged, this,
+                                     &UsersPaneController::scheduleRefresh);
     }
     refresh();
 }
@@ -154,6 +157,7 @@ UserRowContext UsersPaneController::context() const
             for (auto it = volume->levels().cbegin(); it != volume->levels().cend(); ++it)
                 ctx.levels.insert(it.key(), it.value());
         ctx.ownMicProducing = m_bloc->roomClientRepository && m_bloc->roomClientRepository->hasActiveMicProducer();
+        ctx.ownMicPaused = ctx.ownMicProducing && m_bloc->roomClientRepository->isMicPaused();
     }
     return ctx;
 }
@@ -210,7 +214,7 @@ QList<MenuEntry> UsersPaneController::rowMenuEntries(const QString& userId) cons
     in.arabic = arabic();
     in.speakerQueue = ctx.speakerQueue;
     in.ownMicProducing = ctx.ownMicProducing;
-    in.ownMicPaused = ctx.ownMicProducing && m_bloc->roomClientRepository->isMicPaused();
+    in.ownMicPaused = ctx.ownMicPaused;
     in.broadcastingCameras = ctx.broadcastingCameras;
     in.pausedCameras = ctx.pausedCameras;
     return users_pane::rowMenu(in, &UsersPaneController::translated);

@@ -97,6 +97,7 @@ UserRowContext contextFrom(const QString& spec)
         else if (k == "soundOff") ctx.soundOff = v == "true";
         else if (k == "level") ctx.levels.insert(v.section(':', 0, 0), v.section(':', 1).toDouble());
         else if (k == "producing") ctx.ownMicProducing = v == "true";
+        else if (k == "micPaused") ctx.ownMicPaused = v == "true";
         else if (k == "cams") ctx.broadcastingCameras = list;
         else if (k == "paused") ctx.pausedCameras = list;
         else if (k == "viewer") ctx.viewer = user(obj(v.toUtf8().constData()));
@@ -316,6 +317,18 @@ private slots:
                                                   << "assets/images/microphone-wait.png";
         QTest::newRow("own row with producer") << obj(R"({"_id": "u-me"})") << "speakers=u-me;producing=true" << "mic"
                                                << "assets/images/miguel.png";
+        // A paused own producer is not heard: the row falls back to the later marks.
+        QTest::newRow("own row paused, queued") << obj(R"({"_id": "u-me"})")
+                                                << "speakers=u-me;queue=u-me;producing=true;micPaused=true" << "mic"
+                                                << "assets/images/microphone-wait.png";
+        QTest::newRow("own row paused, muted speaker") << obj(R"({"_id": "u-me"})")
+                                                       << "speakers=u-me;mutedSpeakers=u-me;producing=true;micPaused=true"
+                                                       << "mic" << "";
+        QTest::newRow("own row paused, no right") << obj(R"({"_id": "u-me", "can_use_mic": false})")
+                                                  << "speakers=u-me;producing=true;micPaused=true" << "mic"
+                                                  << "assets/images/icons/mic_off.png";
+        QTest::newRow("other speaker with own mic paused") << obj(R"({})") << "speakers=u-1;producing=true;micPaused=true"
+                                                           << "mic" << "assets/images/miguel.png";
         QTest::newRow("mic withdrawn") << obj(R"({"server_can_use_mic": false})") << "" << "mic"
                                        << "assets/images/icons/mic_off.png";
         QTest::newRow("camera withdrawn") << obj(R"({"can_use_camera": false})") << "cams=u-1" << "camera"
