@@ -6,13 +6,14 @@ import Morvex.RoomComposer
 // The bar at the foot of the room's left panel: microphone, own-speaker mute, camera, room sound, and the
 // title with who speaks and the speaking time.
 // Properties:
-//   roomClient (QtObject)  the room's media client, handed on to the room-sound button.
+//   roomClient (QtObject)  the room's media client, handed on to the room-sound button (the room
+//                          controller's by default).
 //   model (read-only)      the ControlBarModel behind it.
 Rectangle {
     id: root
     objectName: "controlBar"
 
-    property QtObject roomClient: null
+    property QtObject roomClient: bar.roomClient
     readonly property ControlBarModel model: bar
 
     implicitWidth: 400
@@ -32,19 +33,15 @@ Rectangle {
         anchors.rightMargin: 6
         spacing: 6
 
-        ToolButton {
+        Microphone {
             id: micButton
             objectName: "controlMic"
             anchors.verticalCenter: parent.verticalCenter
-            width: 42
-            height: 42
-            icon.source: !bar.micAllowed ? "icons/mic_off.svg"
-                         : bar.isSpeaker ? "icons/mic_on.svg"
-                         : bar.inMicQueue ? "icons/mic_wait.svg" : "icons/mic.svg"
-            icon.color: "transparent"
-            icon.width: 30
-            icon.height: 30
-            onClicked: bar.pressMic()
+            roomClient: bar.roomClient
+            allowed: bar.micAllowed
+            isSpeaker: bar.isSpeaker
+            fontColor: bar.fontColor
+            onActivated: bar.pressMic()
         }
 
         ToolButton {

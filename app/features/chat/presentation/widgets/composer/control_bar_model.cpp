@@ -46,6 +46,9 @@ ControlBarModel::ControlBarModel(QObject* parent) : RoomViewModel(parent)
                                                     QStringLiteral("#2e7d32"));
         });
     }
+    // The own-speaker mute follows the own producer, which changes without a controller state.
+    if (ChatBloc* b = bloc(); b && b->roomClientRepository)
+        connect(b->roomClientRepository.get(), &RoomClientRepository::micProducerChanged, this, [this] { refresh(); });
     attach();
     syncIsLeftFromStorage();
 }
@@ -77,6 +80,7 @@ bool ControlBarModel::micAllowed() const
 
 bool ControlBarModel::isSpeaker() const { return bloc() && listed(bloc()->speakerQueue); }
 bool ControlBarModel::inMicQueue() const { return bloc() && listed(bloc()->micQueue); }
+QObject* ControlBarModel::roomClient() const { return bloc() ? bloc()->roomClientRepository.get() : nullptr; }
 
 bool ControlBarModel::showMuteSpeaker() const
 {

@@ -18,6 +18,8 @@ class ControlBarModel : public RoomViewModel {
     Q_PROPERTY(bool micAllowed READ micAllowed NOTIFY changed)
     Q_PROPERTY(bool isSpeaker READ isSpeaker NOTIFY changed)
     Q_PROPERTY(bool inMicQueue READ inMicQueue NOTIFY changed)
+    // The room's media client, for the controls that read the own producers.
+    Q_PROPERTY(QObject* roomClient READ roomClient NOTIFY changed)
     // The own microphone is live and the user is on the speaker list.
     Q_PROPERTY(bool showMuteSpeaker READ showMuteSpeaker NOTIFY changed)
     Q_PROPERTY(bool speakerMuted READ speakerMuted NOTIFY changed)
@@ -36,6 +38,7 @@ public:
     bool micAllowed() const;
     bool isSpeaker() const;
     bool inMicQueue() const;
+    QObject* roomClient() const;
     bool showMuteSpeaker() const;
     bool speakerMuted() const;
     bool isMeeting() const;

@@ -1,9 +1,10 @@
-// The speaker button and the emoji panel as views: loaded offscreen over their holders, checked
+// The speaker button, the microphone button and the emoji panel as views: loaded offscreen over their holders, checked
 // through their items and models, clicked, and grabbed to PNG in both languages. The emoji
 // catalogue and its pictures come from a small HTTP server inside the test.
 
 #include "features/chat/presentation/controllers/emoji_cubit.h"
 #include "features/chat/presentation/controllers/emoji_panel_model.h"
+#include "features/chat/presentation/controllers/microphone_model.h"
 #include "features/chat/presentation/controllers/speaker_btn_model.h"
 
 #include "core/constants/system_settings.h"
@@ -15,6 +16,7 @@
 #include "features/chat/data/service_manager/service_manager.h"
 #include "features/chat/data/session/room_session.h"
 #include "features/chat/data/socket/real_chat_repo.h"
+#include "features/media_devices/media_devices_bloc.h"
 #include "features/room/recording_room_client_repository.h"
 
 #include <QtCore/QBuffer>
@@ -173,6 +175,32 @@ class TestControllerViews : public QObject {
     std::shared_ptr<EmojiCubit> m_emoji;
     EmojiServer m_server;
     std::unique_ptr<QQmlEngine> m_engine;
+    // The machine's devices as the test scripts them.
+    QList<webrtc::MediaDeviceInfo> m_machineDevices;
+    std::shared_ptr<MediaDevicesBloc> m_devices;
+
+    // Plugs in (or pulls out) the one microphone and waits until the devices holder knows it.
+    void setMicrophonePlugged(bool plugged)
+    {
+        m_machineDevices.clear();
+        if (plugged)
+            m_machineDevices.append({QStringLiteral("mic-1"), QStringLiteral("g"), QStringLiteral("audioinput"),
+                                     QStringLiteral("Desk microphone")});
+        m_devices->add(MediaDeviceReLoading{});
+        QTRY_COMPARE(m_devices->state().audioInputs.size(), plugged ? 1 : 0);
+    }
+
+    std::unique_ptr<QQuickWindow> showMicrophone(const QString& locale, bool allowed, bool isSpeaker, QObject** root)
+    {
+        return show(QByteArray("import QtQuick\nimport Morvex.ChatControllers\n"
+                               "Rectangle { width: 160; height: 48; color: '#2e4a62'\n"
+                               "  LayoutMirroring.enabled: ")
+                        + (locale == "ar" ? "true" : "false")
+                        + "\n  LayoutMirroring.childrenInherit: true\n"
+                          "  Microphone { anchors.centerIn: parent; allowed: "
+                        + (allowed ? "true" : "false") + "; isSpeaker: " + (isSpeaker ? "true" : "false") + " } }",
+                    root);
+    }
 
     // A window with the given QML text as its content, sized to it.
     std::unique_ptr<QQuickWindow> show(const QByteArray& qml, QObject** rootOut)
@@ -250,6 +278,12 @@ private slots:
         locator.registerLazySingleton<SpeakerCubit>([this] { return m_speaker; });
         locator.registerFactory<ServiceManager>([this] { return std::make_shared<ServiceManager>(m_chatRepo); });
         locator.registerLazySingleton<EmojiCubit>([this] { return m_emoji; });
+        MediaDevicesBloc::DeviceSource source;
+        source.enumerate = [this] { return QtFuture::makeReadyFuture(m_machineDevices); };
+        source.setChangeListener = [](std::function<void()>) {};
+        source.microphonePermission = [] { return std::optional<QString>(); };
+        m_devices = std::make_shared<MediaDevicesBloc>(source);
+        locator.registerLazySingleton<MediaDevicesBloc>([this] { return m_devices; });
 
         m_engine = std::make_unique<QQmlEngine>();
         // Where the static modules put their qmldir files.
@@ -390,6 +424,143 @@ private slots:
         }
         QVERIFY(m_localization->setLocale("en"));
         m_speaker->enableSpeaker();
+    }
+
+    // --- microphone button ---
+
+    // What the button shows for the own rights, speaker place and producer, in both languages.
+    void microphoneShowsTheOwnMicrophone_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<bool>("isSpeaker");
+        QTest::addColumn<QString>("producer"); // "", "live" or "paused"
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("listener") << "en" << true << false << "" << "talk" << "icons/talk.png";
+        QTest::newRow("listener, Arabic") << "ar" << true << false << "" << "تحدث" << "icons/talk.png";
+        QTest::newRow("no right") << "en" << false << false << "" << "talk" << "icons/mic_disabled.png";
+        QTest::newRow("speaker still starting") << "en" << true << true << "" << "talk" << "icons/talk.png";
+        QTest::newRow("talking") << "en" << true << true << "live" << "stop" << "icons/talking.png";
+        QTest::newRow("talking, Arabic") << "ar" << true << true << "live" << "توقف" << "icons/talking.png";
+        QTest::newRow("paused by a supervisor") << "en" << true << true << "paused" << "talk" << "icons/talk.png";
+        QTest::newRow("producer left over without a place") << "en" << true << false << "live" << "talk" << "icons/talk.png";
+        // Talking wins over the right: the picture says what is heard.
+        QTest::newRow("talking without the right") << "en" << false << true << "live" << "stop" << "icons/talking.png";
+    }
+    void microphoneShowsTheOwnMicrophone()
+    {
+        QFETCH(QString, locale);
+        QFETCH(bool, allowed);
+        QFETCH(bool, isSpeaker);
+        QFETCH(QString, producer);
+        QFETCH(QString, label);
+        QFETCH(QString, icon);
+        setMicrophonePlugged(true);
+        QVERIFY(m_localization->setLocale(locale));
+        RecordingRoomClientRepository client;
+        if (!producer.isEmpty())
+            client.setActiveMicProducer(true);
+        if (producer == QLatin1String("paused"))
+            client.muteMic();
+        QObject* root = nullptr;
+        auto window = showMicrophone(locale, allowed, isSpeaker, &root);
+        QVERIFY(window);
+        auto* button = childItem<QQuickItem>(root, "microphone");
+        qvariant_cast<MicrophoneModel*>(button->property("model"))->setRoomClient(&client);
+        QCOMPARE(childItem<QQuickItem>(root, "microphoneLabel")->property("text").toString(), label);
+        auto* picture = childItem<QQuickItem>(root, "microphoneIcon");
+        QVERIFY2(picture->property("source").toUrl().toString().endsWith(icon),
+                 qPrintable(picture->property("source").toUrl().toString()));
+        QTRY_COMPARE(picture->property("status").toInt(), 1); // the picture is packaged
+        QVERIFY(!childItem<QQuickItem>(root, "microphoneNoInput")->isVisible());
+        QVERIFY(m_localization->setLocale("en"));
+    }
+
+    // One button over a media client whose producer comes, is paused by a supervisor, resumes and
+    // goes, and over a machine whose microphone is pulled out and plugged in again.
+    void microphoneFollowsProducerAndDevices()
+    {
+        setMicrophonePlugged(true);
+        RecordingRoomClientRepository client;
+        QObject* root = nullptr;
+        auto window = showMicrophone("en", true, true, &root);
+        QVERIFY(window);
+        auto* button = childItem<QQuickItem>(root, "microphone");
+        auto* model = qvariant_cast<MicrophoneModel*>(button->property("model"));
+        model->setRoomClient(&client);
+        QSignalSpy presses(button, SIGNAL(activated()));
+        auto* label = childItem<QQuickItem>(root, "microphoneLabel");
+        auto* area = childItem<QQuickItem>(root, "microphoneArea");
+        const auto click = [&] {
+            QTest::mouseClick(window.get(), Qt::LeftButton, {}, area->mapToScene(area->boundingRect().center()).toPoint());
+        };
+        QCOMPARE(label->property("text").toString(), QStringLiteral("talk"));
+
+        client.setActiveMicProducer(true);
+        QCOMPARE(label->property("text").toString(), QStringLiteral("stop"));
+        client.muteMic();
+        QCOMPARE(label->property("text").toString(), QStringLiteral("talk"));
+        client.unmuteMic();
+        QCOMPARE(label->property("text").toString(), QStringLiteral("stop"));
+        click();
+        QCOMPARE(presses.size(), 1);
+        QVERIFY(!model->busy());
+        client.setActiveMicProducer(false);
+        QCOMPARE(label->property("text").toString(), QStringLiteral("talk"));
+
+        // Without a microphone the button is the crossed-out picture and a press does nothing.
+        setMicrophonePlugged(false);
+        QTRY_VERIFY(childItem<QQuickItem>(root, "microphoneNoInput")->isVisible());
+        QVERIFY(!label->isVisible());
+        grab(*window, QStringLiteral("microphone_no_input"));
+        click();
+        QCOMPARE(presses.size(), 1);
+
+        setMicrophonePlugged(true);
+        QTRY_VERIFY(label->isVisible());
+        click();
+        QCOMPARE(presses.size(), 2);
+    }
+
+    // A press that arrives while the owner still handles the first one does not reach it again.
+    void microphoneIgnoresAPressDuringThePress()
+    {
+        setMicrophonePlugged(true);
+        MicrophoneModel model(m_devices);
+        int handled = 0;
+        connect(&model, &MicrophoneModel::activated, this, [&] {
+            ++handled;
+            QVERIFY(model.busy());
+            model.press();
+        });
+        model.press();
+        QCOMPARE(handled, 1);
+        QVERIFY(!model.busy());
+    }
+
+    void microphoneScreens()
+    {
+        setMicrophonePlugged(true);
+        for (const QString& locale : {QStringLiteral("en"), QStringLiteral("ar")}) {
+            QVERIFY(m_localization->setLocale(locale));
+            for (bool live : {false, true}) {
+                RecordingRoomClientRepository client;
+                client.setActiveMicProducer(live);
+                QObject* root = nullptr;
+                auto window = showMicrophone(locale, true, true, &root);
+                QVERIFY(window);
+                auto* button = childItem<QQuickItem>(root, "microphone");
+                qvariant_cast<MicrophoneModel*>(button->property("model"))->setRoomClient(&client);
+                auto* label = childItem<QQuickItem>(root, "microphoneLabel");
+                auto* icon = childItem<QQuickItem>(root, "microphoneIcon");
+                QTRY_COMPARE(icon->property("status").toInt(), 1);
+                QVERIFY(label->width() > 10);
+                QVERIFY(button->width() >= label->width() + icon->width());
+                grab(*window, QStringLiteral("microphone_%1_%2").arg(locale, live ? "talking" : "talk"));
+            }
+        }
+        QVERIFY(m_localization->setLocale("en"));
     }
 
     // --- emoji panel ---

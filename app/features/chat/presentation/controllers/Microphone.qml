@@ -1,0 +1,99 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Morvex.ChatControllers
+
+// The talk button of a room's bar: "talk" or "stop" with its picture, or a grey crossed-out
+// microphone that does nothing while the machine has no microphone.
+// Properties:
+//   roomClient (QtObject)  the room's media client, whose own producer decides talking.
+//   allowed, isSpeaker     the own user's two microphone rights together, and the speaker place.
+//   fontColor              the label's colour.
+// Signals:
+//   activated()            a press to be handled by the owner (ask for or give back the microphone).
+Item {
+    id: root
+    objectName: "microphone"
+
+    property QtObject roomClient: null
+    property bool allowed: false
+    property bool isSpeaker: false
+    property color fontColor: "white"
+    readonly property MicrophoneModel model: mic
+    signal activated()
+
+    implicitWidth: mic.hasAudioInput ? content.implicitWidth + 12 : 36
+    implicitHeight: 40
+
+    MicrophoneModel {
+        id: mic
+        roomClient: root.roomClient
+        allowed: root.allowed
+        isSpeaker: root.isSpeaker
+        onActivated: root.activated()
+    }
+
+    Rectangle {
+        objectName: "microphoneHover"
+        anchors.fill: parent
+        radius: 6
+        color: "black"
+        opacity: mic.hasAudioInput && area.containsMouse ? 0.2 : 0
+    }
+
+    Rectangle {
+        objectName: "microphoneNoInput"
+        visible: !mic.hasAudioInput
+        anchors.centerIn: parent
+        width: 32
+        height: 32
+        radius: 8
+        color: "#e0e0e0"
+        Image {
+            anchors.centerIn: parent
+            width: 24
+            height: 24
+            fillMode: Image.PreserveAspectFit
+            source: mic.iconSource
+            sourceSize.height: 48
+            opacity: 0.6
+        }
+    }
+
+    Row {
+        id: content
+        visible: mic.hasAudioInput
+        anchors.centerIn: parent
+        spacing: 4
+
+        Image {
+            objectName: "microphoneIcon"
+            anchors.verticalCenter: parent.verticalCenter
+            height: 26
+            width: 26
+            fillMode: Image.PreserveAspectFit
+            source: mic.iconSource
+            sourceSize.height: 52
+        }
+
+        Label {
+            objectName: "microphoneLabel"
+            anchors.verticalCenter: parent.verticalCenter
+            text: mic.label
+            color: root.fontColor
+            font.pixelSize: 13
+        }
+    }
+
+    MouseArea {
+        id: area
+        objectName: "microphoneArea"
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: mic.hasAudioInput ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onClicked: mic.press()
+    }
+
+    ToolTip.visible: area.containsMouse
+    ToolTip.delay: 600
+    ToolTip.text: "mic"
+}
