@@ -323,6 +323,15 @@ Rectangle {
                     }
                     // qmllint enable unqualified
 
+                    // The shared video and music players of the public room float here, over its
+                    // messages, under the room tab only.
+                    Item {
+                        objectName: "roomMediaPlayers"
+                        anchors.fill: parent
+                        z: 1
+                        visible: roomView.tabs.currentIndex === 0
+                    }
+
                     // Text stopped: the held-back count and the control that enables the text.
                     Row {
                         objectName: "textStoppedBadge"

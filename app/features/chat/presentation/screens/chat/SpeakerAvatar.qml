@@ -1,18 +1,26 @@
 pragma ComponentBehavior: Bound
-// One current speaker: picture, red ring while heard, position number and muted badge.
+// One current speaker: picture, red ring while heard, position number and muted badge. The number
+// and the badge keep to the bottom-right corner in both directions.
 import QtQuick
 import Morvex.Widgets
 
 Item {
     id: speaker
+    objectName: "speakerAvatar"
     property color fontColor: "black"
+    required property string userId
     required property string img
+    required property string picture
     required property int position
     required property bool ring
     required property bool muted
     width: 40
     height: 40
+    LayoutMirroring.enabled: false
+    LayoutMirroring.childrenInherit: true
+
     Rectangle {
+        objectName: "speakerRing"
         anchors.fill: parent
         radius: 20
         color: "transparent"
@@ -20,20 +28,28 @@ Item {
         border.color: "#e53935"
     }
     CustomImage {
+        objectName: "speakerPicture"
         anchors.centerIn: parent
-        width: 32
-        height: 32
+        width: speaker.picture === "plain" ? 28 : 32
+        height: width
         address: speaker.img
-        visible: speaker.img.length > 0
+        visible: speaker.picture !== "thumbnail"
     }
-    Image {
+    Rectangle {
         anchors.centerIn: parent
         width: 32
         height: 32
-        visible: speaker.img.length === 0
-        source: Assets.url("assets/images/thumbnail.jpg")
+        radius: 24
+        clip: true
+        color: "transparent"
+        visible: speaker.picture === "thumbnail"
+        Image {
+            anchors.fill: parent
+            source: Assets.url("assets/images/thumbnail.jpg")
+        }
     }
     Text {
+        objectName: "speakerPosition"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.rightMargin: -8
@@ -43,6 +59,7 @@ Item {
         color: speaker.fontColor
     }
     Image {
+        objectName: "speakerMutedBadge"
         visible: speaker.muted
         x: parent.width + 7 - 20
         y: parent.height + 7 - 20

@@ -13,7 +13,8 @@ Rectangle {
 
     color: background
     height: speakerRepeater.count > 0 ? flow.implicitHeight + 8 : 0
-    clip: true
+    // The muted badges reach past the band's lower edge, over the messages.
+    z: 1
 
     Flow {
         id: flow

@@ -32,6 +32,9 @@ QList<SpeakerStripModel::Speaker> SpeakerStripModel::build(const QMap<QString, d
             s.img = ApiUrl::remoteMediaUrl(user->img);
         else if (!user->member->img.isEmpty())
             s.img = ApiUrl::remoteMediaUrl(user->member->img);
+        // An address that is empty or refused falls back to the built-in picture.
+        if (!s.img.isEmpty())
+            s.picture = user->member ? QStringLiteral("member") : QStringLiteral("plain");
         s.position = int(out.size()) + 1;
         s.ring = it.value() > kRingLevel;
         s.muted = mutedSpeakers.contains(user->id);
@@ -66,11 +69,12 @@ QVariant SpeakerStripModel::data(const QModelIndex& index, int role) const
     case PositionRole: return s.position;
     case RingRole: return s.ring;
     case MutedRole: return s.muted;
+    case PictureRole: return s.picture;
     default: return {};
     }
 }
 
 QHash<int, QByteArray> SpeakerStripModel::roleNames() const
 {
-    return {{UserIdRole, "userId"}, {ImageRole, "img"}, {PositionRole, "position"}, {RingRole, "ring"}, {MutedRole, "muted"}};
+    return {{UserIdRole, "userId"}, {ImageRole, "img"}, {PositionRole, "position"}, {RingRole, "ring"}, {MutedRole, "muted"}, {PictureRole, "picture"}};
 }

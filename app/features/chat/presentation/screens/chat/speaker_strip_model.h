@@ -16,12 +16,15 @@ class SpeakerStripModel : public QAbstractListModel {
     QML_ELEMENT
     QML_UNCREATABLE("Owned by RoomView")
 public:
-    enum Role { UserIdRole = Qt::UserRole + 1, ImageRole, PositionRole, RingRole, MutedRole };
+    enum Role { UserIdRole = Qt::UserRole + 1, ImageRole, PositionRole, RingRole, MutedRole, PictureRole };
     static constexpr double kRingLevel = 0.08;
 
     struct Speaker {
         QString userId;
         QString img;
+        // How img is drawn: "plain" (a visitor's picture, 28 by 28), "member" (a member file's
+        // picture, 32 by 32) or "thumbnail" (the built-in picture; img is empty).
+        QString picture = QStringLiteral("thumbnail");
         int position = 0;
         bool ring = false;
         bool muted = false;

@@ -320,6 +320,46 @@ private slots:
         QCOMPARE(model.rowCount(), 1);
     }
 
+    // Which picture an avatar draws; the own user is found when no joined user has the name.
+    void speakerStripPicture_data()
+    {
+        QTest::addColumn<QString>("img");
+        QTest::addColumn<bool>("member");
+        QTest::addColumn<QString>("memberImg");
+        QTest::addColumn<bool>("own");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<bool>("hasAddress");
+        QTest::newRow("visitor") << "uploads/v.png" << false << "" << false << "plain" << true;
+        QTest::newRow("visitor without a picture") << "" << false << "" << false << "thumbnail" << false;
+        QTest::newRow("visitor with a script address") << "javascript:alert(1)" << false << "" << false << "thumbnail" << false;
+        QTest::newRow("member file picture") << "uploads/v.png" << true << "uploads/m.png" << false << "member" << true;
+        QTest::newRow("member file without a picture") << "uploads/v.png" << true << "" << false << "thumbnail" << false;
+        QTest::newRow("own user") << "uploads/me.png" << false << "" << true << "plain" << true;
+    }
+    void speakerStripPicture()
+    {
+        QFETCH(QString, img);
+        QFETCH(bool, member);
+        QFETCH(QString, memberImg);
+        QFETCH(bool, own);
+        QFETCH(QString, picture);
+        QFETCH(bool, hasAddress);
+        RemoteUser u = user(QStringLiteral("s"), QStringLiteral("Sam"));
+        u.img = img;
+        if (member) {
+            FileModel file;
+            file.img = memberImg;
+            u.member = file;
+        }
+        const QList<RemoteUser> joined = own ? QList<RemoteUser>{user(QStringLiteral("x"), QStringLiteral("Other"))}
+                                             : QList<RemoteUser>{u};
+        const auto rows = SpeakerStripModel::build({{QStringLiteral("Sam"), 0.5}}, {QStringLiteral("s")}, {}, joined,
+                                                   own ? &u : nullptr);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().picture, picture);
+        QCOMPARE(!rows.first().img.isEmpty(), hasAddress);
+    }
+
     void disconnectedStates_data()
     {
         QTest::addColumn<QString>("state");

@@ -1,0 +1,141 @@
+#pragma once
+// The room window offscreen over a room joined in the test backend, for the room view tests: one
+// backend per test program, and per test fresh stores, providers, preferences, translations, a
+// joined room that the window binds to, and the window itself. Header-only, because it builds on
+// the room controller fixture (joined_room.h) that each room test already compiles in.
+
+#include "joined_room.h"
+#include "quick_probe.h"
+
+#include "core/localization/localization.h"
+#include "core/navigation/navigation_service.h"
+#include "core/widgets/fonts.h"
+#include "features/chat/presentation/bloc/room_context.h"
+#include "features/chat/presentation/controllers/is_left_cubit.h"
+#include "features/chat/presentation/controllers/room_req_cubit.h"
+#include "features/chat/presentation/controllers/room_title_cubit.h"
+#include "features/chat/presentation/screens/chat/room_view.h"
+#include "features/root/root_providers.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QtTest>
+
+#include <memory>
+
+class RoomWindowFixture {
+public:
+    std::unique_ptr<TestBackend> backend;
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<QSettings> prefs;
+    std::unique_ptr<Localization> loc;
+    std::unique_ptr<JoinedRoom> room;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQuickWindow> window;
+    QPointer<QQuickItem> page;
+
+    // initTestCase: the backend of the whole program and the fonts.
+    void startBackend()
+    {
+        backend = std::make_unique<TestBackend>();
+        QVERIFY2(backend->isRunning(), qPrintable(backend->errorString()));
+        Fonts::install();
+    }
+
+    // A backend and stores without state, fresh room providers, and English translations over
+    // preferences of this test only. The room is not entered yet.
+    void prepare()
+    {
+        backend->control("POST", "/__test/reset");
+        JoinedRoom::resetStores();
+        JoinedRoom::pointAt(*backend);
+        RootProviders& providers = RootProviders::instance();
+        providers.clear();
+        providers.fresh<IsLeftCubit>(QStringLiteral("IsLeftCubit"));
+        providers.fresh<RoomReqCubit>(QStringLiteral("RoomReqCubit"));
+        providers.fresh<RoomTitleCubit>(QStringLiteral("RoomTitleCubit"));
+        dir = std::make_unique<QTemporaryDir>();
+        prefs = std::make_unique<QSettings>(dir->filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
+        loc = std::make_unique<Localization>(qEnvironmentVariable("MORVEX_DATA_DIR"), prefs.get());
+        QVERIFY(loc->initialize(QLocale(QLocale::English)).isSuccess());
+        Localization::setCurrent(loc.get());
+    }
+
+    // Enters the backend's room under that name and makes it the views' room.
+    void enter(ChatBloc::Timings timings = JoinedRoom::fastTimings(), const QString& name = QStringLiteral("Tester"))
+    {
+        room = std::make_unique<JoinedRoom>(*backend);
+        QVERIFY(room->enter(timings, name));
+        RoomContext::setCurrent(room->bloc.get());
+    }
+
+    // The room window in a window of that size.
+    void load(QSize size = QSize(1002, 644))
+    {
+        engine = std::make_unique<QQmlEngine>();
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        window = std::make_unique<QQuickWindow>();
+        window->resize(size);
+        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Room/RoomWindow.qml")));
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        page = qobject_cast<QQuickItem*>(component.create());
+        QVERIFY2(page, qPrintable(component.errorString()));
+        page->setParentItem(window->contentItem());
+        window->show();
+        QVERIFY(view());
+    }
+
+    void unload()
+    {
+        delete page;
+        window.reset();
+        engine.reset();
+    }
+
+    // cleanup: the window, the room (left on the backend) and everything prepare made.
+    void tearDown()
+    {
+        unload();
+        NavigationService::instance().closeDialogs();
+        RoomContext::setCurrent(nullptr);
+        if (room)
+            room->leave();
+        room.reset();
+        RootProviders::instance().clear();
+        Localization::setCurrent(nullptr);
+        loc.reset();
+        prefs.reset();
+        dir.reset();
+    }
+
+    QQuickItem* root() const { return window ? window->contentItem() : nullptr; }
+    RoomView* view() const { return page ? page->findChild<RoomView*>() : nullptr; }
+
+    // An item by object name: a child of the page, else anywhere in the scene (delegates have no
+    // QObject parent).
+    template <typename T = QQuickItem>
+    T* item(const QString& name) const
+    {
+        if (!page)
+            return nullptr;
+        if (T* found = page->findChild<T*>(name))
+            return found;
+        QList<QQuickItem*> all;
+        quick_probe::collect(root(), name, all);
+        return all.isEmpty() ? nullptr : qobject_cast<T*>(all.first());
+    }
+
+    // <build>/screens/<name>.png, after the scene settled for waitMs.
+    void grab(const QString& name, int waitMs = 300)
+    {
+        QTest::qWait(waitMs);
+        const QImage image = window->grabWindow();
+        QVERIFY(!image.isNull());
+        QVERIFY(image.save(quick_probe::screensDir() + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+};
