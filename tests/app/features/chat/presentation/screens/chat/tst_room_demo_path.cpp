@@ -5,8 +5,7 @@
 // joining and leaving give notices; the leave sends one "explicit-leave-room". Each step is grabbed
 // to <build>/screens/demo_<locale>_<step>.png.
 
-#include "joined_room.h"
-#include "quick_probe.h"
+#include "room_window_fixture.h"
 
 #include "core/localization/localization.h"
 #include "core/navigation/navigation_service.h"
@@ -44,7 +43,6 @@ namespace {
 
 using quick_probe::collect;
 using quick_probe::rowsMentioning;
-using quick_probe::screensDir;
 using quick_probe::shown;
 
 QList<QQuickItem*> all(QQuickItem* root, const QString& name)
@@ -59,32 +57,22 @@ QList<QQuickItem*> all(QQuickItem* root, const QString& name)
 class TstRoomDemoPath : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestBackend> m_backend;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QSettings> m_prefs;
-    std::unique_ptr<Localization> m_loc;
-    std::unique_ptr<JoinedRoom> m_room;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QQuickWindow> m_window;
-    QPointer<QQuickItem> m_page;
+    RoomWindowFixture f;
     QStringList m_alerts;
 
-    QQuickItem* root() const { return m_window->contentItem(); }
-    RoomView* view() const { return m_page ? m_page->findChild<RoomView*>() : nullptr; }
+    QQuickItem* root() const { return f.root(); }
+    RoomView* view() const { return f.view(); }
 
     void grab(const QString& locale, const QString& step)
     {
-        QTest::qWait(250);
-        const QImage image = m_window->grabWindow();
-        QVERIFY(!image.isNull());
-        QVERIFY(image.save(screensDir() + QStringLiteral("/demo_") + locale + QLatin1Char('_') + step + QStringLiteral(".png")));
+        f.grab(QStringLiteral("demo_") + locale + QLatin1Char('_') + step, 250);
     }
 
     void click(QQuickItem* item)
     {
         QVERIFY(item);
         const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(f.window.get(), Qt::LeftButton, {}, at);
     }
 
     // Types into the shown composer and presses its send control.
@@ -96,9 +84,9 @@ class TstRoomDemoPath : public QObject {
         QTRY_VERIFY(field->hasActiveFocus());
         for (const QChar c : text) {
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QCoreApplication::sendEvent(m_window.get(), &press);
+            QCoreApplication::sendEvent(f.window.get(), &press);
             QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-            QCoreApplication::sendEvent(m_window.get(), &release);
+            QCoreApplication::sendEvent(f.window.get(), &release);
         }
         QTRY_COMPARE(field->property("text").toString(), text);
         click(shown(root(), QStringLiteral("composerSend")));
@@ -112,35 +100,19 @@ class TstRoomDemoPath : public QObject {
 
     void answer(const QString& operation, const QJsonObject& json)
     {
-        m_backend->control("POST", QStringLiteral("/__test/chat/answer"),
+        f.backend->control("POST", QStringLiteral("/__test/chat/answer"),
                            QJsonObject{{"operation", operation}, {"status", 200}, {"body", QJsonObject{{"json", json}}}});
     }
 
 private slots:
     void initTestCase()
     {
-        m_backend = std::make_unique<TestBackend>();
-        QVERIFY2(m_backend->isRunning(), qPrintable(m_backend->errorString()));
-        Fonts::install();
+        f.startBackend();
         connect(&NavigationService::instance(), &NavigationService::alertRequested, this,
                 [this](const QString&, const QString& text) { m_alerts << text; });
     }
 
-    void cleanup()
-    {
-        delete m_page;
-        m_window.reset();
-        m_engine.reset();
-        RoomContext::setCurrent(nullptr);
-        if (m_room)
-            m_room->leave();
-        m_room.reset();
-        RootProviders::instance().clear();
-        Localization::setCurrent(nullptr);
-        m_loc.reset();
-        m_prefs.reset();
-        m_dir.reset();
-    }
+    void cleanup() { f.tearDown(); }
 
     void demoPath_data()
     {
@@ -160,62 +132,41 @@ private slots:
         QFETCH(QString, privateText);
 
         // A visitor enters under a name.
-        m_backend->control("POST", "/__test/reset");
-        m_backend->control("DELETE", "/__test/chat/answer");
-        JoinedRoom::resetStores();
-        JoinedRoom::pointAt(*m_backend);
-        RootProviders& providers = RootProviders::instance();
-        providers.clear();
-        providers.fresh<IsLeftCubit>(QStringLiteral("IsLeftCubit"));
-        providers.fresh<RoomReqCubit>(QStringLiteral("RoomReqCubit"));
-        providers.fresh<RoomTitleCubit>(QStringLiteral("RoomTitleCubit"));
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_prefs = std::make_unique<QSettings>(m_dir->filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
-        m_loc = std::make_unique<Localization>(qEnvironmentVariable("MORVEX_DATA_DIR"), m_prefs.get());
-        QVERIFY(m_loc->initialize(QLocale(QLocale::English)).isSuccess());
-        Localization::setCurrent(m_loc.get());
-        QVERIFY(m_loc->setLocale(locale));
+        f.prepare();
+        f.backend->control("DELETE", "/__test/chat/answer");
+        QVERIFY(f.loc->setLocale(locale));
         answer("private-chat-all", {{"ok", true}, {"chats", QJsonArray{}}});
         answer("private-chat-msgs", {{"ok", true}, {"msgs", QJsonArray{}}});
-        m_room = std::make_unique<JoinedRoom>(*m_backend);
-        QVERIFY(m_room->enter(JoinedRoom::fastTimings(), name));
-        RoomContext::setCurrent(m_room->bloc.get());
-        const QString me = m_room->ownId;
+        f.enter(JoinedRoom::fastTimings(), name);
+        QVERIFY(!QTest::currentTestFailed());
+        const QString me = f.room->ownId;
         QCOMPARE(MainUserSession::instance().user->username, name);
 
         // The room window.
-        m_engine = std::make_unique<QQmlEngine>();
-        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        m_window = std::make_unique<QQuickWindow>();
-        m_window->resize(1002, 644);
-        QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Room/RoomWindow.qml")));
-        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-        m_page = qobject_cast<QQuickItem*>(component.create());
-        QVERIFY2(m_page, qPrintable(component.errorString()));
-        m_page->setParentItem(m_window->contentItem());
-        m_window->show();
-        m_window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        f.load();
+        QVERIFY(!QTest::currentTestFailed());
+        f.window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
         RoomView* room = view();
         QVERIFY(room);
         QAbstractItemModelTester tabsTester(room->tabs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QTRY_VERIFY(std::holds_alternative<PrivateChatSuccess>(m_room->privateChats->state()));
+        QTRY_VERIFY(std::holds_alternative<PrivateChatSuccess>(f.room->privateChats->state()));
 
         // Users, speakers and messages.
-        m_backend->control("POST", "/__test/room/play/presence", QJsonObject{{"type", "new-user"}, {"user", "member"}});
+        f.backend->control("POST", "/__test/room/play/presence", QJsonObject{{"type", "new-user"}, {"user", "member"}});
         QTRY_VERIFY(shown(root(), QStringLiteral("usersList")));
         QAbstractItemModel* users = shown(root(), QStringLiteral("usersList"))->property("model").value<QAbstractItemModel*>();
         QVERIFY(users);
         QTRY_VERIFY(users->rowCount() >= 2);
-        m_backend->control("POST", "/__test/room/play/speakers", QJsonObject{{"speakers", QJsonArray{"u-member"}}});
+        f.backend->control("POST", "/__test/room/play/speakers", QJsonObject{{"speakers", QJsonArray{"u-member"}}});
         // The media client hears the speaker under its display name.
-        m_room->volume->add(VolumeChange{QStringLiteral("Nour"), 0.5});
+        f.room->volume->add(VolumeChange{QStringLiteral("Nour"), 0.5});
         QTRY_COMPARE(room->speakers()->rowCount(), 1);
         QTRY_VERIFY(shownMessages());
         QAbstractItemModel* publicRows = shownMessages();
         QAbstractItemModelTester publicTester(publicRows, QAbstractItemModelTester::FailureReportingMode::QtTest);
         grab(locale, QStringLiteral("1_room"));
-        QTRY_COMPARE(publicRows->rowCount(), int(m_room->bloc->listRoomMsg.size()));
+        QTRY_COMPARE(publicRows->rowCount(), int(f.room->bloc->listRoomMsg.size()));
         QVERIFY(publicRows->rowCount() > 0);
         QCOMPARE(room->tabs()->rowCount(), 1);
         QVERIFY(!shown(root(), QStringLiteral("privateChatView")));
@@ -224,8 +175,8 @@ private slots:
         // A public message shows at once and stays single after the server's copy.
         typeAndSend(publicText);
         QTRY_COMPARE_WITH_TIMEOUT(rowsMentioning(publicRows, publicText), 1, 500);
-        QTRY_COMPARE(m_room->receivedCount(QStringLiteral("send-msg")), 1);
-        QTRY_VERIFY(std::any_of(m_room->bloc->listRoomMsg.cbegin(), m_room->bloc->listRoomMsg.cend(),
+        QTRY_COMPARE(f.room->receivedCount(QStringLiteral("send-msg")), 1);
+        QTRY_VERIFY(std::any_of(f.room->bloc->listRoomMsg.cbegin(), f.room->bloc->listRoomMsg.cend(),
                                 [](const HomeModel& m) { return m.clientId.has_value()
                                                                 && !m.id.value_or(QString()).startsWith("temp_"); }));
         QTest::qWait(300);
@@ -261,15 +212,15 @@ private slots:
         // The composer sends to the chat that is shown.
         typeAndSend(privateText);
         QTRY_COMPARE_WITH_TIMEOUT(rowsMentioning(privateRows, privateText), 1, 500);
-        QTRY_COMPARE(m_room->receivedCount(QStringLiteral("send-msg-private")), 1);
-        const QJsonObject sent = m_room->received(QStringLiteral("send-msg-private")).first()["args"][0].toObject();
+        QTRY_COMPARE(f.room->receivedCount(QStringLiteral("send-msg-private")), 1);
+        const QJsonObject sent = f.room->received(QStringLiteral("send-msg-private")).first()["args"][0].toObject();
         QCOMPARE(sent["key"].toString(), QStringLiteral("chat-demo"));
-        QCOMPARE(m_room->receivedCount(QStringLiteral("send-msg")), 1);
+        QCOMPARE(f.room->receivedCount(QStringLiteral("send-msg")), 1);
         QCOMPARE(rowsMentioning(publicRows, privateText), 0);
         // The server's copy replaces the optimistic row.
         const QJsonObject body{{"type", "msg"}, {"msg", privateText}, {"style", sent["style"].toString()},
                                {"clientId", sent["clientId"].toString()}, {"user", meRef}};
-        m_room->serverEmits(QStringLiteral("new-private-msg"),
+        f.room->serverEmits(QStringLiteral("new-private-msg"),
                             QJsonObject{{"chat", chat},
                                         {"msg", QJsonObject{{"_id", "pm-1"}, {"userRef", me}, {"chatRef", "pc-demo"}, {"body", body}}}});
         QTRY_VERIFY(!PrivateChatSession::instance().messages.isEmpty()
@@ -279,7 +230,7 @@ private slots:
         grab(locale, QStringLiteral("4_private_chat"));
 
         // Back on the room tab, members joining and leaving give notices.
-        QTest::mouseClick(m_window.get(), Qt::LeftButton, {},
+        QTest::mouseClick(f.window.get(), Qt::LeftButton, {},
                           shown(root(), QStringLiteral("tab_all"))
                               ? shown(root(), QStringLiteral("tab_all"))->mapToScene(QPointF(10, 10)).toPoint()
                               : QPoint());
@@ -289,10 +240,10 @@ private slots:
         QTRY_COMPARE(shownMessages(), publicRows);
         QCOMPARE(shown(root(), QStringLiteral("composerBar"))->property("page").toInt(), 0);
         const int before = publicRows->rowCount();
-        m_backend->control("POST", "/__test/room/play/presence", QJsonObject{{"type", "new-user"}, {"user", "visitor"}});
+        f.backend->control("POST", "/__test/room/play/presence", QJsonObject{{"type", "new-user"}, {"user", "visitor"}});
         QTRY_VERIFY(publicRows->rowCount() > before);
         const int afterJoin = publicRows->rowCount();
-        m_backend->control("POST", "/__test/room/play/presence", QJsonObject{{"type", "dis-user"}, {"user", "visitor"}});
+        f.backend->control("POST", "/__test/room/play/presence", QJsonObject{{"type", "dis-user"}, {"user", "visitor"}});
         QTRY_VERIFY(publicRows->rowCount() > afterJoin);
         QCOMPARE(rowsMentioning(publicRows, publicText), 1);
         grab(locale, QStringLiteral("5_presence"));
@@ -304,11 +255,11 @@ private slots:
 
         // The leave runs once.
         room->requestLeave();
-        QVERIFY(m_room->services.ui->lastLeaveAgree);
-        m_room->services.ui->lastLeaveAgree();
-        QTRY_COMPARE(m_room->receivedCount(QStringLiteral("explicit-leave-room")), 1);
+        QVERIFY(f.room->services.ui->lastLeaveAgree);
+        f.room->services.ui->lastLeaveAgree();
+        QTRY_COMPARE(f.room->receivedCount(QStringLiteral("explicit-leave-room")), 1);
         QTest::qWait(300);
-        QCOMPARE(m_room->receivedCount(QStringLiteral("explicit-leave-room")), 1);
+        QCOMPARE(f.room->receivedCount(QStringLiteral("explicit-leave-room")), 1);
         QVERIFY2(m_alerts.isEmpty(), qPrintable(m_alerts.join(QLatin1Char('\n'))));
     }
 };

@@ -3,8 +3,7 @@
 // tab and the current page are one value, replies that belong to their chat, the private-tab
 // teardown, the private-chat alert and names put into the composer by the user-row menu.
 
-#include "joined_room.h"
-#include "quick_probe.h"
+#include "room_window_fixture.h"
 
 #include "core/localization/localization.h"
 #include "core/navigation/navigation_service.h"
@@ -72,37 +71,21 @@ RemoteUser member(const QString& id, const QString& name)
 class TstRoomPrivateChats : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestBackend> m_backend;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QSettings> m_prefs;
-    std::unique_ptr<Localization> m_loc;
-    std::unique_ptr<JoinedRoom> m_room;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QQuickWindow> m_window;
-    QPointer<QQuickItem> m_page;
+    RoomWindowFixture f;
     QList<QPointer<CustomAlert>> m_alerts;
     int m_sent = 0;
 
-    RoomView* view() const { return m_page ? m_page->findChild<RoomView*>() : nullptr; }
+    RoomView* view() const { return f.view(); }
     RoomTabsModel* tabs() const { return view()->tabs(); }
-    QQuickItem* shown(const QString& name) const { return quick_probe::shown(m_window->contentItem(), name); }
+    QQuickItem* shown(const QString& name) const { return quick_probe::shown(f.window->contentItem(), name); }
 
     void load()
     {
-        m_engine = std::make_unique<QQmlEngine>();
-        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        m_window = std::make_unique<QQuickWindow>();
-        m_window->resize(1002, 644);
-        QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Room/RoomWindow.qml")));
-        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-        m_page = qobject_cast<QQuickItem*>(component.create());
-        QVERIFY2(m_page, qPrintable(component.errorString()));
-        m_page->setParentItem(m_window->contentItem());
-        m_window->show();
-        QVERIFY(view());
+        f.load();
+        QVERIFY(!QTest::currentTestFailed());
         // The window loads the stored chats when it opens; every test starts from none.
-        QTRY_VERIFY(std::holds_alternative<PrivateChatSuccess>(m_room->privateChats->state()) ||
-                    std::holds_alternative<PrivateChatFailure>(m_room->privateChats->state()));
+        QTRY_VERIFY(std::holds_alternative<PrivateChatSuccess>(f.room->privateChats->state()) ||
+                    std::holds_alternative<PrivateChatFailure>(f.room->privateChats->state()));
         PrivateChatSession::instance().chats.clear();
     }
 
@@ -110,7 +93,7 @@ class TstRoomPrivateChats : public QObject {
     RoomMessagesModel* rowsOf(const QString& chatKey) const
     {
         QList<QQuickItem*> chatSlots;
-        quick_probe::collect(m_window->contentItem(), QStringLiteral("privateChatSlot"), chatSlots);
+        quick_probe::collect(f.window->contentItem(), QStringLiteral("privateChatSlot"), chatSlots);
         for (QQuickItem* slot : chatSlots) {
             QQuickItem* body = slot->property("item").value<QQuickItem*>();
             if (body && body->property("chatKey").toString() == chatKey)
@@ -121,7 +104,7 @@ class TstRoomPrivateChats : public QObject {
     int privateViews() const
     {
         QList<QQuickItem*> chatSlots;
-        quick_probe::collect(m_window->contentItem(), QStringLiteral("privateChatSlot"), chatSlots);
+        quick_probe::collect(f.window->contentItem(), QStringLiteral("privateChatSlot"), chatSlots);
         return int(chatSlots.size());
     }
 
@@ -142,15 +125,15 @@ class TstRoomPrivateChats : public QObject {
                                {QStringLiteral("key"), chatKeyFor(partnerId)},
                                {QStringLiteral("newMsgs"), 0},
                                {QStringLiteral("user1Ref"), ref(partnerId, name)},
-                               {QStringLiteral("user2Ref"), ref(m_room->ownId, QStringLiteral("Tester"))}};
-        m_room->serverEmits(QStringLiteral("new-private-msg"), QJsonObject{{QStringLiteral("chat"), chat}, {QStringLiteral("msg"), msg}});
+                               {QStringLiteral("user2Ref"), ref(f.room->ownId, QStringLiteral("Tester"))}};
+        f.room->serverEmits(QStringLiteral("new-private-msg"), QJsonObject{{QStringLiteral("chat"), chat}, {QStringLiteral("msg"), msg}});
     }
 
     // The user opens a chat with a member from a menu.
     void userOpens(const QString& partnerId)
     {
         const auto& me = MainUserSession::instance().user;
-        m_room->privateChats->add(CreateUserPrivateChat{CreatePrivateChatModel{me->token, RoomSession::instance().roomModel->id, partnerId}});
+        f.room->privateChats->add(CreateUserPrivateChat{CreatePrivateChatModel{me->token, RoomSession::instance().roomModel->id, partnerId}});
     }
 
     // Types into the shown composer and sends with its button.
@@ -161,24 +144,24 @@ class TstRoomPrivateChats : public QObject {
         QVERIFY2(field->isEnabled(), "the composer of the shown page is disabled");
         field->setProperty("text", text);
         QQuickItem* send = shown(QStringLiteral("composerSend"));
-        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, send->mapToScene(QPointF(send->width() / 2, send->height() / 2)).toPoint());
+        QTest::mouseClick(f.window.get(), Qt::LeftButton, {}, send->mapToScene(QPointF(send->width() / 2, send->height() / 2)).toPoint());
     }
 
     // Sends a probe and answers the chat key it went to ("" for the public chat) and its payload.
     QJsonObject sendProbe(const QString& text)
     {
-        const int privateBefore = m_room->receivedCount(QStringLiteral("send-msg-private"));
-        const int publicBefore = m_room->receivedCount(QStringLiteral("send-msg"));
+        const int privateBefore = f.room->receivedCount(QStringLiteral("send-msg-private"));
+        const int publicBefore = f.room->receivedCount(QStringLiteral("send-msg"));
         typeAndSend(text);
         const bool arrived = QTest::qWaitFor([&] {
-            return m_room->receivedCount(QStringLiteral("send-msg-private")) + m_room->receivedCount(QStringLiteral("send-msg"))
+            return f.room->receivedCount(QStringLiteral("send-msg-private")) + f.room->receivedCount(QStringLiteral("send-msg"))
                    > privateBefore + publicBefore;
         }, 10000);
         if (!arrived)
             return {};
         QTest::qWait(100);
-        const bool isPrivate = m_room->receivedCount(QStringLiteral("send-msg-private")) > privateBefore;
-        const QJsonArray all = m_room->received(isPrivate ? QStringLiteral("send-msg-private") : QStringLiteral("send-msg"));
+        const bool isPrivate = f.room->receivedCount(QStringLiteral("send-msg-private")) > privateBefore;
+        const QJsonArray all = f.room->received(isPrivate ? QStringLiteral("send-msg-private") : QStringLiteral("send-msg"));
         QJsonObject payload = all.last()[QStringLiteral("args")][0].toObject();
         payload.insert(QStringLiteral("_private"), isPrivate);
         return payload;
@@ -191,8 +174,8 @@ class TstRoomPrivateChats : public QObject {
         const int index = partnerId.isEmpty() ? 0 : tabs()->indexOfValue(partnerId);
         QVERIFY2(index >= 0, qPrintable(partnerId));
         QCOMPARE(tabs()->currentIndex(), index);
-        QCOMPARE(m_room->page->currentIndex, index);
-        QQuickItem* composer = quick_probe::shown(m_window->contentItem(), QStringLiteral("composerSlot"));
+        QCOMPARE(f.room->page->currentIndex, index);
+        QQuickItem* composer = quick_probe::shown(f.window->contentItem(), QStringLiteral("composerSlot"));
         QVERIFY(composer);
         QVERIFY(composer->property("item").value<QQuickItem*>());
         QCOMPARE(composer->property("item").value<QQuickItem*>()->property("page").toInt(), index);
@@ -236,7 +219,7 @@ class TstRoomPrivateChats : public QObject {
     {
         QQuickItem* tab = nullptr;
         QTRY_VERIFY((tab = shown(QStringLiteral("tab_") + partnerId)));
-        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, tab->mapToScene(QPointF(8, tab->height() / 2)).toPoint());
+        QTest::mouseClick(f.window.get(), Qt::LeftButton, {}, tab->mapToScene(QPointF(8, tab->height() / 2)).toPoint());
         QTRY_COMPARE(tabs()->currentIndex(), tabs()->indexOfValue(partnerId));
     }
 
@@ -244,7 +227,7 @@ class TstRoomPrivateChats : public QObject {
     {
         QQuickItem* item = nullptr;
         QTRY_VERIFY2((item = shown(name)), qPrintable(name));
-        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        QTest::mouseClick(f.window.get(), Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
 
     // Chooses "reply" on the row of that chat that mentions the text, as the bubble menu does.
@@ -269,20 +252,12 @@ class TstRoomPrivateChats : public QObject {
         return banner ? banner->property("reply").toMap().value(QStringLiteral("summary")).toString() : QString();
     }
 
-    void grab(const QString& name)
-    {
-        QTest::qWait(300);
-        const QImage image = m_window->grabWindow();
-        QVERIFY(!image.isNull());
-        QVERIFY(image.save(quick_probe::screensDir() + QLatin1Char('/') + name + QStringLiteral(".png")));
-    }
+    void grab(const QString& name) { f.grab(name); }
 
 private slots:
     void initTestCase()
     {
-        m_backend = std::make_unique<TestBackend>();
-        QVERIFY2(m_backend->isRunning(), qPrintable(m_backend->errorString()));
-        Fonts::install();
+        f.startBackend();
         connect(&NavigationService::instance(), &NavigationService::dialogRequested, this,
                 [this](const QString& name, const QVariantMap& args) {
                     if (name == CustomAlert::kDialogName)
@@ -292,44 +267,16 @@ private slots:
 
     void init()
     {
-        m_backend->control("POST", "/__test/reset");
-        JoinedRoom::resetStores();
-        JoinedRoom::pointAt(*m_backend);
-        RootProviders& providers = RootProviders::instance();
-        providers.clear();
-        providers.fresh<IsLeftCubit>(QStringLiteral("IsLeftCubit"));
-        providers.fresh<RoomReqCubit>(QStringLiteral("RoomReqCubit"));
-        providers.fresh<RoomTitleCubit>(QStringLiteral("RoomTitleCubit"));
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_prefs = std::make_unique<QSettings>(m_dir->filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
-        m_loc = std::make_unique<Localization>(qEnvironmentVariable("MORVEX_DATA_DIR"), m_prefs.get());
-        QVERIFY(m_loc->initialize(QLocale(QLocale::English)).isSuccess());
-        Localization::setCurrent(m_loc.get());
-        m_room = std::make_unique<JoinedRoom>(*m_backend);
-        QVERIFY(m_room->enter());
-        RoomContext::setCurrent(m_room->bloc.get());
+        f.prepare();
+        f.enter();
+        QVERIFY(!QTest::currentTestFailed());
         // A third partner who is in the room and may write privately; the fixture has two.
         RoomSession::instance().joinedUsers.append(member(QStringLiteral("u-guest"), QStringLiteral("Guest")));
         m_alerts.clear();
         load();
     }
 
-    void cleanup()
-    {
-        delete m_page;
-        m_window.reset();
-        m_engine.reset();
-        NavigationService::instance().closeDialogs();
-        RoomContext::setCurrent(nullptr);
-        if (m_room)
-            m_room->leave();
-        m_room.reset();
-        RootProviders::instance().clear();
-        Localization::setCurrent(nullptr);
-        m_loc.reset();
-        m_prefs.reset();
-        m_dir.reset();
-    }
+    void cleanup() { f.tearDown(); }
 
     // Three private tabs, one opened by the user and two by other members, in both orders.
     void threeTabs_data()
@@ -414,7 +361,7 @@ private slots:
 
         // Replies: chosen in one chat, shown above its composer only, sent only from it.
         replyTo(admin, QStringLiteral("Lina again"));
-        QTRY_VERIFY(!m_room->privateChats->replayMsgs.isEmpty());
+        QTRY_VERIFY(!f.room->privateChats->replayMsgs.isEmpty());
         QVERIFY(!shown(QStringLiteral("composerReplyBanner")));
         QJsonObject sent = sendProbe(QStringLiteral("no quote for master"));
         QCOMPARE(sent.value(QStringLiteral("key")).toString(), chatKeyFor(master));
@@ -445,14 +392,14 @@ private slots:
 
         // A reply left in a chat whose tab then closes is forgotten with it.
         replyTo(admin, QStringLiteral("Lina again"));
-        QTRY_VERIFY(m_room->privateChats->replayMsgs.contains(chatKeyFor(admin)));
+        QTRY_VERIFY(f.room->privateChats->replayMsgs.contains(chatKeyFor(admin)));
 
         // Closing a tab that is not shown drops only that chat: the shown chat, its rows and the
         // other tab's rows stay.
         QVERIFY(tabs()->close(tabs()->indexOfValue(admin)));
         texts.remove(admin);
         QTRY_COMPARE(privateViews(), 2);
-        QVERIFY(!m_room->privateChats->replayMsgs.contains(chatKeyFor(admin)));
+        QVERIFY(!f.room->privateChats->replayMsgs.contains(chatKeyFor(admin)));
         QTest::qWait(300); // the delete answer arrives and must not touch the other views
         expectRows(texts);
         expectTarget(guest, QStringLiteral("guest after close"));
@@ -483,7 +430,7 @@ private slots:
     void replyBannerScreens()
     {
         QFETCH(QString, locale);
-        m_loc->setLocale(locale);
+        f.loc->setLocale(locale);
         partnerWrites(QStringLiteral("u-admin"), QStringLiteral("Lina"), QStringLiteral("مرحبا، هل أنت في الغرفة؟"));
         QTRY_VERIFY(tabs()->indexOfValue(QStringLiteral("u-admin")) > 0);
         clickTab(QStringLiteral("u-admin"));
@@ -497,7 +444,7 @@ private slots:
     // Each failed private-chat creation shows one alert with the server's text.
     void eachFailureShowsOneAlert()
     {
-        m_backend->control("POST", "/__test/chat/answer",
+        f.backend->control("POST", "/__test/chat/answer",
                            QJsonObject{{QStringLiteral("operation"), QStringLiteral("private-chat-create")},
                                        {QStringLiteral("status"), 403},
                                        {QStringLiteral("body"), QJsonObject{{QStringLiteral("json"),
@@ -545,18 +492,18 @@ private slots:
         }
         partnerWrites(QStringLiteral("u-guest"), QStringLiteral("Guest"), QStringLiteral("hi"));
         QTRY_VERIFY(tabs()->indexOfValue(QStringLiteral("u-guest")) > 0);
-        const int before = m_room->receivedCount(QStringLiteral("change-user"));
+        const int before = f.room->receivedCount(QStringLiteral("change-user"));
         QVERIFY(MainUserSession::instance().user->canPrivateChat);
 
         QVERIFY(tabs()->close(tabs()->indexOfValue(QStringLiteral("u-guest"))));
         QCOMPARE(MainUserSession::instance().user->canPrivateChat, !closed);
         if (closed) {
-            QTRY_COMPARE(m_room->receivedCount(QStringLiteral("change-user")), before + 1);
-            const QJsonObject sent = m_room->received(QStringLiteral("change-user")).last()[QStringLiteral("args")][0].toObject();
+            QTRY_COMPARE(f.room->receivedCount(QStringLiteral("change-user")), before + 1);
+            const QJsonObject sent = f.room->received(QStringLiteral("change-user")).last()[QStringLiteral("args")][0].toObject();
             QCOMPARE(sent.value(QStringLiteral("user")).toObject().value(QStringLiteral("can_private_chat")).toBool(true), false);
         } else {
             QTest::qWait(300);
-            QCOMPARE(m_room->receivedCount(QStringLiteral("change-user")), before);
+            QCOMPARE(f.room->receivedCount(QStringLiteral("change-user")), before);
         }
     }
 
@@ -570,18 +517,18 @@ private slots:
         QTRY_VERIFY(shown(QStringLiteral("usersList")));
         QQuickItem* row = nullptr;
         QTRY_VERIFY((row = quick_probe::shown(shown(QStringLiteral("usersList")), QStringLiteral("userRow_u-admin"))));
-        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+        QTest::mouseClick(f.window.get(), Qt::LeftButton, {}, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
         QQuickItem* entry = nullptr;
         QTRY_VERIFY((entry = shown(QStringLiteral("menuEntry_2"))));
-        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint());
+        QTest::mouseClick(f.window.get(), Qt::LeftButton, {}, entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint());
         QTRY_COMPARE(field->property("text").toString(), QStringLiteral("hi Lina"));
         QTest::qWait(300);
         QVERIFY2(!shown(QStringLiteral("menuEntry_2")), "the click reached the row and opened its menu again");
 
         field->forceActiveFocus();
-        QTest::keyClick(m_window.get(), Qt::Key_Exclam);
+        QTest::keyClick(f.window.get(), Qt::Key_Exclam);
         QTRY_COMPARE(field->property("text").toString(), QStringLiteral("hi Lina!"));
-        QCOMPARE(m_room->bloc->msgController.text, QStringLiteral("hi Lina!"));
+        QCOMPARE(f.room->bloc->msgController.text, QStringLiteral("hi Lina!"));
     }
 };
 

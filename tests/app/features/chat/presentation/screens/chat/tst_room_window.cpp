@@ -4,7 +4,7 @@
 // window's release unregisters it. Screens of a plain and a decorated room, in both languages,
 // go to <build>/screens/.
 
-#include "joined_room.h"
+#include "room_window_fixture.h"
 
 #include "core/localization/localization.h"
 #include "core/navigation/navigation_service.h"
@@ -102,14 +102,6 @@ QString megabyteOfWords()
     return out;
 }
 
-QString screensDir()
-{
-    QDir dir(qEnvironmentVariable("MORVEX_DATA_DIR"));
-    dir.cdUp();
-    dir.mkpath(QStringLiteral("screens"));
-    return dir.filePath(QStringLiteral("screens"));
-}
-
 PrivateChatModel chatWith(const QString& ownId, const QString& partnerId, const QString& name, qint64 unread = 0)
 {
     PrivateChatModel c;
@@ -140,73 +132,35 @@ QQuickItem* findItem(QQuickItem* root, const QString& name)
 class TstRoomWindow : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestBackend> m_backend;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QSettings> m_prefs;
-    std::unique_ptr<Localization> m_loc;
-    std::unique_ptr<JoinedRoom> m_room;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QQuickWindow> m_window;
-    QPointer<QQuickItem> m_page;
+    RoomWindowFixture f;
     QStringList m_alerts;
     QList<QVariantMap> m_dialogs;
 
-    RoomView* view() const { return m_page ? m_page->findChild<RoomView*>() : nullptr; }
+    RoomView* view() const { return f.view(); }
     template <typename T = QQuickItem>
-    T* item(const QString& name) const
-    {
-        if (!m_page)
-            return nullptr;
-        if (T* found = m_page->findChild<T*>(name))
-            return found;
-        return qobject_cast<T*>(findItem(m_window->contentItem(), name));
-    }
-    ChatBloc& bloc() { return *m_room->bloc; }
+    T* item(const QString& name) const { return f.item<T>(name); }
+    ChatBloc& bloc() { return *f.room->bloc; }
 
     void load()
     {
-        m_engine = std::make_unique<QQmlEngine>();
-        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        m_window = std::make_unique<QQuickWindow>();
-        m_window->resize(1002, 644);
-        QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Room/RoomWindow.qml")));
-        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-        m_page = qobject_cast<QQuickItem*>(component.create());
-        QVERIFY2(m_page, qPrintable(component.errorString()));
-        m_page->setParentItem(m_window->contentItem());
-        m_window->show();
-        QVERIFY(view());
+        f.load();
+        QVERIFY(!QTest::currentTestFailed());
         waitForPrivateChats();
-    }
-
-    void unload()
-    {
-        delete m_page;
-        m_window.reset();
-        m_engine.reset();
     }
 
     // The window loads the private chats when it opens; tests seed the store after that.
     void waitForPrivateChats()
     {
-        QTRY_VERIFY(std::holds_alternative<PrivateChatSuccess>(m_room->privateChats->state()) ||
-                    std::holds_alternative<PrivateChatFailure>(m_room->privateChats->state()));
+        QTRY_VERIFY(std::holds_alternative<PrivateChatSuccess>(f.room->privateChats->state()) ||
+                    std::holds_alternative<PrivateChatFailure>(f.room->privateChats->state()));
     }
 
-    void grab(const QString& name)
-    {
-        QTest::qWait(300);
-        const QImage image = m_window->grabWindow();
-        QVERIFY(!image.isNull());
-        QVERIFY(image.save(screensDir() + QLatin1Char('/') + name + QStringLiteral(".png")));
-    }
+    void grab(const QString& name) { f.grab(name); }
 
 private slots:
     void initTestCase()
     {
-        m_backend = std::make_unique<TestBackend>();
-        QVERIFY2(m_backend->isRunning(), qPrintable(m_backend->errorString()));
-        Fonts::install();
+        f.startBackend();
         connect(&NavigationService::instance(), &NavigationService::alertRequested, this,
                 [this](const QString&, const QString& text) { m_alerts << text; });
         connect(&NavigationService::instance(), &NavigationService::dialogRequested, this,
@@ -219,39 +173,14 @@ private slots:
 
     void init()
     {
-        m_backend->control("POST", "/__test/reset");
-        JoinedRoom::resetStores();
-        JoinedRoom::pointAt(*m_backend);
-        RootProviders& providers = RootProviders::instance();
-        providers.clear();
-        providers.fresh<IsLeftCubit>(QStringLiteral("IsLeftCubit"));
-        providers.fresh<RoomReqCubit>(QStringLiteral("RoomReqCubit"));
-        providers.fresh<RoomTitleCubit>(QStringLiteral("RoomTitleCubit"));
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_prefs = std::make_unique<QSettings>(m_dir->filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
-        m_loc = std::make_unique<Localization>(qEnvironmentVariable("MORVEX_DATA_DIR"), m_prefs.get());
-        QVERIFY(m_loc->initialize(QLocale(QLocale::English)).isSuccess());
-        Localization::setCurrent(m_loc.get());
-        m_room = std::make_unique<JoinedRoom>(*m_backend);
-        QVERIFY(m_room->enter());
-        RoomContext::setCurrent(m_room->bloc.get());
+        f.prepare();
+        f.enter();
+        QVERIFY(!QTest::currentTestFailed());
         m_alerts.clear();
         m_dialogs.clear();
     }
 
-    void cleanup()
-    {
-        unload();
-        RoomContext::setCurrent(nullptr);
-        if (m_room)
-            m_room->leave();
-        m_room.reset();
-        RootProviders::instance().clear();
-        Localization::setCurrent(nullptr);
-        m_loc.reset();
-        m_prefs.reset();
-        m_dir.reset();
-    }
+    void cleanup() { f.tearDown(); }
 
     void opensWithPanesAndRegisters()
     {
@@ -269,13 +198,13 @@ private slots:
         QVERIFY(!item(QStringLiteral("themeBackground"))->isVisible());
         QVERIFY(!item(QStringLiteral("disconnectOverlay"))->isVisible());
         // The media client learns the own id.
-        QCOMPARE(m_room->media->ownUserId(), m_room->ownId);
+        QCOMPARE(f.room->media->ownUserId(), f.room->ownId);
 
-        m_loc->setLocale(QStringLiteral("ar"));
+        f.loc->setLocale(QStringLiteral("ar"));
         QCOMPARE(room->tabs()->data(room->tabs()->index(0), RoomTabsModel::LabelRole).toString(), QStringLiteral("  الجميع  "));
 
         // The release unregisters the window and clears the title.
-        unload();
+        f.unload();
         QCOMPARE(bloc().roomWindow, nullptr);
         QCOMPARE(RootProviders::instance().get<RoomTitleCubit>()->state(), QString());
     }
@@ -287,8 +216,8 @@ private slots:
         QAbstractItemModelTester tester(room->tabs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         waitForPrivateChats();
         auto& chats = PrivateChatSession::instance().chats;
-        chats = {chatWith(m_room->ownId, QStringLiteral("p1"), QStringLiteral("Sara   Ali  Omar")),
-                 chatWith(m_room->ownId, QStringLiteral("p2"), QStringLiteral("Bob"), 2)};
+        chats = {chatWith(f.room->ownId, QStringLiteral("p1"), QStringLiteral("Sara   Ali  Omar")),
+                 chatWith(f.room->ownId, QStringLiteral("p2"), QStringLiteral("Bob"), 2)};
         room->tabs()->createTabsForNewChats();
         QCOMPARE(room->tabs()->rowCount(), 3);
         QTRY_VERIFY(item(QStringLiteral("tab_p1")));
@@ -296,23 +225,23 @@ private slots:
         QVERIFY(room->tabs()->blinking());
 
         // A message for a chat whose tab is not shown plays the private sound.
-        m_room->forgetCalls();
+        f.room->forgetCalls();
         room->tabs()->onNewPrivateMessage(chats.at(0));
         QVERIFY(room->tabs()->isUnread(QStringLiteral("p1")));
-        QCOMPARE(m_room->soundsPlayed().size(), 1);
+        QCOMPARE(f.room->soundsPlayed().size(), 1);
 
         // Clicking a tab shows it: the page follows and its blink stops.
         QQuickItem* tab = item(QStringLiteral("tab_p1"));
-        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, tab->mapToScene(QPointF(5, tab->height() / 2)).toPoint());
+        QTest::mouseClick(f.window.get(), Qt::LeftButton, {}, tab->mapToScene(QPointF(5, tab->height() / 2)).toPoint());
         QTRY_COMPARE(room->tabs()->currentIndex(), 1);
-        QCOMPARE(m_room->page->currentIndex, 1);
+        QCOMPARE(f.room->page->currentIndex, 1);
         QVERIFY(!room->tabs()->isUnread(QStringLiteral("p1")));
         QCOMPARE(PrivateChatSession::instance().chat->key, QStringLiteral("key-p1"));
 
         // Closing the shown tab asks the server to delete only that chat and shows the room tab.
         QVERIFY(room->tabs()->close(1));
         QCOMPARE(room->tabs()->currentIndex(), 0);
-        QCOMPARE(m_room->page->currentIndex, 0);
+        QCOMPARE(f.room->page->currentIndex, 0);
         QVERIFY(!PrivateChatSession::instance().chat);
         QCOMPARE(chats.size(), 1);
         QCOMPARE(chats.first().key, QStringLiteral("key-p2"));
@@ -349,8 +278,8 @@ private slots:
         bloc().add(ConnectionStateUpdate{QStringLiteral("RECONNECTING")});
         QTRY_VERIFY(item(QStringLiteral("disconnectOverlay"))->isVisible());
         QMetaObject::invokeMethod(item<QObject>(QStringLiteral("dismissButton")), "clicked");
-        QTRY_COMPARE(m_room->receivedCount(QStringLiteral("explicit-leave-room")), 1);
-        QVERIFY(m_room->media->callNames().contains(QStringLiteral("dispose")));
+        QTRY_COMPARE(f.room->receivedCount(QStringLiteral("explicit-leave-room")), 1);
+        QVERIFY(f.room->media->callNames().contains(QStringLiteral("dispose")));
         QVERIFY(!RoomSession::instance().roomModel);
     }
 
@@ -359,28 +288,28 @@ private slots:
         load();
         RoomView* room = view();
         room->requestLeave();
-        QVERIFY(m_room->services.ui->lastLeaveAgree);
+        QVERIFY(f.room->services.ui->lastLeaveAgree);
         // The confirmation agrees twice; the room is left once.
-        m_room->services.ui->lastLeaveAgree();
-        m_room->services.ui->lastLeaveAgree();
+        f.room->services.ui->lastLeaveAgree();
+        f.room->services.ui->lastLeaveAgree();
         room->backAction();
         QVERIFY(room->leaving());
-        QTRY_COMPARE(m_room->receivedCount(QStringLiteral("explicit-leave-room")), 1);
-        QTRY_VERIFY(m_room->media->callNames().contains(QStringLiteral("dispose")));
-        QCOMPARE(m_room->media->callNames().count(QStringLiteral("close")), 1);
+        QTRY_COMPARE(f.room->receivedCount(QStringLiteral("explicit-leave-room")), 1);
+        QTRY_VERIFY(f.room->media->callNames().contains(QStringLiteral("dispose")));
+        QCOMPARE(f.room->media->callNames().count(QStringLiteral("close")), 1);
         QTest::qWait(300);
-        QCOMPARE(m_room->receivedCount(QStringLiteral("explicit-leave-room")), 1);
+        QCOMPARE(f.room->receivedCount(QStringLiteral("explicit-leave-room")), 1);
         QVERIFY(!MainUserSession::instance().user);
     }
 
     void forcedExitClosesMedia()
     {
         load();
-        m_room->services.cameras->registered = true;
+        f.room->services.cameras->registered = true;
         view()->disposeRoom();
-        QVERIFY(m_room->media->callNames().contains(QStringLiteral("close")));
-        QVERIFY(m_room->services.log->calls.contains(QStringLiteral("unregisterCameraManager")));
-        QVERIFY(m_room->services.log->calls.contains(QStringLiteral("clearRoomState false")));
+        QVERIFY(f.room->media->callNames().contains(QStringLiteral("close")));
+        QVERIFY(f.room->services.log->calls.contains(QStringLiteral("unregisterCameraManager")));
+        QVERIFY(f.room->services.log->calls.contains(QStringLiteral("clearRoomState false")));
     }
 
     void entryRequests()
@@ -407,8 +336,8 @@ private slots:
         grab(QStringLiteral("room_entry_requests_en"));
 
         requests->accept(QStringLiteral("w1"));
-        QTRY_COMPARE(m_room->receivedCount(QStringLiteral("accept-waiting")), 1);
-        QCOMPARE(m_room->received(QStringLiteral("accept-waiting"))
+        QTRY_COMPARE(f.room->receivedCount(QStringLiteral("accept-waiting")), 1);
+        QCOMPARE(f.room->received(QStringLiteral("accept-waiting"))
                      .at(0)
                      .toObject()
                      .value("args")
@@ -433,26 +362,26 @@ private slots:
         // The favourite lookup of the local database is answered here: not a favourite.
         view()->menu()->favouriteLookup = [](const QString&, std::function<void(std::optional<bool>)> done) { done(false); };
         QQuickItem* button = item(QStringLiteral("menuButton"));
-        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, button->mapToScene(QPointF(20, 20)).toPoint());
+        QTest::mouseClick(f.window.get(), Qt::LeftButton, {}, button->mapToScene(QPointF(20, 20)).toPoint());
         QTRY_VERIFY(item<QObject>(QStringLiteral("roomMenu"))->property("opened").toBool());
         QTRY_VERIFY(item(QStringLiteral("menuItem_6")));
         grab(QStringLiteral("room_menu_en"));
         // Exit asks for confirmation; nothing is left before the user agrees.
         view()->menu()->choose(6);
-        QVERIFY(m_room->services.log->calls.last().startsWith(QStringLiteral("leaveConfirmDialog")));
+        QVERIFY(f.room->services.log->calls.last().startsWith(QStringLiteral("leaveConfirmDialog")));
         QTest::qWait(200);
-        QCOMPARE(m_room->receivedCount(QStringLiteral("explicit-leave-room")), 0);
+        QCOMPARE(f.room->receivedCount(QStringLiteral("explicit-leave-room")), 0);
         // Stop the text: the badge and the entry's label follow.
         view()->menu()->choose(4);
         QTRY_VERIFY(view()->textStopped());
         view()->menu()->refresh();
         const int row = int(view()->menu()->ids().indexOf(4));
         QCOMPARE(view()->menu()->data(view()->menu()->index(row), RoomMenuModel::TitleRole).toString(),
-                 m_loc->translate(QStringLiteral("EnableChat")));
+                 f.loc->translate(QStringLiteral("EnableChat")));
         QTRY_VERIFY(item(QStringLiteral("textStoppedBadge"))->isVisible());
 
         // The menu offers no other user: its report is about the room, never about the reporter.
-        m_backend->control("DELETE", "/__test/report");
+        f.backend->control("DELETE", "/__test/report");
         view()->menu()->choose(9);
         QCOMPARE(m_dialogs.size(), 1);
         auto* report = qobject_cast<ReportFormController*>(m_dialogs.at(0).value(QStringLiteral("dialog")).value<QObject*>());
@@ -461,7 +390,7 @@ private slots:
         report->setReason(QStringLiteral("noise"));
         report->send();
         QJsonArray received;
-        QTRY_COMPARE((received = m_backend->control("GET", "/__test/report").toObject().value("received").toArray()).size(), 1);
+        QTRY_COMPARE((received = f.backend->control("GET", "/__test/report").toObject().value("received").toArray()).size(), 1);
         const QJsonObject fields = received.at(0).toObject().value("fields").toObject();
         QCOMPARE(fields.value("room_id").toString(), RoomSession::instance().roomModel->id);
         QCOMPARE(fields.value("type").toString(), QStringLiteral("1"));
@@ -497,7 +426,7 @@ private slots:
         // The lobby opened the settings route over its home page.
         NavigationService::instance().resetTo(QStringLiteral("/main"));
         NavigationService::instance().push(QStringLiteral("/setting"));
-        QQmlComponent lobby(m_engine.get());
+        QQmlComponent lobby(f.engine.get());
         lobby.setData("import QtQuick\nimport Morvex.Setting\nSettingPage {}", QUrl());
         std::unique_ptr<QObject> lobbyPage(lobby.create());
         QVERIFY2(lobbyPage, qPrintable(lobby.errorString()));
@@ -518,7 +447,7 @@ private slots:
     void framesEmojiAndSettings()
     {
         QFETCH(QString, locale);
-        m_loc->setLocale(locale);
+        f.loc->setLocale(locale);
         AppLook::setAppInfo(RemoteAppInfoData::tryFromJson(QJsonObject{
             {"mastermain_enable_outer_name_frame", "1"}, {"mastermain_frame_color", "255|193|7"},
             {"root_enable_outer_name_frame", "1"}, {"root_frame_color", "#E53935"}}).value());
@@ -536,7 +465,7 @@ private slots:
             {"_id", "u-flash"}, {"username", "نور Flash"}, {"type", 300},
             {"member", QJsonObject{{"_id", "f-flash"}, {"type", 300}, {"is_flash", true}, {"name_color", "21|101|192"},
                                    {"settings", QJsonObject{{"can_flash", true}}}}}}));
-        m_room->serverEmits(RoomSession::instance().roomModel->mainChat,
+        f.room->serverEmits(RoomSession::instance().roomModel->mainChat,
                             QJsonObject{{"_id", "m-emoji"}, {"key", "m-emoji"}, {"type", "msg"},
                                         {"msg", "Welcome :smile. أهلاً"}, {"style", "15|0|0|0|0|0|0"},
                                         {"user", QJsonObject{{"_id", "u-framed"}, {"username", "Master Omar"}, {"type", 100}}}});
@@ -593,15 +522,15 @@ private slots:
     {
         QFETCH(QString, locale);
         QFETCH(int, themeId);
-        m_loc->setLocale(locale);
+        f.loc->setLocale(locale);
         RoomModel room = *RoomSession::instance().roomModel;
         room.insideStyle.themeId = themeId;
         bloc().add(RoomModelUpdate{room});
         QTRY_COMPARE(RoomSession::instance().roomModel->insideStyle.themeId, std::optional<qint64>(themeId));
-        const QList<PrivateChatModel> chats = {chatWith(m_room->ownId, QStringLiteral("p1"), QStringLiteral("سارة علي")),
-                 chatWith(m_room->ownId, QStringLiteral("p2"), QStringLiteral("Bob Stone"), 1)};
+        const QList<PrivateChatModel> chats = {chatWith(f.room->ownId, QStringLiteral("p1"), QStringLiteral("سارة علي")),
+                 chatWith(f.room->ownId, QStringLiteral("p2"), QStringLiteral("Bob Stone"), 1)};
         bloc().serviceManager(); // the room is entered; messages come from the server
-        m_room->serverEmits(RoomSession::instance().roomModel->mainChat,
+        f.room->serverEmits(RoomSession::instance().roomModel->mainChat,
                             QJsonObject{{"_id", "m1"}, {"key", "m1"}, {"type", "msg"}, {"msg", "Hello everybody / مرحبا"},
                                         {"style", "15|0|0|0|0|0|0"},
                                         {"user", QJsonObject{{"_id", "u-x"}, {"username", "Guest"}, {"type", 0}}}});
@@ -632,11 +561,11 @@ private slots:
     {
         QFETCH(QString, field);
         QFETCH(QString, language);
-        m_loc->setLocale(language);
+        f.loc->setLocale(language);
         load();
         QString member;
         for (const RemoteUser& u : RoomSession::instance().joinedUsers) {
-            if (u.id != m_room->ownId)
+            if (u.id != f.room->ownId)
                 member = u.id;
         }
         QVERIFY(!member.isEmpty());
@@ -645,12 +574,12 @@ private slots:
         auto roomNotice = [&](const QString& type, const QJsonObject& data, QJsonObject notice = {}) {
             notice.insert("type", type);
             notice.insert("data", data);
-            m_room->serverEmits(roomId, notice);
+            f.room->serverEmits(roomId, notice);
         };
         const int before = int(bloc().listRoomMsg.size());
         auto rowAdded = [this, before] { return bloc().listRoomMsg.size() > before; };
         const QString& big = kMegabyteOfLetters;
-        QSignalSpy frames(m_window.get(), &QQuickWindow::frameSwapped);
+        QSignalSpy frames(f.window.get(), &QQuickWindow::frameSwapped);
         StallMeter meter;
 
         // Each row sends one long field and waits until the controller has applied it.
@@ -677,27 +606,27 @@ private slots:
             const bool from = field.endsWith("from");
             roomNotice("public-msg", {{"from", from ? big : QStringLiteral("Lina")}, {"text", from ? QStringLiteral("hi") : big}});
         } else if (field == "alert-msg") {
-            m_room->serverEmits("alert-msg", QJsonObject{{"msg_ar", big}, {"msg_en", big}});
+            f.room->serverEmits("alert-msg", QJsonObject{{"msg_ar", big}, {"msg_en", big}});
             roomNotice("alert-msg", {{"from", big}, {"text", big}});
-            applied = [this] { return !m_dialogs.isEmpty() && m_room->services.log->count(QStringLiteral("messageDialog")) == 1; };
+            applied = [this] { return !m_dialogs.isEmpty() && f.room->services.log->count(QStringLiteral("messageDialog")) == 1; };
         } else if (field == "admin-changes") {
             roomNotice("admin-changes", {{"ar", big}, {"en", big}}, {{"target", roomId}});
         } else if (field.startsWith("message")) {
             const QString text = field == "message text" ? big : field == "message words" ? megabyteOfWords() : QStringLiteral("hi");
-            m_room->serverEmits(mainChat, QJsonObject{{"type", "msg"}, {"msg", text}, {"style", "15|000|0|0|0|1"},
+            f.room->serverEmits(mainChat, QJsonObject{{"type", "msg"}, {"msg", text}, {"style", "15|000|0|0|0|1"},
                                                       {"key", "k-long"}, {"_id", "k-long"}, {"chat", mainChat},
                                                       {"user", QJsonObject{{"_id", member},
                                                                            {"username", field == "message sender" ? big : QStringLiteral("Lina")}}}});
         } else {
             const bool title = field.endsWith("title");
-            m_room->serverEmits("broadcast-msg", QJsonObject{{"data", QJsonObject{{"type", "popup-msg"},
+            f.room->serverEmits("broadcast-msg", QJsonObject{{"data", QJsonObject{{"type", "popup-msg"},
                                                                                   {"title", title ? big : QStringLiteral("News")},
                                                                                   {"body", title ? QStringLiteral("b") : big}}}});
         }
         QTRY_VERIFY_WITH_TIMEOUT(applied(), 20000);
         // The change is drawn: a frame asked for after it.
         const int drawn = int(frames.count());
-        m_window->update();
+        f.window->update();
         QTRY_VERIFY_WITH_TIMEOUT(frames.count() > drawn, 20000);
         QVERIFY2(meter.worst() <= kStallBudgetMs, qPrintable(QStringLiteral("the UI thread was held %1 ms").arg(meter.worst())));
 
@@ -715,7 +644,7 @@ private slots:
             if (const QObject* alert = dialog.value("alert").value<QObject*>())
                 QVERIFY(alert->property("message").toString().size() <= display_text::kBodyMax);
         }
-        for (const QString& line : m_room->services.log->calls) {
+        for (const QString& line : f.room->services.log->calls) {
             if (line.startsWith(QLatin1String("message")))   // the message dialogs: "name|text"
                 QVERIFY(line.size() <= display_text::kLineMax + display_text::kBodyMax + 32);
         }
