@@ -22,11 +22,22 @@
 #include <QtCore/QTemporaryDir>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QtTest>
 
 #include <memory>
+
+// The QML modules of the room window (one test file per program includes this header).
+Q_IMPORT_QML_PLUGIN(Morvex_RoomPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_RoomMessagesPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_RoomUsersPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_RoomComposerPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_ChatControllersPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_LocalizationPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_NavigationPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_WidgetsPlugin)
 
 class RoomWindowFixture {
 public:

@@ -12,15 +12,6 @@
 #include <QtQml/QQmlProperty>
 #include <QtTest/QtTest>
 
-Q_IMPORT_QML_PLUGIN(Morvex_RoomPlugin)
-Q_IMPORT_QML_PLUGIN(Morvex_RoomMessagesPlugin)
-Q_IMPORT_QML_PLUGIN(Morvex_RoomUsersPlugin)
-Q_IMPORT_QML_PLUGIN(Morvex_RoomComposerPlugin)
-Q_IMPORT_QML_PLUGIN(Morvex_ChatControllersPlugin)
-Q_IMPORT_QML_PLUGIN(Morvex_LocalizationPlugin)
-Q_IMPORT_QML_PLUGIN(Morvex_NavigationPlugin)
-Q_IMPORT_QML_PLUGIN(Morvex_WidgetsPlugin)
-
 class TstRoomMediaArea : public QObject {
     Q_OBJECT
 

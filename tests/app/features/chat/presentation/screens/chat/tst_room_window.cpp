@@ -38,15 +38,6 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
-Q_IMPORT_QML_PLUGIN(Morvex_RoomPlugin)
-Q_IMPORT_QML_PLUGIN(Morvex_RoomMessagesPlugin)
-Q_IMPORT_QML_PLUGIN(Morvex_RoomUsersPlugin)
-Q_IMPORT_QML_PLUGIN(Morvex_RoomComposerPlugin)
-Q_IMPORT_QML_PLUGIN(Morvex_ChatControllersPlugin)
-Q_IMPORT_QML_PLUGIN(Morvex_LocalizationPlugin)
-Q_IMPORT_QML_PLUGIN(Morvex_NavigationPlugin)
-Q_IMPORT_QML_PLUGIN(Morvex_WidgetsPlugin)
-
 namespace {
 
 // The longest the UI thread may stay busy with one event of a hostile text. The faults this
