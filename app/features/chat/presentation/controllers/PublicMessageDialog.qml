@@ -33,19 +33,13 @@ Popup {
     }
 
     component Check: CheckBox {
-        id: box
         property string label
         Layout.fillWidth: true
-        contentItem: Text {
-            leftPadding: box.indicator.width + box.spacing
-            text: box.label
-            color: "black"
-            font.family: Fonts.roboto
-            font.pixelSize: 14
-            font.bold: true
-            horizontalAlignment: Text.AlignLeft
-            verticalAlignment: Text.AlignVCenter
-        }
+        text: label
+        font.family: Fonts.roboto
+        font.pixelSize: 14
+        font.bold: true
+        palette.windowText: "black"
     }
 
     ColumnLayout {

@@ -90,7 +90,7 @@ Popup {
             Layout.fillWidth: true
             label: root.dialog ? root.dialog.texts.send : ""
             fillColor: root.dialog ? root.dialog.accent : "#1E88E5"
-            labelColor: root.dialog ? root.dialog.textColor : "white"
+            labelColor: "white"
             enabled: !(root.dialog?.submitted ?? true)
             opacity: enabled ? 1 : 0.5
             onClicked: root.dialog.send()
