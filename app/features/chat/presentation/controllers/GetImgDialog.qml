@@ -34,7 +34,8 @@ Popup {
 
     background: Rectangle { color: root.previewing ? "black" : "white"; radius: root.previewing ? 0 : 8 }
 
-    contentItem: Item {
+    Item {
+        anchors.fill: parent
         implicitHeight: request.implicitHeight
 
         ColumnLayout {

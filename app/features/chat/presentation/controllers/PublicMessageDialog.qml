@@ -75,10 +75,9 @@ Popup {
             font.bold: true
             background: Rectangle { color: "white"; border.width: 1; border.color: "#D0D0D0" }
             onTextChanged: if (root.dialog) root.dialog.text = message.text
-            onPressed: Qt.callLater(() => {
-                if (message.selectedText === "")
-                    message.cursorPosition = root.dialog.caretAfterTap(message.cursorPosition, message.length)
-            })
+            // The press has placed the caret by the time of the release.
+            onReleased: if (message.selectedText === "")
+                message.cursorPosition = root.dialog.caretAfterTap(message.cursorPosition, message.length)
         }
 
         Check {

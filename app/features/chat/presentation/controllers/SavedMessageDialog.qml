@@ -88,10 +88,9 @@ Popup {
                         font.bold: true
                         background: Rectangle { color: "white"; border.width: 1; border.color: "#E0E0E0" }
                         onTextChanged: if (root.dialog) root.dialog.setText(slot.index, field.text)
-                        onPressed: Qt.callLater(() => {
-                            if (field.selectedText === "")
-                                field.cursorPosition = root.dialog.caretAfterTap(field.cursorPosition, field.length)
-                        })
+                        // The press has placed the caret by the time of the release.
+                        onReleased: if (field.selectedText === "")
+                            field.cursorPosition = root.dialog.caretAfterTap(field.cursorPosition, field.length)
                     }
                     Image {
                         objectName: "savedMessageShare" + slot.index

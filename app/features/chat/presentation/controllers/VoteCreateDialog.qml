@@ -45,7 +45,7 @@ Popup {
             Text {
                 objectName: "voteCreateTitle"
                 Layout.fillWidth: true
-                text: root.dialog ? root.dialog.texts.createTitle : ""
+                text: root.dialog ? root.dialog.texts["createTitle"] : ""
                 color: root.dialog ? root.dialog.textColor : "black"
                 font.family: Fonts.roboto
                 font.pixelSize: 18
@@ -71,7 +71,7 @@ Popup {
             objectName: "voteCreateQuestion"
             Layout.fillWidth: true
             Layout.preferredHeight: Math.min(3, Math.max(1, question.lineCount)) * 22 + topPadding + bottomPadding
-            placeholderText: root.dialog ? root.dialog.texts.hint : ""
+            placeholderText: root.dialog ? root.dialog.texts["hint"] : ""
             wrapMode: TextEdit.Wrap
             font.family: Fonts.roboto
             font.pixelSize: 15
@@ -88,7 +88,7 @@ Popup {
         RoomDialogButton {
             objectName: "voteCreateSend"
             Layout.fillWidth: true
-            label: root.dialog ? root.dialog.texts.send : ""
+            label: root.dialog ? root.dialog.texts["send"] : ""
             fillColor: root.dialog ? root.dialog.accent : "#1E88E5"
             labelColor: "white"
             enabled: !(root.dialog?.submitted ?? true)

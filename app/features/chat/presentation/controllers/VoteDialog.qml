@@ -115,7 +115,8 @@ Popup {
         elide: Text.ElideRight
     }
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        anchors.fill: parent
         LayoutMirroring.enabled: root.dialog?.arabic ?? false
         LayoutMirroring.childrenInherit: true
         spacing: 12
@@ -128,13 +129,13 @@ Popup {
             spacing: 12
 
             Header {
-                title: root.dialog ? root.dialog.texts.voteTitle : ""
+                title: root.dialog ? root.dialog.texts["voteTitle"] : ""
                 closeName: "voteClose"
                 onCloseClicked: root.dialog.closeWithoutVoting()
             }
             ByLine {
                 objectName: "voteBy"
-                text: root.dialog ? root.dialog.texts.by + root.dialog.createdBy : ""
+                text: root.dialog ? root.dialog.texts["by"] + root.dialog.createdBy : ""
             }
             QuestionBox {
                 objectName: "voteQuestion"
@@ -180,7 +181,7 @@ Popup {
             spacing: 12
 
             Header {
-                title: root.dialog ? root.dialog.texts.resultsTitle : ""
+                title: root.dialog ? root.dialog.texts["resultsTitle"] : ""
                 closeName: "voteResultsClose"
                 onCloseClicked: root.dialog.close()
             }
@@ -196,7 +197,7 @@ Popup {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: root.dialog ? root.dialog.texts.waiting : ""
+                    text: root.dialog ? root.dialog.texts["waiting"] : ""
                     color: root.dialog ? root.dialog.textColor : "black"
                     font.family: Fonts.roboto
                     font.pixelSize: 14
@@ -212,13 +213,13 @@ Popup {
                 spacing: 12
 
                 ByLine {
-                    text: root.dialog && root.dialog.hasResults ? root.dialog.texts.by + root.dialog.results.createdBy : ""
+                    text: root.dialog && root.dialog.hasResults ? root.dialog.texts["by"] + root.dialog.results["createdBy"] : ""
                 }
                 QuestionBox {
-                    text: root.dialog && root.dialog.hasResults ? root.dialog.results.question : ""
+                    text: root.dialog && root.dialog.hasResults ? root.dialog.results["question"] : ""
                 }
                 Repeater {
-                    model: root.dialog && root.dialog.hasResults ? root.dialog.results.bars : []
+                    model: root.dialog && root.dialog.hasResults ? root.dialog.results["bars"] : []
                     delegate: ColumnLayout {
                         id: bar
                         required property var modelData
@@ -250,6 +251,8 @@ Popup {
                             color: Qt.rgba(0, 0, 0, 0.1)
                             Rectangle {
                                 objectName: "voteBarFill_" + bar.modelData.choice
+                                // Anchored, so that it grows from the reading side.
+                                anchors.left: parent.left
                                 height: parent.height
                                 radius: 5
                                 color: bar.modelData.color
@@ -262,7 +265,7 @@ Popup {
                 Text {
                     objectName: "voteVoters"
                     Layout.fillWidth: true
-                    text: root.dialog && root.dialog.hasResults ? root.dialog.texts.voters + root.dialog.results.totalVoters : ""
+                    text: root.dialog && root.dialog.hasResults ? root.dialog.texts["voters"] + root.dialog.results["totalVoters"] : ""
                     color: root.dialog ? root.dialog.textColor : "black"
                     font.family: Fonts.roboto
                     font.pixelSize: 14
@@ -274,7 +277,7 @@ Popup {
                 objectName: "voteResultsCloseButton"
                 Layout.fillWidth: true
                 visible: root.dialog?.hasResults ?? false
-                label: root.dialog ? root.dialog.texts.close : ""
+                label: root.dialog ? root.dialog.texts["close"] : ""
                 fillColor: root.dialog ? root.dialog.accent : "#1E88E5"
                 labelColor: "white"
                 onClicked: root.dialog.close()

@@ -19,7 +19,8 @@ class VoteCreateDialogController : public RoomDialogController {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by showVoteCreateDialog()")
-    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
+    // Maps, handed to the view as plain values.
+    Q_PROPERTY(QVariant texts READ textsValue CONSTANT)
     Q_PROPERTY(bool arabic READ isArabic CONSTANT)
     Q_PROPERTY(QString question READ question WRITE setQuestion NOTIFY questionChanged)
     Q_PROPERTY(bool submitted READ submitted NOTIFY submittedChanged)
@@ -33,6 +34,7 @@ public:
                                std::function<void(const QString& question)> onQuestion, QObject* parent = nullptr);
 
     QVariantMap texts() const { return voteTexts(m_arabic); }
+    QVariant textsValue() const { return texts(); }
     bool isArabic() const { return m_arabic; }
     QString question() const { return m_question; }
     void setQuestion(const QString& question);
@@ -62,7 +64,8 @@ class VoteDialogController : public RoomDialogController {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by voteDialog()")
-    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
+    // Maps, handed to the view as plain values.
+    Q_PROPERTY(QVariant texts READ textsValue CONSTANT)
     Q_PROPERTY(bool arabic READ isArabic CONSTANT)
     Q_PROPERTY(QString question READ question CONSTANT)
     Q_PROPERTY(QString createdBy READ createdBy CONSTANT)
@@ -72,7 +75,7 @@ class VoteDialogController : public RoomDialogController {
     Q_PROPERTY(QString choice READ choice NOTIFY changed)
     Q_PROPERTY(bool resultsView READ resultsView NOTIFY changed)
     Q_PROPERTY(bool hasResults READ hasResults NOTIFY changed)
-    Q_PROPERTY(QVariantMap results READ resultsMap NOTIFY changed)
+    Q_PROPERTY(QVariant results READ resultsValue NOTIFY changed)
 public:
     static inline const QString kDialogName = QStringLiteral("vote");
 
@@ -81,6 +84,7 @@ public:
                          VoteLiveResultsHolder& store = VoteLiveResultsHolder::instance(), QObject* parent = nullptr);
 
     QVariantMap texts() const { return voteTexts(m_arabic); }
+    QVariant textsValue() const { return texts(); }
     bool isArabic() const { return m_arabic; }
     QString voteId() const { return m_voteId; }
     QString question() const { return m_question; }
@@ -94,6 +98,7 @@ public:
     std::optional<VoteLiveResultsData> lastResults() const { return m_last; }
     // {question, createdBy, totalVoters, bars: [{choice, label, count, percent, share, color}]}.
     QVariantMap resultsMap() const;
+    QVariant resultsValue() const { return resultsMap(); }
 
     // "yes", "no" or "not_interested"; only the first choice counts.
     Q_INVOKABLE void submit(const QString& choice);
