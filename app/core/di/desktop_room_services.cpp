@@ -6,7 +6,10 @@
 #include "features/chat/presentation/bloc/recording_room_services.h"
 #include "features/chat/presentation/controllers/load_sound.h"
 #include "features/chat/presentation/controllers/message_dialog_controller.h"
+#include "features/chat/presentation/controllers/get_img_dialog.h"
 #include "features/chat/presentation/controllers/profile_entry_effect_coordinator.h"
+#include "features/chat/presentation/controllers/vote_dialogs.h"
+#include "features/chat/presentation/controllers/vote_live_results.h"
 #include "features/chat/presentation/widgets/camera/camera_broadcast_manager.h"
 #include "features/entry_dialog/dialog/data/entry_dialog_repo.h"
 
@@ -34,6 +37,19 @@ public:
         ::messageShapeDialog(from, text, background1, background2, font, imageUrl)->show();
     }
 
+    void getImgDialog(const QString& roomId, const QString& token, const QString& memberId, const QJsonObject& notice,
+                      const QColor& background, const QColor& font) override
+    {
+        ::getImgDialog(roomId, token, memberId, notice, background, font);
+    }
+
+    void voteDialog(const QString& voteId, const QString& question, const QString& createdBy,
+                    const QColor& background1, const QColor& background2, const QColor& font,
+                    std::function<void(const QString& choice)> onChoice) override
+    {
+        showVoteDialog(voteId, question, createdBy, background1, background2, font, std::move(onChoice));
+    }
+
     void leaveConfirmDialog(const QString& question, const QColor& background1, const QColor&, const QColor& font,
                             double, std::function<void()> onAgree) override
     {
@@ -53,6 +69,13 @@ public:
     {
         ProfileEntryEffectCoordinator::instance().enqueuePayload(payload, roomId, isInitialEntry);
     }
+};
+
+// The run's one holder of the live vote results, which the vote dialogs follow.
+class DesktopVoteStore : public VoteLiveResultsStore {
+public:
+    void startVote(const QString& voteId) override { VoteLiveResultsHolder::instance().startVote(voteId); }
+    void updateFromEvent(const QJsonObject& results) override { VoteLiveResultsHolder::instance().updateFromEvent(results); }
 };
 
 // The general settings the user saved on the settings page.
@@ -126,7 +149,7 @@ RoomServices makeDesktopRoomServices()
     }
     services.cameras = cameras;
     services.music = std::make_shared<RecordingMusicLinkCubit>(log);
-    services.votes = std::make_shared<RecordingVoteLiveResultsStore>(log);
+    services.votes = std::make_shared<DesktopVoteStore>();
     services.ui = std::make_shared<DesktopRoomUi>(log);
     services.generalSettings = std::make_shared<StoredGeneralSettings>();
     services.makePlayer = [] { return std::make_unique<MpvRoomSoundPlayer>(); };

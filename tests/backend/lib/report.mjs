@@ -3,6 +3,21 @@
 
 const DEFAULT_ANSWER = { status: 200, body: { ok: true, message: "تم إرسال البلاغ" } };
 
+// The limits the service holds reports to; a report past them is refused with the reason.
+const LIMITS = { messageLength: 4000, images: 5, imageBytes: 5 * 1024 * 1024, types: ["jpg", "jpeg", "png", "webp"] };
+
+function limitError(entry) {
+  if ((entry.fields.message ?? "").length > LIMITS.messageLength) return "message too long";
+  const images = entry.files.filter((f) => f.field === "images");
+  if (images.length > LIMITS.images) return "too many images";
+  for (const f of images) {
+    if (f.size === 0 || f.size > LIMITS.imageBytes) return "image too large";
+    const ext = String(f.name ?? "").split(".").pop().toLowerCase();
+    if (!LIMITS.types.includes(ext)) return "image type not allowed";
+  }
+  return null;
+}
+
 export function install(ctx) {
   const state = (ctx.state.report = { received: [], answer: DEFAULT_ANSWER, delayMs: 0 });
   const clear = () => {
@@ -35,6 +50,8 @@ export function install(ctx) {
       entry.raw = req.rawBody.toString("utf8");
     }
     state.received.push(entry);
+    const refused = limitError(entry);
+    if (refused) return ctx.reply(400, { ok: false, message: refused });
     if (state.delayMs > 0) await new Promise((resolve) => setTimeout(resolve, state.delayMs));
     const { status, body } = state.answer;
     return ctx.reply(status, body);

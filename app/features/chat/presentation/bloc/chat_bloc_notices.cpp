@@ -13,6 +13,7 @@
 #include "features/chat/data/session/private_chat_session.h"
 #include "features/chat/data/session/room_session.h"
 #include "features/chat/presentation/bloc/chat_bloc_support.h"
+#include "features/chat/presentation/controllers/broadcast_message_payload.h"
 #include "features/chat/presentation/controllers/message_row_views.h"
 
 #include <QtCore/QPointer>
@@ -39,38 +40,6 @@ void showAlert(const QString& text, const QColor& background, const QColor& font
     customAlert(display_text::body(text), background, font, {}, display_text::line(title))->show();
 }
 
-// The "broadcast-msg" payload's "data": kind, title, body and picture.
-struct BroadcastMessagePayload {
-    QString type = QStringLiteral("text");
-    QString title;
-    QString body;
-    std::optional<QString> image;
-
-    static BroadcastMessagePayload fromSocket(const QJsonValue& payload)
-    {
-        const QJsonObject data = payload.toObject().value(QStringLiteral("data")).toObject();
-        BroadcastMessagePayload p;
-        const QString type = json::readString(data, QStringLiteral("type"));
-        if (!type.isEmpty())
-            p.type = type;
-        p.title = json::readString(data, QStringLiteral("title"));
-        for (const char* key : {"body", "text", "message"}) {
-            const QString v = json::readString(data, QString::fromLatin1(key));
-            if (!v.isEmpty()) {
-                p.body = v;
-                break;
-            }
-        }
-        for (const char* key : {"image", "imageUrl", "fileUrl", "attachment"}) {
-            const QString v = json::readString(data, QString::fromLatin1(key));
-            if (!v.isEmpty()) {
-                p.image = v;
-                break;
-            }
-        }
-        return p;
-    }
-};
 
 } // namespace
 
@@ -287,7 +256,7 @@ void ChatBloc::stopNotice(const QString& from, const RemoteUser& user)
 void ChatBloc::broadCastCallBackHandler(const QJsonValue& payload)
 {
     const BroadcastMessagePayload p = BroadcastMessagePayload::fromSocket(payload);
-    if (p.type == QLatin1String("popup-msg"))
+    if (p.isPopup())
         m_services.ui->messageShapeDialog(display_text::line(p.title), display_text::body(p.body), background1Color,
                                           background2Color, fontColor, p.image);
     listRoomMsg.append(

@@ -16,8 +16,9 @@ Item {
         ? Math.min(1, root.maxWidth / picture.implicitWidth, root.maxHeight / picture.implicitHeight) : 1
 
     visible: hasPicture
-    implicitWidth: !hasPicture ? 0 : (picture.status === Image.Ready ? picture.implicitWidth * fit : Math.min(root.maxWidth, 160))
-    implicitHeight: !hasPicture ? 0 : (picture.status === Image.Ready ? picture.implicitHeight * fit : 120)
+    // While loading or broken: a box as wide as allowed and 58 % of the allowed height.
+    implicitWidth: !hasPicture ? 0 : (picture.status === Image.Ready ? picture.implicitWidth * fit : root.maxWidth)
+    implicitHeight: !hasPicture ? 0 : (picture.status === Image.Ready ? picture.implicitHeight * fit : root.maxHeight * 0.58)
 
     Image {
         id: picture
@@ -34,15 +35,17 @@ Item {
         anchors.fill: parent
         radius: root.cornerRadius
         color: "transparent"
-        border.width: 1
-        border.color: "#22000000"
+        border.width: 1.2
+        border.color: "#DDDDDD"
         visible: picture.status === Image.Ready
     }
 
     Rectangle {
         anchors.fill: parent
         radius: root.cornerRadius
-        color: "#F0F0F0"
+        color: "#F5F5F5"
+        border.width: 1.2
+        border.color: "#DDDDDD"
         visible: picture.status !== Image.Ready
 
         BusyIndicator {

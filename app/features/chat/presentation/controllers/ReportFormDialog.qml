@@ -40,10 +40,11 @@ Popup {
 
     FileDialog {
         id: picker
-        title: "إضافة صور"
+        title: "إضافة صورة"
         fileMode: FileDialog.OpenFiles
-        nameFilters: ["Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp)"]
+        nameFilters: ["Images (*.jpg *.jpeg *.png *.webp)"]
         onAccepted: root.dialog.addPictures(picker.selectedFiles)
+        onRejected: root.dialog.addPictures([])
     }
 
     ColumnLayout {
@@ -69,8 +70,9 @@ Popup {
             id: reason
             objectName: "reportFormReason"
             Layout.fillWidth: true
-            Layout.preferredHeight: 110
-            placeholderText: "سبب الإبلاغ"
+            // Three lines, then it scrolls inside.
+            Layout.preferredHeight: 3 * 22 + topPadding + bottomPadding
+            placeholderText: "سبب البلاغ"
             wrapMode: TextEdit.Wrap
             font.family: Fonts.roboto
             font.pixelSize: 15
@@ -81,60 +83,110 @@ Popup {
                 border.width: reason.activeFocus ? 2 : 1
                 border.color: reason.activeFocus ? "#1E88E5" : "#D0D0D0"
             }
-            onTextChanged: if (root.dialog) root.dialog.reason = reason.text
+            // The controller caps the text; the field shows what it kept.
+            onTextChanged: {
+                if (!root.dialog)
+                    return
+                root.dialog.reason = reason.text
+                if (reason.text !== root.dialog.reason)
+                    reason.text = root.dialog.reason
+            }
+        }
+
+        Text {
+            objectName: "reportFormCounter"
+            Layout.fillWidth: true
+            text: reason.length + " / " + (root.dialog ? root.dialog.maxReasonLength : 0)
+            color: "#757575"
+            font.family: Fonts.roboto
+            font.pixelSize: 12
+            horizontalAlignment: Text.AlignRight
+        }
+
+        DialogTextButton {
+            objectName: "reportFormAddPictures"
+            label: "إضافة صورة"
+            enabled: root.dialog?.canAddPictures ?? false
+            opacity: enabled ? 1 : 0.5
+            onClicked: {
+                root.dialog.picking = true
+                picker.open()
+            }
+        }
+
+        Text {
+            objectName: "reportFormNote"
+            Layout.fillWidth: true
+            text: "اختياري • حتى 5 صور • 5 ميجابايت للصورة\nJPG، PNG، WebP"
+            color: "#757575"
+            font.family: Fonts.roboto
+            font.pixelSize: 12
+            horizontalAlignment: Text.AlignLeft
         }
 
         Flow {
             objectName: "reportFormPictures"
             Layout.fillWidth: true
+            Layout.topMargin: 12
             spacing: 8
+            visible: (root.dialog?.pictures.length ?? 0) > 0
 
             Repeater {
-                model: root.dialog ? root.dialog.pictureNames : []
+                model: root.dialog ? root.dialog.pictures : []
                 delegate: Rectangle {
-                    id: chip
+                    id: thumb
                     required property int index
-                    required property string modelData
-                    height: 32
-                    width: Math.min(180, chipRow.implicitWidth + 20)
+                    required property var modelData
+                    width: 96
+                    height: 96
                     radius: 8
-                    color: "#F1F3F4"
-                    border.color: "#C4C7C5"
-                    Row {
-                        id: chipRow
+                    color: "#EEEEEE"
+                    clip: true
+
+                    Image {
+                        id: thumbImage
+                        anchors.fill: parent
+                        source: thumb.modelData.source
+                        fillMode: Image.PreserveAspectCrop
+                        asynchronous: true
+                    }
+                    SvgIcon {
                         anchors.centerIn: parent
-                        spacing: 6
-                        Text {
-                            width: Math.min(implicitWidth, 130)
-                            text: chip.modelData
-                            elide: Text.ElideMiddle
-                            color: "#1F1F1F"
-                            font.family: Fonts.roboto
-                            font.pixelSize: 13
-                            anchors.verticalCenter: parent.verticalCenter
-                        }
+                        width: 34
+                        height: 34
+                        visible: thumbImage.status === Image.Error
+                        source: Assets.url("assets/images/cancel.svg")
+                        color: "#73000000"
+                    }
+                    Rectangle {
+                        objectName: "reportFormRemovePicture"
+                        anchors.top: parent.top
+                        anchors.left: parent.left
+                        anchors.margins: 4
+                        width: 22
+                        height: 22
+                        radius: 11
+                        color: "#CC000000"
+                        opacity: removeArea.enabled ? 1 : 0.5
                         SvgIcon {
-                            width: 16
-                            height: 16
-                            anchors.verticalCenter: parent.verticalCenter
+                            anchors.centerIn: parent
+                            width: 14
+                            height: 14
                             source: Assets.url("assets/images/cancel.svg")
-                            color: "#5F6368"
-                            MouseArea {
-                                anchors.fill: parent
-                                anchors.margins: -4
-                                onClicked: root.dialog.removePicture(chip.index)
-                            }
+                            color: "white"
+                        }
+                        MouseArea {
+                            id: removeArea
+                            anchors.fill: parent
+                            enabled: !(root.dialog?.sending ?? false)
+                            hoverEnabled: true
+                            ToolTip.visible: containsMouse
+                            ToolTip.text: "حذف الصورة"
+                            onClicked: root.dialog.removePicture(thumb.index)
                         }
                     }
                 }
             }
-        }
-
-        DialogTextButton {
-            objectName: "reportFormAddPictures"
-            label: "إضافة صور"
-            enabled: !(root.dialog?.sending ?? false)
-            onClicked: picker.open()
         }
 
         Text {
@@ -163,6 +215,7 @@ Popup {
             DialogTextButton {
                 objectName: "reportFormCancel"
                 label: "إلغاء"
+                enabled: !(root.dialog?.sending ?? false) && !(root.dialog?.picking ?? false)
                 onClicked: root.dialog.cancel()
             }
             BusyIndicator {

@@ -11,10 +11,28 @@
 #include <QtCore/QPromise>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
+#include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
 
 #include <functional>
 #include <optional>
+
+// The limits of a report: its reason and its pictures.
+namespace report_limits {
+inline constexpr int kMaxReasonLength = 4000;
+inline constexpr int kMaxPictures = 5;
+inline constexpr qint64 kMaxPictureBytes = 5 * 1024 * 1024;
+// Lower-case name endings of the pictures a report takes.
+QStringList pictureSuffixes();
+
+// What a pick adds to a report that already holds `held` pictures: all the chosen files, or none
+// and the error to show. Files are read only when every check that needs no bytes has passed.
+struct PictureCheck {
+    QList<PickedFile> files;
+    QString error;
+};
+PictureCheck checkPictures(qsizetype held, const QList<QUrl>& chosen);
+} // namespace report_limits
 
 class ReportFormController : public RoomDialogController {
     Q_OBJECT
@@ -26,6 +44,10 @@ class ReportFormController : public RoomDialogController {
     Q_PROPERTY(bool sending READ sending NOTIFY stateChanged)
     Q_PROPERTY(QString error READ error NOTIFY stateChanged)
     Q_PROPERTY(QStringList pictureNames READ pictureNames NOTIFY picturesChanged)
+    Q_PROPERTY(QVariantList pictures READ pictures NOTIFY picturesChanged)
+    Q_PROPERTY(bool picking READ picking WRITE setPicking NOTIFY stateChanged)
+    Q_PROPERTY(bool canAddPictures READ canAddPictures NOTIFY stateChanged)
+    Q_PROPERTY(int maxReasonLength READ maxReasonLength CONSTANT)
 public:
     static inline const QString kDialogName = QStringLiteral("reportForm");
 
@@ -39,12 +61,20 @@ public:
     QString title() const { return m_title; }
     QString reason() const { return m_reason; }
     void setReason(const QString& reason);
-    bool canSend() const { return !m_sending && !m_reason.trimmed().isEmpty(); }
+    bool canSend() const { return !m_sending && !m_picking && !m_reason.trimmed().isEmpty(); }
+    bool picking() const { return m_picking; }
+    // Set by the view while its file dialog is open.
+    void setPicking(bool picking);
+    bool canAddPictures() const { return !m_sending && !m_picking && m_pictures.size() < report_limits::kMaxPictures; }
+    int maxReasonLength() const { return report_limits::kMaxReasonLength; }
+    // Each picture as {name, source}: source is a data address of its bytes for the thumbnail.
+    QVariantList pictures() const;
     bool sending() const { return m_sending; }
     QString error() const { return m_error; }
     QStringList pictureNames() const;
 
-    // Pictures the user picked (local files); unreadable ones are skipped.
+    // Pictures the user picked (local files): all of them are added, or none and the error shows.
+    // Ends the pick.
     Q_INVOKABLE void addPictures(const QList<QUrl>& files);
     Q_INVOKABLE void removePicture(int index);
     // Sends the report with "message" (the trimmed reason) added; closes with true once sent, or
@@ -70,6 +100,7 @@ private:
     QString m_reason;
     bool m_sending = false;
     QString m_error;
+    bool m_picking = false;
     QList<PickedFile> m_pictures;
     QPromise<bool> m_result;
     bool m_finished = false;

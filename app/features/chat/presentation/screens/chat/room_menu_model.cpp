@@ -10,6 +10,7 @@
 #include "features/chat/presentation/bloc/chat_bloc.h"
 #include "features/chat/presentation/controllers/is_left_cubit.h"
 #include "features/chat/presentation/controllers/report_dialog.h"
+#include "features/chat/presentation/controllers/saved_message_dialog.h"
 #include "features/home/domain/use_cases/fav_room_use_cases.h"
 #include "features/home/presentation/bloc/room_bloc.h"
 #include "features/root/root_providers.h"
@@ -49,8 +50,8 @@ QList<int> RoomMenuModel::menuIds(const RemoteUser& me)
 
 bool RoomMenuModel::isAvailable(int id)
 {
-    // 7 (saved messages) and 10 (moments) open pages of subsystems not in the program yet.
-    return id != 7 && id != 10;
+    // 10 (moments) opens pages of a subsystem not in the program yet.
+    return id != 10;
 }
 
 RoomMenuModel::RoomMenuModel(QObject* parent) : QAbstractListModel(parent)
@@ -203,6 +204,15 @@ void RoomMenuModel::choose(int id)
         if (leave)
             leave();
         break;
+    case 7: {
+        QPointer<ChatBloc> target(m_bloc);
+        showSavedMessageDialog(m_bloc->background1Color, m_bloc->background2Color, m_bloc->fontColor,
+                               [target](const QString& text) {
+                                   if (target)
+                                       target->msgController.setText(text);
+                               });
+        break;
+    }
     case 8: {
         const std::optional<QJsonObject> info = AppLook::appInfoJson();
         const QString number = info ? info->value(QStringLiteral("whatsapp_number")).toString() : QString();

@@ -16,6 +16,7 @@
 #include "features/chat/data/session/room_session.h"
 #include "features/chat/presentation/bloc/chat_bloc.h"
 #include "features/chat/presentation/controllers/lock_room_dialog_controller.h"
+#include "features/chat/presentation/controllers/public_message_dialog.h"
 #include "features/entry_dialog/dialog/data/entry_dialog_repo.h"
 
 #include <QtCore/QPointer>
@@ -144,6 +145,7 @@ roomview::ToolRights rights()
 } // namespace
 
 bool StatusChooserModel::lockAllowed() const { return rights().lockRoom; }
+bool StatusChooserModel::localMessagesAllowed() const { return rights().localMessages; }
 
 bool StatusChooserModel::open()
 {
@@ -189,6 +191,16 @@ bool StatusChooserModel::tool(const QString& name)
             if (target)
                 target->add(SetRoomDetails{roomId, info, token, std::nullopt, false});
         });
+        return true;
+    }
+    if (name == QLatin1String("localMessages")) {
+        if (!r.localMessages)
+            return false;
+        showPublicMessageDialog(b->background1Color, b->background2Color, b->fontColor,
+                                [target = QPointer<ChatBloc>(b)](const QJsonObject& payload) {
+                                    if (target)
+                                        target->serviceManager().publicMsg(payload, RoomSession::instance().isMeeting());
+                                });
         return true;
     }
     if (name == QLatin1String("settings")) {

@@ -55,7 +55,8 @@ QList<MenuEntry> rowMenu(const RowMenuInput& in, const Translate& tr)
             out << separator();
         if (staff && chat)
             out << entry(QStringLiteral("4"), padded(tr(QStringLiteral("SupervisorOptions"))));
-        // The vote (99) opens a dialog the program does not have yet.
+        if (self && staff)
+            out << separator() << entry(QStringLiteral("99"), pick(in.arabic, QStringLiteral(" تصويت "), QStringLiteral(" Vote ")));
         if (joker)
             out << separator();
         if (gameNumber)
@@ -92,6 +93,8 @@ QList<MenuEntry> rowMenu(const RowMenuInput& in, const Translate& tr)
         out << sep();
     if (staff && chat)
         out << entry(QStringLiteral("4"), padded(tr(QStringLiteral("SupervisorOptions"))));
+    if (self && staff)
+        out << sep() << entry(QStringLiteral("99"), pick(in.arabic, QStringLiteral(" تصويت "), QStringLiteral(" Vote ")));
     if (joker)
         out << sep();
     if (gameNumber)

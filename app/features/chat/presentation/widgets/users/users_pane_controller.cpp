@@ -17,6 +17,7 @@
 #include "features/chat/presentation/controllers/room_actions.h"
 #include "features/chat/presentation/controllers/speaker_cubit.h"
 #include "features/chat/presentation/controllers/stop_dialog_controller.h"
+#include "features/chat/presentation/controllers/vote_dialogs.h"
 #include "features/chat/presentation/controllers/volume_bloc.h"
 #include "features/chat/presentation/controllers/warning_dialog_controller.h"
 #include "features/chat/presentation/widgets/users/user_info_dialog.h"
@@ -269,6 +270,12 @@ void UsersPaneController::chooseRowEntry(const QString& userId, const QString& v
         openSupervisorMenu(userId);
     } else if (value == QLatin1String("99")) {
         emit voteCreateRequested();
+        showVoteCreateDialog(bloc.background1Color, bloc.background2Color, bloc.fontColor,
+                             [target = QPointer<ChatBloc>(&bloc)](const QString& question) {
+                                 if (target)
+                                     target->serviceManager().voteCreate(QJsonObject{{QStringLiteral("question"), question}},
+                                                                         RoomSession::instance().isMeeting());
+                             });
     } else if (value == QLatin1String("77")) {
         RoomDialogHost host;
         host.gameColor = gameColorHolder();

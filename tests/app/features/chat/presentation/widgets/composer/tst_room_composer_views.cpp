@@ -436,9 +436,12 @@ private slots:
         QTRY_VERIFY(model->enabled());
         click("statusChooserArea");
         QTRY_VERIFY(item("statusIconForward"));
-        for (const char* hidden : {"tool_adminBoard", "tool_meeting", "tool_localMessages", "tool_files"})
+        for (const char* hidden : {"tool_adminBoard", "tool_meeting", "tool_files"})
             QVERIFY2(!item(hidden), hidden);
-        QVERIFY(item("tool_settings") && item("tool_lockRoom"));
+        QVERIFY(item("tool_settings") && item("tool_lockRoom") && item("tool_localMessages"));
+        // A user without the public-message right gets no dialog from that tool.
+        QVERIFY(!model->localMessagesAllowed());
+        QVERIFY(!model->tool("localMessages"));
 
         click("statusIconForward");
         QCOMPARE(GeneralInfo::userIcon.key, std::optional<QString>("c"));

@@ -11,6 +11,7 @@
 #include "core/widgets/fonts.h"
 #include "features/chat/domain/use_cases/admin_commands_use_case.h"
 #include "features/chat/presentation/bloc/room_context.h"
+#include "features/chat/presentation/controllers/vote_dialogs.h"
 #include "features/chat/presentation/controllers/report_dialog.h"
 #include "features/chat/presentation/widgets/camera/camera_broadcast_manager.h"
 #include "features/chat/presentation/widgets/messages/message_actions.h"
@@ -526,7 +527,10 @@ private slots:
         QTest::newRow("own row of a visitor") << obj(R"({"_id": "me", "type": 0})") << obj(R"({"_id": "me"})") << false << ""
                                               << QStringList{"2"} << QStringList{"2"};
         QTest::newRow("own row of staff") << obj(R"({"_id": "me", "type": 15})") << obj(R"({"_id": "me"})") << false << ""
-                                          << QStringList{"2", "4"} << QStringList{"2", "4"};
+                                          << QStringList{"2", "4", "99"} << QStringList{"2", "4", "99"};
+        QTest::newRow("own row of a spy visitor: vote, no supervisor entry while chat is stopped")
+            << obj(R"({"_id": "me", "type": 0, "is_spy": true, "can_public_chat": false})") << obj(R"({"_id": "me"})") << false
+            << "" << QStringList{"2", "99"} << QStringList{"99"};
         QTest::newRow("public chat stopped by the server")
             << obj(R"({"_id": "me", "type": 15, "server_can_public_chat": false, "is_joker": true})") << other << false << ""
             << QStringList{"5", "2", "3", "77", "6"} << QStringList{};
@@ -550,7 +554,7 @@ private slots:
             << QStringList{"5", "2", "3", "78", "6"} << QStringList{"78"};
         QTest::newRow("own card of staff") << obj(R"({"_id": "me", "type": 15})")
                                            << obj(R"({"_id": "me", "member": {"_id": "f-1"}})") << true << ""
-                                           << QStringList{"2", "4"} << QStringList{"2", "4"};
+                                           << QStringList{"2", "4", "99"} << QStringList{"2", "4", "99"};
     }
 
     void rowMenuGating()
@@ -669,6 +673,21 @@ private slots:
         QCOMPARE(report.value("name").toString(), QString("Lina"));
         QCOMPARE(report.value("token").toString(), token);
         QVERIFY(report.value("user").toString() != me);
+
+        // The own row's vote entry asks the question and sends it on the room socket.
+        makeViewer({{"type", 15}, {"server_can_public_chat", true}});
+        m_dialogs.clear();
+        pane.chooseRowEntry(me, "99");
+        QCOMPARE(m_dialogs.size(), 1);
+        QCOMPARE(m_dialogs.first().value("name").toString(), QString("voteCreate"));
+        auto* question = qobject_cast<VoteCreateDialogController*>(m_dialogs.first().value("dialog").value<QObject*>());
+        QVERIFY(question);
+        question->setQuestion("  Pizza?  ");
+        question->send();
+        QTRY_COMPARE(m_room->receivedCount("vote:create"), 1);
+        QCOMPARE(m_room->received("vote:create").at(0).toObject().value("args").toArray().at(0).toObject(),
+                 (QJsonObject{{"question", "Pizza?"}}));
+        makeViewer({{"type", 0}});
 
         // Entries that are not in the user's menu do nothing.
         report.clear();
