@@ -571,7 +571,10 @@ private slots:
             return false;
         }());
         QVERIFY2(!html.contains("emoji/1/1.png"), qPrintable(html));
-        QVERIFY2(html.contains("smile"), qPrintable(html));
+        // The catalogue's picture of that code, through the emoji provider.
+        const QString picture = QStringLiteral("image://morvexemoji/")
+            + QString::fromLatin1(QByteArray("smile").toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        QVERIFY2(html.contains(picture), qPrintable(html));
         grab(QStringLiteral("room_frames_emoji_") + locale);
 
         bloc().add(SwitchShowSetting{});

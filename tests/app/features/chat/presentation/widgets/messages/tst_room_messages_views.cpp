@@ -16,6 +16,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
+#include <QtQml/QJSValue>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
@@ -429,6 +430,25 @@ private slots:
         actions->chooseContent("4", msgRow);
         QVERIFY(bloc().replayMsg.has_value());
         QCOMPARE(bloc().replayMsg->user->username, QStringLiteral("Omar"));
+
+        // The row as the drawn bubble holds it, after its way through QML, still leads the menus
+        // to the bubble's message and sender.
+        bloc().replayMsg.reset();
+        QVariantMap drawn;
+        QTRY_VERIFY([&] {
+            for (QQuickItem* bubble : visibleItems(QStringLiteral("messageBubble"))) {
+                QVariant held = bubble->property("row");
+                if (held.canConvert<QJSValue>())
+                    held = held.value<QJSValue>().toVariant();
+                if (held.toMap().value("name").toString() == QStringLiteral("Omar"))
+                    drawn = held.toMap();
+            }
+            return !drawn.isEmpty();
+        }());
+        actions->chooseContent("4", drawn);
+        QVERIFY(bloc().replayMsg.has_value());
+        QCOMPARE(bloc().replayMsg->user->username, QStringLiteral("Omar"));
+        QCOMPARE(bloc().replayMsg->msg, QStringLiteral("hello"));
     }
 };
 
