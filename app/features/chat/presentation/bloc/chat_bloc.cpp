@@ -187,7 +187,11 @@ void ChatBloc::registerHandlers()
     on<NewToast>([this](const NewToast& e) { emitState(NewToastEvent{e.text}); });
     on<MainUserUpdate>([this](const MainUserUpdate& e) { onMainUserUpdate(e); });
     on<RoomModelUpdate>([this](const RoomModelUpdate& e) { onRoomModelUpdate(e); });
-    on<ConnectionStateUpdate>([this](const ConnectionStateUpdate& e) { onConnectionStateUpdate(e); });
+    on<ConnectionStateUpdate>([this](const ConnectionStateUpdate& e) {
+        if (m_connectionUpdatesQueued > 0)
+            --m_connectionUpdatesQueued;
+        onConnectionStateUpdate(e);
+    });
     on<JoinedUsersListUpdate>([this](const JoinedUsersListUpdate& e) { onJoinedUsersListUpdate(e); });
     on<WaitingUsersListUpdate>([this](const WaitingUsersListUpdate& e) {
         emitState(WaitingUsersListUpdateLoading{});
@@ -684,6 +688,12 @@ void ChatBloc::onRoomModelUpdate(const RoomModelUpdate& e)
     RoomSession::instance().roomModel = chat_bloc::shownRoom(e.room);
     getColor();
     emitState(RoomModelUpdateSuccess{});
+}
+
+void ChatBloc::queueConnectionState(ConnectionStateUpdate e)
+{
+    ++m_connectionUpdatesQueued;
+    add(std::move(e));
 }
 
 void ChatBloc::onConnectionStateUpdate(const ConnectionStateUpdate& e)

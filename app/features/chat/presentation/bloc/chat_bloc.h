@@ -223,6 +223,9 @@ protected:
 private:
     void init();
     void registerHandlers();
+    // Queues a connection state and counts it until handled.
+    void queueConnectionState(ConnectionStateUpdate e);
+    int m_connectionUpdatesQueued = 0;
 
     // Event handlers (chat_bloc.cpp).
     void onInitChatStart(const InitChatStart& e);

@@ -64,7 +64,7 @@ void ChatBloc::serviceConnectRaw(const SocketQuery& query, std::function<void(co
     m_realChatRepo->connect(isMeeting, query, statusCallbacks());
 
     m_realChatRepo->onEvent(this, QStringLiteral("error"), [this](const QJsonValue& payload) {
-        add(ConnectionStateUpdate{kErrorConnection});
+        queueConnectionState(ConnectionStateUpdate{kErrorConnection});
         const auto message = readMessage(payload);
         if (!message) {
             consolePrint(QStringLiteral("error event without a readable message: ") + jsonText(payload));
@@ -109,19 +109,19 @@ ChatSocketCallbacks ChatBloc::statusCallbacks()
         if (!alive)
             return;
         consolePrint(QStringLiteral("error: ") + jsonText(error));
-        add(ConnectionStateUpdate{kErrorConnection});
+        queueConnectionState(ConnectionStateUpdate{kErrorConnection});
     };
     c.onConnect = [this, alive](const QJsonValue&) {
         if (!alive)
             return;
         consolePrint(QStringLiteral("connected"));
-        add(ConnectionStateUpdate{kConnected});
+        queueConnectionState(ConnectionStateUpdate{kConnected});
     };
     c.onConnectError = [this, alive](const QJsonValue& error) {
         if (!alive)
             return;
         consolePrint(QStringLiteral("connect error : ") + jsonText(error));
-        add(ConnectionStateUpdate{kErrorConnection});
+        queueConnectionState(ConnectionStateUpdate{kErrorConnection});
         if (roomClientRepository)
             roomClientRepository->disableMic();
         m_realChatRepo->reconnect();
@@ -129,13 +129,13 @@ ChatSocketCallbacks ChatBloc::statusCallbacks()
     c.onConnecting = [this, alive](const QJsonValue&) {
         if (!alive)
             return;
-        add(ConnectionStateUpdate{QStringLiteral("RECONNECTING")});
+        queueConnectionState(ConnectionStateUpdate{QStringLiteral("RECONNECTING")});
     };
     c.onDisconnect = [this, alive](const QString& reason) {
         if (!alive)
             return;
         consolePrint(QStringLiteral("connect disconnect : ") + reason);
-        add(ConnectionStateUpdate{QStringLiteral("DISCONNECTED")});
+        queueConnectionState(ConnectionStateUpdate{QStringLiteral("DISCONNECTED")});
         ownIdCleanUp();
         if (roomClientRepository) {
             roomClientRepository->disableMic();
@@ -146,7 +146,7 @@ ChatSocketCallbacks ChatBloc::statusCallbacks()
     c.onReconnect = [this, alive](const QJsonValue&) {
         if (!alive)
             return;
-        add(ConnectionStateUpdate{kConnected});
+        queueConnectionState(ConnectionStateUpdate{kConnected});
         ownIdCleanUp();
         if (roomClientRepository) {
             roomClientRepository->disableMic();
@@ -230,7 +230,7 @@ void ChatBloc::onStarted(const QJsonValue& payload, const std::function<void(con
             mutedSpeakers.append(id);
     }
     getColor();
-    add(ConnectionStateUpdate{kConnected});
+    queueConnectionState(ConnectionStateUpdate{kConnected});
     add(InitChatStart{answer});
 
     applySharedVideo(payload);
@@ -316,7 +316,7 @@ void ChatBloc::registerRoomListeners(const RoomModel& room)
     listen(QStringLiteral("state"), [this](const QJsonValue& payload) {
         const QJsonValue state = payload.toObject().value(QStringLiteral("state"));
         if (state.isString())
-            add(ConnectionStateUpdate{state.toString()});
+            queueConnectionState(ConnectionStateUpdate{state.toString()});
     });
     listen(QStringLiteral("error_chat_service"), [this, isMeeting](const QJsonValue& payload) {
         consolePrint(QStringLiteral("error: ") + jsonText(payload));
@@ -370,8 +370,10 @@ void ChatBloc::registerRoomListeners(const RoomModel& room)
             roomCallBackHandler(payload.toObject());
     });
     listen(room.mainChat, [this](const QJsonValue& payload) {
-        add(ConnectionStateUpdate{kConnected});
-        consolePrint(QStringLiteral("msg row: ") + jsonText(payload));
+        // Every message says the link is up; a room already connected, with no other change on
+        // its way, has nothing to queue.
+        if (connectionState != kConnected || m_connectionUpdatesQueued > 0)
+            queueConnectionState(ConnectionStateUpdate{kConnected});
         mainChatCallBackHandler(payload);
     });
     listen(QStringLiteral("knock-room"), [this](const QJsonValue& payload) {
@@ -400,7 +402,7 @@ void ChatBloc::registerRoomListeners(const RoomModel& room)
     });
     listen(QStringLiteral("audio-file"), [this](const QJsonValue& payload) { onAudioFile(payload); });
     listen(QStringLiteral("connectionError"), [this](const QJsonValue&) {
-        add(ConnectionStateUpdate{kErrorConnection});
+        queueConnectionState(ConnectionStateUpdate{kErrorConnection});
         if (roomClientRepository) {
             roomClientRepository->close();
             roomClientRepository->dispose();

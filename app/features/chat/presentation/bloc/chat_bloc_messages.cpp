@@ -267,7 +267,7 @@ HomeModel ChatBloc::_buildPublicMessageView(const MsgModel& msg) const
     HomeModel row;
     row.id = _resolvePublicMessageKey(msg);
     row.clientId = msg.clientId;
-    row.view = msgControllerView(sender.img, shown, sender.username, sender, options);
+    row.message = msgControllerRecord(sender.img, shown, sender.username, sender, options);
     return row;
 }
 
@@ -663,17 +663,20 @@ QVariantList ChatBloc::putEmojiInText(const QString& text, const QString& styleF
     styles.direction = leftToRight ? QStringLiteral("ltr") : QStringLiteral("rtl");
     styles.compact = compact;
 
-    // Built once per text, not searched once per code: the first emoji of a name in page order wins.
+    // Built once per text that has a code, not searched once per code (most texts have none): the
+    // first emoji of a name in page order wins.
     QHash<QString, const EmojiModel*> byName;
-    if (emojiCubit) {
-        for (const QList<EmojiModel>& group : emojiCubit->emojiPages) {
-            for (const EmojiModel& e : group) {
-                if (!byName.contains(e.emojiName))
-                    byName.insert(e.emojiName, &e);
+    bool indexed = false;
+    const auto emojiPiece = [&byName, &indexed, emojiCubit](const QString& code, int size) -> QVariantMap {
+        if (!indexed && emojiCubit) {
+            for (const QList<EmojiModel>& group : emojiCubit->emojiPages) {
+                for (const EmojiModel& e : group) {
+                    if (!byName.contains(e.emojiName))
+                        byName.insert(e.emojiName, &e);
+                }
             }
         }
-    }
-    const auto emojiPiece = [&byName](const QString& code, int size) -> QVariantMap {
+        indexed = true;
         if (const EmojiModel* found = byName.value(code)) {
             return {{QStringLiteral("kind"), QStringLiteral("emoji")},
                     {QStringLiteral("url"), EmojiCubit::pictureUrl(found->emojiExt)},

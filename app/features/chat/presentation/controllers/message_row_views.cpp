@@ -17,39 +17,52 @@ QVariantMap shownMessage(const MsgModel& msg)
     return json.toVariantMap();
 }
 
-// A sender's record as a map, shared by every row of that sender while the record stays the same:
-// a busy room repeats a few hundred senders over thousands of rows, and each map holds some fifty
-// entries. Per thread, and forgotten in bulk so that a room with many passing senders keeps few.
-QVariantMap sharedUserMap(QVariantMap map)
+// A sender's record shared by every row of that sender while the record stays the same: a busy
+// room repeats a few hundred senders over thousands of rows, and each record holds some seventy
+// fields. Per thread, and forgotten in bulk so that a room with many passing senders keeps few.
+std::shared_ptr<const RemoteUser> sharedUser(const RemoteUser& user)
 {
-    thread_local QHash<QString, QVariantMap> recent;
-    const QString id = map.value(QStringLiteral("_id")).toString();
-    if (id.isEmpty())
-        return map;
-    const auto it = recent.constFind(id);
-    if (it != recent.cend() && *it == map)
+    thread_local QHash<QString, std::shared_ptr<const RemoteUser>> recent;
+    if (user.id.isEmpty())
+        return std::make_shared<const RemoteUser>(user);
+    const auto it = recent.constFind(user.id);
+    if (it != recent.cend() && (*it)->toJson() == user.toJson())
         return *it;
     if (recent.size() >= 1024)
         recent.clear();
-    recent.insert(id, map);
-    return map;
+    auto shared = std::make_shared<const RemoteUser>(user);
+    recent.insert(user.id, shared);
+    return shared;
 }
 
 } // namespace
 
-QVariantMap msgControllerView(const QString& img, const MsgModel& msg, const QString& name, const RemoteUser& user,
-                              const MsgControllerOptions& options)
+std::shared_ptr<const MessageRowRecord> msgControllerRecord(const QString& img, const MsgModel& msg, const QString& name,
+                                                            const RemoteUser& user, const MsgControllerOptions& options)
 {
+    auto record = std::make_shared<MessageRowRecord>();
+    record->img = img;
+    record->name = display_text::line(name);
+    record->msg = msg;
+    record->msg.msg = display_text::body(msg.msg);
+    record->user = sharedUser(user);
+    if (msg.user) {
+        record->msgUser = sharedUser(*msg.user);
+        record->msg.user.reset();
+    }
+    record->options = options;
+    return record;
+}
+
+QVariantMap msgControllerView(const MessageRowRecord& record)
+{
+    const MsgControllerOptions& options = record.options;
     QVariantMap view;
     view.insert(row_view::kKind, row_view::kMsgController);
-    view.insert(QStringLiteral("img"), img);
-    QVariantMap shown = shownMessage(msg);
-    const auto sender = shown.find(QStringLiteral("user"));
-    if (sender != shown.end() && sender->typeId() == QMetaType::QVariantMap)
-        *sender = sharedUserMap(sender->toMap());
-    view.insert(QStringLiteral("msg"), shown);
-    view.insert(QStringLiteral("name"), display_text::line(name));
-    view.insert(QStringLiteral("user"), sharedUserMap(user.toJson().toVariantMap()));
+    view.insert(QStringLiteral("img"), record.img);
+    view.insert(QStringLiteral("msg"), shownMessage(record.message()));
+    view.insert(QStringLiteral("name"), record.name);
+    view.insert(QStringLiteral("user"), record.shownUser().toJson().toVariantMap());
     view.insert(QStringLiteral("id"), options.id);
     view.insert(QStringLiteral("isLeft"), options.isLeft);
     view.insert(QStringLiteral("itsImg"), options.itsImg);
@@ -62,6 +75,8 @@ QVariantMap msgControllerView(const QString& img, const MsgModel& msg, const QSt
                                                                : QVariant::fromValue(nullptr));
     return view;
 }
+
+QVariantMap rowView(const HomeModel& row) { return row.message ? msgControllerView(*row.message) : row.view; }
 
 QString noticeTime(const QTime& time)
 {

@@ -1,9 +1,9 @@
 #pragma once
-// The view data of message-list rows (HomeModel::view): what the room screen's row components
-// draw. "kind" names the component: "MsgController" for a message, "GetInAndGetOut" for a notice.
+// The records of message-list rows: a message's typed record (HomeModel::message), a notice's view
+// map (HomeModel::view, "kind" "GetInAndGetOut"); the room screen's row components draw them.
 
-#include "features/chat/data/models/msg_model.h"
-#include "features/chat/data/models/remote_user.h"
+#include "core/model/home_model.h"
+#include "features/chat/data/models/message_row_record.h"
 
 #include <QtCore/QString>
 #include <QtCore/QTime>
@@ -18,24 +18,19 @@ inline const QString kMsgController = QStringLiteral("MsgController");
 inline const QString kGetInAndGetOut = QStringLiteral("GetInAndGetOut");
 } // namespace row_view
 
-// The named values of a message row, with their defaults.
-struct MsgControllerOptions {
-    QString id;
-    QString isLeft = QStringLiteral("ri");
-    bool itsImg = false;
-    bool itsMe = false;
-    bool itsPrivate = false;
-    bool itsReplay = false;
-    bool onReplay = false;
-    std::optional<QString> msgKey;             // the chat key of a private row
-    std::shared_ptr<const MsgModel> replayMsg; // the message answered
-};
+// A message row's record: the body and name cut to what a row shows; sender records equal to one
+// of a recent row are shared with it.
+std::shared_ptr<const MessageRowRecord> msgControllerRecord(const QString& img, const MsgModel& msg, const QString& name,
+                                                            const RemoteUser& user, const MsgControllerOptions& options = {});
 
-// Keys: "kind", "img", "msg" (the message's JSON), "name", "user" (the user's JSON), "id",
-// "isLeft", "itsImg", "itsMe", "itsPrivate", "itsReplay", "onReplay", "msg_key" (null when none),
-// "replayMsg" (the answered message's JSON, or null).
-QVariantMap msgControllerView(const QString& img, const MsgModel& msg, const QString& name, const RemoteUser& user,
-                              const MsgControllerOptions& options = {});
+// The record as a map, made only when asked (menus, checks). Keys: "kind", "img", "msg" (the
+// message's JSON), "name", "user" (the user's JSON), "id", "isLeft", "itsImg", "itsMe",
+// "itsPrivate", "itsReplay", "onReplay", "msg_key" (null when none), "replayMsg" (the answered
+// message's JSON, or null).
+QVariantMap msgControllerView(const MessageRowRecord& record);
+
+// A row's view as a map: a message row's made from its record, any other row's own.
+QVariantMap rowView(const HomeModel& row);
 
 // A notice's time stamp: hour on the 12-hour clock without a marker, then two-digit minutes
 // (13:05 gives "1:05", 00:30 gives "12:30").

@@ -137,7 +137,7 @@ HomeModel PrivateChatBloc::privateMessageRow(const QString& chatKey, bool isMe, 
     options.itsMe = isMe;
     options.msgKey = chatKey;
     options.replayMsg = msg.replay;
-    row.view = msgControllerView(sender.img, msg, sender.name(), shown, options);
+    row.message = msgControllerRecord(sender.img, msg, sender.name(), shown, options);
     return row;
 }
 

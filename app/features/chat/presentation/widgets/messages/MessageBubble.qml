@@ -82,8 +82,19 @@ Item {
             objectName: "messageText"
             visible: content.data_.contentKind === "text"
             width: Math.min(content.maxWidth, implicitWidth)
-            text: content.data_.html !== undefined ? content.data_.html : ""
-            textFormat: Text.RichText
+            // A message with nothing rich comes as one plain run with its style.
+            readonly property bool plainRun: content.data_.plainText !== undefined
+            text: messageText.plainRun ? content.data_.plainText : (content.data_.html !== undefined ? content.data_.html : "")
+            textFormat: messageText.plainRun ? Text.PlainText : Text.RichText
+            color: messageText.plainRun && content.data_.plainColor !== "" ? content.data_.plainColor : "black"
+            font.bold: messageText.plainRun && content.data_.plainBold
+            font.italic: messageText.plainRun && content.data_.plainItalic
+            font.underline: messageText.plainRun && content.data_.plainUnderline
+            Binding on font.pixelSize {
+                when: messageText.plainRun
+                value: content.data_.plainSize
+                restoreMode: Binding.RestoreBindingOrValue
+            }
             wrapMode: Text.Wrap
             maximumLineCount: content.data_.maxLines > 0 ? content.data_.maxLines : 1000
             elide: Text.ElideRight

@@ -29,12 +29,12 @@ namespace {
 
 RemoteUser senderOf(const QVariantMap& row)
 {
-    return RemoteUser::fromJson(QJsonObject::fromVariantMap(row.value(QStringLiteral("source")).toMap().value(QStringLiteral("user")).toMap()));
+    return RemoteUser::fromJson(QJsonObject::fromVariantMap(message_rows::source(row).value(QStringLiteral("user")).toMap()));
 }
 
 MsgModel messageOf(const QVariantMap& row)
 {
-    return MsgModel::fromJson(QJsonObject::fromVariantMap(row.value(QStringLiteral("source")).toMap().value(QStringLiteral("msg")).toMap()));
+    return MsgModel::fromJson(QJsonObject::fromVariantMap(message_rows::source(row).value(QStringLiteral("msg")).toMap()));
 }
 
 RemoteUser me()
@@ -97,7 +97,7 @@ bool MessageActions::publicPage() const
 
 QVariantList MessageActions::contentMenu(const QVariantMap& row) const
 {
-    const QVariantMap source = row.value(QStringLiteral("source")).toMap();
+    const QVariantMap source = message_rows::source(row);
     const bool itsImg = source.value(QStringLiteral("itsImg")).toBool();
     const bool itsMe = source.value(QStringLiteral("itsMe")).toBool();
     const RemoteUser own = me();
@@ -203,7 +203,7 @@ QVariantList MessageActions::supervisorMenu(const QVariantMap& row) const
 void MessageActions::chooseContent(const QString& value, const QVariantMap& row)
 {
     ChatBloc* b = bloc();
-    const QVariantMap source = row.value(QStringLiteral("source")).toMap();
+    const QVariantMap source = message_rows::source(row);
     MsgModel msg = messageOf(row);
     if (value == QLatin1String("1")) {
         if (clipboardWriter)

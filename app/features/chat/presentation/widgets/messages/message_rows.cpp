@@ -8,6 +8,7 @@
 #include "core/widgets/assets.h"
 #include "core/di/service_locator.h"
 #include "core/functions/console.h"
+#include "core/functions/display_text.h"
 #include "features/chat/presentation/bloc/chat_bloc.h"
 #include "features/chat/presentation/controllers/emoji_cubit.h"
 #include "features/chat/presentation/controllers/emoji_image_provider.h"
@@ -51,6 +52,26 @@ QString spanStyle(const QVariantMap& style)
     if (style.value(QStringLiteral("underline")).toBool())
         css += QStringLiteral("text-decoration:underline;");
     return css;
+}
+
+// White space as rich text lays it out: runs of spaces, tabs and line ends are one space, none
+// at the start or the end.
+QString collapsedSpaces(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool space = false;
+    for (const QChar c : text) {
+        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f') {
+            space = !out.isEmpty();
+            continue;
+        }
+        if (space)
+            out += u' ';
+        space = false;
+        out += c;
+    }
+    return out;
 }
 
 QString span(const QString& text, const QVariantMap& style)
@@ -133,7 +154,7 @@ QString piecesToHtml(const QVariantList& pieces)
 
 namespace {
 
-QVariantMap buildMessage(const QVariantMap& view, const MessageRowContext& ctx, bool decorated);
+QVariantMap buildMessage(const std::shared_ptr<const MessageRowRecord>& shared, const MessageRowContext& ctx, bool decorated);
 
 QVariantMap replyBanner(const MsgModel& quoted, const MessageRowContext& ctx)
 {
@@ -183,16 +204,15 @@ QVariantMap replyBanner(const MsgModel& quoted, const MessageRowContext& ctx)
             {QStringLiteral("secondary"), secondary}};
 }
 
-QVariantMap buildMessage(const QVariantMap& view, const MessageRowContext& ctx, bool decorated)
+QVariantMap buildMessage(const std::shared_ptr<const MessageRowRecord>& shared, const MessageRowContext& ctx, bool decorated)
 {
-    const MsgModel msg = MsgModel::fromJson(QJsonObject::fromVariantMap(view.value(QStringLiteral("msg")).toMap()));
-    const RemoteUser user = RemoteUser::fromJson(QJsonObject::fromVariantMap(view.value(QStringLiteral("user")).toMap()));
-    const bool itsReplay = view.value(QStringLiteral("itsReplay")).toBool();
-    const bool onReplay = view.value(QStringLiteral("onReplay")).toBool();
-    const bool itsImg = view.value(QStringLiteral("itsImg")).toBool();
-    const MessageStyle style = MessageStyle::parse(
-        msg.style, itsReplay ? std::optional<QString>(view.value(QStringLiteral("isLeft"), QStringLiteral("ri")).toString())
-                             : std::nullopt);
+    const MessageRowRecord& record = *shared;
+    const MsgModel& msg = record.msg;
+    const RemoteUser& user = record.shownUser();
+    const MsgControllerOptions& options = record.options;
+    const bool itsReplay = options.itsReplay;
+    const bool onReplay = options.onReplay;
+    const MessageStyle style = MessageStyle::parse(msg.style, itsReplay ? std::optional<QString>(options.isLeft) : std::nullopt);
     const qint64 allowMaster = ctx.room ? ctx.room->allowMasterFile : 1;
 
     const UserModerationService& moderation = UserModerationService::instance();
@@ -202,7 +222,7 @@ QVariantMap buildMessage(const QVariantMap& view, const MessageRowContext& ctx, 
     QVariantMap row;
     row.insert(kKind, row_view::kMsgController);
     row.insert(QStringLiteral("hidden"), hidden);
-    row.insert(QStringLiteral("name"), view.value(QStringLiteral("name")).toString());
+    row.insert(QStringLiteral("name"), record.name);
     row.insert(QStringLiteral("userName"), user.username);
     row.insert(QStringLiteral("textColor"), style.color);
     row.insert(QStringLiteral("bold"), style.bold);
@@ -211,7 +231,7 @@ QVariantMap buildMessage(const QVariantMap& view, const MessageRowContext& ctx, 
     row.insert(QStringLiteral("leftToRight"), style.leftToRight());
     row.insert(QStringLiteral("alignment"), style.alignment);
     row.insert(QStringLiteral("time"), msg.time.isEmpty() ? QString() : chatTimeFormat(msg.time));
-    row.insert(QStringLiteral("avatar"), ApiUrl::remoteMediaUrl(message_look::fixAvatar(view.value(QStringLiteral("img")).toString())));
+    row.insert(QStringLiteral("avatar"), ApiUrl::remoteMediaUrl(message_look::fixAvatar(record.img)));
     row.insert(QStringLiteral("muted"), !itsReplay && ctx.mutedList.contains(user.id));
     const QString gameNumber = user.gameNumber.value_or(QString());
     row.insert(QStringLiteral("gameNumber"), gameNumber.isEmpty() ? QString() : QLatin1Char(' ') + gameNumber + QLatin1Char(' '));
@@ -225,7 +245,7 @@ QVariantMap buildMessage(const QVariantMap& view, const MessageRowContext& ctx, 
     row.insert(QStringLiteral("bodyColor"), mix(ctx.background2Color, QColor(Qt::white), 0.94));
 
     QString contentKind = QStringLiteral("text");
-    if (itsImg) {
+    if (options.itsImg) {
         contentKind = msg.msg.isEmpty() ? QStringLiteral("emptyImage") : QStringLiteral("image");
         row.insert(QStringLiteral("imageUrl"), ApiUrl::remoteMediaUrl(msg.msg));
     } else if (msg.type == QLatin1String("voice") || msg.msg.contains(QLatin1String("voice_notes/"))) {
@@ -235,33 +255,48 @@ QVariantMap buildMessage(const QVariantMap& view, const MessageRowContext& ctx, 
         const QVariantList pieces = ChatBloc::putEmojiInText(msg.msg, style.flags,
                                                              {style.color.red(), style.color.green(), style.color.blue()},
                                                              style.alignment, onReplay, ctx.emojiCubit);
-        // The paragraph direction is the style's, whatever script the text starts with.
-        row.insert(QStringLiteral("html"), QStringLiteral("<div dir=\"%1\">").arg(style.leftToRight() ? QStringLiteral("ltr") : QStringLiteral("rtl"))
-                                               + piecesToHtml(pieces) + QStringLiteral("</div>"));
+        const QVariantMap only = pieces.size() == 1 ? pieces.first().toMap() : QVariantMap();
+        if (only.value(kKind) == QLatin1String("text")) {
+            // Nothing rich: one styled run is laid out as plain text, which costs a fraction of
+            // rich text. A leading direction mark keeps the style's paragraph direction whatever
+            // script the text starts with.
+            const QVariantMap runStyle = only.value(QStringLiteral("style")).toMap();
+            row.insert(QStringLiteral("plainText"), QChar(style.leftToRight() ? 0x200E : 0x200F) + collapsedSpaces(only.value(QStringLiteral("text")).toString()));
+            row.insert(QStringLiteral("plainColor"), runStyle.value(QStringLiteral("color")).toString());
+            row.insert(QStringLiteral("plainSize"), runStyle.value(QStringLiteral("fontSize"), 14).toDouble());
+            row.insert(QStringLiteral("plainBold"), runStyle.value(QStringLiteral("bold")).toBool());
+            row.insert(QStringLiteral("plainItalic"), runStyle.value(QStringLiteral("italic")).toBool());
+            row.insert(QStringLiteral("plainUnderline"), runStyle.value(QStringLiteral("underline")).toBool());
+        } else {
+            // The paragraph direction is the style's, whatever script the text starts with.
+            row.insert(QStringLiteral("html"), QStringLiteral("<div dir=\"%1\">").arg(style.leftToRight() ? QStringLiteral("ltr") : QStringLiteral("rtl"))
+                                                   + piecesToHtml(pieces) + QStringLiteral("</div>"));
+        }
     }
     row.insert(QStringLiteral("contentKind"), contentKind);
     row.insert(QStringLiteral("maxLines"), onReplay ? 4 : 0);
 
-    const QVariantMap replay = view.value(QStringLiteral("replayMsg")).toMap();
-    const bool hasReply = !replay.isEmpty();
+    const bool hasReply = options.replayMsg != nullptr;
     row.insert(QStringLiteral("hasReply"), hasReply && !itsReplay);
     if (hasReply && !itsReplay) {
-        const MsgModel quoted = MsgModel::fromJson(QJsonObject::fromVariantMap(replay));
+        // The answered message as a row shows it: its body cut like any other.
+        MsgModel quoted = *options.replayMsg;
+        quoted.msg = display_text::body(quoted.msg);
         if (decorated) {
             row.insert(QStringLiteral("reply"), replyBanner(quoted, ctx));
         } else {
             const RemoteUser qUser = quoted.user.value_or(RemoteUser{});
-            MsgControllerOptions options;
-            options.isLeft = style.alignment;
-            options.itsReplay = true;
-            options.onReplay = true;
-            options.itsImg = quoted.type == QLatin1String("img");
-            const QVariantMap qView = msgControllerView(qUser.img, quoted, qUser.username, qUser, options);
-            row.insert(QStringLiteral("quoted"), buildMessage(qView, ctx, false));
+            MsgControllerOptions quotedOptions;
+            quotedOptions.isLeft = style.alignment;
+            quotedOptions.itsReplay = true;
+            quotedOptions.onReplay = true;
+            quotedOptions.itsImg = quoted.type == QLatin1String("img");
+            row.insert(QStringLiteral("quoted"),
+                       buildMessage(msgControllerRecord(qUser.img, quoted, qUser.username, qUser, quotedOptions), ctx, false));
         }
     }
-    // The record as the controller built it, for the menus.
-    row.insert(QStringLiteral("source"), view);
+    // The record the row was built from, for the menus.
+    row.insert(QStringLiteral("record"), QVariant::fromValue(MessageRowHandle{shared}));
     return row;
 }
 
@@ -363,8 +398,8 @@ QVariantMap build(const HomeModel& row, const MessageRowContext& ctx)
     const QString kind = row.view.value(kKind).toString();
     const bool decorated = ctx.decorated();
     QVariantMap out;
-    if (kind == row_view::kMsgController)
-        out = buildMessage(row.view, ctx, decorated);
+    if (row.message)
+        out = buildMessage(row.message, ctx, decorated);
     else if (kind == row_view::kGetInAndGetOut)
         out = buildNotice(row.view, ctx, decorated);
     else if (kind == QLatin1String("MainChatTitle"))
@@ -378,6 +413,12 @@ QVariantMap build(const HomeModel& row, const MessageRowContext& ctx)
         out = {{kKind, QStringLiteral("unknown")}};
     out.insert(QStringLiteral("decorated"), decorated);
     return out;
+}
+
+QVariantMap source(const QVariantMap& row)
+{
+    const MessageRowHandle handle = row.value(QStringLiteral("record")).value<MessageRowHandle>();
+    return handle.record ? msgControllerView(*handle.record) : row.value(QStringLiteral("source")).toMap();
 }
 
 } // namespace message_rows

@@ -6,12 +6,23 @@
 #include "core/model/home_model.h"
 #include "core/model/room_model.h"
 
+#include <QtCore/QMetaType>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
 #include <QtGui/QColor>
 
+#include <memory>
+
 class EmojiCubit;
+struct MessageRowRecord;
 struct MsgModel;
+
+// A built message row's record, carried in the row for the menus without turning it into maps.
+struct MessageRowHandle {
+    std::shared_ptr<const MessageRowRecord> record;
+    bool operator==(const MessageRowHandle& o) const { return record == o.record; }
+};
+Q_DECLARE_METATYPE(MessageRowHandle)
 
 // What every row of one list shares: the room, its theme, the controller's colours and lists.
 struct MessageRowContext {
@@ -37,6 +48,10 @@ QString identity(const HomeModel& row);
 // The values a row component draws; "kind" picks the component ("MsgController",
 // "GetInAndGetOut", "MainChatTitle", "initImg", or "unknown").
 QVariantMap build(const HomeModel& row, const MessageRowContext& ctx);
+
+// The record a built message row was made from as a map (see msgControllerView): made on asking,
+// for the menus; a row without a record gives its "source" map.
+QVariantMap source(const QVariantMap& row);
 
 // The reply card of a quoted message: title, summary (plain and rich), style and the theme's
 // colours, as ReplyPreviewBanner draws it.

@@ -22,7 +22,7 @@ namespace {
 // compared field by field.
 bool sameRow(const HomeModel& a, const HomeModel& b)
 {
-    if (a.view.isSharedWith(b.view))
+    if (a.view.isSharedWith(b.view) && a.message == b.message)
         return a.id == b.id && a.key == b.key && a.clientId == b.clientId;
     return a == b;
 }
@@ -149,7 +149,7 @@ void RoomMessagesModel::start()
     if (const EmojiCubit* emoji = message_rows::emojiCatalogue())
         m_links << connect(emoji, &BlocBase::stateChanged, this, &RoomMessagesModel::refreshLook);
     if (m_chatKey.isEmpty()) {
-        m_links << connect(m_bloc->msgsStream.get(), &RowListStream::rows, this, &RoomMessagesModel::applyRowsChange);
+        m_links << connect(m_bloc->msgsStream.get(), &RowListStream::rows, this, &RoomMessagesModel::queueRowsChange);
         applyRows(m_bloc->listRoomMsg);
         setLoaded(true);
         return;
@@ -267,6 +267,34 @@ void RoomMessagesModel::onPrivateState()
     }
 }
 
+void RoomMessagesModel::queueRowsChange(const QList<HomeModel>& rows, RowListChange change)
+{
+    if (!m_queued) {
+        m_queuedChange = change;
+    } else if (m_queuedChange.kind == RowListChange::Appended && change.kind == RowListChange::Appended) {
+        // Appends after appends: everything from the first new row on is new.
+        m_queuedChange.index = std::min(m_queuedChange.index, change.index);
+    } else {
+        // Anything else is checked against the held rows when taken in.
+        m_queuedChange = RowListChange{};
+    }
+    m_queued = rows; // shared, not copied
+    if (m_applyScheduled)
+        return;
+    m_applyScheduled = true;
+    QMetaObject::invokeMethod(this, &RoomMessagesModel::applyQueued, Qt::QueuedConnection);
+}
+
+void RoomMessagesModel::applyQueued()
+{
+    m_applyScheduled = false;
+    if (!m_queued)
+        return;
+    const QList<HomeModel> rows = std::move(*m_queued);
+    m_queued.reset();
+    applyRowsChange(rows, m_queuedChange);
+}
+
 void RoomMessagesModel::applyRowsChange(const QList<HomeModel>& rows, RowListChange change)
 {
     if (!applyChange(rows, change))
@@ -333,6 +361,8 @@ bool RoomMessagesModel::applyChange(const QList<HomeModel>& rows, RowListChange 
 
 void RoomMessagesModel::applyRows(const QList<HomeModel>& rows)
 {
+    // A whole list replaces whatever push was still waiting.
+    m_queued.reset();
     const MessageRowContext ctx = context();
     // Identities of the new list; rows without one are told apart by their content and order.
     auto identities = [](const QList<HomeModel>& list) {

@@ -67,6 +67,9 @@ public:
     // list is compared.
     void applyRowsChange(const QList<HomeModel>& rows, RowListChange change);
     const QList<HomeModel>& records() const { return m_records; }
+    // The pushes of the room's public list are taken in at the end of the event-loop turn that
+    // made them, all at once: a burst of messages is one insertion and one layout, not one each.
+    void queueRowsChange(const QList<HomeModel>& rows, RowListChange change);
 
     void classBegin() override {}
     void componentComplete() override;
@@ -85,11 +88,15 @@ private:
     void onPrivateState();
     void setLoaded(bool loaded);
     bool applyChange(const QList<HomeModel>& rows, RowListChange change);
+    void applyQueued();
 
     QString m_chatKey;
     QPointer<ChatBloc> m_bloc;
     QList<HomeModel> m_records;
     QList<QVariantMap> m_rows;
+    std::optional<QList<HomeModel>> m_queued; // the newest push not taken in yet
+    RowListChange m_queuedChange;             // what the queued pushes changed together
+    bool m_applyScheduled = false;
     QList<QMetaObject::Connection> m_links;
     QString m_lookSignature;
     bool m_loaded = false;

@@ -7,6 +7,7 @@
 
 #include "core/general_info/general_info.h"
 #include "features/chat/presentation/controllers/emoji_cubit.h"
+#include "features/chat/presentation/controllers/message_row_views.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtTest/QTest>
@@ -25,7 +26,7 @@ QStringList rowKeys(const QList<HomeModel>& rows)
     return keys;
 }
 
-QString rowText(const HomeModel& row) { return row.view.value(QStringLiteral("msg")).toMap().value(QStringLiteral("msg")).toString(); }
+QString rowText(const HomeModel& row) { return rowView(row).value(QStringLiteral("msg")).toMap().value(QStringLiteral("msg")).toString(); }
 
 // A public message of another member as the server stores it.
 QJsonObject foreignMessage(const QString& key, const QString& text, const QString& senderId = QStringLiteral("u-admin"))
@@ -160,8 +161,8 @@ private slots:
         QCOMPARE(bloc().publicChatMessages.size(), 2);
         QCOMPARE(bloc().publicChatMessages.first().key.value_or(QString()), QString("msg-1"));
         QCOMPARE(bloc().listRoomMsg.first().clientId.value_or(QString()), clientId);
-        QVERIFY(bloc().listRoomMsg.first().view.value("itsMe").toBool());
-        QVERIFY(!bloc().listRoomMsg.at(1).view.value("itsMe").toBool());
+        QVERIFY(rowView(bloc().listRoomMsg.first()).value("itsMe").toBool());
+        QVERIFY(!rowView(bloc().listRoomMsg.at(1)).value("itsMe").toBool());
         // The own echo plays no sound.
         QCOMPARE(m_room->soundsPlayed(), QStringList());
     }
@@ -534,16 +535,16 @@ private slots:
         QCOMPARE(PrivateChatSession::instance().messages.last().key.value_or(QString()), QString("pc-other"));
         PrivateChatSession::instance().messages.removeLast();
         // The sixth style field tells that the message is the user's own.
-        QCOMPARE(PrivateChatSession::instance().messages.first().view.value("msg").toMap().value("style").toString(),
+        QCOMPARE(rowView(PrivateChatSession::instance().messages.first()).value("msg").toMap().value("style").toString(),
                  QString("15|000|0|0|0|1"));
 
         body.insert("clientId", "local_9_u-admin");
         body.insert("style", "15|000|0|0|0|1");
         m_room->serverEmits("new-private-msg", privateMsg("pc-1", "pm-2", "u-admin"));
         QTRY_COMPARE(PrivateChatSession::instance().messages.size(), 2);
-        QCOMPARE(PrivateChatSession::instance().messages.last().view.value("msg").toMap().value("style").toString(),
+        QCOMPARE(rowView(PrivateChatSession::instance().messages.last()).value("msg").toMap().value("style").toString(),
                  QString("15|000|0|0|0|0"));
-        QVERIFY(!PrivateChatSession::instance().messages.last().view.value("itsMe").toBool());
+        QVERIFY(!rowView(PrivateChatSession::instance().messages.last()).value("itsMe").toBool());
     }
 
     void formatStyle_data()

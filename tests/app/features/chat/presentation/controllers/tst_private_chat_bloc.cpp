@@ -309,7 +309,7 @@ private slots:
         QCOMPARE(PrivateChatSession::instance().messages, state.rows);
         QVERIFY(RoomSession::instance().textFieldEnabled);
 
-        const auto view = [&](int i) { return state.rows.at(i).view; };
+        const auto view = [&](int i) { return rowView(state.rows.at(i)); };
         const auto msgOf = [&](int i) { return view(i).value("msg").toMap(); };
         // Own message: sixth style field true, shown with the own record.
         QCOMPARE(*state.rows.at(0).id, QStringLiteral("m-1"));

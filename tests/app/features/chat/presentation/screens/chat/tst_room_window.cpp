@@ -8,6 +8,7 @@
 
 #include "core/localization/localization.h"
 #include "core/navigation/navigation_service.h"
+#include "features/chat/presentation/controllers/message_row_views.h"
 #include "core/widgets/fonts.h"
 #include "features/chat/presentation/bloc/room_context.h"
 #include "features/chat/presentation/controllers/room_req_cubit.h"
@@ -490,7 +491,10 @@ private slots:
             return false;
         }());
         QVERIFY2(!html.contains("emoji/1/1.png"), qPrintable(html));
-        QVERIFY2(html.contains("smile"), qPrintable(html));
+        // The catalogue's picture of that code, through the emoji provider.
+        const QString picture = QStringLiteral("image://morvexemoji/")
+            + QString::fromLatin1(QByteArray("smile").toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        QVERIFY2(html.contains(picture), qPrintable(html));
         grab(QStringLiteral("room_frames_emoji_") + locale);
 
         bloc().add(SwitchShowSetting{});
@@ -627,9 +631,9 @@ private slots:
         QVERIFY(RoomSession::instance().roomModel->name.size() <= display_text::kLineMax);
         QVERIFY(RoomSession::instance().roomModel->adText.size() <= display_text::kBodyMax);
         for (const HomeModel& row : bloc().listRoomMsg) {
-            QVERIFY(row.view.value("name").toString().size() <= display_text::kLineMax);
+            QVERIFY(rowView(row).value("name").toString().size() <= display_text::kLineMax);
             QVERIFY(row.view.value("text").toString().size() <= display_text::kBodyMax);
-            QVERIFY(row.view.value("msg").toMap().value("msg").toString().size() <= display_text::kBodyMax);
+            QVERIFY(rowView(row).value("msg").toMap().value("msg").toString().size() <= display_text::kBodyMax);
         }
         for (const QVariantMap& dialog : std::as_const(m_dialogs)) {
             if (const QObject* alert = dialog.value("alert").value<QObject*>())

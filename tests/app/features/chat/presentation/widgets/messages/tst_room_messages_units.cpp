@@ -7,6 +7,7 @@
 #include "features/chat/presentation/widgets/messages/message_rows.h"
 #include "features/chat/presentation/widgets/messages/room_messages_model.h"
 
+#include "core/general_info/general_info.h"
 #include "core/model/file_model.h"
 #include "features/chat/data/session/main_user_session.h"
 #include "features/chat/data/session/room_session.h"
@@ -44,7 +45,7 @@ HomeModel messageRow(const QString& id, const QString& text, const std::optional
     msg.clientId = clientId;
     RemoteUser user = makeUser(QStringLiteral("u-1"));
     msg.user = user;
-    return HomeModel{id, id, clientId, msgControllerView(user.img, msg, user.username, user, {})};
+    return HomeModel{id, id, clientId, {}, msgControllerRecord(user.img, msg, user.username, user, {})};
 }
 
 HomeModel noticeRow(const QString& type, const QString& name)
@@ -58,7 +59,7 @@ QStringList texts(const RoomMessagesModel& model)
     for (int i = 0; i < model.rowCount(); ++i) {
         const QVariantMap row = model.data(model.index(i), RoomMessagesModel::RowRole).toMap();
         out << (row.value("kind") == "MsgController"
-                    ? row.value("source").toMap().value("msg").toMap().value("msg").toString()
+                    ? message_rows::source(row).value("msg").toMap().value("msg").toString()
                     : row.value("type").toString() + ":" + row.value("mainText").toString());
     }
     return out;
@@ -127,14 +128,52 @@ private slots:
         RemoteUser user = makeUser(QStringLiteral("u-2"));
         user.gameNumber = QStringLiteral("7");
         user.gameNumberColor = QStringLiteral("a|b");
-        const QVariantMap row = message_rows::build(HomeModel{"k", "k", std::nullopt, msgControllerView("", msg, "Lina", user)}, {});
+        const QVariantMap row = message_rows::build(HomeModel{"k", "k", std::nullopt, {}, msgControllerRecord("", msg, "Lina", user)}, {});
         QCOMPARE(row.value("kind").toString(), QStringLiteral("MsgController"));
         QCOMPARE(row.value("name").toString(), QStringLiteral("Lina"));
         QCOMPARE(row.value("textColor").value<QColor>(), QColor(Qt::black));
         QCOMPARE(row.value("gameNumberColor").value<QColor>(), QColor(Qt::black));
         QCOMPARE(row.value("gameNumber").toString(), QStringLiteral(" 7 "));
-        QVERIFY(row.value("html").toString().contains("hello"));
-        QVERIFY(row.value("html").toString().startsWith("<div dir=\"rtl\">"));
+        // Nothing rich: a plain run, right to left as the style says.
+        QCOMPARE(row.value("plainText").toString(), QString(QChar(0x200F)) + "hello");
+        QVERIFY(!row.contains("html"));
+    }
+
+    // Plain text only where rich text would draw the same: one styled run, with white space as
+    // rich text lays it out; links and emoji codes stay rich.
+    void plainOrRichText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QString>("plain");   // the expected plain run, empty when rich
+        QTest::addColumn<QString>("htmlPart"); // a part of the rich text, when rich
+        const QString ltr(QChar(0x200E)), rtl(QChar(0x200F));
+        QTest::newRow("plain, right to left") << "مرحبا بكم" << "15|000|0|0|0|1" << rtl + "مرحبا بكم" << "";
+        QTest::newRow("plain, left to right") << "hello!" << "15|000|0|0|0|0" << ltr + "hello!" << "";
+        QTest::newRow("spaces and lines collapse") << "  one \n\n two\t " << "15|000|0|0|0|1" << rtl + "one two" << "";
+        QTest::newRow("markup is text") << "<b>x</b> & y" << "15|000|0|0|0|1" << rtl + "<b>x</b> & y" << "";
+        QTest::newRow("link stays rich") << "see https://example.org now" << "15|000|0|0|0|1" << ""
+                                         << "<a href=\"https://example.org\">";
+        QTest::newRow("emoji code stays rich") << "hi :smile. there" << "15|000|0|0|0|1" << "" << "<img";
+    }
+    void plainOrRichText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, style);
+        QFETCH(QString, plain);
+        QFETCH(QString, htmlPart);
+        MsgModel msg(QStringLiteral("c"), text, style, QStringLiteral("10:00"), QStringLiteral("msg"));
+        const QVariantMap row =
+            message_rows::build(HomeModel{"k", "k", std::nullopt, {}, msgControllerRecord("", msg, "Lina", makeUser("u"))}, {});
+        QCOMPARE(row.value("contentKind").toString(), QStringLiteral("text"));
+        if (plain.isEmpty()) {
+            QVERIFY(!row.contains("plainText"));
+            QVERIFY2(row.value("html").toString().contains(htmlPart), qPrintable(row.value("html").toString()));
+        } else {
+            QCOMPARE(row.value("plainText").toString(), plain);
+            QVERIFY(!row.contains("html"));
+            QCOMPARE(row.value("plainSize").toDouble(), GeneralInfo::fontSize);
+        }
     }
 
     void shields_data()
@@ -249,30 +288,33 @@ private slots:
         QCOMPARE(getInAndGetOutView("text", "Sam", "new-user", std::nullopt, time).value("time").toString(), shown);
     }
 
-    // Rows of one sender share its record's map while the record stays the same; a changed record
-    // (a new status, another name) is never served from an earlier row.
+    // Rows of one sender share its record while the record stays the same; a changed record (a
+    // new status, another name) is never served from an earlier row.
     void senderRecordsAreSharedOnlyWhileUnchanged()
     {
         RemoteUser user = makeUser(QStringLiteral("u-share"));
         MsgModel msg(QStringLiteral("chat-1"), QStringLiteral("one"), QStringLiteral("15|000|0|0|0|1"),
                      QStringLiteral("10:00:00"), QStringLiteral("msg"));
         msg.user = user;
-        const QVariantMap first = msgControllerView(user.img, msg, user.username, user);
+        const auto first = msgControllerRecord(user.img, msg, user.username, user);
         msg.msg = QStringLiteral("two");
-        const QVariantMap second = msgControllerView(user.img, msg, user.username, user);
-        QVERIFY(first.value("user").toMap().isSharedWith(second.value("user").toMap()));
-        QVERIFY(second.value("user").toMap().isSharedWith(second.value("msg").toMap().value("user").toMap()));
-        QCOMPARE(second.value("msg").toMap().value("msg").toString(), QStringLiteral("two"));
+        const auto second = msgControllerRecord(user.img, msg, user.username, user);
+        QCOMPARE(first->user.get(), second->user.get());
+        QCOMPARE(second->msgUser.get(), second->user.get());
+        QCOMPARE(second->msg.msg, QStringLiteral("two"));
+        // The map made for the menus still carries the sender in the message.
+        QCOMPARE(msgControllerView(*second).value("msg").toMap().value("user").toMap().value("_id").toString(), user.id);
 
         user.status = 7;
         user.username = QStringLiteral("Lina B");
         msg.user = user;
-        const QVariantMap changed = msgControllerView(user.img, msg, user.username, user);
-        for (const QVariantMap& record : {changed.value("user").toMap(), changed.value("msg").toMap().value("user").toMap()}) {
-            QCOMPARE(record.value("status").toInt(), 7);
-            QCOMPARE(record.value("username").toString(), QStringLiteral("Lina B"));
+        const auto changed = msgControllerRecord(user.img, msg, user.username, user);
+        for (const RemoteUser* record : {changed->user.get(), changed->msgUser.get()}) {
+            QCOMPARE(record->status.value_or(0), 7);
+            QCOMPARE(record->username, QStringLiteral("Lina B"));
         }
-        QCOMPARE(first.value("user").toMap().value("username").toString(), makeUser(QStringLiteral("u-share")).username);
+        QCOMPARE(first->user->username, makeUser(QStringLiteral("u-share")).username);
+        QVERIFY(!sameMessageRecord(first, changed));
     }
 
     void replySummary_data()
@@ -437,6 +479,47 @@ private slots:
         QCOMPARE(resets.count(), 0);
     }
 
+    // Pushes of one event-loop turn are taken in together: one insertion of all their rows, in
+    // order; a whole list applied meanwhile wins over the pushes still waiting.
+    void pushesOfOneTurnInsertOnce()
+    {
+        RoomMessagesModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QList<HomeModel> rows{messageRow("k-0", "zero")};
+        model.applyRows(rows);
+        QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy scrolls(&model, &RoomMessagesModel::scrollToEnd);
+
+        for (int i = 1; i <= 3; ++i) {
+            rows << messageRow(QStringLiteral("k-%1").arg(i), QStringLiteral("m%1").arg(i));
+            model.queueRowsChange(rows, RowListChange::appended(i));
+        }
+        QCOMPARE(model.rowCount(), 1); // nothing before the turn ends
+        QTRY_COMPARE(model.rowCount(), 4);
+        QCOMPARE(inserts.count(), 1);
+        QCOMPARE(inserts.first().at(1).toInt(), 1);
+        QCOMPARE(inserts.first().at(2).toInt(), 3);
+        QCOMPARE(scrolls.count(), 1);
+        QCOMPARE(texts(model), (QStringList{"zero", "m1", "m2", "m3"}));
+
+        // An append and an in-place replacement in one turn.
+        rows << messageRow("k-4", "m4");
+        model.queueRowsChange(rows, RowListChange::appended(4));
+        rows[0] = messageRow("k-0", "zero (edited)");
+        model.queueRowsChange(rows, RowListChange::replaced(0));
+        QTRY_COMPARE(model.rowCount(), 5);
+        QCOMPARE(texts(model), (QStringList{"zero (edited)", "m1", "m2", "m3", "m4"}));
+
+        // A stale push must not undo a whole list applied after it.
+        QList<HomeModel> stale = rows;
+        stale << messageRow("k-5", "m5");
+        model.queueRowsChange(stale, RowListChange::appended(5));
+        model.applyRows(rows.mid(0, 2));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(texts(model), (QStringList{"zero (edited)", "m1"}));
+    }
+
     void contentMenu_data()
     {
         QTest::addColumn<bool>("itsImg");
@@ -457,7 +540,7 @@ private slots:
         o.itsImg = itsImg;
         o.itsMe = itsMe;
         const QVariantMap row = message_rows::build(
-            HomeModel{"k", "k", std::nullopt, msgControllerView("", MsgModel(), "Lina", makeUser("u"), o)}, {});
+            HomeModel{"k", "k", std::nullopt, {}, msgControllerRecord("", MsgModel(), "Lina", makeUser("u"), o)}, {});
         MessageActions actions;
         const QVariantList entries = actions.contentMenu(row);
         QTEST(values(entries), "expected");
@@ -490,7 +573,7 @@ private slots:
         MainUserSession::instance().user = own;
         const RemoteUser target = makeUser(self ? "me" : "u", member ? std::optional<qint64>(10) : std::nullopt);
         const QVariantMap row = message_rows::build(
-            HomeModel{"k", "k", std::nullopt, msgControllerView("", MsgModel(), "Lina", target)}, {});
+            HomeModel{"k", "k", std::nullopt, {}, msgControllerRecord("", MsgModel(), "Lina", target)}, {});
         MessageActions actions;
         QTEST(values(actions.senderMenu(row)), "expected");
     }
@@ -502,7 +585,7 @@ private slots:
         own->type = 0;
         MainUserSession::instance().user = own;
         const QVariantMap row = message_rows::build(
-            HomeModel{"k", "k", std::nullopt, msgControllerView("", MsgModel(), "Lina", makeUser("u"))}, {});
+            HomeModel{"k", "k", std::nullopt, {}, msgControllerRecord("", MsgModel(), "Lina", makeUser("u"))}, {});
         MessageActions actions;
         for (const QVariant& e : actions.senderMenu(row)) {
             const QVariantMap m = e.toMap();
@@ -516,7 +599,7 @@ private slots:
     {
         MessageActions actions;
         actions.requestUserInfo(message_rows::build(
-            HomeModel{"k", "k", std::nullopt, msgControllerView("", MsgModel(), "Lina", makeUser("u"))}, {}));
+            HomeModel{"k", "k", std::nullopt, {}, msgControllerRecord("", MsgModel(), "Lina", makeUser("u"))}, {}));
         QCOMPARE(actions.userInfoState(), QStringLiteral("failed"));
         QVERIFY(actions.userInfoError().startsWith("Error in get user info: "));
     }

@@ -16,6 +16,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
+#include <QtQml/QJSValue>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
@@ -85,7 +86,7 @@ HomeModel message(const QString& key, const RemoteUser& user, const QString& tex
     o.itsMe = own;
     o.msgKey = key;
     o.replayMsg = replay;
-    return HomeModel{key, key, std::nullopt, msgControllerView(user.img, msg, user.username, user, o)};
+    return HomeModel{key, key, std::nullopt, {}, msgControllerRecord(user.img, msg, user.username, user, o)};
 }
 
 HomeModel notice(const QString& type, const QString& text, const QString& name)
@@ -128,6 +129,8 @@ class tst_RoomMessagesViews : public QObject {
     {
         bloc().listRoomMsg.append(rows);
         bloc().roomMsgsController->add(bloc().listRoomMsg);
+        // The list models take pushes in at the end of the turn.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     }
 
     QQuickItem* load()
@@ -212,7 +215,7 @@ private slots:
         m_dir.reset();
     }
 
-    // The own message is a row at once; the server's copy replaces it in place (same row, no
+    // The own message is a row before the next frame; the server's copy replaces it in place (same row, no
     // second row, no reset), and another member's message is appended.
     void ownMessageStaysSingle()
     {
@@ -226,11 +229,12 @@ private slots:
         control("POST", "/__test/room/messages/config", QJsonObject{{"echo", false}});
         bloc().msgController.text = QStringLiteral("hello room");
         bloc().sendMsgBtn(0);
-        QCOMPARE(model.rowCount(), before + 1);
+        // Taken in at the end of the turn, before anything is drawn.
+        QTRY_COMPARE(model.rowCount(), before + 1);
         const QPersistentModelIndex own(model.index(before));
         const QString ownKey = own.data(RoomMessagesModel::RowKeyRole).toString();
         QCOMPARE(own.data(RoomMessagesModel::KindRole).toString(), QStringLiteral("MsgController"));
-        QVERIFY(own.data(RoomMessagesModel::RowRole).toMap().value("html").toString().contains("hello room"));
+        QVERIFY(own.data(RoomMessagesModel::RowRole).toMap().value("plainText").toString().contains("hello room"));
 
         QTRY_COMPARE(m_room->receivedCount("send-msg"), 1);
         control("POST", "/__test/room/messages/release", QJsonObject{});
@@ -309,7 +313,7 @@ private slots:
 
         bloc().add(GotNewMessage{privateRow("pc-2", "x-1", "elsewhere", "c-9")});
         bloc().add(GotNewMessage{privateRow("pc-1", "m-1", "hello (server)", "c-1")});
-        QTRY_VERIFY(first.data(RoomMessagesModel::RowRole).toMap().value("html").toString().contains("hello (server)"));
+        QTRY_VERIFY(first.data(RoomMessagesModel::RowRole).toMap().value("plainText").toString().contains("hello (server)"));
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(first.row(), 0);
 
@@ -426,6 +430,25 @@ private slots:
         actions->chooseContent("4", msgRow);
         QVERIFY(bloc().replayMsg.has_value());
         QCOMPARE(bloc().replayMsg->user->username, QStringLiteral("Omar"));
+
+        // The row as the drawn bubble holds it, after its way through QML, still leads the menus
+        // to the bubble's message and sender.
+        bloc().replayMsg.reset();
+        QVariantMap drawn;
+        QTRY_VERIFY([&] {
+            for (QQuickItem* bubble : visibleItems(QStringLiteral("messageBubble"))) {
+                QVariant held = bubble->property("row");
+                if (held.canConvert<QJSValue>())
+                    held = held.value<QJSValue>().toVariant();
+                if (held.toMap().value("name").toString() == QStringLiteral("Omar"))
+                    drawn = held.toMap();
+            }
+            return !drawn.isEmpty();
+        }());
+        actions->chooseContent("4", drawn);
+        QVERIFY(bloc().replayMsg.has_value());
+        QCOMPARE(bloc().replayMsg->user->username, QStringLiteral("Omar"));
+        QCOMPARE(bloc().replayMsg->msg, QStringLiteral("hello"));
     }
 };
 

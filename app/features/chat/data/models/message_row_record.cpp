@@ -1,0 +1,62 @@
+#include "message_row_record.h"
+
+namespace {
+
+// Every field of a record, not only its id: a sender who changed his look must not be drawn with
+// the old one.
+bool sameUser(const std::shared_ptr<const RemoteUser>& a, const std::shared_ptr<const RemoteUser>& b)
+{
+    if (a == b)
+        return true;
+    if (!a || !b)
+        return false;
+    return a->toJson() == b->toJson();
+}
+
+bool sameFields(const MsgModel& a, const MsgModel& b)
+{
+    return a.type == b.type && a.msg == b.msg && a.style == b.style && a.time == b.time && a.key == b.key && a.id == b.id
+        && a.token == b.token && a.chat == b.chat && a.clientId == b.clientId && a.isTextStop == b.isTextStop
+        && MsgControllerOptions::sameMessage(a.replay, b.replay)
+        && (a.user.has_value() == b.user.has_value() && (!a.user || a.user->toJson() == b.user->toJson()));
+}
+
+} // namespace
+
+bool MsgControllerOptions::sameMessage(const std::shared_ptr<const MsgModel>& a, const std::shared_ptr<const MsgModel>& b)
+{
+    if (a == b)
+        return true;
+    if (!a || !b)
+        return false;
+    return sameFields(*a, *b);
+}
+
+const RemoteUser& MessageRowRecord::shownUser() const
+{
+    static const RemoteUser none;
+    return user ? *user : none;
+}
+
+MsgModel MessageRowRecord::message() const
+{
+    MsgModel out = msg;
+    if (msgUser)
+        out.user = *msgUser;
+    return out;
+}
+
+bool MessageRowRecord::operator==(const MessageRowRecord& o) const
+{
+    return img == o.img && name == o.name && sameFields(msg, o.msg) && sameUser(msgUser, o.msgUser) && sameUser(user, o.user)
+        && options == o.options;
+}
+
+bool sameMessageRecord(const std::shared_ptr<const MessageRowRecord>& a, const std::shared_ptr<const MessageRowRecord>& b)
+{
+    if (a == b)
+        return true;
+    if (!a || !b)
+        return false;
+    return *a == *b;
+}
