@@ -82,6 +82,17 @@ struct Rig {
                     ids << n.second.value(QLatin1String("producerId")).toString() + n.second.value(QLatin1String("consumerId")).toString();
         return ids;
     }
+    // The server's "newConsumer" for an audio consumer of that peer; true once it was accepted.
+    bool consumeAudio(const QString& consumerId, const QString& peerId)
+    {
+        // 1 accepted, -1 rejected; shared because the answer may come after a time-out here.
+        auto answer = std::make_shared<int>(0);
+        ports->sockets.first()->onRequest(QJsonObject{{"method", "newConsumer"}, {"id", 2},
+                                              {"data", QJsonObject{{"consumerId", consumerId}, {"producerId", "p9"}, {"peerId", peerId},
+                                                           {"kind", "audio"}, {"rtpParameters", QJsonObject{}}, {"appData", QJsonObject{}}}}},
+            [answer](const QJsonValue&) { *answer = 1; }, [answer](int, const QString&) { *answer = -1; });
+        return QTest::qWaitFor([answer] { return *answer != 0; }, 5000) && *answer == 1;
+    }
     // The statistics records so far, as "level message stage".
     QStringList statsTraces() const
     {
@@ -504,12 +515,7 @@ void TestRoomMediaClient::statsTracesFollowTheProducerAndConsumer()
         rig.ports->sockets.first()->onNotification(newPeerNote("Omar"));
         QTRY_VERIFY(rig.peers.state().contains("Omar"));
     }
-    bool accepted = false;
-    rig.ports->sockets.first()->onRequest(QJsonObject{{"method", "newConsumer"}, {"id", 2},
-                                              {"data", QJsonObject{{"consumerId", "c1"}, {"producerId", "p9"}, {"peerId", "Omar"},
-                                                           {"kind", "audio"}, {"rtpParameters", QJsonObject{}}, {"appData", QJsonObject{}}}}},
-        [&](const QJsonValue&) { accepted = true; }, [](int, const QString&) { QFAIL("rejected"); });
-    QTRY_VERIFY(accepted);
+    QVERIFY(rig.consumeAudio(u"c1"_s, u"Omar"_s));
 
     rig.clock.advance(999);
     QCOMPARE(rig.statsTraces(), QStringList{});
@@ -604,12 +610,7 @@ void TestRoomMediaClient::unknownServerRequestIsRejected()
     // A consumer for a known peer is accepted and reaches the peers holder.
     rig.ports->sockets.first()->onNotification(newPeerNote("Omar"));
     QTRY_VERIFY(rig.peers.state().contains("Omar"));
-    bool accepted = false;
-    rig.ports->sockets.first()->onRequest(QJsonObject{{"method", "newConsumer"}, {"id", 2},
-                                              {"data", QJsonObject{{"consumerId", "c1"}, {"producerId", "p9"}, {"peerId", "Omar"},
-                                                           {"kind", "audio"}, {"rtpParameters", QJsonObject{}}, {"appData", QJsonObject{}}}}},
-        [&](const QJsonValue&) { accepted = true; }, [](int, const QString&) { QFAIL("rejected"); });
-    QTRY_VERIFY(accepted);
+    QVERIFY(rig.consumeAudio(u"c1"_s, u"Omar"_s));
     QTRY_VERIFY(rig.peers.state().find("Omar")->audio.has_value());
     rig.client->disableSpeaker();
     QCOMPARE(rig.notified("pauseConsumer"), QStringList{QStringLiteral("c1")});

@@ -4,20 +4,13 @@
 // program, a listener, decodes the tone. When the backend drops one side's media channel, that
 // side rejoins on its own and the listener decodes the tone again.
 
-#include "joined_room.h"
+#include "media_e2e.h"
 #include "tone_analysis.h"
 
-#include "core/localization/localization.h"
-#include "features/media_devices/media_devices_bloc.h"
-#include "features/room/engine_room_media_factory.h"
-#include "features/room/room_media_ports.h"
-#include "engine.h"
 #include "media_stream.h"
 #include "media_stream_track.h"
 
 #include <QtCore/QJsonArray>
-#include <QtCore/QSettings>
-#include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -53,20 +46,10 @@ private slots:
     void initTestCase()
     {
         QString error;
-        QVERIFY2(webrtc::Engine::initialize(&error), qPrintable(error));
-        webrtc::MediaSettings settings;
-        settings.sources = webrtc::MediaSettings::Sources::Test;
-        settings.sinks = webrtc::MediaSettings::Sinks::Fake;
+        webrtc::MediaSettings settings = MediaE2e::testMedia();
         settings.testToneHz = kToneHz;
-        webrtc::Engine::instance().setSettings(settings);
-        m_backend = std::make_unique<TestBackend>(TestBackend::withMedia());
-        QVERIFY2(m_backend->isRunning(), qPrintable(m_backend->errorString()));
-        JoinedRoom::pointAt(*m_backend);
-        QVERIFY(m_dir.isValid());
-        m_preferences = std::make_unique<QSettings>(m_dir.filePath("prefs.ini"), QSettings::IniFormat);
-        m_localization = std::make_unique<Localization>(qEnvironmentVariable("MORVEX_DATA_DIR"), m_preferences.get());
-        QVERIFY(m_localization->setLocale("en"));
-        Localization::setCurrent(m_localization.get());
+        QVERIFY2(m_env.start(settings, &error), qPrintable(error));
+        m_backend = m_env.backend.get();
 
         // The app-wide devices holder, as the program has it: the test source is the microphone.
         m_devices = std::make_shared<MediaDevicesBloc>();
@@ -113,11 +96,7 @@ private slots:
 
         // The entry's way: a client per room from the program's factory, handed to the room
         // controller, joining as a listener at once.
-        EngineRoomMediaFactory::Shared shared;
-        shared.devices = m_devices;
-        shared.ports = std::make_shared<EngineRoomMediaPorts>(
-            EngineRoomMediaPorts::Options{m_backend->mediaBase(), m_backend->mediaCaCertificates()});
-        EngineRoomMediaFactory factory(shared);
+        EngineRoomMediaFactory factory = MediaE2e::factoryFor(*m_backend, m_devices);
         m_speaker = factory.create(kMediaRoom, kSpeaker);
         m_room->bloc->setRoomClientRepository(m_speaker);
         m_speaker->join();
@@ -156,11 +135,7 @@ private slots:
         TestBackend demo(TestBackend::withMedia());
         qunsetenv("MORVEX_SCRIPTED_SPEAKER_ROOM");
         QVERIFY2(demo.isRunning(), qPrintable(demo.errorString()));
-        EngineRoomMediaFactory::Shared shared;
-        shared.devices = m_devices;
-        shared.ports = std::make_shared<EngineRoomMediaPorts>(
-            EngineRoomMediaPorts::Options{demo.mediaBase(), demo.mediaCaCertificates()});
-        const auto client = EngineRoomMediaFactory(shared).create(kMediaRoom, kListener);
+        const auto client = MediaE2e::factoryFor(demo, m_devices).create(kMediaRoom, kListener);
         client->join();
         HeardAudio heard;
         QTRY_VERIFY_WITH_TIMEOUT((heard = heardFrom(*client, QStringLiteral("scripted-speaker"))).track, 60000);
@@ -246,10 +221,8 @@ private:
         return m_backend->control("POST", QStringLiteral("/__test/room/mic"), body);
     }
 
-    std::unique_ptr<TestBackend> m_backend;
-    QTemporaryDir m_dir;
-    std::unique_ptr<QSettings> m_preferences;
-    std::unique_ptr<Localization> m_localization;
+    MediaE2e m_env;
+    TestBackend* m_backend = nullptr;
     std::shared_ptr<MediaDevicesBloc> m_devices;
     std::unique_ptr<JoinedRoom> m_room;
     std::shared_ptr<RoomClientRepository> m_speaker;

@@ -4,23 +4,16 @@
 // bars. Paused, the picture turns black at the viewer; resumed, the bars come back. The grabbed
 // frames go to <build>/screens.
 
-#include "core/localization/localization.h"
 #include "features/chat/presentation/widgets/camera/camera_broadcast_manager.h"
 #include "features/chat/presentation/widgets/camera/camera_viewer_controller.h"
-#include "features/media_devices/media_devices_bloc.h"
-#include "features/room/engine_room_media_factory.h"
 #include "features/room/room_media_client.h"
-#include "features/room/room_media_ports.h"
-#include "engine.h"
 #include "media_stream.h"
 #include "media_stream_track.h"
 
-#include "joined_room.h"
+#include "camera_test_window.h"
+#include "media_e2e.h"
 #include "quick_probe.h"
 
-#include <QtCore/QSettings>
-#include <QtCore/QTemporaryDir>
-#include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickItem>
@@ -82,10 +75,8 @@ int brightest(const QImage& image, int y)
 class TstCameraE2e : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<QSettings> m_preferences;
-    std::unique_ptr<Localization> m_localization;
-    std::unique_ptr<TestBackend> m_backend;
+    MediaE2e m_env;
+    TestBackend* m_backend = nullptr;
     std::unique_ptr<JoinedRoom> m_room;
     std::shared_ptr<DesktopCameraBroadcastManager> m_manager;
     std::shared_ptr<MediaDevicesBloc> m_devices;
@@ -97,23 +88,8 @@ class TstCameraE2e : public QObject {
 
     bool show(const QByteArray& qml, int width, int height)
     {
-        QQmlComponent component(m_engine.get());
-        component.setData(qml, QUrl(u"qrc:/test/View.qml"_s));
-        if (component.isError()) {
-            qWarning() << component.errors();
-            return false;
-        }
-        auto* root = qobject_cast<QQuickItem*>(component.create());
-        if (!root)
-            return false;
-        m_window = std::make_unique<QQuickWindow>();
-        m_window->setColor(QColor(u"#455A64"_s));
-        root->setParentItem(m_window->contentItem());
-        root->setParent(m_window.get());
-        root->setSize(QSizeF(width, height));
-        m_window->resize(width, height);
-        m_window->show();
-        return QTest::qWaitForWindowExposed(m_window.get());
+        m_window = showQml(*m_engine, qml, width, height);
+        return m_window != nullptr;
     }
 
     // What the viewer's square shows now.
@@ -145,33 +121,17 @@ private slots:
     void initTestCase()
     {
         QString error;
-        QVERIFY2(webrtc::Engine::initialize(&error), qPrintable(error));
-        webrtc::MediaSettings settings;
-        settings.sources = webrtc::MediaSettings::Sources::Test;
-        settings.sinks = webrtc::MediaSettings::Sinks::Fake;
+        webrtc::MediaSettings settings = MediaE2e::testMedia();
         settings.testVideoPattern = u"smpte"_s;
-        webrtc::Engine::instance().setSettings(settings);
-
-        QVERIFY(m_dir.isValid());
-        m_preferences = std::make_unique<QSettings>(m_dir.filePath("prefs.ini"), QSettings::IniFormat);
-        m_localization = std::make_unique<Localization>(qEnvironmentVariable("MORVEX_DATA_DIR"), m_preferences.get());
-        QVERIFY(m_localization->setLocale(u"en"_s));
-        Localization::setCurrent(m_localization.get());
-        m_backend = std::make_unique<TestBackend>(TestBackend::withMedia());
-        QVERIFY2(m_backend->isRunning(), qPrintable(m_backend->errorString()));
-        JoinedRoom::pointAt(*m_backend);
+        QVERIFY2(m_env.start(settings, &error), qPrintable(error));
+        m_backend = m_env.backend.get();
         m_engine = std::make_unique<QQmlEngine>();
         m_engine->addImportPath(u"qrc:/qt/qml"_s);
         m_manager = std::make_shared<DesktopCameraBroadcastManager>(DesktopCameraBroadcastManager::Hooks{});
         DesktopCameraBroadcastManager::setInstance(m_manager);
-
         m_devices = std::make_shared<MediaDevicesBloc>();
         m_devices->add(MediaDeviceLoadDevices{});
-        EngineRoomMediaFactory::Shared shared;
-        shared.devices = m_devices;
-        shared.ports = std::make_shared<EngineRoomMediaPorts>(
-            EngineRoomMediaPorts::Options{m_backend->mediaBase(), m_backend->mediaCaCertificates()});
-        m_factory = std::make_unique<EngineRoomMediaFactory>(shared);
+        m_factory = std::make_unique<EngineRoomMediaFactory>(MediaE2e::factoryFor(*m_backend, m_devices));
     }
 
     void cleanupTestCase()
