@@ -20,7 +20,7 @@ import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { SCRIPTED_PEER_ID, scriptedSpeakerRoom, startScriptedSpeaker } from "./scripted_speaker.mjs";
+import { scriptedPeerId, scriptedSpeakerCount, scriptedSpeakerRoom, startScriptedSpeaker } from "./scripted_speaker.mjs";
 
 const HOST = "127.0.0.1";
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -498,20 +498,20 @@ export async function install(ctx) {
       httpsServer.listen(ctx.options.mediaPort, HOST, resolve);
     });
     const demoRoom = scriptedSpeakerRoom();
-    if (demoRoom) await addScriptedSpeaker(demoRoom);
+    for (let i = 0; demoRoom && i < scriptedSpeakerCount(); ++i) await addScriptedSpeaker(demoRoom, i);
     return { media: httpsServer.address().port, mediaCa: tls.caFile };
   });
 
   // A joined peer without a signalling channel whose tone every client of the room consumes; it
   // keeps the room open for the run.
-  async function addScriptedSpeaker(roomId) {
+  async function addScriptedSpeaker(roomId, index) {
     const room = await roomFor(roomId);
-    const peer = new Peer(room, SCRIPTED_PEER_ID, { notify: async () => {}, close() {} });
+    const peer = new Peer(room, scriptedPeerId(index), { notify: async () => {}, close() {} });
     peer.scripted = true;
     peer.joined = true;
-    peer.displayName = "Scripted speaker";
+    peer.displayName = index === 0 ? "Scripted speaker" : `Scripted speaker ${index + 1}`;
     peer.device = { flag: "node", name: "test backend", version: "1.0.0" };
-    const speaker = await startScriptedSpeaker(room.router);
+    const speaker = await startScriptedSpeaker(room.router, index);
     peer.producers.set(speaker.producer.id, speaker.producer);
     room.peers.set(peer.id, peer);
     room.levels.addProducer({ producerId: speaker.producer.id }).catch(() => {});
