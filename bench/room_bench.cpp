@@ -1,7 +1,8 @@
 // Room benchmark: enters the test backend's room through the real room controller, opens the
 // room window offscreen, has the backend announce 500 members and send 5,000 public messages,
 // and prints the time until the controller has them all, the peak resident memory and the frame
-// time while the message list scrolls. The soak mode instead keeps a steady load for some minutes
+// time while the message list scrolls; last, the processor time and memory of a media client
+// receiving 10 audio streams through the backend's SFU. The soak mode instead keeps a steady load for some minutes
 // (20 public messages a second, two members entering and two leaving each second) and prints the
 // resident memory every minute.
 //
@@ -18,7 +19,12 @@
 #include "features/chat/presentation/controllers/is_left_cubit.h"
 #include "features/chat/presentation/controllers/room_req_cubit.h"
 #include "features/chat/presentation/controllers/room_title_cubit.h"
+#include "features/room/engine_room_media_factory.h"
+#include "features/room/room_media_ports.h"
 #include "features/root/root_providers.h"
+#include "engine.h"
+#include "media_stream.h"
+#include "media_stream_track.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QSettings>
@@ -214,6 +220,60 @@ int main(int argc, char** argv)
     std::printf("  scrolling frame time (%lld frames)  mean %.2f ms, median %.2f ms, p95 %.2f ms, max %.2f ms\n",
                 static_cast<long long>(frames.size()), mean, pct(0.5), pct(0.95), frames.isEmpty() ? 0.0 : frames.last());
     std::fflush(stdout);
+
+    // A voice room with 10 speakers: the backend's scripted speakers send 10 audio streams (their
+    // encoders run in other processes) and one media client of the program receives and decodes
+    // all of them. The sinks are silent (no sound device here), so playback itself is left out.
+    {
+        constexpr int kStreams = 10;
+        const QString mediaRoom = QStringLiteral("bench-voice");
+        QString error;
+        if (!webrtc::Engine::initialize(&error))
+            return fail(qPrintable(error));
+        webrtc::MediaSettings media;
+        media.sources = webrtc::MediaSettings::Sources::Test;
+        media.sinks = webrtc::MediaSettings::Sinks::Fake;
+        webrtc::Engine::instance().setSettings(media);
+        qputenv("MORVEX_SCRIPTED_SPEAKER_ROOM", mediaRoom.toUtf8());
+        qputenv("MORVEX_SCRIPTED_SPEAKERS", QByteArray::number(kStreams));
+        TestBackend sfu(TestBackend::withMedia());
+        qunsetenv("MORVEX_SCRIPTED_SPEAKER_ROOM");
+        qunsetenv("MORVEX_SCRIPTED_SPEAKERS");
+        if (!sfu.isRunning())
+            return fail(qPrintable(sfu.errorString()));
+        EngineRoomMediaFactory::Shared shared;
+        shared.ports = std::make_shared<EngineRoomMediaPorts>(
+            EngineRoomMediaPorts::Options{sfu.mediaBase(), sfu.mediaCaCertificates()});
+        const double rssBeforeMedia = bench::residentMiB();
+        const auto client = EngineRoomMediaFactory(shared).create(mediaRoom, QStringLiteral("Bench listener"));
+        client->join();
+        const auto heard = [&] {
+            int streams = 0;
+            for (const Peer& peer : client->peersBloc()->state().peers)
+                streams += peer.audio && peer.audio->stream && !peer.audio->stream->audioTracks().isEmpty()
+                    && !peer.audio->stream->audioTracks().first()->muted();
+            return streams;
+        };
+        if (!QTest::qWaitFor([&] { return heard() == kStreams; }, 60000))
+            return fail("the 10 audio streams did not all arrive");
+        QTest::qWait(3000);
+        constexpr int kMeasureMs = 20000;
+        const auto cpuMs = [] {
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
+                + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+        };
+        const double cpuBefore = cpuMs();
+        QElapsedTimer wall;
+        wall.start();
+        QTest::qWait(kMeasureMs);
+        const double cpuShare = (cpuMs() - cpuBefore) * 100.0 / double(wall.elapsed());
+        std::printf("  %d consumed audio streams (%d s)    %.1f %% of a core, resident %.1f MiB (+%.1f MiB for the media)\n",
+                    heard(), kMeasureMs / 1000, cpuShare, bench::residentMiB(), bench::residentMiB() - rssBeforeMedia);
+        std::fflush(stdout);
+        client->dispose();
+    }
 
     page.reset();
     RoomContext::setCurrent(nullptr);

@@ -211,7 +211,14 @@ QFuture<void> RecordingRoomClientRepository::disableCamera()
 {
     record(QStringLiteral("disableCamera"));
     m_cameraProducing = false;
+    m_cameraPaused = false;
     return done();
+}
+
+void RecordingRoomClientRepository::setCameraPaused(bool paused)
+{
+    record(QStringLiteral("setCameraPaused"), {paused});
+    m_cameraPaused = paused;
 }
 
 QFuture<void> RecordingRoomClientRepository::switchCamera()

@@ -76,6 +76,8 @@ public:
     QFuture<QString> enableCamera(const QString& deviceId = {}) override;
     QFuture<void> disableCamera() override;
     QFuture<void> switchCamera() override;
+    void setCameraPaused(bool paused) override;
+    bool isCameraPaused() const override { return m_cameraPaused; }
     webrtc::VideoRenderer* localRenderer() const override { return nullptr; }
     // A peers holder of its own, empty unless a test adds peers to it.
     PeersBloc* peersBloc() const override { return m_peers; }
@@ -96,6 +98,7 @@ private:
     bool m_micProducer = false;
     bool m_micPaused = false;
     bool m_cameraProducing = false;
+    bool m_cameraPaused = false;
     int m_cameraStarts = 0;
     bool m_speakerRequested = false;
     bool m_closed = false;

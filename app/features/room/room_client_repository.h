@@ -85,6 +85,10 @@ public:
     virtual QFuture<void> disableCamera() = 0;
     // Switches the captured camera to the next one; failures are ignored.
     virtual QFuture<void> switchCamera() = 0;
+    // A paused camera stays produced but its track sends black; the pause outlives a rejoin and a
+    // camera switch and ends when the camera is stopped.
+    virtual void setCameraPaused(bool paused) = 0;
+    virtual bool isCameraPaused() const = 0;
     // The preview of the own camera, or null while no camera is captured.
     virtual webrtc::VideoRenderer* localRenderer() const = 0;
 

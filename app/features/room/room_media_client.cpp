@@ -633,22 +633,35 @@ QVariantMap merged(QVariantMap base, const QVariantMap& data)
 }
 } // namespace
 
+void RoomMediaClient::writeMic(const QString& level, const QString& name, const QString& error, const QVariantMap& data) const
+{
+    if (!micDiagnosticsOpen())
+        return;
+    const QString message = QStringLiteral("[mic] ") + name;
+    const QVariantMap all = merged(micData(), data);
+    if (level == QLatin1String("event"))
+        ServerLog::event(message, QStringLiteral("mic"), all);
+    else if (level == QLatin1String("warn"))
+        ServerLog::warn(message, QStringLiteral("mic"), all);
+    else
+        ServerLog::error(message, error, QStringLiteral("mic"), {}, all);
+    if (m_deps.diagnosticsTap)
+        m_deps.diagnosticsTap(level, message, all);
+}
+
 void RoomMediaClient::micEvent(const QString& name, const QVariantMap& data) const
 {
-    if (micDiagnosticsOpen())
-        ServerLog::event(QStringLiteral("[mic] ") + name, QStringLiteral("mic"), merged(micData(), data));
+    writeMic(QStringLiteral("event"), name, {}, data);
 }
 
 void RoomMediaClient::micWarn(const QString& name, const QVariantMap& data) const
 {
-    if (micDiagnosticsOpen())
-        ServerLog::warn(QStringLiteral("[mic] ") + name, QStringLiteral("mic"), merged(micData(), data));
+    writeMic(QStringLiteral("warn"), name, {}, data);
 }
 
 void RoomMediaClient::micError(const QString& name, const QString& error, const QVariantMap& data) const
 {
-    if (micDiagnosticsOpen())
-        ServerLog::error(QStringLiteral("[mic] ") + name, error, QStringLiteral("mic"), {}, merged(micData(), data));
+    writeMic(QStringLiteral("error"), name, error, data);
 }
 
 void RoomMediaClient::cameraEvent(const QString& name, const QVariantMap& data) const

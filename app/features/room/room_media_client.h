@@ -17,6 +17,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QVariantMap>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -44,7 +45,16 @@ public:
         // A speaking level (0..3) for a participant's display name, and its removal.
         std::function<void(const QString& name, double level)> volumeChange;
         std::function<void(const QString& name)> volumeRemove;
+        // Sees every microphone diagnostic record written ("event", "warn" or "error", the
+        // message and its data) besides the diagnostics logger; for tests.
+        std::function<void(const QString& level, const QString& message, const QVariantMap& data)> diagnosticsTap;
     };
+
+    // The statistics traces run this many seconds after a microphone producer or an audio
+    // consumer was made.
+    static constexpr std::array<int, 4> kStatsTraceSeconds{1, 3, 8, 15};
+    // The first 16 reports of the kinds traced, each with the values traced.
+    static QVariantList statsData(const QJsonArray& reports);
 
     explicit RoomMediaClient(Deps deps, QObject* parent = nullptr);
     ~RoomMediaClient() override;
@@ -71,6 +81,8 @@ public:
     QFuture<QString> enableCamera(const QString& deviceId = {}) override;
     QFuture<void> disableCamera() override;
     QFuture<void> switchCamera() override;
+    void setCameraPaused(bool paused) override;
+    bool isCameraPaused() const override { return m_cameraPaused; }
     webrtc::VideoRenderer* localRenderer() const override { return m_localRenderer.get(); }
     PeersBloc* peersBloc() const override { return m_peers; }
 
@@ -145,11 +157,19 @@ private:
 
     // Camera (room_media_client_camera.cpp)
     void releaseCameraHardware();
+    void applyCameraPause();
     void resetCameraBroadcastForReconnect();
     void completePendingCameraReconnect(const QString& producerId = {});
     QFuture<QString> startCamera(const QString& deviceId);
 
+    // Statistics traces (room_media_client_stats.cpp)
+    void scheduleMicProducerStats(const LocalProducer& producer);
+    void scheduleAudioConsumerStats(const PeerConsumer& consumer, const QString& remotePeerId);
+    void logProducerStats(const LocalProducer& producer, const QString& stage);
+    void logConsumerStats(const PeerConsumer& consumer, const QString& remotePeerId, const QString& stage);
+
     // Diagnostics
+    void writeMic(const QString& level, const QString& name, const QString& error, const QVariantMap& data) const;
     void activateMicDiagnostics(const QString& reason, int durationMs = 45000);
     void micEvent(const QString& name, const QVariantMap& data = {}) const;
     void micWarn(const QString& name, const QVariantMap& data = {}) const;
@@ -209,6 +229,7 @@ private:
 
     // Camera
     bool m_isCameraBroadcasting = false;
+    bool m_cameraPaused = false;
     bool m_wasCameraBroadcasting = false;
     std::optional<QString> m_lastSelectedCameraDeviceId;
     std::shared_ptr<webrtc::MediaStream> m_cameraStream;

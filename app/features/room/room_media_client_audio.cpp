@@ -81,6 +81,8 @@ void RoomMediaClient::consumerCallback(
     micEvent(QStringLiteral("consumer-accepted"), {{QStringLiteral("consumerId"), consumer.id}});
     if (m_peers)
         m_peers->dispatch(PeerAddConsumer{consumer, peerId});
+    if (consumer.kind == QLatin1String("audio"))
+        scheduleAudioConsumerStats(consumer, peerId);
     if (m_remotePlaybackSuspended) {
         notify(QStringLiteral("pauseConsumer"), {{QStringLiteral("consumerId"), consumer.id}});
         markPaused(consumer.id);

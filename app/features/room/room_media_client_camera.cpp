@@ -104,6 +104,8 @@ QFuture<QString> RoomMediaClient::startCamera(const QString& deviceId)
             releaseCameraHardware();
             m_cameraStream = *captured.value;
             const auto track = m_cameraStream->videoTracks().first();
+            // A camera paused before a rejoin comes back still paused.
+            applyCameraPause();
             cameraEvent(QStringLiteral("get-user-media-success"), {{QStringLiteral("effectiveDeviceId"), effective}});
             m_localRenderer = std::shared_ptr<webrtc::VideoRenderer>(
                 new webrtc::VideoRenderer, [](webrtc::VideoRenderer* r) { r->deleteLater(); });
@@ -173,6 +175,7 @@ QFuture<QString> RoomMediaClient::startCamera(const QString& deviceId)
 QFuture<void> RoomMediaClient::disableCamera()
 {
     cameraEvent(QStringLiteral("disable-start"));
+    m_cameraPaused = false;
     if (m_cameraProducer) {
         notify(QStringLiteral("closeProducer"), {{QStringLiteral("producerId"), m_cameraProducer->id}});
         cameraEvent(QStringLiteral("close-producer-notified"), {{QStringLiteral("producerId"), m_cameraProducer->id}});
@@ -187,6 +190,23 @@ QFuture<void> RoomMediaClient::disableCamera()
     releaseCameraHardware();
     cameraEvent(QStringLiteral("disable-finished"));
     return ready();
+}
+
+void RoomMediaClient::setCameraPaused(bool paused)
+{
+    cameraEvent(paused ? QStringLiteral("pause-track") : QStringLiteral("resume-track"),
+        {{QStringLiteral("hasStream"), bool(m_cameraStream)}});
+    m_cameraPaused = paused;
+    applyCameraPause();
+}
+
+void RoomMediaClient::applyCameraPause()
+{
+    // The producer stays on the server; the viewers get black frames until the camera resumes.
+    if (!m_cameraStream)
+        return;
+    for (const auto& track : m_cameraStream->videoTracks())
+        track->setEnabled(!m_cameraPaused);
 }
 
 void RoomMediaClient::releaseCameraHardware()

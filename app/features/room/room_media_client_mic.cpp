@@ -244,6 +244,8 @@ void RoomMediaClient::producerCallback(const LocalProducer& producer)
     }
     if (m_producers)
         m_producers->dispatch(ProducerAdd{producer});
+    if (producer.source == QLatin1String("mic"))
+        scheduleMicProducerStats(producer);
     if (waiting) {
         waiting->addResult(producer);
         waiting->finish();

@@ -21,6 +21,29 @@ MediaTransportPort::~MediaTransportPort() = default;
 RoomMediaPorts::~RoomMediaPorts() = default;
 
 namespace {
+template <typename Engine>
+QFuture<webrtc::Result<QJsonArray>> statsOf(Engine* object, const char* missing)
+{
+    using R = webrtc::Result<QJsonArray>;
+    if (!object)
+        return QtFuture::makeReadyFuture(R::failure(QString::fromLatin1(missing)));
+    return object->getStats()
+        .then([](const QJsonArray& reports) { return R::success(reports); })
+        .onFailed([](const std::exception& e) { return R::failure(QString::fromUtf8(e.what())); });
+}
+} // namespace
+
+QFuture<webrtc::Result<QJsonArray>> RoomMediaPorts::producerStats(const LocalProducer& producer)
+{
+    return statsOf(producer.producer.data(), "no engine producer");
+}
+
+QFuture<webrtc::Result<QJsonArray>> RoomMediaPorts::consumerStats(const PeerConsumer& consumer)
+{
+    return statsOf(consumer.consumer.data(), "no engine consumer");
+}
+
+namespace {
 
 class SystemClock : public MediaClock {
 public:

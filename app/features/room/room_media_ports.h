@@ -91,6 +91,10 @@ public:
         = 0;
     virtual void selectAudioOutput(const QString& deviceId) = 0;
     virtual QFuture<webrtc::Status> switchCamera(const std::shared_ptr<webrtc::MediaStreamTrack>& track) = 0;
+    // The statistics reports of the engine's producer or consumer behind a record; a failure when
+    // there is none or the engine could not give them.
+    virtual QFuture<webrtc::Result<QJsonArray>> producerStats(const LocalProducer& producer);
+    virtual QFuture<webrtc::Result<QJsonArray>> consumerStats(const PeerConsumer& consumer);
 };
 
 // The program's ports: protoo over TLS to the media server (its extra CAs beside the system's),

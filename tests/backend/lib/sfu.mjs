@@ -20,6 +20,8 @@ import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
+import { scriptedPeerId, scriptedSpeakerCount, scriptedSpeakerRoom, startScriptedSpeaker } from "./scripted_speaker.mjs";
+
 const HOST = "127.0.0.1";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const MAX_FRAMES = 2000;
@@ -156,6 +158,7 @@ export async function install(ctx) {
   state.speakersChanged = () => {
     for (const room of state.rooms.values()) {
       for (const peer of room.peers.values()) {
+        if (peer.scripted) continue;
         const right = speakerRight(peer);
         if (!right) continue;
         for (const producer of [...peer.producers.values()]) {
@@ -494,8 +497,26 @@ export async function install(ctx) {
       httpsServer.once("error", reject);
       httpsServer.listen(ctx.options.mediaPort, HOST, resolve);
     });
+    const demoRoom = scriptedSpeakerRoom();
+    for (let i = 0; demoRoom && i < scriptedSpeakerCount(); ++i) await addScriptedSpeaker(demoRoom, i);
     return { media: httpsServer.address().port, mediaCa: tls.caFile };
   });
+
+  // A joined peer without a signalling channel whose tone every client of the room consumes; it
+  // keeps the room open for the run.
+  async function addScriptedSpeaker(roomId, index) {
+    const room = await roomFor(roomId);
+    const peer = new Peer(room, scriptedPeerId(index), { notify: async () => {}, close() {} });
+    peer.scripted = true;
+    peer.joined = true;
+    peer.displayName = index === 0 ? "Scripted speaker" : `Scripted speaker ${index + 1}`;
+    peer.device = { flag: "node", name: "test backend", version: "1.0.0" };
+    const speaker = await startScriptedSpeaker(room.router, index);
+    peer.producers.set(speaker.producer.id, speaker.producer);
+    room.peers.set(peer.id, peer);
+    room.levels.addProducer({ producerId: speaker.producer.id }).catch(() => {});
+    ctx.onStop(() => speaker.stop());
+  }
   ctx.onStop(() => {
     wss.stop();
     httpsServer.close();

@@ -257,6 +257,16 @@ public:
         return QtFuture::makeReadyFuture(webrtc::Status::success());
     }
 
+    // The same reports for every producer and consumer, or the failure when statsError is set.
+    QFuture<webrtc::Result<QJsonArray>> producerStats(const LocalProducer& p) override { return stats(p.id); }
+    QFuture<webrtc::Result<QJsonArray>> consumerStats(const PeerConsumer& c) override { return stats(c.id); }
+    QFuture<webrtc::Result<QJsonArray>> stats(const QString& id)
+    {
+        statsAsked << id;
+        using R = webrtc::Result<QJsonArray>;
+        return QtFuture::makeReadyFuture(statsError.isEmpty() ? R::success(statsReports) : R::failure(statsError));
+    }
+
     // Every method answered as a real server would, unless the test replaces answer.
     static QJsonObject fixture(const char* name)
     {
@@ -282,6 +292,9 @@ public:
     int captures = 0;
     int cameraSwitches = 0;
     QStringList outputs;
+    QJsonArray statsReports;
+    QString statsError;
+    QStringList statsAsked;
     std::shared_ptr<webrtc::MediaStream> lastStream;
     std::vector<std::pair<std::shared_ptr<QPromise<webrtc::Result<std::shared_ptr<webrtc::MediaStream>>>>,
         webrtc::Result<std::shared_ptr<webrtc::MediaStream>>>>

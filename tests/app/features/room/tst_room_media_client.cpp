@@ -12,6 +12,8 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString kMe = QStringLiteral("user-1");
@@ -30,6 +32,8 @@ struct Rig {
     std::unique_ptr<MediaDevicesBloc> devices;
     QList<bool> presence;
     QList<QPair<QString, double>> levels;
+    // Microphone diagnostic records: "level message" and their data.
+    QList<QPair<QString, QVariantMap>> diagnostics;
     bool speakerMuted = false;
     // Last, so it goes first: its disposal still reports to the lists above.
     std::unique_ptr<RoomMediaClient> client;
@@ -57,6 +61,9 @@ struct Rig {
         deps.clock = &clock;
         deps.speakerMuted = [this] { return speakerMuted; };
         deps.volumeChange = [this](const QString& name, double level) { levels.append({name, level}); };
+        deps.diagnosticsTap = [this](const QString& level, const QString& message, const QVariantMap& data) {
+            diagnostics.append({level + QLatin1Char(' ') + message, data});
+        };
         client = std::make_unique<RoomMediaClient>(deps);
         client->setOwnUserId(kMe);
         client->setMicPresenceCallback([this](bool active) { presence.append(active); });
@@ -74,6 +81,26 @@ struct Rig {
                 if (n.first == method)
                     ids << n.second.value(QLatin1String("producerId")).toString() + n.second.value(QLatin1String("consumerId")).toString();
         return ids;
+    }
+    // The server's "newConsumer" for an audio consumer of that peer; true once it was accepted.
+    bool consumeAudio(const QString& consumerId, const QString& peerId)
+    {
+        // 1 accepted, -1 rejected; shared because the answer may come after a time-out here.
+        auto answer = std::make_shared<int>(0);
+        ports->sockets.first()->onRequest(QJsonObject{{"method", "newConsumer"}, {"id", 2},
+                                              {"data", QJsonObject{{"consumerId", consumerId}, {"producerId", "p9"}, {"peerId", peerId},
+                                                           {"kind", "audio"}, {"rtpParameters", QJsonObject{}}, {"appData", QJsonObject{}}}}},
+            [answer](const QJsonValue&) { *answer = 1; }, [answer](int, const QString&) { *answer = -1; });
+        return QTest::qWaitFor([answer] { return *answer != 0; }, 5000) && *answer == 1;
+    }
+    // The statistics records so far, as "level message stage".
+    QStringList statsTraces() const
+    {
+        QStringList out;
+        for (const auto& [line, data] : diagnostics)
+            if (line.contains(QLatin1String("-stats")))
+                out << line + QLatin1Char(' ') + data.value(QStringLiteral("stage")).toString();
+        return out;
     }
     // A whole join: socket open, capabilities, both transports and the join answer.
     bool joined()
@@ -102,6 +129,10 @@ private slots:
     void unmuteWithoutProducerStartsTheMic();
     void muteAndUnmutePauseTheProducer();
     void twoCameraStartsShareOneRejoin();
+    void pausedCameraSendsBlackUntilResumed();
+    void statsTracesFollowTheProducerAndConsumer_data();
+    void statsTracesFollowTheProducerAndConsumer();
+    void statsKeepTracedReportsAndValues();
     void droppedChannelRejoinsWithBackoff();
     void unknownServerRequestIsRejected();
     void speakingLevels_data();
@@ -390,6 +421,153 @@ void TestRoomMediaClient::twoCameraStartsShareOneRejoin()
     QCOMPARE(rig.notified("closeProducer"), QStringList{QStringLiteral("producer-1")});
 }
 
+void TestRoomMediaClient::pausedCameraSendsBlackUntilResumed()
+{
+    Rig rig;
+    QVERIFY(rig.joined());
+    auto videoTrack = [&rig] { return rig.ports->lastStream->videoTracks().first(); };
+
+    QFuture<QString> started = rig.client->enableCamera();
+    QTRY_VERIFY(started.isFinished());
+    QCOMPARE(started.result(), QStringLiteral("producer-1"));
+    const auto first = videoTrack();
+    QVERIFY(first->enabled());
+
+    // The pause turns the track off but keeps the producer: the wire only hears "camera-pause".
+    rig.client->setCameraPaused(true);
+    QVERIFY(rig.client->isCameraPaused());
+    QVERIFY(!first->enabled());
+    QVERIFY(rig.client->isCameraBroadcasting());
+    QVERIFY(rig.notified("closeProducer").isEmpty());
+    QVERIFY(rig.notified("pauseProducer").isEmpty());
+    // A switch keeps the same track, still off.
+    rig.client->switchCamera();
+    QVERIFY(!first->enabled());
+    rig.client->setCameraPaused(false);
+    QVERIFY(first->enabled());
+
+    // Paused when the channel drops: the camera captured again after the rejoin is off too.
+    rig.client->setCameraPaused(true);
+    rig.ports->sockets.last()->onDisconnected();
+    rig.clock.advance(RoomReconnectRetry::baseDelayMs(1) * 5 / 4 + 1);
+    QTRY_COMPARE(rig.ports->sockets.size(), 2);
+    rig.ports->sockets.last()->onOpen();
+    QTRY_VERIFY(rig.client->isMediasoupReadyForSend());
+    rig.clock.advance(RoomMediaClient::kCameraRestartDelayMs);
+    QTRY_VERIFY(rig.client->isCameraBroadcasting());
+    QVERIFY(videoTrack() != first);
+    QVERIFY(!videoTrack()->enabled());
+    rig.client->setCameraPaused(false);
+    QVERIFY(videoTrack()->enabled());
+
+    // Stopping ends the pause: the next camera starts on.
+    rig.client->setCameraPaused(true);
+    rig.client->disableCamera();
+    QVERIFY(!rig.client->isCameraPaused());
+    QFuture<QString> again = rig.client->enableCamera();
+    QTRY_VERIFY(again.isFinished());
+    QVERIFY(!again.result().isEmpty());
+    QVERIFY(videoTrack()->enabled());
+}
+
+// Steps at seconds after the producer and consumer were made: "close-mic@2" the speaker list
+// drops the user, "fail" every statistics request fails, "dispose@4" the client goes, "quiet" no
+// diagnostics window is open when they are made.
+void TestRoomMediaClient::statsTracesFollowTheProducerAndConsumer_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QStringList>("expected");
+    auto both = [](const QString& level, const QString& what, const QList<int>& seconds) {
+        QStringList out;
+        for (int s : seconds)
+            for (const char* kind : {"producer", "consumer"})
+                out << QStringLiteral("%1 [mic] %2-%3 after-%4s").arg(level, QLatin1String(kind), what).arg(s);
+        return out;
+    };
+    QTest::newRow("all four stages") << QString() << both(u"event"_s, u"stats"_s, {1, 3, 8, 15});
+    QTest::newRow("statistics fail") << u"fail"_s << both(u"error"_s, u"stats-failed"_s, {1, 3, 8, 15});
+    QTest::newRow("no window open") << u"quiet"_s << QStringList{};
+    QTest::newRow("disposed after 4 s") << u"dispose@4"_s << both(u"event"_s, u"stats"_s, {1, 3});
+    QStringList closed = both(u"event"_s, u"stats"_s, {1});
+    for (int s : {3, 8, 15})
+        closed << QStringLiteral("warn [mic] producer-stats-skipped-closed after-%1s").arg(s)
+               << QStringLiteral("event [mic] consumer-stats after-%1s").arg(s);
+    QTest::newRow("microphone closed after 2 s") << u"close-mic@2"_s << closed;
+}
+
+void TestRoomMediaClient::statsTracesFollowTheProducerAndConsumer()
+{
+    QFETCH(QString, step);
+    QFETCH(QStringList, expected);
+    Rig rig;
+    rig.ports->statsReports = QJsonArray{QJsonObject{{"id", "o1"}, {"type", "outbound-rtp"}, {"timestamp", 5}, {"bytesSent", 900}}};
+    if (step == QLatin1String("fail"))
+        rig.ports->statsError = QStringLiteral("engine gone");
+    QVERIFY(rig.joined());
+    if (step == QLatin1String("quiet")) {
+        // The join opened no window; a listener's consumer is not traced.
+        rig.ports->sockets.first()->onNotification(newPeerNote("Omar"));
+        QTRY_VERIFY(rig.peers.state().contains("Omar"));
+    } else {
+        rig.client->syncSpeakerQueue({kMe});
+        rig.client->enableMic();
+        QTRY_VERIFY(rig.client->hasActiveMicProducer());
+        rig.ports->sockets.first()->onNotification(newPeerNote("Omar"));
+        QTRY_VERIFY(rig.peers.state().contains("Omar"));
+    }
+    QVERIFY(rig.consumeAudio(u"c1"_s, u"Omar"_s));
+
+    rig.clock.advance(999);
+    QCOMPARE(rig.statsTraces(), QStringList{});
+    const int at = step.contains(QLatin1Char('@')) ? step.section(QLatin1Char('@'), 1).toInt() * 1000 : -1;
+    for (int ms = 1000; ms <= 20000; ms += 1000) {
+        rig.clock.advance(ms == 1000 ? 1 : 1000);
+        QCoreApplication::processEvents();
+        if (ms == at && step.startsWith(QLatin1String("close-mic"))) {
+            rig.client->syncSpeakerQueue({});
+            QTRY_VERIFY(!rig.client->hasActiveMicProducer());
+        }
+        if (ms == at && step.startsWith(QLatin1String("dispose")))
+            rig.client->dispose();
+    }
+    QTRY_COMPARE(rig.statsTraces(), expected);
+    if (expected.contains(u"event [mic] producer-stats after-1s"_s)) {
+        const QVariantMap first = std::find_if(rig.diagnostics.cbegin(), rig.diagnostics.cend(), [](const auto& d) {
+            return d.first == u"event [mic] producer-stats"_s;
+        })->second;
+        QCOMPARE(first.value("producerId").toString(), QStringLiteral("producer-1"));
+        QCOMPARE(first.value("source").toString(), QStringLiteral("mic"));
+        QCOMPARE(first.value("kind").toString(), QStringLiteral("audio"));
+        QCOMPARE(first.value("reports").toList().size(), 1);
+        QCOMPARE(first.value("reports").toList().first().toMap().value("bytesSent").toInt(), 900);
+        const QVariantMap consumer = std::find_if(rig.diagnostics.cbegin(), rig.diagnostics.cend(), [](const auto& d) {
+            return d.first == u"event [mic] consumer-stats"_s;
+        })->second;
+        QCOMPARE(consumer.value("consumerId").toString(), QStringLiteral("c1"));
+        QCOMPARE(consumer.value("remotePeerId").toString(), QStringLiteral("Omar"));
+    }
+}
+
+void TestRoomMediaClient::statsKeepTracedReportsAndValues()
+{
+    QJsonArray reports;
+    reports.append(QJsonObject{{"id", "x"}, {"type", "peer-connection"}, {"timestamp", 1}});
+    reports.append(QJsonObject{{"id", "in"}, {"type", "inbound-rtp"}, {"timestamp", 2}, {"packetsLost", 3},
+        {"jitter", 0.5}, {"ssrc", 77}, {"googRtt", 12}});
+    for (int i = 0; i < 20; ++i)
+        reports.append(QJsonObject{{"id", QStringLiteral("c%1").arg(i)}, {"type", "codec"}, {"timestamp", 3}});
+    const QVariantList kept = RoomMediaClient::statsData(reports);
+    QCOMPARE(kept.size(), 16);
+    const QVariantMap in = kept.first().toMap();
+    QCOMPARE(QStringList(in.keys()),
+        (QStringList{"googRtt", "id", "jitter", "packetsLost", "timestamp", "type"}));
+    QCOMPARE(in.value("packetsLost").toInt(), 3);
+    QCOMPARE(kept.last().toMap().value("id").toString(), QStringLiteral("c14"));
+    // A report without a timestamp still names one (none).
+    const QVariantMap bare = RoomMediaClient::statsData(QJsonArray{QJsonObject{{"type", "transport"}}}).first().toMap();
+    QVERIFY(bare.contains("timestamp") && bare.value("timestamp").isNull());
+}
+
 void TestRoomMediaClient::droppedChannelRejoinsWithBackoff()
 {
     Rig rig;
@@ -432,12 +610,7 @@ void TestRoomMediaClient::unknownServerRequestIsRejected()
     // A consumer for a known peer is accepted and reaches the peers holder.
     rig.ports->sockets.first()->onNotification(newPeerNote("Omar"));
     QTRY_VERIFY(rig.peers.state().contains("Omar"));
-    bool accepted = false;
-    rig.ports->sockets.first()->onRequest(QJsonObject{{"method", "newConsumer"}, {"id", 2},
-                                              {"data", QJsonObject{{"consumerId", "c1"}, {"producerId", "p9"}, {"peerId", "Omar"},
-                                                           {"kind", "audio"}, {"rtpParameters", QJsonObject{}}, {"appData", QJsonObject{}}}}},
-        [&](const QJsonValue&) { accepted = true; }, [](int, const QString&) { QFAIL("rejected"); });
-    QTRY_VERIFY(accepted);
+    QVERIFY(rig.consumeAudio(u"c1"_s, u"Omar"_s));
     QTRY_VERIFY(rig.peers.state().find("Omar")->audio.has_value());
     rig.client->disableSpeaker();
     QCOMPARE(rig.notified("pauseConsumer"), QStringList{QStringLiteral("c1")});

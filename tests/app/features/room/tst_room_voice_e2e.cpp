@@ -3,20 +3,14 @@
 // heard. A listener in the same media room hears the speaker's tone; the supervisor's mute pauses
 // the producer and the listener's consumer; the end of the speaking time closes the producer.
 
-#include "joined_room.h"
+#include "media_e2e.h"
 #include "media_peer.h"
 #include "tone_analysis.h"
 
-#include "core/localization/localization.h"
-#include "features/room/engine_room_media_factory.h"
-#include "features/room/room_media_ports.h"
-#include "engine.h"
 #include "media_stream.h"
 #include "media_stream_track.h"
 
 #include <QtCore/QJsonArray>
-#include <QtCore/QSettings>
-#include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -41,20 +35,10 @@ private slots:
     void initTestCase()
     {
         QString error;
-        QVERIFY2(webrtc::Engine::initialize(&error), qPrintable(error));
-        webrtc::MediaSettings settings;
-        settings.sources = webrtc::MediaSettings::Sources::Test;
-        settings.sinks = webrtc::MediaSettings::Sinks::Fake;
+        webrtc::MediaSettings settings = MediaE2e::testMedia();
         settings.testToneHz = kToneHz;
-        webrtc::Engine::instance().setSettings(settings);
-        m_backend = std::make_unique<TestBackend>(TestBackend::withMedia());
-        QVERIFY2(m_backend->isRunning(), qPrintable(m_backend->errorString()));
-        JoinedRoom::pointAt(*m_backend);
-        QVERIFY(m_dir.isValid());
-        m_preferences = std::make_unique<QSettings>(m_dir.filePath("prefs.ini"), QSettings::IniFormat);
-        m_localization = std::make_unique<Localization>(qEnvironmentVariable("MORVEX_DATA_DIR"), m_preferences.get());
-        QVERIFY(m_localization->setLocale("en"));
-        Localization::setCurrent(m_localization.get());
+        QVERIFY2(m_env.start(settings, &error), qPrintable(error));
+        m_backend = m_env.backend.get();
     }
 
     void init()
@@ -177,11 +161,8 @@ private slots:
         const auto producer = m_speaker->produce(micOptions(stream), &error);
         QVERIFY2(producer, qPrintable(error));
 
-        EngineRoomMediaFactory::Shared shared;
-        shared.ports = std::make_shared<EngineRoomMediaPorts>(
-            EngineRoomMediaPorts::Options{m_backend->mediaBase(), m_backend->mediaCaCertificates()});
         const QString hearer = QStringLiteral("hearer");
-        auto client = EngineRoomMediaFactory(shared).create(kMediaRoom, hearer);
+        auto client = MediaE2e::factoryFor(*m_backend).create(kMediaRoom, hearer);
         client->join(false, 0);
         const QString first = heardConsumer(hearer, producer->id(), {});
         QVERIFY(!first.isEmpty());
@@ -250,10 +231,8 @@ private:
         return list.size() == 1 && list.first().toObject().value(QStringLiteral("producerPaused")).toBool();
     }
 
-    std::unique_ptr<TestBackend> m_backend;
-    QTemporaryDir m_dir;
-    std::unique_ptr<QSettings> m_preferences;
-    std::unique_ptr<Localization> m_localization;
+    MediaE2e m_env;
+    TestBackend* m_backend = nullptr;
     std::unique_ptr<JoinedRoom> m_room;
     std::unique_ptr<MediaPeer> m_speaker;
     std::unique_ptr<MediaPeer> m_listener;

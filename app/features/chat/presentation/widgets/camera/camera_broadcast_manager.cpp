@@ -290,6 +290,9 @@ void DesktopCameraBroadcastManager::pauseCamera()
         return;
     m_facade->cameraPause(m_isMeeting);
     bound().setCameraPaused(true);
+    // The viewers see black, not only the paused mark.
+    if (m_client)
+        m_client->setCameraPaused(true);
     emit changed();
 }
 
@@ -300,6 +303,8 @@ void DesktopCameraBroadcastManager::resumeCamera()
         return;
     m_facade->cameraResume(m_isMeeting);
     bound().setCameraPaused(false);
+    if (m_client)
+        m_client->setCameraPaused(false);
     emit changed();
 }
 

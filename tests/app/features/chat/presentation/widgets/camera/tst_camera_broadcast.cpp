@@ -245,12 +245,18 @@ private slots:
         m_manager->pauseCamera();
         m_manager->pauseCamera();
         QVERIFY(chat().cameraPaused());
+        // The pause reaches the media client's track once, and so does the resume.
+        QVERIFY(m_client->isCameraPaused());
+        QCOMPARE(m_client->count(u"setCameraPaused"_s), 1);
         m_manager->resumeCamera();
         m_manager->resumeCamera();
         QVERIFY(!chat().cameraPaused());
+        QVERIFY(!m_client->isCameraPaused());
+        QCOMPARE(m_client->count(u"setCameraPaused"_s), 2);
         m_manager->pauseCamera();
         m_manager->switchCamera();
         QCOMPARE(m_client->count(u"switchCamera"_s), 1);
+        QVERIFY(m_client->isCameraPaused());
 
         serverRequest({{"requesterId", "u-b"}, {"requesterName", "Bea"}});
         QTRY_COMPARE_WITH_TIMEOUT(pendingIds(), QStringList{u"u-b"_s}, 5000);
@@ -263,6 +269,7 @@ private slots:
         QVERIFY(!m_manager->isBroadcasting());
         QVERIFY(!chat().localBroadcasting());
         QVERIFY(!chat().cameraPaused());
+        QVERIFY(!m_client->isCameraPaused());
         QVERIFY(chat().pendingRequests().isEmpty());
         QVERIFY(chat().acceptedViewers().isEmpty());
 

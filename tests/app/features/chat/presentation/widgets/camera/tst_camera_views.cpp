@@ -9,6 +9,7 @@
 #include "features/chat/presentation/widgets/camera/pinned_camera_preview_model.h"
 #include "features/peers/peers_bloc.h"
 
+#include "camera_test_window.h"
 #include "joined_room.h"
 #include "quick_probe.h"
 
@@ -54,23 +55,8 @@ class TstCameraViews : public QObject {
 
     bool show(const QByteArray& qml, int width, int height)
     {
-        QQmlComponent component(m_engine.get());
-        component.setData(qml, QUrl(u"qrc:/test/View.qml"_s));
-        if (component.isError()) {
-            qWarning() << component.errors();
-            return false;
-        }
-        auto* root = qobject_cast<QQuickItem*>(component.create());
-        if (!root)
-            return false;
-        m_window = std::make_unique<QQuickWindow>();
-        m_window->setColor(QColor(u"#455A64"_s));
-        root->setParentItem(m_window->contentItem());
-        root->setParent(m_window.get());
-        root->setSize(QSizeF(width, height));
-        m_window->resize(width, height);
-        m_window->show();
-        return QTest::qWaitForWindowExposed(m_window.get());
+        m_window = showQml(*m_engine, qml, width, height);
+        return m_window != nullptr;
     }
 
     void click(QQuickItem* target)
