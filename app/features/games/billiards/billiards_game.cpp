@@ -81,7 +81,8 @@ BilliardsGame::BilliardsGame(QList<BilliardsBallModel> initialBalls, BilliardsPl
                              BilliardsSoundCallbacks sounds, BilliardsEngineServices services,
                              BilliardsGameOptions options)
     : m_initialBalls(std::move(initialBalls)), m_mode(mode), m_sounds(std::move(sounds)),
-      m_services(std::move(services)), m_difficulty(options.difficulty), m_table(std::move(options.tableConfig)),
+      m_services(std::move(services)), m_difficulty(options.difficulty), m_online(options),
+      m_table(std::move(options.tableConfig)),
       m_resume(std::move(options.resumeSnapshot))
 {
     if (!m_services.random)
@@ -160,6 +161,11 @@ void BilliardsGame::load()
         if (m_mode == BilliardsPlayMode::computer && !m_localShotActive && !m_state.humanTurn && !m_state.winner)
             scheduleAi();
     }
+    if (m_pendingOnlineGame) {
+        const BilliardsGameModel pending = *m_pendingOnlineGame;
+        m_pendingOnlineGame.reset();
+        syncOnlineState(pending);
+    }
 }
 
 void BilliardsGame::addRails()
@@ -213,7 +219,7 @@ void BilliardsGame::addBall(const BilliardsBallModel& model)
     fixture.restitution = 0.94f;
     fixture.density = 1.0f;
     body->CreateFixture(&fixture);
-    m_balls.push_back({model.number, body, model.pocketed});
+    m_balls.push_back({model.number, body, model.pocketed, BilliardsNetworkMotionSmoother({model.x, model.y})});
 }
 
 BilliardsGame::Ball* BilliardsGame::findBall(int number)
@@ -262,8 +268,13 @@ void BilliardsGame::step()
     m_world->Step(float(kStep), 10, 10);
     ++m_stepsRun;
     for (Ball& ball : m_balls) {
-        if (!ball.pocketed)
-            applyStopThreshold(ball);
+        if (ball.pocketed)
+            continue;
+        if (m_mode == BilliardsPlayMode::online)
+            ball.smoother.update(position(ball));
+        else
+            ball.smoother.reset(position(ball));
+        applyStopThreshold(ball);
     }
     updateLocalShot();
 }
@@ -280,6 +291,7 @@ void BilliardsGame::applyStopThreshold(Ball& ball)
 void BilliardsGame::setPocketed(Ball& ball, bool pocketed)
 {
     ball.pocketed = pocketed;
+    ball.smoother.reset(position(ball));
     ball.body->SetEnabled(!pocketed);
     if (pocketed) {
         ball.body->SetLinearVelocity(b2Vec2(0, 0));
@@ -292,6 +304,7 @@ void BilliardsGame::setPosition(Ball& ball, QPointF point)
     if (ball.pocketed)
         setPocketed(ball, false);
     ball.body->SetTransform(toVec(point), 0);
+    ball.smoother.reset(point);
     ball.body->SetLinearVelocity(b2Vec2(0, 0));
     ball.body->SetAngularVelocity(0);
     ball.body->SetAwake(true);
@@ -321,7 +334,8 @@ QList<BilliardsGame::BallView> BilliardsGame::balls() const
 {
     QList<BallView> out;
     for (const Ball& b : m_balls)
-        out.append({b.number, position(b), toPoint(b.body->GetLinearVelocity()), double(b.body->GetAngle()), b.pocketed});
+        out.append({b.number, position(b), toPoint(b.body->GetLinearVelocity()), double(b.body->GetAngle()), b.pocketed,
+                    b.smoother.displayPosition()});
     return out;
 }
 
@@ -331,7 +345,7 @@ std::optional<BilliardsGame::BallView> BilliardsGame::ball(int number) const
     if (!b)
         return std::nullopt;
     return BallView{b->number, position(*b), toPoint(b->body->GetLinearVelocity()), double(b->body->GetAngle()),
-                    b->pocketed};
+                    b->pocketed, b->smoother.displayPosition()};
 }
 
 void BilliardsGame::registerContact(int ballNumber, ContactKind otherKind, int otherNumber)
@@ -473,13 +487,20 @@ void BilliardsGame::applyCueImpulse(double angle, double power)
 
 bool BilliardsGame::canControl() const
 {
-    if (!m_loaded || m_removed || m_mode != BilliardsPlayMode::computer)
+    if (!m_loaded || m_removed)
         return false;
+    if (m_mode == BilliardsPlayMode::online) {
+        if (!m_online.canShootOnline || !m_online.canShootOnline())
+            return false;
+        return !m_onlineGame || (!m_onlineGame->ballsMoving() && !m_onlineGame->isFinished());
+    }
     return m_state.humanTurn && !m_state.winner && !m_localShotActive;
 }
 
 bool BilliardsGame::hasBallInHand() const
 {
+    if (m_mode == BilliardsPlayMode::online)
+        return m_onlineGame && m_onlineGame->ballInHand && !m_onlineGame->cueBallPlaced;
     return m_state.ballInHand;
 }
 
@@ -494,6 +515,10 @@ bool BilliardsGame::localNeedsEightPocket() const
 
 bool BilliardsGame::needsPocketNomination() const
 {
+    if (m_mode == BilliardsPlayMode::online) {
+        return m_online.canNominateOnline && m_online.canNominateOnline()
+               && (!m_onlineGame || !m_onlineGame->nominatedPocket);
+    }
     return localNeedsEightPocket() && !m_state.nominatedPocket;
 }
 
@@ -527,7 +552,12 @@ void BilliardsGame::onDragEnd()
 {
     if (m_isPlacingCue) {
         m_isPlacingCue = false;
-        if (findBall(0)) {
+        const Ball* cue = findBall(0);
+        if (cue && m_mode == BilliardsPlayMode::online) {
+            // The ball stays where it was left until the server's next state places it.
+            if (m_online.onOnlineCuePlaced)
+                m_online.onOnlineCuePlaced(position(*cue).x(), position(*cue).y());
+        } else if (cue) {
             setState(m_state.copyWith(BilliardsLocalState::Changes().withBallInHand(false).withPhase(localNeedsEightPocket() ? QStringLiteral("nominatePocket") : QStringLiteral("aiming")).withClearFoul()));
         }
         return;
@@ -535,15 +565,28 @@ void BilliardsGame::onDragEnd()
     if (m_isAiming) {
         m_isAiming = false;
         // A weaker pull is dropped rather than played as a nudge.
-        if (m_aimPower >= 0.05)
+        if (m_aimPower >= 0.05 && m_mode == BilliardsPlayMode::online) {
+            const auto shotId = m_online.onOnlineShoot ? m_online.onOnlineShoot(m_aimAngle, m_aimPower) : std::nullopt;
+            if (shotId) {
+                // The own shot moves at once; the server's shot start for it strikes nothing again.
+                m_lastLocalShotId = shotId;
+                beginOnlineShot(shotId);
+                applyCueImpulse(m_aimAngle, m_aimPower);
+            }
+        } else if (m_aimPower >= 0.05) {
             startLocalShot(m_aimAngle, m_aimPower);
+        }
         m_aimPower = 0;
     }
 }
 
 void BilliardsGame::onTapDown(QPointF table)
 {
-    if (!canControl() || !localNeedsEightPocket())
+    if (!canControl())
+        return;
+    const bool open = m_mode == BilliardsPlayMode::online ? m_online.canNominateOnline && m_online.canNominateOnline()
+                                                          : localNeedsEightPocket();
+    if (!open)
         return;
     const auto index = nearestPocket(table);
     if (!index)
@@ -551,6 +594,11 @@ void BilliardsGame::onTapDown(QPointF table)
     const auto& pocket = m_table.pockets[*index];
     if (lengthOf(table - QPointF(pocket.x, pocket.y)) > 1.35)
         return;
+    if (m_mode == BilliardsPlayMode::online) {
+        if (m_online.onOnlinePocketNominated)
+            m_online.onOnlinePocketNominated(pocket.id);
+        return;
+    }
     setState(m_state.copyWith(BilliardsLocalState::Changes().withNominatedPocket(pocket.id)));
 }
 

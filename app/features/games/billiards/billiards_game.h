@@ -7,6 +7,7 @@
 
 #include "features/games/billiards/billiards_game_model.h"
 #include "features/games/billiards/billiards_local_state.h"
+#include "features/games/billiards/billiards_motion_smoother.h"
 
 #include <QtCore/QList>
 #include <QtCore/QPointF>
@@ -65,6 +66,13 @@ struct BilliardsGameOptions {
     BilliardsAiDifficulty difficulty = BilliardsAiDifficulty::medium;
     BilliardsTableConfig tableConfig = BilliardsTableConfig::defaultTable();
     std::optional<BilliardsLocalSnapshot> resumeSnapshot;
+    // Online play: whether the screen lets the user shoot or call a pocket now, and where the
+    // user's moves go. onOnlineShoot answers the new shot's id, or none when it was refused.
+    std::function<bool()> canShootOnline;
+    std::function<bool()> canNominateOnline;
+    std::function<std::optional<QString>(double angle, double power)> onOnlineShoot;
+    std::function<void(double x, double y)> onOnlineCuePlaced;
+    std::function<void(int pocketId)> onOnlinePocketNominated;
 };
 
 class BilliardsGame {
@@ -93,6 +101,8 @@ public:
         QPointF velocity;
         double angle = 0;
         bool pocketed = false;
+        // Where it is drawn: the body, or in online play the smoothed position.
+        QPointF display;
     };
 
     BilliardsGame(QList<BilliardsBallModel> initialBalls, BilliardsPlayMode mode, BilliardsSoundCallbacks sounds,
@@ -168,6 +178,15 @@ public:
     QList<QPointF> bankCandidates(QPointF cue, QPointF ghost) const;
     bool pathClear(QPointF from, QPointF to, const std::set<int>& ignored) const;
 
+    // Online play: a full state from the server, a shot it reports, one of its motion snapshots.
+    void syncOnlineState(const BilliardsGameModel& model);
+    void applyRemoteShotStart(const QJsonObject& shotStart);
+    void applySnapshot(const BilliardsSnapshotModel& snapshot);
+    const std::optional<BilliardsGameModel>& onlineGame() const { return m_onlineGame; }
+    const std::optional<QString>& onlineShotId() const { return m_onlineShotId; }
+    int lastSnapshotTick() const { return m_lastSnapshotTick; }
+    double smootherLead(int number) const;
+
     // Called by the world for each side of every contact a ball begins.
     enum class ContactKind { ball, rail, other };
     void registerContact(int ballNumber, ContactKind otherKind, int otherNumber);
@@ -177,6 +196,7 @@ private:
         int number = 0;
         b2Body* body = nullptr;
         bool pocketed = false;
+        BilliardsNetworkMotionSmoother smoother;
     };
 
     Ball* findBall(int number);
@@ -208,6 +228,10 @@ private:
     void updateAim(QPointF pointer);
     void moveCuePreview(QPointF pointer);
 
+    void beginOnlineShot(const std::optional<QString>& id);
+    void endOnlineShot();
+    void applyAuthoritative(Ball& ball, const BilliardsBallModel& record, bool snap);
+
     void scheduleAi();
     void runAiTurn();
     double levelNoise() const;
@@ -218,6 +242,7 @@ private:
     BilliardsSoundCallbacks m_sounds;
     BilliardsEngineServices m_services;
     BilliardsAiDifficulty m_difficulty;
+    BilliardsGameOptions m_online;
     BilliardsTableConfig m_table;
     std::optional<BilliardsLocalSnapshot> m_resume;
 
@@ -246,5 +271,10 @@ private:
     std::set<int> m_pocketedBeforeShot;
     double m_settledSeconds = 0;
     double m_stepAccumulator = 0;
+    std::optional<BilliardsGameModel> m_onlineGame;
+    std::optional<BilliardsGameModel> m_pendingOnlineGame;
+    std::optional<QString> m_onlineShotId;
+    std::optional<QString> m_lastLocalShotId;
+    int m_lastSnapshotTick = -1;
     qint64 m_stepsRun = 0;
 };
