@@ -239,7 +239,7 @@ void BilliardsTableItem::paint(QPainter* painter)
         const QImage& sprite = m_ballSprites[ball.number];
         const QSizeF half = QSizeF(sprite.size()) / sprite.devicePixelRatio() / 2;
         painter->save();
-        painter->translate(toItem(ball.position));
+        painter->translate(toItem(ball.display));
         // The picture turns with the ball.
         painter->rotate(ball.angle * 180 / M_PI);
         painter->drawImage(QPointF(-half.width(), -half.height()), sprite);
