@@ -31,8 +31,16 @@ QString groupText(const std::optional<QString>& g)
 
 } // namespace
 
-BilliardsTableItem::BilliardsTableItem(QQuickItem* parent) : QQuickPaintedItem(parent)
+BilliardsTableItem::BilliardsTableItem(QQuickItem* parent)
+    : QQuickPaintedItem(parent), m_sounds(&makeMpvBilliardsSoundPlayer, [this] { return m_soundClock.nsecsElapsed() / 1000; })
 {
+    m_soundClock.start();
+    m_sounds.initialize();
+    connect(this, &BilliardsTableItem::collisionSound, this, [this](double i) { m_sounds.playCollision(i); });
+    connect(this, &BilliardsTableItem::cushionSound, this, [this](double i) { m_sounds.playCushion(i); });
+    connect(this, &BilliardsTableItem::pocketSound, this, [this] { m_sounds.playPocket(); });
+    connect(this, &BilliardsTableItem::shotSound, this, [this] { m_sounds.playShot(); });
+    connect(this, &BilliardsTableItem::finishSound, this, [this] { m_sounds.playFinish(); });
     setAcceptedMouseButtons(Qt::LeftButton);
     setAntialiasing(true);
     m_frames.setInterval(16);
@@ -63,6 +71,14 @@ void BilliardsTableItem::setRunning(bool running)
         m_frames.stop();
     }
     emit runningChanged();
+}
+
+void BilliardsTableItem::setMuted(bool muted)
+{
+    if (muted == m_sounds.muted)
+        return;
+    m_sounds.muted = muted;
+    emit mutedChanged();
 }
 
 void BilliardsTableItem::newComputerGame()

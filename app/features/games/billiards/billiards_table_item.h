@@ -4,6 +4,7 @@
 // pointer into table units for aiming, placing the cue ball and calling a pocket.
 
 #include "features/games/billiards/billiards_game.h"
+#include "features/games/billiards/billiards_sound_service.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointF>
@@ -28,6 +29,8 @@ class BilliardsTableItem : public QQuickPaintedItem {
     Q_PROPERTY(QString lastFoul READ lastFoul NOTIFY localStateChanged)
     Q_PROPERTY(QString winner READ winner NOTIFY localStateChanged)
     Q_PROPERTY(bool running READ running WRITE setRunning NOTIFY runningChanged)
+    // Silences the table's sounds.
+    Q_PROPERTY(bool muted READ muted WRITE setMuted NOTIFY mutedChanged)
 public:
     explicit BilliardsTableItem(QQuickItem* parent = nullptr);
     ~BilliardsTableItem() override;
@@ -42,6 +45,9 @@ public:
     QString winner() const;
     bool running() const { return m_frames.isActive(); }
     void setRunning(bool running);
+    bool muted() const { return m_sounds.muted; }
+    void setMuted(bool muted);
+    const BilliardsSoundService& sounds() const { return m_sounds; }
 
     // A fresh rack against the computer, the human breaking.
     Q_INVOKABLE void newComputerGame();
@@ -62,6 +68,7 @@ signals:
     void difficultyChanged();
     void localStateChanged();
     void runningChanged();
+    void mutedChanged();
     // Sound cues for whoever plays them; intensities in 0..1.
     void collisionSound(double intensity);
     void cushionSound(double intensity);
@@ -83,6 +90,8 @@ private:
     void refreshCaches(double zoom);
     void paintAimGuide(QPainter* p) const;
 
+    QElapsedTimer m_soundClock;
+    BilliardsSoundService m_sounds;
     std::unique_ptr<BilliardsGame> m_game;
     int m_difficulty = 1;
     QTimer m_frames;
