@@ -165,6 +165,24 @@ private slots:
         QCOMPARE(guest.state().game->winnerId, std::optional<QString>(guest.userId));
     }
 
+    // The holder's handlers are attached again to every new room socket.
+    void stillHearsAfterANewSocket()
+    {
+        QVERIFY(m_backend->control("POST", q("/__test/reset")).isObject());
+        Member host, member;
+        QVERIFY(host.enter(q("Host")));
+        QVERIFY(member.enter(q("Member")));
+        member.userId.clear();
+        member.repo->connect(false, entryQuery(q("Member")), {});
+        member.repo->onEvent(nullptr, q("started"), [&member](const QJsonValue& payload) {
+            member.userId = payload.toObject().value(q("user")).toObject().value(q("_id")).toString();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!member.userId.isEmpty(), 10000);
+        host.cubit->createOnlineGame(false);
+        QTRY_VERIFY_WITH_TIMEOUT(member.state().game && member.state().game->isLobby(), 10000);
+        QCOMPARE(member.state().infoMessage.value_or(QString()), BilliardsCubit::roomCreatedMessage);
+    }
+
 private:
     std::unique_ptr<TestBackend> m_backend;
 };
