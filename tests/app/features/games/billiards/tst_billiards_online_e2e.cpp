@@ -36,6 +36,12 @@ struct Member {
     bool enter(const QString& name)
     {
         cubit = std::make_unique<BilliardsCubit>(repo, std::make_shared<ServiceManager>(repo));
+        return connect(name);
+    }
+    // A new room socket, as after a reconnection; the holder stays.
+    bool connect(const QString& name)
+    {
+        userId.clear();
         repo->connect(false, entryQuery(name), {});
         repo->onEvent(nullptr, q("started"), [this](const QJsonValue& payload) {
             userId = payload.toObject().value(q("user")).toObject().value(q("_id")).toString();
@@ -172,12 +178,7 @@ private slots:
         Member host, member;
         QVERIFY(host.enter(q("Host")));
         QVERIFY(member.enter(q("Member")));
-        member.userId.clear();
-        member.repo->connect(false, entryQuery(q("Member")), {});
-        member.repo->onEvent(nullptr, q("started"), [&member](const QJsonValue& payload) {
-            member.userId = payload.toObject().value(q("user")).toObject().value(q("_id")).toString();
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(!member.userId.isEmpty(), 10000);
+        QVERIFY(member.connect(q("Member")));
         host.cubit->createOnlineGame(false);
         QTRY_VERIFY_WITH_TIMEOUT(member.state().game && member.state().game->isLobby(), 10000);
         QCOMPARE(member.state().infoMessage.value_or(QString()), BilliardsCubit::roomCreatedMessage);
