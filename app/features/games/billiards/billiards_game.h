@@ -246,8 +246,9 @@ private:
     BilliardsTableConfig m_table;
     std::optional<BilliardsLocalSnapshot> m_resume;
 
-    std::unique_ptr<b2World> m_world;
+    // The listener outlives the world that points to it.
     std::unique_ptr<BilliardsContactListener> m_contacts;
+    std::unique_ptr<b2World> m_world;
     std::vector<Ball> m_balls; // in insertion order
 
     BilliardsLocalState m_state;
