@@ -156,6 +156,11 @@ QString BilliardsTableItem::computerGroup() const
 }
 QString BilliardsTableItem::lastFoul() const { return m_game ? groupText(m_game->localState().lastFoul) : QString(); }
 QString BilliardsTableItem::winner() const { return m_game ? groupText(m_game->localState().winner) : QString(); }
+QList<int> BilliardsTableItem::pocketedNumbers() const { return m_game ? m_game->localState().pocketedNumbers : QList<int>(); }
+int BilliardsTableItem::nominatedPocket() const
+{
+    return m_game ? m_game->localState().nominatedPocket.value_or(-1) : -1;
+}
 
 QPointF BilliardsTableItem::toTable(QPointF itemPoint) const
 {

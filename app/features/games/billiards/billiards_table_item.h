@@ -28,6 +28,9 @@ class BilliardsTableItem : public QQuickPaintedItem {
     Q_PROPERTY(QString computerGroup READ computerGroup NOTIFY localStateChanged)
     Q_PROPERTY(QString lastFoul READ lastFoul NOTIFY localStateChanged)
     Q_PROPERTY(QString winner READ winner NOTIFY localStateChanged)
+    Q_PROPERTY(QList<int> pocketedNumbers READ pocketedNumbers NOTIFY localStateChanged)
+    // The called pocket of the eight, -1 for none.
+    Q_PROPERTY(int nominatedPocket READ nominatedPocket NOTIFY localStateChanged)
     Q_PROPERTY(bool running READ running WRITE setRunning NOTIFY runningChanged)
     // Silences the table's sounds.
     Q_PROPERTY(bool muted READ muted WRITE setMuted NOTIFY mutedChanged)
@@ -43,6 +46,8 @@ public:
     QString computerGroup() const;
     QString lastFoul() const;
     QString winner() const;
+    QList<int> pocketedNumbers() const;
+    int nominatedPocket() const;
     bool running() const { return m_frames.isActive(); }
     void setRunning(bool running);
     bool muted() const { return m_sounds.muted; }
