@@ -34,6 +34,7 @@
 #include "features/chat/presentation/controllers/user_change_profile_bloc.h"
 #include "features/chat/presentation/controllers/volume_bloc.h"
 #include "features/entry_dialog/dialog/entry_dialog_registration.h"
+#include "features/games/billiards/billiards_cubit.h"
 #include "features/home/presentation/bloc/home_bloc.h"
 #include "features/home/presentation/bloc/room_bloc.h"
 #include "features/welcome/splash_bloc.h"
@@ -61,6 +62,7 @@ Q_IMPORT_QML_PLUGIN(Morvex_EntryDialogPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_RoomComposerPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_EntryAccountsPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_RoomUsersPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_BilliardsPlugin)
 
 namespace {
 
@@ -103,7 +105,7 @@ void provideRootHolders(RootProviders& p)
     p.fromContainer<VolumeBloc>(QStringLiteral("VolumeBloc"));
     // 23 SpotifyLinkCubit        fromContainer
     // 24 LudoCubit               fromContainer
-    // 25 BilliardsCubit          fromContainer
+    p.fromContainer<BilliardsCubit>(QStringLiteral("BilliardsCubit"));
 }
 
 // Builds the providers and the root view, then sets the window up (not for "multi_window").

@@ -1,5 +1,7 @@
 #include "mpv_player.h"
 
+#include <algorithm>
+
 #include "mpv_library.h"
 
 #include <QtCore/QFileInfo>
@@ -151,6 +153,22 @@ void MpvPlayer::stop()
         return;
     const char* args[] = {"stop", nullptr};
     m_lib->commandAsync(m_handle, 0, args);
+}
+
+bool MpvPlayer::setVolume(double fraction)
+{
+    if (!m_handle)
+        return false;
+    const QByteArray value = QByteArray::number(std::clamp(fraction, 0.0, 1.0) * 100.0, 'f', 2);
+    return m_lib->setPropertyString(m_handle, "volume", value.constData()) >= 0;
+}
+
+bool MpvPlayer::setSpeed(double speed)
+{
+    if (!m_handle || !(speed > 0))
+        return false;
+    const QByteArray value = QByteArray::number(speed, 'f', 3);
+    return m_lib->setPropertyString(m_handle, "speed", value.constData()) >= 0;
 }
 
 void MpvPlayer::onWakeup(void* context)

@@ -48,6 +48,10 @@ public:
     bool openRemote(const QUrl& url);
     bool openLocalFile(const QString& path);
     void stop();
+    // Loudness from 0 (silent) to 1 (the file's own level), and playback speed (1 is normal);
+    // both last across files. False when the player is not initialised or refuses the value.
+    bool setVolume(double fraction);
+    bool setSpeed(double speed);
 
     // Seconds; 0 while unknown.
     double duration() const { return m_duration; }

@@ -11,6 +11,7 @@
 #include "core/general_info/local_secure_key_value_db_impl.h"
 #include "core/general_info/protected_store.h"
 #include "core/localization/localization.h"
+#include "features/games/billiards/billiards_cubit.h"
 #include "features/chat/data/remote/chat_fetcher_impl.h"
 #include "features/chat/data/repository/chat_repo_impl.h"
 #include "features/chat/data/service_manager/service_manager.h"
@@ -262,6 +263,11 @@ void blocs()
         return std::make_shared<EngineRoomMediaFactory>(std::move(shared));
     });
     sl.registerLazySingleton<EmojiCubit>([] { return std::make_shared<EmojiCubit>(*appServiceLocator().get<GetEmojisUseCase>()); });
+    // Online billiards: one holder for the whole run, on the same room socket as the room controller.
+    sl.registerLazySingleton<BilliardsCubit>([] {
+        auto& l = appServiceLocator();
+        return std::make_shared<BilliardsCubit>(l.get<RealChatRepo>(), l.get<ServiceManager>());
+    });
     // The room controller; the shared video holder comes with its subsystem (until then the
     // controller records what it would have told it).
     sl.registerFactory<ChatBloc>([] {

@@ -31,6 +31,7 @@ QHash<QString, QUrl>& pageViews()
         {QStringLiteral("RoomSettingPage"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/RoomSetting/RoomSettingPage.qml"))},
         {QStringLiteral("UserProfile"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Profile/UserProfile.qml"))},
         {QStringLiteral("ChatScreenDesktop"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Room/RoomWindow.qml"))},
+        {QStringLiteral("BilliardsScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Billiards/BilliardsScreen.qml"))},
     };
     return views;
 }
@@ -102,6 +103,8 @@ std::optional<MyApp::RoutePage> MyApp::pageForRoute(const QString& route)
                           {QStringLiteral("windowId"), QString()}}};
     if (route == QLatin1String("/room"))
         return RoutePage{pageView(QStringLiteral("ChatScreenDesktop")), {}};
+    if (route == QLatin1String("/billiards"))
+        return RoutePage{pageView(QStringLiteral("BilliardsScreen")), {}};
     return std::nullopt;
 }
 

@@ -1,0 +1,143 @@
+// The table on screen: pointer to table units, a drag that aims and shoots, the computer's reply,
+// what is painted, and how long painting takes while balls move.
+
+#include "features/games/billiards/billiards_table_item.h"
+
+#include "quick_probe.h"
+
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QtTest>
+
+namespace {
+
+struct Screen {
+    QQuickWindow window;
+    BilliardsTableItem* table = nullptr;
+
+    Screen()
+    {
+        window.resize(1000, 560);
+        table = new BilliardsTableItem(window.contentItem());
+        table->setSize(QSizeF(1000, 560));
+        window.show();
+    }
+
+    QPoint at(QPointF tablePoint) const { return table->toItem(tablePoint).toPoint(); }
+
+    QImage grab(const QString& name)
+    {
+        const QImage image = window.grabWindow();
+        image.save(QDir(quick_probe::screensDir()).filePath(name));
+        return image;
+    }
+};
+
+} // namespace
+
+class TestBilliardsTableView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pointerMapsToTableUnits_data()
+    {
+        QTest::addColumn<QPointF>("item");
+        QTest::addColumn<QPointF>("table");
+        // 1000 x 560: zoom 0.94 x min(50, 56) = 47 pixels per unit, centred.
+        QTest::newRow("centre") << QPointF(500, 280) << QPointF(0, 0);
+        QTest::newRow("one unit right and down") << QPointF(547, 327) << QPointF(1, 1);
+        QTest::newRow("left cushion") << QPointF(500 - 8.85 * 47, 280) << QPointF(-8.85, 0);
+    }
+    void pointerMapsToTableUnits()
+    {
+        QFETCH(QPointF, item);
+        QFETCH(QPointF, table);
+        Screen s;
+        const QPointF mapped = s.table->toTable(item);
+        QVERIFY(std::abs(mapped.x() - table.x()) < 1e-9 && std::abs(mapped.y() - table.y()) < 1e-9);
+        QVERIFY((s.table->toItem(table) - item).manhattanLength() < 1e-9);
+    }
+
+    void dragAimsShootsAndTheComputerReplies()
+    {
+        Screen s;
+        s.table->setDifficulty(2);
+        s.table->newComputerGame();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.window));
+        QSignalSpy shots(s.table, &BilliardsTableItem::shotSound);
+        QCOMPARE(s.table->phase(), QStringLiteral("break"));
+        const QImage rack = s.grab(QStringLiteral("billiards_table_rack.png"));
+        // The cloth is green in the middle, a ball is drawn at the apex spot.
+        const QColor cloth = rack.pixelColor(s.at({-2, 2}));
+        QVERIFY2(cloth.green() > cloth.red() + 40 && cloth.green() > cloth.blue() + 20, qPrintable(cloth.name()));
+        // Ball 1 at the apex: yellow around its white number disc.
+        const QColor one = rack.pixelColor(s.at({2.75, -0.2}));
+        QVERIFY2(one.red() > 200 && one.green() > 150 && one.blue() < 100, qPrintable(one.name()));
+        QVERIFY(rack.pixelColor(s.at({2.75, 0.05})).blue() > 200 || rack.pixelColor(s.at({2.75, 0.05})).lightness() < 60);
+
+        // Pull back 3.3 units behind the cue ball: three quarters power, straight at the rack.
+        QTest::mousePress(&s.window, Qt::LeftButton, {}, s.at({-5.15 - 1.0, 0}));
+        QTest::mouseMove(&s.window, s.at({-5.15 - 2.0, 0}));
+        QTest::mouseMove(&s.window, s.at({-5.15 - 3.3, 0}));
+        QVERIFY(s.table->game()->isAiming());
+        QVERIFY(std::abs(s.table->game()->aimPower() - 0.75) < 0.02);
+        QVERIFY(std::abs(s.table->game()->aimAngle()) < 0.01);
+        const QImage aiming = s.grab(QStringLiteral("billiards_table_aim.png"));
+        // The aim line runs white across the cloth between the cue ball and the rack.
+        int brightest = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            brightest = std::max(brightest, aiming.pixelColor(s.at({-1, 0}) + QPoint(0, dy)).lightness());
+        QVERIFY2(brightest > 185, qPrintable(QString::number(brightest)));
+        QVERIFY(rack.pixelColor(s.at({-1, 0})).lightness() < 150);
+        QTest::mouseRelease(&s.window, Qt::LeftButton, {}, s.at({-5.15 - 3.3, 0}));
+        QCOMPARE(shots.size(), 1);
+        QCOMPARE(s.table->phase(), QStringLiteral("simulating"));
+        QVERIFY(!s.table->game()->isAiming());
+
+        // Balls move: painting stays well within a frame.
+        s.table->setRunning(true);
+        qint64 worst = 0;
+        qint64 total = 0;
+        int painted = 0;
+        for (int i = 0; i < 30; ++i) {
+            QTest::qWait(16);
+            s.window.grabWindow();
+            worst = std::max(worst, s.table->lastPaintMicros());
+            total += s.table->lastPaintMicros();
+            ++painted;
+        }
+        qInfo("paint while balls move: average %lld us, worst %lld us", total / painted, worst);
+        QVERIFY(total / painted < 8000);
+
+        // The break is judged, then the computer (breaker never keeps the turn) plays its shot.
+        QTRY_VERIFY_WITH_TIMEOUT(s.table->phase() != QStringLiteral("simulating"), 30000);
+        QVERIFY(!s.table->humanTurn() || !s.table->lastFoul().isEmpty() || s.table->phase() == QStringLiteral("break"));
+        if (!s.table->humanTurn())
+            QTRY_VERIFY_WITH_TIMEOUT(shots.size() == 2, 5000);
+        s.grab(QStringLiteral("billiards_table_after_break.png"));
+    }
+
+    void resumedGameCarriesOn()
+    {
+        Screen s;
+        s.table->setRunning(true);
+        QTest::mousePress(&s.window, Qt::LeftButton, {}, s.at({-6.2, 0}));
+        QTest::mouseMove(&s.window, s.at({-7.2, 0}));
+        QTest::mouseMove(&s.window, s.at({-9.5, 0.2}));
+        QTest::mouseRelease(&s.window, Qt::LeftButton, {}, s.at({-9.5, 0.2}));
+        QTRY_VERIFY(s.table->game()->stepsRun() > 20);
+        // The table's own sounds loaded; muting is the table's one switch.
+        QVERIFY(s.table->sounds().isInitialized());
+        s.table->setMuted(true);
+        QVERIFY(s.table->sounds().muted);
+        const auto snapshot = s.table->snapshot();
+        QVERIFY(snapshot && snapshot->shotInProgress);
+        s.table->resume(*snapshot);
+        QCOMPARE(s.table->phase(), QStringLiteral("simulating"));
+        QVERIFY(s.table->game()->localShotActive());
+        QTRY_VERIFY_WITH_TIMEOUT(s.table->phase() != QStringLiteral("simulating"), 30000);
+    }
+};
+
+QTEST_MAIN(TestBilliardsTableView)
+#include "tst_billiards_table_view.moc"
