@@ -4,7 +4,11 @@
 
 #include "features/chat/presentation/controllers/room_dialog_controller.h"
 
+#include <QtCore/QUrl>
+
 #include <functional>
+
+
 
 class AttachmentMenuController : public RoomDialogController {
     Q_OBJECT
@@ -53,3 +57,23 @@ private:
 AttachmentMenuController* showAlert(bool isMeeting, std::function<void()> openMusicPlayer,
                                     std::function<void()> uploadImage, std::function<void(bool audio)> shareMedia,
                                     bool isPrivate = false);
+
+// The system's picture chooser, shown through the dialog host; answers once, with the chosen
+// local file or "" when the user cancelled.
+class ImagePickerRequest : public RoomDialogController {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by ImagePickerRequest::show()")
+public:
+    static inline const QString kDialogName = QStringLiteral("imagePicker");
+    explicit ImagePickerRequest(std::function<void(const QString& path)> done, QObject* parent = nullptr);
+    static ImagePickerRequest* show(std::function<void(const QString& path)> done);
+
+    Q_INVOKABLE void picked(const QUrl& file);
+    Q_INVOKABLE void cancelled();
+
+private:
+    void finish(const QString& path);
+    std::function<void(const QString& path)> m_done;
+};
+

@@ -1,5 +1,6 @@
 #include "composer_model.h"
 
+#include "composer_share.h"
 #include "room_view_rules.h"
 
 #include "core/functions/console.h"
@@ -125,6 +126,15 @@ void ComposerModel::toggleEmoji()
         emit focusDropped();
         b->add(EmojiVisibilitySwitcher{true});
     }
+}
+
+void ComposerModel::share()
+{
+    ChatBloc* b = bloc();
+    // The public page follows the permission rule; a private page does not test its flags here.
+    if (!b || (m_page == 0 && !emojiEnabled()))
+        return;
+    composer_share::shareTapped(*b, m_page);
 }
 
 void ComposerModel::exit(const QSizeF& windowSize)
