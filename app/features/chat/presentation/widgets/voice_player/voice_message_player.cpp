@@ -111,8 +111,7 @@ void VoiceMessagePlayerModel::load()
         return;
     }
     MpvPlayer::Options options;
-    if (qEnvironmentVariableIsSet("MORVEX_VOICE_PLAYER_AO"))
-        options.audioOutput = qEnvironmentVariable("MORVEX_VOICE_PLAYER_AO");
+    options.audioOutput = qEnvironmentVariable("MORVEX_AUDIO_OUTPUT");
     if (!m_player->initialize(options) || !open(0, true))
         consolePrint(QStringLiteral("Error loading audio: ") + m_player->errorString());
     m_loading = false;
