@@ -1,10 +1,10 @@
 #pragma once
 // Test doubles of the shared-music tests: a socket owner that keeps subscriptions and sent events,
-// a clock whose one-shot timers run only when the test moves time on, and an audio player that
-// finishes loads when told.
+// and an audio player that finishes loads when told.
 
 #include "features/chat/data/socket/real_chat_repo.h"
 #include "features/chat/presentation/widgets/music/music_audio_player.h"
+#include "fake_clock.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
@@ -50,44 +50,6 @@ public:
         it->second(payload);
         return true;
     }
-};
-
-class FakeClock {
-public:
-    qint64 nowMs = 1'700'000'000'000;
-
-    void after(int ms, std::function<void()> fn) { m_timers.push_back({nowMs + ms, m_seq++, std::move(fn)}); }
-    std::function<void(int, std::function<void()>)> scheduler()
-    {
-        return [this](int ms, std::function<void()> fn) { after(ms, std::move(fn)); };
-    }
-    // Runs every timer due within ms, in time order, the ones they start included.
-    void advance(qint64 ms)
-    {
-        const qint64 end = nowMs + ms;
-        for (;;) {
-            auto it = std::min_element(m_timers.begin(), m_timers.end(), [](const Timer& a, const Timer& b) {
-                return a.due != b.due ? a.due < b.due : a.seq < b.seq;
-            });
-            if (it == m_timers.end() || it->due > end)
-                break;
-            Timer t = std::move(*it);
-            m_timers.erase(it);
-            nowMs = t.due;
-            t.fn();
-        }
-        nowMs = end;
-    }
-    int pending() const { return int(m_timers.size()); }
-
-private:
-    struct Timer {
-        qint64 due;
-        int seq;
-        std::function<void()> fn;
-    };
-    std::vector<Timer> m_timers;
-    int m_seq = 0;
 };
 
 class FakeMusicPlayer : public MusicAudioPlayer {
