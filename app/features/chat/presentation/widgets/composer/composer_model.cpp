@@ -12,6 +12,10 @@
 #include "features/chat/presentation/controllers/current_page_cubit.h"
 
 #include <QtCore/QPointer>
+#include <QtQml/QQmlExtensionPlugin>
+
+// The composer's view imports the voice-note module; whoever loads the composer gets it too.
+Q_IMPORT_QML_PLUGIN(Morvex_VoiceNotePlugin)
 
 namespace {
 // Every composer of the window edits the controller's one text; this tells the others.

@@ -1,4 +1,5 @@
 import QtQuick
+import Morvex.VoiceNote
 
 // The floating cancel and send pair while a voice note records: its top 65 px above the
 // composer's top edge (taken when it appears), 5 px from the window's right edge.

@@ -1,4 +1,5 @@
 import QtQuick
+import Morvex.VoiceNote
 import QtQuick.Controls.Basic
 
 // The composer's voice-note button on a private page, or while recording the counter in its

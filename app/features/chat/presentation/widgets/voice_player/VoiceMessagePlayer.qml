@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Morvex.VoicePlayer
 
 // One voice note in a chat row: the round button, the seek bar with the two times and, for a note
 // that could not be sent, the red badge.
