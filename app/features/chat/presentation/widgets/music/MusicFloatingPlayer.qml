@@ -42,7 +42,8 @@ Item {
                         anchors.centerIn: parent
                         width: 24
                         height: 24
-                        sourceSize: Qt.size(24, 24)
+                        sourceSize.width: 24
+                        sourceSize.height: 24
                         source: button.modelData.icon !== "" ? button.modelData.icon
                               : (root.model && root.model.playing ? "icons/pause.svg" : "icons/play.svg")
                     }
@@ -62,7 +63,8 @@ Item {
         visible: root.model !== null && !root.model.owner
         width: 40
         height: 40
-        sourceSize: Qt.size(80, 80)
+        sourceSize.width: 80
+        sourceSize.height: 80
         source: Assets.url(root.model && root.model.sharedPaused ? "assets/images/icons/music_player-pause.svg"
                                                                  : "assets/images/icons/music_player.svg")
     }
