@@ -109,8 +109,10 @@ void DesktopMusicLinkCubit::emitByPaused(const MusicStateModel& record)
     emitState(record.isPaused() ? Kind::MusicPaused : Kind::MusicLinkInitial, record);
 }
 
-void DesktopMusicLinkCubit::setMusicLink(const QString& link, const QString& userId, bool paused, qint64 startTime,
-                                         qint64 pausePosition, bool isMeeting, PlaybackMode mode)
+namespace {
+
+MusicStateModel serverRecord(const QString& link, const QString& userId, bool paused, qint64 startTime,
+                             qint64 pausePosition, bool isMeeting, MusicPlaybackMode mode)
 {
     MusicStateModel r;
     r.link = link;
@@ -121,6 +123,15 @@ void DesktopMusicLinkCubit::setMusicLink(const QString& link, const QString& use
     r.isServer = true;
     r.isMeeting = isMeeting;
     r.playbackMode = mode;
+    return r;
+}
+
+} // namespace
+
+void DesktopMusicLinkCubit::setMusicLink(const QString& link, const QString& userId, bool paused, qint64 startTime,
+                                         qint64 pausePosition, bool isMeeting, PlaybackMode mode)
+{
+    const MusicStateModel r = serverRecord(link, userId, paused, startTime, pausePosition, isMeeting, mode);
     if (!isMeeting) {
         if (r.hasLink()) {
             m_lastRegular = r;
@@ -135,16 +146,7 @@ void DesktopMusicLinkCubit::setMusicLink(const QString& link, const QString& use
 void DesktopMusicLinkCubit::isPaused(const QString& link, const QString& userId, bool paused, qint64 startTime,
                                      qint64 pausePosition, PlaybackMode mode)
 {
-    MusicStateModel r;
-    r.link = link;
-    r.userId = userId;
-    r.paused = paused;
-    r.startTime = startTime;
-    r.pausePosition = pausePosition;
-    r.isServer = true;
-    r.isMeeting = true;
-    r.playbackMode = mode;
-    emitState(Kind::MusicPaused, r);
+    emitState(Kind::MusicPaused, serverRecord(link, userId, paused, startTime, pausePosition, true, mode));
 }
 
 void DesktopMusicLinkCubit::closeMusic(bool isMeeting)
