@@ -66,6 +66,6 @@ Item {
         sourceSize.width: 80
         sourceSize.height: 80
         source: Assets.url(root.model && root.model.sharedPaused ? "assets/images/icons/music_player-pause.svg"
-                                                                 : "assets/images/icons/music_player.svg")
+                                                                 : "assets/images/icons/music_player.png")
     }
 }
