@@ -47,15 +47,12 @@ Item {
     }
 
     // The floating cancel/send pair while a voice note records, over everything in the window.
-    Loader {
-        objectName: "composerRecordingOverlay"
-        active: voiceNote.overlayShown
+    RecordingOverlay {
+        objectName: "recordingOverlay"
         parent: root.Window.contentItem ? root.Window.contentItem : root
-        anchors.fill: parent
-        sourceComponent: RecordingOverlay {
-            controller: voiceNote
-            anchorItem: root
-        }
+        visible: voiceNote.overlayShown
+        controller: voiceNote
+        anchorItem: root
     }
 
     Loader {

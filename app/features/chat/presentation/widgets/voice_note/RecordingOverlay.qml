@@ -6,7 +6,6 @@ import Morvex.VoiceNote
 // anchorItem is the composer; the overlay is placed in the window's overlay layer.
 Item {
     id: root
-    objectName: "recordingOverlay"
 
     required property VoiceNoteController controller
     required property Item anchorItem
@@ -22,6 +21,8 @@ Item {
         x = parent.width - width - 5
         y = top - 65
     }
+    // Where the composer is when the pair appears.
+    onVisibleChanged: if (visible) place()
     Component.onCompleted: place()
 
     component RoundButton: Item {
