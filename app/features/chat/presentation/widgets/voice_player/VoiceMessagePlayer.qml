@@ -18,6 +18,9 @@ Item {
 
     implicitWidth: 250
     implicitHeight: box.height + 40
+    // Button, bar and times read left to right in every language.
+    LayoutMirroring.enabled: false
+    LayoutMirroring.childrenInherit: true
 
     VoiceMessagePlayerModel {
         id: player
@@ -37,7 +40,6 @@ Item {
             y: 8
             width: parent.width - 20
             spacing: 10
-            LayoutMirroring.enabled: false
 
             Item {
                 width: 38
@@ -60,14 +62,31 @@ Item {
                     radius: 19
                     color: player.buttonColor
                 }
-                BusyIndicator {
+                // A white ring 18 px across that turns while the note loads or is being sent.
+                Canvas {
+                    id: ring
                     objectName: "voiceLoading"
                     anchors.centerIn: parent
-                    width: 22
-                    height: 22
+                    width: 18
+                    height: 18
                     visible: player.loading || player.sending
-                    running: visible
-                    palette.dark: "white"
+                    onPaint: {
+                        const ctx = getContext("2d")
+                        ctx.reset()
+                        ctx.strokeStyle = "white"
+                        ctx.lineWidth = 2.5
+                        ctx.lineCap = "round"
+                        ctx.beginPath()
+                        ctx.arc(9, 9, 7.5, 0, Math.PI * 1.5)
+                        ctx.stroke()
+                    }
+                    RotationAnimator on rotation {
+                        from: 0
+                        to: 360
+                        duration: 900
+                        loops: Animation.Infinite
+                        running: ring.visible
+                    }
                 }
                 Row {
                     objectName: "voicePauseMark"
