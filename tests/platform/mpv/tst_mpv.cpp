@@ -1,5 +1,6 @@
 #include "mpv_library.h"
 #include "mpv_player.h"
+#include "tone_wav.h"
 
 #include <QtCore/QDataStream>
 #include <QtCore/QFile>
@@ -12,27 +13,6 @@
 #include <QtTest/QTest>
 
 namespace {
-
-// A mono 16-bit PCM WAV of a sine tone.
-QByteArray makeWav(double seconds, int rate = 8000)
-{
-    const int samples = int(seconds * rate);
-    QByteArray pcm;
-    QDataStream s(&pcm, QIODevice::WriteOnly);
-    s.setByteOrder(QDataStream::LittleEndian);
-    for (int i = 0; i < samples; ++i)
-        s << qint16(8000 * std::sin(2 * M_PI * 440 * i / rate));
-    QByteArray wav;
-    QDataStream h(&wav, QIODevice::WriteOnly);
-    h.setByteOrder(QDataStream::LittleEndian);
-    h.writeRawData("RIFF", 4);
-    h << quint32(36 + pcm.size());
-    h.writeRawData("WAVEfmt ", 8);
-    h << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
-    h.writeRawData("data", 4);
-    h << quint32(pcm.size());
-    return wav + pcm;
-}
 
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
 {
@@ -102,9 +82,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_shortWav = writeFile(m_dir, QStringLiteral("short.wav"), makeWav(0.6));
-        m_mediumWav = writeFile(m_dir, QStringLiteral("medium.wav"), makeWav(1.5));
-        m_longWav = writeFile(m_dir, QStringLiteral("long.wav"), makeWav(20));
+        m_shortWav = writeFile(m_dir, QStringLiteral("short.wav"), makeToneWav(0.6));
+        m_mediumWav = writeFile(m_dir, QStringLiteral("medium.wav"), makeToneWav(1.5));
+        m_longWav = writeFile(m_dir, QStringLiteral("long.wav"), makeToneWav(20));
         m_garbage = writeFile(m_dir, QStringLiteral("garbage.wav"), QByteArray(4096, 'x'));
         QVERIFY(!m_shortWav.isEmpty() && !m_mediumWav.isEmpty() && !m_longWav.isEmpty() && !m_garbage.isEmpty());
     }
@@ -267,7 +247,7 @@ private slots:
 
     void playsAnHttpAddress()
     {
-        TinyHttpServer server(makeWav(0.6), "audio/wav");
+        TinyHttpServer server(makeToneWav(0.6), "audio/wav");
         MpvPlayer player;
         QVERIFY2(player.initialize(silentOutput()), qPrintable(player.errorString()));
         QSignalSpy ended(&player, &MpvPlayer::ended);
@@ -307,7 +287,7 @@ private slots:
 
     void playsAServicePath()
     {
-        TinyHttpServer server(makeWav(0.6), "audio/wav");
+        TinyHttpServer server(makeToneWav(0.6), "audio/wav");
         MpvPlayer player;
         QVERIFY2(player.initialize(silentOutput()), qPrintable(player.errorString()));
         QSignalSpy ended(&player, &MpvPlayer::ended);

@@ -5,6 +5,7 @@
 #include "features/chat/presentation/widgets/voice_note/voice_note_recorder.h"
 #include "features/chat/presentation/widgets/voice_player/voice_message_player.h"
 #include "mpv_player.h"
+#include "tone_wav.h"
 
 #include <QtCore/QDataStream>
 #include <QtCore/QDir>
@@ -15,27 +16,6 @@
 #include <QtTest/QTest>
 
 namespace {
-
-// A mono 16-bit PCM WAV of a sine tone.
-QByteArray makeWav(double seconds, int rate = 8000)
-{
-    const int samples = int(seconds * rate);
-    QByteArray pcm;
-    QDataStream s(&pcm, QIODevice::WriteOnly);
-    s.setByteOrder(QDataStream::LittleEndian);
-    for (int i = 0; i < samples; ++i)
-        s << qint16(8000 * std::sin(2 * M_PI * 440 * i / rate));
-    QByteArray wav;
-    QDataStream h(&wav, QIODevice::WriteOnly);
-    h.setByteOrder(QDataStream::LittleEndian);
-    h.writeRawData("RIFF", 4);
-    h << quint32(36 + pcm.size());
-    h.writeRawData("WAVEfmt ", 8);
-    h << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
-    h.writeRawData("data", 4);
-    h << quint32(pcm.size());
-    return wav + pcm;
-}
 
 const QString kTone = QStringLiteral("audiotestsrc is-live=true wave=sine freq=440");
 
@@ -115,7 +95,7 @@ private slots:
 
     void sendingPlayerLoadsNothingAndIgnoresTaps()
     {
-        const QString wav = write(QStringLiteral("sending.wav"), makeWav(1.0));
+        const QString wav = write(QStringLiteral("sending.wav"), makeToneWav(1.0));
         VoiceMessagePlayerModel model;
         model.setLocalFilePath(wav);
         model.setSending(true);
@@ -132,7 +112,7 @@ private slots:
 
     void playsToTheEndAndStartsOver()
     {
-        const QString wav = write(QStringLiteral("note.wav"), makeWav(1.2));
+        const QString wav = write(QStringLiteral("note.wav"), makeToneWav(1.2));
         VoiceMessagePlayerModel model;
         // An address is given too; the local file still wins.
         model.setAudioUrl(QStringLiteral("http://127.0.0.1:9/nothing.m4a"));

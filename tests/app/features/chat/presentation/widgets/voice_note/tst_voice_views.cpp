@@ -7,6 +7,9 @@
 #include "features/chat/presentation/widgets/voice_note/voice_note_controller.h"
 #include "features/chat/presentation/widgets/voice_player/voice_message_player.h"
 
+#include "quick_probe.h"
+#include "tone_wav.h"
+
 #include <QtCore/QDataStream>
 #include <QtCore/QDir>
 #include <QtCore/QSettings>
@@ -26,50 +29,6 @@ Q_IMPORT_QML_PLUGIN(Morvex_LocalizationPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_WidgetsPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_VoicePlayerPlugin)
 
-namespace {
-
-QString screensDir()
-{
-    QDir dir(qEnvironmentVariable("MORVEX_DATA_DIR"));
-    dir.cdUp();
-    dir.mkpath(QStringLiteral("screens"));
-    return dir.filePath(QStringLiteral("screens"));
-}
-
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name && item->isVisible())
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-QByteArray makeWav(double seconds, int rate = 8000)
-{
-    const int samples = int(seconds * rate);
-    QByteArray pcm;
-    QDataStream s(&pcm, QIODevice::WriteOnly);
-    s.setByteOrder(QDataStream::LittleEndian);
-    for (int i = 0; i < samples; ++i)
-        s << qint16(8000 * std::sin(2 * M_PI * 440 * i / rate));
-    QByteArray wav;
-    QDataStream h(&wav, QIODevice::WriteOnly);
-    h.setByteOrder(QDataStream::LittleEndian);
-    h.writeRawData("RIFF", 4);
-    h << quint32(36 + pcm.size());
-    h.writeRawData("WAVEfmt ", 8);
-    h << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
-    h.writeRawData("data", 4);
-    h << quint32(pcm.size());
-    return wav + pcm;
-}
-
-} // namespace
 
 class TstVoiceViews : public QObject {
     Q_OBJECT
@@ -80,7 +39,7 @@ class TstVoiceViews : public QObject {
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
 
-    QQuickItem* item(const QString& name) { return findItem(m_window ? m_window->contentItem() : nullptr, name); }
+    QQuickItem* item(const QString& name) { return quick_probe::shown(m_window ? m_window->contentItem() : nullptr, name); }
 
     bool show(const QByteArray& qml, int width, int height, const QVariantMap& context = {})
     {
@@ -113,7 +72,7 @@ class TstVoiceViews : public QObject {
         QTest::qWait(120);
         const QImage image = m_window->grabWindow();
         QVERIFY(!image.isNull());
-        QVERIFY(image.save(QDir(screensDir()).filePath(name + QStringLiteral(".png"))));
+        QVERIFY(image.save(QDir(quick_probe::screensDir()).filePath(name + QStringLiteral(".png"))));
     }
 
 private slots:
@@ -191,7 +150,7 @@ private slots:
         {
             QFile f(wav);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(makeWav(75.4));
+            f.write(makeToneWav(75.4));
         }
         QVERIFY(show("import QtQuick\nimport Morvex.VoicePlayer\nItem { LayoutMirroring.enabled: " + mirror
                          + "\n LayoutMirroring.childrenInherit: true\n"
