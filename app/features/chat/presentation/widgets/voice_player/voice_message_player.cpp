@@ -154,7 +154,7 @@ void VoiceMessagePlayerModel::toggle()
     emit changed();
 }
 
-void VoiceMessagePlayerModel::seekTo(qint64 ms)
+void VoiceMessagePlayerModel::seekToMs(qint64 ms)
 {
     if (m_loading || m_sending)
         return;

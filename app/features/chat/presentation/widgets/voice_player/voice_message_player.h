@@ -24,10 +24,11 @@ class VoiceMessagePlayerModel : public QObject {
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool playing READ playing NOTIFY changed)
     Q_PROPERTY(bool finished READ finished NOTIFY changed)
-    Q_PROPERTY(qint64 lengthMs READ lengthMs NOTIFY changed)
-    Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY changed)
-    Q_PROPERTY(qint64 seekMaximum READ seekMaximum NOTIFY changed)
-    Q_PROPERTY(qint64 seekValue READ seekValue NOTIFY changed)
+    // Milliseconds, as numbers the view can take.
+    Q_PROPERTY(double lengthMs READ lengthMsValue NOTIFY changed)
+    Q_PROPERTY(double positionMs READ positionMsValue NOTIFY changed)
+    Q_PROPERTY(double seekMaximum READ seekMaximumValue NOTIFY changed)
+    Q_PROPERTY(double seekValue READ seekValueValue NOTIFY changed)
     Q_PROPERTY(QString positionText READ positionText NOTIFY changed)
     Q_PROPERTY(QString lengthText READ lengthText NOTIFY changed)
 public:
@@ -54,6 +55,10 @@ public:
     qint64 positionMs() const { return m_positionMs; }
     qint64 seekMaximum() const { return m_lengthMs > 0 ? m_lengthMs : 1; }
     qint64 seekValue() const { return qBound<qint64>(0, m_positionMs, m_lengthMs); }
+    double lengthMsValue() const { return double(lengthMs()); }
+    double positionMsValue() const { return double(positionMs()); }
+    double seekMaximumValue() const { return double(seekMaximum()); }
+    double seekValueValue() const { return double(seekValue()); }
     QString positionText() const { return formatDuration(m_positionMs); }
     QString lengthText() const { return formatDuration(m_lengthMs); }
 
@@ -68,7 +73,8 @@ public:
     // The round button.
     Q_INVOKABLE void toggle();
     // The seek bar moved to that many milliseconds.
-    Q_INVOKABLE void seekTo(qint64 ms);
+    Q_INVOKABLE void seekTo(double ms) { seekToMs(qint64(ms)); }
+    void seekToMs(qint64 ms);
 
 signals:
     void sourceChanged();
