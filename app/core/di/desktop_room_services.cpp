@@ -8,6 +8,7 @@
 #include "features/chat/presentation/controllers/message_dialog_controller.h"
 #include "features/chat/presentation/controllers/profile_entry_effect_coordinator.h"
 #include "features/chat/presentation/widgets/camera/camera_broadcast_manager.h"
+#include "features/chat/presentation/widgets/music/music_link_cubit.h"
 #include "features/entry_dialog/dialog/data/entry_dialog_repo.h"
 
 #include "mpv_player.h"
@@ -125,7 +126,7 @@ RoomServices makeDesktopRoomServices()
         DesktopCameraBroadcastManager::setInstance(cameras);
     }
     services.cameras = cameras;
-    services.music = std::make_shared<RecordingMusicLinkCubit>(log);
+    services.music = DesktopMusicLinkCubit::instance();
     services.votes = std::make_shared<RecordingVoteLiveResultsStore>(log);
     services.ui = std::make_shared<DesktopRoomUi>(log);
     services.generalSettings = std::make_shared<StoredGeneralSettings>();

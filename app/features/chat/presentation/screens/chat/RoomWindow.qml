@@ -14,6 +14,7 @@ import Morvex.RoomComposer
 import Morvex.ChatControllers
 import Morvex.Setting
 import Morvex.RoomCamera
+import Morvex.RoomMusic
 
 Rectangle {
     id: root
@@ -322,6 +323,19 @@ Rectangle {
                         }
                     }
                     // qmllint enable unqualified
+
+                    // The shared music's bar over the public chat.
+                    RoomMusicHost {
+                        id: roomMusic
+                    }
+                    MusicFloatingPlayer {
+                        objectName: "roomMusicPlayer"
+                        model: roomMusic.model
+                        visible: roomMusic.shown && roomView.tabs.currentIndex === 0
+                        anchors.right: parent.right
+                        anchors.rightMargin: 12
+                        y: 8
+                    }
 
                     // Text stopped: the held-back count and the control that enables the text.
                     Row {

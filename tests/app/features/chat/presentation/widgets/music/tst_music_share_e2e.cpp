@@ -13,6 +13,7 @@
 #include "features/chat/presentation/widgets/music/music_playback_queue_store.h"
 
 #include "test_backend.h"
+#include "tone_wav.h"
 
 #include <QtCore/QDataStream>
 #include <QtCore/QDateTime>
@@ -23,28 +24,6 @@
 #include <QtTest/QtTest>
 
 namespace {
-
-// A mono 16-bit WAV tone of the given length.
-bool writeTone(const QString& path, double seconds, double hz)
-{
-    const int rate = 8000;
-    const int samples = int(seconds * rate);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    QDataStream out(&f);
-    out.setByteOrder(QDataStream::LittleEndian);
-    const quint32 dataBytes = quint32(samples * 2);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + dataBytes);
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
-    out.writeRawData("data", 4);
-    out << dataBytes;
-    for (int i = 0; i < samples; ++i)
-        out << qint16(8000 * std::sin(2 * M_PI * hz * i / rate));
-    return f.error() == QFile::NoError;
-}
 
 // One member: its sockets, its music holder and who it is.
 struct Member {
