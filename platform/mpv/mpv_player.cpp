@@ -12,6 +12,9 @@ namespace {
 constexpr std::uint64_t kObserveDuration = 1;
 constexpr std::uint64_t kObservePosition = 2;
 constexpr std::uint64_t kObserveEof = 3;
+// The only protocols libavformat may open, also for addresses found inside a stream (playlists,
+// segment lists): plain and encrypted HTTP and what those run over.
+constexpr const char* kProtocolAllowList = "protocol_whitelist=[http,https,tcp,tls,crypto]";
 // Replies to loadfile carry their open number above this, so they never mix with the above.
 constexpr std::uint64_t kOpenReplyBase = 1000;
 
@@ -70,6 +73,12 @@ bool MpvPlayer::initialize(const Options& options)
         // Hold a finished file open until it is unloaded on our side: otherwise it can be gone
         // before its duration was read, since property changes are only reported lazily.
         {"keep-open", "yes"},
+        // Entries of a playlist that came from the network never open local files or devices.
+        {"load-unsafe-playlists", "no"},
+        // A file referencing other files (movie references) does not make us read them.
+        {"access-references", "no"},
+        {"stream-lavf-o", kProtocolAllowList},
+        {"demuxer-lavf-o", kProtocolAllowList},
     };
     if (!options.audioOutput.isEmpty())
         settings.append({"ao", options.audioOutput.toUtf8()});
@@ -95,6 +104,9 @@ bool MpvPlayer::initialize(const Options& options)
     m_lib = lib;
     m_handle = handle;
     m_error.clear();
+    // Settings made before the player existed.
+    setVolume(m_volume);
+    setLooping(m_looping);
     m_lib->setWakeupCallback(m_handle, &MpvPlayer::onWakeup, this);
     // Events may already be waiting; the callback only fires for new ones.
     onWakeup(this);
@@ -108,32 +120,109 @@ bool MpvPlayer::isRemoteAddressAllowed(const QUrl& url)
         && !url.host().isEmpty();
 }
 
-bool MpvPlayer::openRemote(const QUrl& url)
+QUrl MpvPlayer::resolveSharedAddress(const QString& address, const QUrl& serviceBase)
+{
+    const QString trimmed = address.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    const QUrl url(trimmed);
+    if (!url.isValid())
+        return {};
+    if (!url.scheme().isEmpty())
+        return isRemoteAddressAllowed(url) ? url : QUrl();
+    // Relative: a path of the service. "//host/x" would name another host under the base's
+    // scheme; still http(s), so the same check holds.
+    if (!isRemoteAddressAllowed(serviceBase))
+        return {};
+    const QUrl resolved = serviceBase.resolved(url);
+    return isRemoteAddressAllowed(resolved) ? resolved : QUrl();
+}
+
+bool MpvPlayer::openRemote(const QUrl& url, const StartOptions& start)
 {
     if (!isRemoteAddressAllowed(url)) {
         m_error = QStringLiteral("Refusing to play an address that is not http(s): ") + url.toDisplayString();
         return false;
     }
-    return open(url.toString(QUrl::FullyEncoded).toUtf8());
+    return open(url.toString(QUrl::FullyEncoded).toUtf8(), start);
 }
 
-bool MpvPlayer::openLocalFile(const QString& path)
+bool MpvPlayer::openShared(const QString& address, const StartOptions& start)
+{
+    const QUrl url = resolveSharedAddress(address, m_serviceBase);
+    if (url.isEmpty()) {
+        m_error = QStringLiteral("Refusing to play an address that is neither http(s) nor a path of the service: ")
+            + address;
+        return false;
+    }
+    return openRemote(url, start);
+}
+
+bool MpvPlayer::openLocalFile(const QString& path, const StartOptions& start)
 {
     if (path.isEmpty()) {
         m_error = QStringLiteral("No file to play");
         return false;
     }
     // An absolute path never reads as a protocol address ("x://...") to libmpv.
-    return open(QFileInfo(path).absoluteFilePath().toUtf8());
+    return open(QFileInfo(path).absoluteFilePath().toUtf8(), start);
 }
 
-bool MpvPlayer::open(const QByteArray& target)
+void MpvPlayer::setFlag(const char* name, bool value)
+{
+    m_lib->setPropertyString(m_handle, name, value ? "yes" : "no");
+}
+
+// Only this class pauses the core (the end-of-file hold is undone by the stop that follows it),
+// so the flag is kept here rather than observed.
+void MpvPlayer::setPaused(bool paused)
+{
+    if (!m_handle)
+        return;
+    setFlag("pause", paused);
+    if (paused != m_paused) {
+        m_paused = paused;
+        emit pausedChanged(paused);
+    }
+}
+
+void MpvPlayer::seek(double seconds)
+{
+    if (!m_handle || !m_playing)
+        return;
+    const QByteArray target = QByteArray::number(qMax(0.0, seconds), 'f', 3);
+    const char* args[] = {"seek", target.constData(), "absolute+exact", nullptr};
+    m_lib->commandAsync(m_handle, 0, args);
+}
+
+void MpvPlayer::setVolume(double percent)
+{
+    m_volume = qBound(0.0, percent, 100.0);
+    if (m_handle) {
+        double value = m_volume;
+        m_lib->setProperty(m_handle, "volume", mpv::FormatDouble, &value);
+    }
+}
+
+void MpvPlayer::setLooping(bool looping)
+{
+    m_looping = looping;
+    if (m_handle)
+        m_lib->setPropertyString(m_handle, "loop-file", looping ? "inf" : "no");
+}
+
+bool MpvPlayer::open(const QByteArray& target, const StartOptions& start)
 {
     if (!m_handle) {
         if (m_error.isEmpty())
             m_error = QStringLiteral("The player is not initialised");
         return false;
     }
+    // Both are read when the file starts; "start" stays set for later files, so it is always
+    // written.
+    const QByteArray startAt = start.startSeconds > 0 ? QByteArray::number(start.startSeconds, 'f', 3) : "none";
+    m_lib->setPropertyString(m_handle, "start", startAt.constData());
+    setPaused(start.paused);
     const std::uint64_t id = kOpenReplyBase + m_nextOpenId++;
     const char* args[] = {"loadfile", target.constData(), "replace", nullptr};
     const int rc = m_lib->commandAsync(m_handle, id, args);
@@ -153,14 +242,6 @@ void MpvPlayer::stop()
         return;
     const char* args[] = {"stop", nullptr};
     m_lib->commandAsync(m_handle, 0, args);
-}
-
-bool MpvPlayer::setVolume(double fraction)
-{
-    if (!m_handle)
-        return false;
-    const QByteArray value = QByteArray::number(std::clamp(fraction, 0.0, 1.0) * 100.0, 'f', 2);
-    return m_lib->setPropertyString(m_handle, "volume", value.constData()) >= 0;
 }
 
 bool MpvPlayer::setSpeed(double speed)

@@ -1,7 +1,9 @@
 #pragma once
 // A sound player over one libmpv instance: no video, no user configuration, no scripts, no
-// stream resolvers. Addresses that came from outside are opened only through openRemote, which
-// takes http(s) and nothing else; the program's own files go through openLocalFile.
+// stream resolvers, and network reads limited to http(s). Addresses that came from outside are
+// opened only through openRemote (http(s) and nothing else) or openShared (also the service's
+// own relative paths, resolved against serviceBaseUrl); the program's own files go through
+// openLocalFile.
 // libmpv's events are pumped from its wake-up callback back onto this object's event loop.
 
 #include <QtCore/QObject>
@@ -17,6 +19,12 @@ namespace mpv {
 struct Handle;
 struct Event;
 } // namespace mpv
+
+// How a file starts: paused or playing, and where (seconds).
+struct MpvStartOptions {
+    double startSeconds = 0;
+    bool paused = false;
+};
 
 class MpvPlayer : public QObject {
     Q_OBJECT
@@ -43,15 +51,40 @@ public:
     // Whether openRemote accepts the address: http or https with a host.
     static bool isRemoteAddressAllowed(const QUrl& url);
 
+    // Where the service's relative media paths ("/uploads/x.m4a", "uploads/x.m4a") live; must be
+    // http(s) for such paths to be played.
+    void setServiceBaseUrl(const QUrl& base) { m_serviceBase = base; }
+    QUrl serviceBaseUrl() const { return m_serviceBase; }
+    // The address an outside media address plays from: itself when it is http(s), a relative path
+    // resolved against an http(s) base, and an empty QUrl (refused) for anything else.
+    static QUrl resolveSharedAddress(const QString& address, const QUrl& serviceBase);
+
+    using StartOptions = MpvStartOptions;
+
     // Replaces what is playing. False (nothing started, errorString() set) when the player is not
     // initialised or the address is refused; a later failure arrives as ended(Error, ...).
-    bool openRemote(const QUrl& url);
-    bool openLocalFile(const QString& path);
+    bool openRemote(const QUrl& url, const StartOptions& start = {});
+    bool openShared(const QString& address, const StartOptions& start = {});
+    bool openLocalFile(const QString& path, const StartOptions& start = {});
     void stop();
-    // Loudness from 0 (silent) to 1 (the file's own level), and playback speed (1 is normal);
-    // both last across files. False when the player is not initialised or refuses the value.
-    bool setVolume(double fraction);
+    // Playback speed (1 is normal); lasts across files. False when the player is not initialised
+    // or refuses the value.
     bool setSpeed(double speed);
+
+    // Pausing holds the current file and position; it carries over to the next file only through
+    // StartOptions.
+    void setPaused(bool paused);
+    void pause() { setPaused(true); }
+    void resume() { setPaused(false); }
+    bool isPaused() const { return m_paused; }
+    // Absolute position in seconds within the current file; ignored when nothing is loaded.
+    void seek(double seconds);
+    // Percent, 0-100 (clamped); kept across files.
+    void setVolume(double percent);
+    double volume() const { return m_volume; }
+    // Whether the current and later files start over at their end instead of ending.
+    void setLooping(bool looping);
+    bool isLooping() const { return m_looping; }
 
     // Seconds; 0 while unknown.
     double duration() const { return m_duration; }
@@ -64,9 +97,11 @@ signals:
     void positionChanged(double seconds);
     // The current file ended; error is empty unless reason is Error.
     void ended(MpvPlayer::EndReason reason, const QString& error);
+    void pausedChanged(bool paused);
 
 private:
-    bool open(const QByteArray& target);
+    bool open(const QByteArray& target, const StartOptions& start);
+    void setFlag(const char* name, bool value);
     void drainEvents();
     void handleEvent(const mpv::Event& event);
     static void onWakeup(void* context);
@@ -81,5 +116,9 @@ private:
     bool m_playing = false;
     double m_duration = 0;
     double m_position = 0;
+    bool m_paused = false;
+    bool m_looping = false;
+    double m_volume = 100;
+    QUrl m_serviceBase;
     std::atomic<bool> m_drainQueued{false};
 };

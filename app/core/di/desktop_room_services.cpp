@@ -11,6 +11,7 @@
 #include "features/chat/presentation/controllers/vote_dialogs.h"
 #include "features/chat/presentation/controllers/vote_live_results.h"
 #include "features/chat/presentation/widgets/camera/camera_broadcast_manager.h"
+#include "features/chat/presentation/widgets/music/music_link_cubit.h"
 #include "features/entry_dialog/dialog/data/entry_dialog_repo.h"
 
 #include "mpv_player.h"
@@ -148,7 +149,7 @@ RoomServices makeDesktopRoomServices()
         DesktopCameraBroadcastManager::setInstance(cameras);
     }
     services.cameras = cameras;
-    services.music = std::make_shared<RecordingMusicLinkCubit>(log);
+    services.music = DesktopMusicLinkCubit::instance();
     services.votes = std::make_shared<DesktopVoteStore>();
     services.ui = std::make_shared<DesktopRoomUi>(log);
     services.generalSettings = std::make_shared<StoredGeneralSettings>();

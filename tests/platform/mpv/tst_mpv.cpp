@@ -1,8 +1,10 @@
 #include "mpv_library.h"
 #include "mpv_player.h"
+#include "tone_wav.h"
 
 #include <QtCore/QDataStream>
 #include <QtCore/QFile>
+#include <QtCore/QHash>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QtMath>
 #include <QtNetwork/QTcpServer>
@@ -11,27 +13,6 @@
 #include <QtTest/QTest>
 
 namespace {
-
-// A mono 16-bit PCM WAV of a sine tone.
-QByteArray makeWav(double seconds, int rate = 8000)
-{
-    const int samples = int(seconds * rate);
-    QByteArray pcm;
-    QDataStream s(&pcm, QIODevice::WriteOnly);
-    s.setByteOrder(QDataStream::LittleEndian);
-    for (int i = 0; i < samples; ++i)
-        s << qint16(8000 * std::sin(2 * M_PI * 440 * i / rate));
-    QByteArray wav;
-    QDataStream h(&wav, QIODevice::WriteOnly);
-    h.setByteOrder(QDataStream::LittleEndian);
-    h.writeRawData("RIFF", 4);
-    h << quint32(36 + pcm.size());
-    h.writeRawData("WAVEfmt ", 8);
-    h << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
-    h.writeRawData("data", 4);
-    h << quint32(pcm.size());
-    return wav + pcm;
-}
 
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
 {
@@ -42,7 +23,7 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     return path;
 }
 
-// Serves one fixed body over HTTP to every request.
+// Serves one fixed body over HTTP to every request, or the body routed to the request's path.
 class TinyHttpServer : public QObject {
 public:
     explicit TinyHttpServer(QByteArray body, QByteArray type) : m_body(std::move(body)), m_type(std::move(type))
@@ -55,8 +36,13 @@ public:
                     if (!m_request.contains("\r\n\r\n"))
                         return;
                     ++requests;
-                    sock->write("HTTP/1.1 200 OK\r\nContent-Type: " + m_type + "\r\nContent-Length: "
-                                + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
+                    const QByteArray path = m_request.split(' ').value(1);
+                    paths.append(QString::fromUtf8(path));
+                    const auto routed = m_routes.constFind(path);
+                    const QByteArray& body = routed == m_routes.cend() ? m_body : routed->first;
+                    const QByteArray& type = routed == m_routes.cend() ? m_type : routed->second;
+                    sock->write("HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: "
+                                + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
                     sock->disconnectFromHost();
                     m_request.clear();
                 });
@@ -68,9 +54,15 @@ public:
     {
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
     }
+    void route(const QByteArray& path, const QByteArray& body, const QByteArray& type)
+    {
+        m_routes.insert(path, {body, type});
+    }
     int requests = 0;
+    QStringList paths;
 
 private:
+    QHash<QByteArray, QPair<QByteArray, QByteArray>> m_routes;
     QTcpServer m_server;
     QByteArray m_body, m_type, m_request;
 };
@@ -90,9 +82,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_shortWav = writeFile(m_dir, QStringLiteral("short.wav"), makeWav(0.6));
-        m_mediumWav = writeFile(m_dir, QStringLiteral("medium.wav"), makeWav(1.5));
-        m_longWav = writeFile(m_dir, QStringLiteral("long.wav"), makeWav(20));
+        m_shortWav = writeFile(m_dir, QStringLiteral("short.wav"), makeToneWav(0.6));
+        m_mediumWav = writeFile(m_dir, QStringLiteral("medium.wav"), makeToneWav(1.5));
+        m_longWav = writeFile(m_dir, QStringLiteral("long.wav"), makeToneWav(20));
         m_garbage = writeFile(m_dir, QStringLiteral("garbage.wav"), QByteArray(4096, 'x'));
         QVERIFY(!m_shortWav.isEmpty() && !m_mediumWav.isEmpty() && !m_longWav.isEmpty() && !m_garbage.isEmpty());
     }
@@ -255,7 +247,7 @@ private slots:
 
     void playsAnHttpAddress()
     {
-        TinyHttpServer server(makeWav(0.6), "audio/wav");
+        TinyHttpServer server(makeToneWav(0.6), "audio/wav");
         MpvPlayer player;
         QVERIFY2(player.initialize(silentOutput()), qPrintable(player.errorString()));
         QSignalSpy ended(&player, &MpvPlayer::ended);
@@ -263,6 +255,166 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
         QCOMPARE(ended.first().at(0).value<MpvPlayer::EndReason>(), MpvPlayer::EndReason::Eof);
         QVERIFY(server.requests >= 1);
+    }
+
+    void sharedAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("expected"); // empty: refused
+        const QString base = QStringLiteral("https://svc.example.test/api/");
+        QTest::newRow("absolute https") << "https://cdn.example.test/v.m4a" << base << "https://cdn.example.test/v.m4a";
+        QTest::newRow("absolute http, no base") << "http://cdn.example.test/v.m4a" << "" << "http://cdn.example.test/v.m4a";
+        QTest::newRow("rooted path") << "/uploads/voice/a.m4a" << base << "https://svc.example.test/uploads/voice/a.m4a";
+        QTest::newRow("relative path") << "uploads/a.m4a" << base << "https://svc.example.test/api/uploads/a.m4a";
+        QTest::newRow("dot segments stay on the host") << "../../../etc/passwd" << base << "https://svc.example.test/etc/passwd";
+        QTest::newRow("spaces around") << "  /u/a.m4a " << base << "https://svc.example.test/u/a.m4a";
+        QTest::newRow("relative without base") << "/uploads/a.m4a" << "" << "";
+        QTest::newRow("relative with a file base") << "/uploads/a.m4a" << "file:///srv/" << "";
+        QTest::newRow("file url") << "file:///etc/passwd" << base << "";
+        QTest::newRow("mpv protocol") << "edl://%0%/etc/passwd" << base << "";
+        QTest::newRow("lavfi") << "av://lavfi:sine" << base << "";
+        QTest::newRow("drive letter") << "C:/Windows/win.ini" << base << "";
+        QTest::newRow("empty") << "" << base << "";
+    }
+    void sharedAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, base);
+        QFETCH(QString, expected);
+        QCOMPARE(MpvPlayer::resolveSharedAddress(address, QUrl(base)).toString(), expected);
+    }
+
+    void playsAServicePath()
+    {
+        TinyHttpServer server(makeToneWav(0.6), "audio/wav");
+        MpvPlayer player;
+        QVERIFY2(player.initialize(silentOutput()), qPrintable(player.errorString()));
+        QSignalSpy ended(&player, &MpvPlayer::ended);
+        QVERIFY(!player.openShared(QStringLiteral("/uploads/a.wav"))); // no base yet
+        player.setServiceBaseUrl(server.url(QStringLiteral("/")));
+        QVERIFY(player.openShared(QStringLiteral("file://") + m_shortWav) == false);
+        QVERIFY2(player.openShared(QStringLiteral("/uploads/a.wav")), qPrintable(player.errorString()));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
+        QCOMPARE(ended.first().at(0).value<MpvPlayer::EndReason>(), MpvPlayer::EndReason::Eof);
+        QVERIFY(server.paths.contains(QStringLiteral("/uploads/a.wav")));
+    }
+
+    void pauseHoldsThePositionAndResumeGoesOn()
+    {
+        MpvPlayer player;
+        QVERIFY2(player.initialize(silentOutput()), qPrintable(player.errorString()));
+        QSignalSpy pausedSpy(&player, &MpvPlayer::pausedChanged);
+        QVERIFY(player.openLocalFile(m_longWav));
+        QTRY_VERIFY_WITH_TIMEOUT(player.position() > 0.3, 10000);
+        player.pause();
+        QVERIFY(player.isPaused());
+        QCOMPARE(pausedSpy.count(), 1);
+        QTest::qWait(200); // let a change already on its way arrive
+        const double held = player.position();
+        QTest::qWait(600);
+        QVERIFY2(qAbs(player.position() - held) < 0.05, qPrintable(QString::number(player.position())));
+        QVERIFY(player.isPlaying());
+        player.resume();
+        QVERIFY(!player.isPaused());
+        QTRY_VERIFY_WITH_TIMEOUT(player.position() > held + 0.3, 10000);
+        QCOMPARE(pausedSpy.count(), 2);
+    }
+
+    void seekAndStartPositions_data()
+    {
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("seekTo"); // negative: no seek
+        QTest::addColumn<double>("expected");
+        QTest::newRow("seek forward") << 0.0 << 15.0 << 15.0;
+        QTest::newRow("seek back") << 12.0 << 2.0 << 2.0;
+        QTest::newRow("start inside") << 8.5 << -1.0 << 8.5;
+    }
+    void seekAndStartPositions()
+    {
+        QFETCH(double, start);
+        QFETCH(double, seekTo);
+        QFETCH(double, expected);
+        MpvPlayer player;
+        QVERIFY2(player.initialize(silentOutput()), qPrintable(player.errorString()));
+        QSignalSpy loaded(&player, &MpvPlayer::fileLoaded);
+        // Paused, so the position stays where it was put.
+        QVERIFY(player.openLocalFile(m_longWav, {start, true}));
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(player.position() - start) < 0.1, 5000);
+        if (seekTo >= 0)
+            player.seek(seekTo);
+        QTRY_VERIFY2_WITH_TIMEOUT(qAbs(player.position() - expected) < 0.1, qPrintable(QString::number(player.position())), 5000);
+        // A later file does not inherit the start position.
+        QSignalSpy ended(&player, &MpvPlayer::ended);
+        QVERIFY(player.openLocalFile(m_mediumWav));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
+        QCOMPARE(ended.first().at(0).value<MpvPlayer::EndReason>(), MpvPlayer::EndReason::Eof);
+    }
+
+    void loopingStartsOverInsteadOfEnding()
+    {
+        MpvPlayer player;
+        player.setLooping(true); // before initialising: kept
+        QVERIFY2(player.initialize(silentOutput()), qPrintable(player.errorString()));
+        QSignalSpy ended(&player, &MpvPlayer::ended);
+        QSignalSpy position(&player, &MpvPlayer::positionChanged);
+        QVERIFY(player.openLocalFile(m_shortWav));
+        // The position falls back towards 0 once the 0.6 s file came round.
+        QTRY_VERIFY_WITH_TIMEOUT(std::adjacent_find(position.cbegin(), position.cend(), [](const auto& a, const auto& b) {
+                                     return b.at(0).toDouble() + 0.3 < a.at(0).toDouble();
+                                 }) != position.cend(),
+                                 10000);
+        QCOMPARE(ended.count(), 0);
+        player.setLooping(false);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
+        QCOMPARE(ended.first().at(0).value<MpvPlayer::EndReason>(), MpvPlayer::EndReason::Eof);
+    }
+
+    void volumeIsClamped_data()
+    {
+        QTest::addColumn<double>("asked");
+        QTest::addColumn<double>("kept");
+        QTest::newRow("inside") << 35.0 << 35.0;
+        QTest::newRow("above") << 250.0 << 100.0;
+        QTest::newRow("below") << -4.0 << 0.0;
+    }
+    void volumeIsClamped()
+    {
+        QFETCH(double, asked);
+        QFETCH(double, kept);
+        MpvPlayer player;
+        QVERIFY2(player.initialize(silentOutput()), qPrintable(player.errorString()));
+        player.setVolume(asked);
+        QCOMPARE(player.volume(), kept);
+    }
+
+    // A stream may name further addresses (segment lists, playlists); those must not reach files.
+    void addressesInsideAStreamStayOnHttp_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QByteArray>("listTemplate"); // %1: the local file
+        QTest::newRow("segment list") << QByteArray("/list.m3u8") << QByteArray("application/vnd.apple.mpegurl")
+                                      << QByteArray("#EXTM3U\n#EXT-X-TARGETDURATION:20\n#EXTINF:20,\nfile://%1\n#EXT-X-ENDLIST\n");
+        QTest::newRow("playlist") << QByteArray("/list.m3u") << QByteArray("audio/x-mpegurl")
+                                  << QByteArray("#EXTM3U\n#EXTINF:20,x\nfile://%1\n");
+    }
+    void addressesInsideAStreamStayOnHttp()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, type);
+        QFETCH(QByteArray, listTemplate);
+        TinyHttpServer server(QByteArray(), "text/plain");
+        server.route(path, QString::fromLatin1(listTemplate).arg(m_longWav).toUtf8(), type);
+        MpvPlayer player;
+        QVERIFY2(player.initialize(silentOutput()), qPrintable(player.errorString()));
+        QSignalSpy ended(&player, &MpvPlayer::ended);
+        QVERIFY(player.openRemote(server.url(QString::fromLatin1(path))));
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 10000);
+        // The 20 s local file was never played.
+        QVERIFY2(player.duration() < 19, qPrintable(QString::number(player.duration())));
+        QVERIFY(player.position() < 1);
     }
 
     void destroyingWhilePlayingIsSafe()

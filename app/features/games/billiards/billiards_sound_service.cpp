@@ -32,7 +32,14 @@ public:
         m_player = std::make_unique<MpvPlayer>();
         return m_player->initialize(options);
     }
-    bool setVolume(double volume) override { return m_player && m_player->setVolume(volume); }
+    // The sound service speaks in fractions of the file's own level; the player in percent.
+    bool setVolume(double volume) override
+    {
+        if (!m_player || !m_player->isInitialized())
+            return false;
+        m_player->setVolume(std::clamp(volume, 0.0, 1.0) * 100.0);
+        return true;
+    }
     bool setSpeed(double speed) override { return m_player && m_player->setSpeed(speed); }
     // Opening the file again replaces what plays and starts at its beginning.
     void playFromStart() override

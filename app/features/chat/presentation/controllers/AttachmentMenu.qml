@@ -115,18 +115,21 @@ Popup {
             spacing: 16
             Tile {
                 objectName: "tileYoutube"
+                visible: root.dialog ? root.dialog.showSharedMedia : false
                 label: "يوتيوب"
                 picture: "assets/images/icons/youtube_icon.png"
                 onActivated: root.dialog.youtube()
             }
             Tile {
                 objectName: "tileMusicPlayer"
+                visible: root.dialog ? root.dialog.showMusicPlayer : false
                 label: root.dialog ? root.dialog.musicPlayerLabel : ""
                 picture: "assets/images/icons/music_player.png"
                 onActivated: root.dialog.musicPlayer()
             }
             Tile {
                 objectName: "tileAudio"
+                visible: root.dialog ? root.dialog.showSharedMedia : false
                 label: "صوتيات"
                 picture: "assets/images/icons/musicplayer.png"
                 onActivated: root.dialog.audio()

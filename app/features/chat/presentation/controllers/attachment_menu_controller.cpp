@@ -74,3 +74,28 @@ AttachmentMenuController* showAlert(bool isMeeting, std::function<void()> openMu
     menu->showAs(AttachmentMenuController::kDialogName, QStringLiteral("AttachmentMenu.qml"));
     return menu;
 }
+
+ImagePickerRequest::ImagePickerRequest(std::function<void(const QString& path)> done, QObject* parent)
+    : RoomDialogController(parent), m_done(std::move(done))
+{
+}
+
+ImagePickerRequest* ImagePickerRequest::show(std::function<void(const QString& path)> done)
+{
+    auto* request = new ImagePickerRequest(std::move(done));
+    request->showAs(kDialogName, QStringLiteral("ImagePickerDialog.qml"));
+    return request;
+}
+
+void ImagePickerRequest::picked(const QUrl& file) { finish(file.isLocalFile() ? file.toLocalFile() : QString()); }
+
+void ImagePickerRequest::cancelled() { finish(QString()); }
+
+void ImagePickerRequest::finish(const QString& path)
+{
+    auto done = std::exchange(m_done, nullptr);
+    close();
+    if (done)
+        done(path);
+}
+

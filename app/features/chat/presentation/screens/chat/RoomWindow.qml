@@ -14,6 +14,7 @@ import Morvex.RoomComposer
 import Morvex.ChatControllers
 import Morvex.Setting
 import Morvex.RoomCamera
+import Morvex.RoomMusic
 
 Rectangle {
     id: root
@@ -323,13 +324,24 @@ Rectangle {
                     }
                     // qmllint enable unqualified
 
-                    // The shared video and music players of the public room float here, over its
-                    // messages, under the room tab only.
+                    // The shared players of the public room float here, over its messages, under
+                    // the room tab only.
                     Item {
                         objectName: "roomMediaPlayers"
                         anchors.fill: parent
                         z: 1
                         visible: roomView.tabs.currentIndex === 0
+                        RoomMusicHost {
+                            id: roomMusic
+                        }
+                        MusicFloatingPlayer {
+                            objectName: "roomMusicPlayer"
+                            model: roomMusic.model
+                            visible: roomMusic.shown
+                            anchors.right: parent.right
+                            anchors.rightMargin: 12
+                            y: 8
+                        }
                     }
 
                     // Text stopped: the held-back count and the control that enables the text.

@@ -5,6 +5,7 @@ import QtQuick.Controls.Basic
 import Morvex.Localization
 import Morvex.ChatControllers
 import Morvex.RoomComposer
+import Morvex.VoiceNote
 
 // The message composer under a chat page.
 // Properties:
@@ -38,6 +39,20 @@ Item {
                 field.cursorPosition = field.length
             }
         }
+    }
+
+    VoiceNoteController {
+        id: voiceNote
+        page: root.page
+    }
+
+    // The floating cancel/send pair while a voice note records, over everything in the window.
+    RecordingOverlay {
+        objectName: "recordingOverlay"
+        parent: root.Window.contentItem ? root.Window.contentItem : root
+        visible: voiceNote.overlayShown
+        controller: voiceNote
+        anchorItem: root
     }
 
     Loader {
@@ -86,10 +101,25 @@ Item {
                 onClicked: composer.toggleEmoji()
             }
 
+            ToolButton {
+                id: shareButton
+                objectName: "composerShare"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 36
+                height: 36
+                // The picture follows the page's rule; a private page's tap is answered anyway.
+                icon.source: composer.emojiEnabled ? "icons/share_image.svg" : "icons/upload_disabled.svg"
+                icon.color: "transparent"
+                icon.width: 26
+                icon.height: 26
+                onClicked: composer.share()
+            }
+
             Rectangle {
                 id: inputBox
                 anchors.verticalCenter: parent.verticalCenter
-                width: row.width - emojiButton.width - sendButton.width - exitButton.width - 3 * row.spacing
+                width: row.width - emojiButton.width - shareButton.width - sendButton.width - exitButton.width - 4 * row.spacing
+                       - (voiceButton.visible ? voiceButton.width + row.spacing : 0)
                 height: Math.min(90, Math.max(35, field.implicitHeight))
                 radius: 6
                 color: composer.canWrite ? "white" : "#bdbdbd"
@@ -115,6 +145,13 @@ Item {
                         Keys.onPressed: (event) => { event.accepted = composer.keyPressed(event.key, event.modifiers) }
                     }
                 }
+            }
+
+            VoiceNoteButton {
+                id: voiceButton
+                anchors.verticalCenter: parent.verticalCenter
+                width: implicitWidth
+                controller: voiceNote
             }
 
             ToolButton {

@@ -1,5 +1,6 @@
 #include "composer_model.h"
 
+#include "composer_share.h"
 #include "room_view_rules.h"
 
 #include "core/functions/console.h"
@@ -11,6 +12,10 @@
 #include "features/chat/presentation/controllers/current_page_cubit.h"
 
 #include <QtCore/QPointer>
+#include <QtQml/QQmlExtensionPlugin>
+
+// The composer's view imports the voice-note module; whoever loads the composer gets it too.
+Q_IMPORT_QML_PLUGIN(Morvex_VoiceNotePlugin)
 
 namespace {
 // Every composer of the window edits the controller's one text; this tells the others.
@@ -125,6 +130,15 @@ void ComposerModel::toggleEmoji()
         emit focusDropped();
         b->add(EmojiVisibilitySwitcher{true});
     }
+}
+
+void ComposerModel::share()
+{
+    ChatBloc* b = bloc();
+    // The public page follows the permission rule; a private page does not test its flags here.
+    if (!b || (m_page == 0 && !emojiEnabled()))
+        return;
+    composer_share::shareTapped(*b, m_page);
 }
 
 void ComposerModel::exit(const QSizeF& windowSize)

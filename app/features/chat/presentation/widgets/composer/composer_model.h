@@ -43,6 +43,8 @@ public:
     Q_INVOKABLE void send();
     Q_INVOKABLE void fieldTapped();
     Q_INVOKABLE void toggleEmoji();
+    // The share button: the share menu, or on a private page the visitor's alert.
+    Q_INVOKABLE void share();
     // windowSize is passed on to the leave confirmation.
     Q_INVOKABLE void exit(const QSizeF& windowSize);
 

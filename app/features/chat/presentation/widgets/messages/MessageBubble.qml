@@ -3,6 +3,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Morvex.Widgets
+import Morvex.VoicePlayer
 
 // One chat message (MsgController / MsgShape): the plain layout of the default theme or the
 // decorated card of the other themes. Every value comes ready from RoomMessagesModel's row.
@@ -75,6 +76,8 @@ Item {
                 return messageText.implicitWidth
             if (content.data_.contentKind === "image")
                 return picture.width
+            if (content.data_.contentKind === "voice")
+                return voice.implicitWidth
             return other.implicitWidth
         }
         Text {
@@ -126,18 +129,32 @@ Item {
                 visible: running
             }
         }
+        Loader {
+            id: voice
+            objectName: "messageVoice"
+            active: content.data_.contentKind === "voice"
+            visible: active
+            anchors.left: content.data_.leftToRight ? parent.left : undefined
+            anchors.right: content.data_.leftToRight ? undefined : parent.right
+            sourceComponent: VoiceMessagePlayer {
+                audioUrl: content.data_.voiceUrl
+                color: content.data_.gameNumberColor
+            }
+        }
         Text {
             id: other
-            visible: content.data_.contentKind === "voice" || content.data_.contentKind === "emptyImage"
-            text: content.data_.contentKind === "voice" ? "\u25B6  رسالة صوتية" : "msg is empty"
-            color: content.data_.contentKind === "voice" ? content.data_.gameNumberColor : "#444444"
+            visible: content.data_.contentKind === "emptyImage"
+            text: "msg is empty"
+            color: "#444444"
             font.pixelSize: 14
             anchors.left: content.data_.leftToRight ? parent.left : undefined
             anchors.right: content.data_.leftToRight ? undefined : parent.right
         }
         Item {
             id: body
-            implicitHeight: messageText.visible ? messageText.height : (picture.visible ? picture.height : other.implicitHeight)
+            implicitHeight: messageText.visible ? messageText.height
+                          : picture.visible ? picture.height
+                          : voice.active ? voice.implicitHeight : other.implicitHeight
         }
         MouseArea {
             anchors.fill: parent

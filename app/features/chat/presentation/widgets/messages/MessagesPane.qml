@@ -5,6 +5,7 @@ import QtQuick.Controls.Basic
 import Qt.labs.qmlmodels
 import Morvex.RoomMessages
 import Morvex.Widgets
+import Morvex.VoicePlayer
 
 // The room's message list. chatKey "" shows the public chat; a private chat's key shows that
 // chat (PrivateChatView adds its header). Rows come ready from RoomMessagesModel; one component
@@ -100,6 +101,35 @@ Item {
             DelegateChoice {
                 roleValue: "initImg"
                 InitImageRow { paneWidth: list.width }
+            }
+            DelegateChoice {
+                roleValue: "voiceNote"
+                // The own note just recorded, on the right, in the room's colour.
+                Item {
+                    id: noteRow
+                    required property var row
+                    objectName: "voiceNoteRow"
+                    width: list.width
+                    height: notePlayer.implicitHeight + 10
+                    Rectangle {
+                        anchors.right: parent.right
+                        anchors.top: parent.top
+                        anchors.topMargin: 5
+                        width: notePlayer.implicitWidth + 15 + 37
+                        height: notePlayer.implicitHeight
+                        radius: 10
+                        color: Qt.rgba(noteRow.row.color.r, noteRow.row.color.g, noteRow.row.color.b, 0.25)
+                        VoiceMessagePlayer {
+                            id: notePlayer
+                            x: 15
+                            y: -15
+                            localFilePath: noteRow.row.localPath
+                            sending: noteRow.row.sending
+                            failed: noteRow.row.failed
+                            color: noteRow.row.color
+                        }
+                    }
+                }
             }
             DelegateChoice {
                 Item { width: list.width; height: 0 }

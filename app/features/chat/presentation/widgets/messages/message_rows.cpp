@@ -409,6 +409,13 @@ QVariantMap build(const HomeModel& row, const MessageRowContext& ctx)
                {QStringLiteral("imageUrl"), ApiUrl::remoteMediaUrl(row.view.value(QStringLiteral("imageUrl")).toString())},
                {QStringLiteral("height"), row.view.value(QStringLiteral("height")).toDouble()},
                {QStringLiteral("align"), row.view.value(QStringLiteral("alignment")).toString()}};
+    else if (kind == QLatin1String("voiceNote"))
+        // The composer's note being sent (or failed): it plays only from this computer's file.
+        out = {{kKind, kind},
+               {QStringLiteral("localPath"), row.view.value(QStringLiteral("localPath")).toString()},
+               {QStringLiteral("sending"), row.view.value(QStringLiteral("sending")).toBool()},
+               {QStringLiteral("failed"), row.view.value(QStringLiteral("failed")).toBool()},
+               {QStringLiteral("color"), ctx.background2Color}};
     else
         out = {{kKind, QStringLiteral("unknown")}};
     out.insert(QStringLiteral("decorated"), decorated);

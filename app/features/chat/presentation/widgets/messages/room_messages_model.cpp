@@ -13,6 +13,10 @@
 #include "features/welcome/app_look.h"
 
 #include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExtensionPlugin>
+
+// Voice notes in the rows play through the voice player module; whoever loads the rows gets it.
+Q_IMPORT_QML_PLUGIN(Morvex_VoicePlayerPlugin)
 
 #include <algorithm>
 

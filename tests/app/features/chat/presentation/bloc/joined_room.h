@@ -6,6 +6,7 @@
 #include "core/constants/system_settings.h"
 #include "features/chat/data/remote/chat_fetcher_impl.h"
 #include "features/chat/data/repository/chat_repo_impl.h"
+#include "features/chat/domain/use_cases/send_img_use_case.h"
 #include "features/chat/data/session/keyboard_emoji_session.h"
 #include "features/chat/data/session/main_user_session.h"
 #include "features/chat/data/session/private_chat_session.h"
@@ -61,7 +62,7 @@ public:
         privateChats = std::make_shared<PrivateChatBloc>(
             CreatePrivateChatUSeCase(chatRepo), DeleteUserPrivateChatUseCase(chatRepo), GetPrivateChatUseCase(chatRepo),
             GetUserPrivateChatMsgUseCase(chatRepo), ReadUserPrivateMessageUseCase(chatRepo));
-        bloc = std::make_unique<ChatBloc>(volume, nullptr, nullptr, nullptr, nullptr, page, repo, youtube, speaker,
+        bloc = std::make_unique<ChatBloc>(volume, withPictureUploads ? std::make_shared<SendImgUseCase>(chatRepo) : nullptr, nullptr, nullptr, nullptr, page, repo, youtube, speaker,
                                           privateChats, roomServices(), timings);
         bloc->micHandOverPauseMs = 20;
         QObject::connect(bloc.get(), &BlocBase::stateChanged, [this] { states.append(bloc->state()); });
@@ -173,6 +174,8 @@ public:
 
     RecordingRoomServices services;
     std::shared_ptr<CameraBroadcastManager> cameras;
+    // Set before enter(): pictures sent through the controller are uploaded to the backend.
+    bool withPictureUploads = false;
     std::shared_ptr<RealChatRepoImpl> repo;
     std::shared_ptr<VolumeBloc> volume;
     std::shared_ptr<CurrentPageCubit> page;

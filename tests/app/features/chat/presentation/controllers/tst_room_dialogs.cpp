@@ -198,6 +198,8 @@ class TestRoomDialogs : public QObject {
 private slots:
     void initTestCase()
     {
+        // The menu's ludo tile is tested as it will be once the ludo screen exists.
+        AttachmentMenuController::ludoAvailable = true;
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_dir.isValid());
         Fonts::install();
@@ -960,6 +962,9 @@ private slots:
         QPointer<QObject> popup = m_host->last();
         QTRY_VERIFY(DialogHostFixture::isOpen(popup));
         QCOMPARE(DialogHostFixture::item(popup, "tileLudo")->isVisible(), !isPrivate);
+        // Given nothing to do, the music and video tiles are not offered.
+        for (const char* tile : {"tileYoutube", "tileAudio", "tileMusicPlayer"})
+            QVERIFY2(!DialogHostFixture::item(popup, tile)->isVisible(), tile);
         if (!isPrivate) {
             m_host->click(DialogHostFixture::item(popup, "tileLudo"));
             QTRY_VERIFY(!popup || !DialogHostFixture::isOpen(popup));

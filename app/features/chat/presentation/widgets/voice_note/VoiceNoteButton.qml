@@ -1,0 +1,39 @@
+import QtQuick
+import Morvex.VoiceNote
+import QtQuick.Controls.Basic
+
+// The composer's voice-note button on a private page, or while recording the counter in its
+// place ("12s / 30s"). The controller is the composer's.
+Item {
+    id: root
+
+    required property VoiceNoteController controller
+
+    visible: root.controller.page !== 0
+    implicitWidth: root.controller.recording ? counter.implicitWidth : 36
+    implicitHeight: 36
+
+    ToolButton {
+        objectName: "composerVoiceNote"
+        anchors.centerIn: parent
+        width: 36
+        height: 36
+        visible: root.controller.buttonShown
+        icon.source: "icons/voice_message.svg"
+        icon.color: "transparent"
+        icon.width: 32
+        icon.height: 32
+        onClicked: root.controller.start()
+    }
+
+    Text {
+        id: counter
+        objectName: "composerVoiceCounter"
+        anchors.centerIn: parent
+        visible: root.controller.recording
+        text: root.controller.counterText
+        color: "red"
+        font.bold: true
+        font.pixelSize: 12
+    }
+}
