@@ -65,16 +65,34 @@ export function install(ctx) {
   io.on("connection", (socket) => {
     if ((socket.handshake.query ?? {}).roomId === undefined) return;
 
-    socket.on("camera-view-request", (payload) => {
+    for (const prefix of ["", "meeting-"]) listenCamera(socket, prefix);
+    socket.on("explicit-leave-room", gone(socket));
+    socket.on("disconnect", gone(socket));
+  });
+
+  const gone = (socket) => () => {
+    const entry = room().entries.get(socket.id);
+    if (!entry?.user) return;
+    forgetMember(roomsOf(entry), namesOf(entry));
+    mediaChanged();
+  };
+
+  function listenCamera(socket, prefix) {
+    socket.on(`${prefix}camera-view-request`, (payload) => {
       const entry = started(socket);
       if (!entry || !isMap(payload) || payload.targetUserId == null) return;
       const record = { rooms: roomsOf(entry), broadcaster: namesFor(entry, payload.targetUserId), viewer: namesOf(entry) };
-      forget(record);
-      if (payload.cancel === true || payload.cancel === "true") mediaChanged();
-      else state.pending.push(record);
+      if (payload.cancel === true || payload.cancel === "true") {
+        forget(record);
+        mediaChanged();
+        return;
+      }
+      // Asking again keeps an admission already given; only the pending request is renewed.
+      drop(state.pending, (r) => pairOf([r], record) < 0);
+      state.pending.push(record);
     });
 
-    socket.on("camera-view-response", (payload) => {
+    socket.on(`${prefix}camera-view-response`, (payload) => {
       const entry = started(socket);
       if (!entry || !isMap(payload) || payload.requesterId == null) return;
       const record = { rooms: roomsOf(entry), broadcaster: namesOf(entry), viewer: namesFor(entry, payload.requesterId) };
@@ -85,13 +103,7 @@ export function install(ctx) {
       mediaChanged();
     });
 
-    const gone = () => {
-      const entry = room().entries.get(socket.id);
-      if (!entry?.user) return;
-      forgetMember(roomsOf(entry), namesOf(entry));
-      mediaChanged();
-    };
-    socket.on("camera-stop", () => {
+    socket.on(`${prefix}camera-stop`, () => {
       const entry = started(socket);
       if (!entry) return;
       const rooms = roomsOf(entry), names = namesOf(entry);
@@ -99,9 +111,7 @@ export function install(ctx) {
       drop(state.accepted, (r) => !(same(r.rooms, rooms) && same(r.broadcaster, names)));
       mediaChanged();
     });
-    socket.on("explicit-leave-room", gone);
-    socket.on("disconnect", gone);
-  });
+  }
 
   // Both sides as a media peer is known: a name or a list of names.
   const recordOf = (body) => {
@@ -119,10 +129,14 @@ export function install(ctx) {
   // A viewer's request as if it came from the viewer's socket ("cancel": true withdraws it).
   ctx.route("POST", "/__test/camera/requests", (req) => {
     const record = recordOf(req.body);
-    forget(record);
-    if (req.body.cancel === true) mediaChanged();
-    else state.pending.push(record);
-    return { pending: req.body.cancel !== true };
+    if (req.body.cancel === true) {
+      forget(record);
+      mediaChanged();
+      return { pending: false };
+    }
+    drop(state.pending, (r) => pairOf([r], record) < 0);
+    state.pending.push(record);
+    return { pending: true };
   });
   // An admission (or with "accepted": false its end) as if the broadcaster had answered.
   ctx.route("POST", "/__test/camera/viewers", (req) => {

@@ -113,6 +113,25 @@ class TstCameraE2e : public QObject {
         return m_window->grabWindow().copy(inScene.toAlignedRect()).convertToFormat(QImage::Format_RGB32);
     }
 
+    // A fresh backend and room entered as the member, whose joined media client is bound to the
+    // camera manager.
+    bool enterWithMedia(const QString& member, std::shared_ptr<RoomClientRepository>& client)
+    {
+        if (!m_backend->control("POST", "/__test/reset").isObject())
+            return false;
+        JoinedRoom::resetStores();
+        CameraRoomState::of(false).clear();
+        m_room = std::make_unique<JoinedRoom>(*m_backend);
+        m_room->cameras = m_manager;
+        if (!m_room->enter(JoinedRoom::fastTimings(), member))
+            return false;
+        client = m_factory->create(kMediaRoom, member);
+        m_room->bloc->setRoomClientRepository(client);
+        m_manager->ensureRegistered(false, client, m_room->bloc->serviceManager());
+        client->join();
+        return true;
+    }
+
 public:
     // The picture is letterboxed in the square: its middle row crosses the bars.
     bool showsBars(QImage* shot = nullptr)
@@ -172,18 +191,8 @@ private slots:
 
     void acceptedViewerSeesTheBarsAndThePause()
     {
-        QVERIFY(m_backend->control("POST", "/__test/reset").isObject());
-        JoinedRoom::resetStores();
-        CameraRoomState::of(false).clear();
-        m_room = std::make_unique<JoinedRoom>(*m_backend);
-        m_room->cameras = m_manager;
-        QVERIFY(m_room->enter(JoinedRoom::fastTimings(), kViewer));
-
         // The watching member's room has its own media client, bound to the camera manager.
-        m_watcher = m_factory->create(kMediaRoom, kViewer);
-        m_room->bloc->setRoomClientRepository(m_watcher);
-        m_manager->ensureRegistered(false, m_watcher, m_room->bloc->serviceManager());
-        m_watcher->join();
+        QVERIFY(enterWithMedia(kViewer, m_watcher));
 
         // The broadcaster's client produces the camera.
         m_broadcaster = m_factory->create(kMediaRoom, kBroadcaster);
@@ -248,17 +257,7 @@ private slots:
     // nobody; removing "u-b" afterwards closes its video consumer.
     void onlyAdmittedViewersGetTheCamera()
     {
-        QVERIFY(m_backend->control("POST", "/__test/reset").isObject());
-        JoinedRoom::resetStores();
-        CameraRoomState::of(false).clear();
-        m_room = std::make_unique<JoinedRoom>(*m_backend);
-        m_room->cameras = m_manager;
-        QVERIFY(m_room->enter(JoinedRoom::fastTimings(), kBroadcaster));
-
-        m_broadcaster = m_factory->create(kMediaRoom, kBroadcaster);
-        m_room->bloc->setRoomClientRepository(m_broadcaster);
-        m_manager->ensureRegistered(false, m_broadcaster, m_room->bloc->serviceManager());
-        m_broadcaster->join();
+        QVERIFY(enterWithMedia(kBroadcaster, m_broadcaster));
         m_watcher = m_factory->create(kMediaRoom, u"u-b"_s);
         m_watcher->join();
         m_bystander = m_factory->create(kMediaRoom, u"u-c"_s);
