@@ -11,7 +11,9 @@
 // In a media room of the chat, the microphone follows the chat room's speaker list
 // (lib/room_messages.mjs): audio from a peer who is not a granted speaker is refused, a muted
 // speaker's producer is paused (and resumed when unmuted), and a speaker taken off the list loses
-// the producer.
+// the producer. A peer's camera goes only to the viewers its owner admitted
+// (lib/room_camera.mjs); when an admission ends, that viewer's video consumer is closed. Audio and
+// the rooms that are not the chat's (bare media tests) are not concerned.
 
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -179,6 +181,34 @@ export async function install(ctx) {
     }
   };
 
+  // Whether the consumer peer may receive this producer: video of a chat room needs an admission.
+  const mayReceive = (consumerPeer, producerPeer, producer) =>
+    producer.kind !== "video" || producerPeer.scripted || speakerRight(producerPeer) === null ||
+    Boolean(ctx.state.roomCamera?.mayWatch?.(consumerPeer.room.id, consumerPeer.id, producerPeer.id));
+  // Brings every video consumer in line with the admissions: ended ones are closed, new ones made.
+  state.cameraChanged = () => {
+    for (const room of state.rooms.values()) {
+      for (const viewer of room.joinedPeers()) {
+        for (const consumer of [...viewer.consumers.values()]) {
+          const owner = room.peers.get(consumer.appData.peerId);
+          const producer = owner?.producers.get(consumer.producerId);
+          if (!owner || !producer || mayReceive(viewer, owner, producer)) continue;
+          consumer.close();
+          viewer.consumers.delete(consumer.id);
+          viewer.notify("consumerClosed", { consumerId: consumer.id });
+        }
+        for (const owner of room.joinedPeers(viewer)) {
+          for (const producer of owner.producers.values()) {
+            const consumed = [...viewer.consumers.values()].some((c) => c.producerId === producer.id);
+            if (!consumed && producer.kind === "video" && mayReceive(viewer, owner, producer)) {
+              createConsumer(viewer, owner, producer).catch(() => {});
+            }
+          }
+        }
+      }
+    }
+  };
+
   process.env.MEDIASOUP_WORKER_BIN = workerBinary();
   const mediasoup = await import("mediasoup");
   const protoo = (await import("protoo-server")).default;
@@ -286,6 +316,7 @@ export async function install(ctx) {
     room.peers.delete(peer.id);
     for (const t of peer.transports.values()) t.close();
     if (peer.joined) room.broadcast("peerClosed", { peerId: peer.id });
+    ctx.state.roomCamera?.peerLeft?.(room.id, peer.id);
     if (room.peers.size === 0) room.close();
   }
 
@@ -293,14 +324,29 @@ export async function install(ctx) {
     const room = consumerPeer.room;
     const transport = consumerPeer.consumingTransport();
     if (!transport || !consumerPeer.rtpCapabilities) return;
+    if (!mayReceive(consumerPeer, producerPeer, producer)) return;
+    // One consumer per producer, also when an admission and a new producer race.
+    const making = (consumerPeer.making ??= new Set());
+    if (making.has(producer.id) || [...consumerPeer.consumers.values()].some((c) => c.producerId === producer.id)) return;
     if (!room.router.canConsume({ producerId: producer.id, rtpCapabilities: consumerPeer.rtpCapabilities })) return;
-    const consumer = await transport.consume({
-      producerId: producer.id,
-      rtpCapabilities: consumerPeer.rtpCapabilities,
-      // Starts paused so a video consumer's first frame is a key frame once the client is ready.
-      paused: true,
-      appData: { peerId: producerPeer.id },
-    });
+    making.add(producer.id);
+    let consumer;
+    try {
+      consumer = await transport.consume({
+        producerId: producer.id,
+        rtpCapabilities: consumerPeer.rtpCapabilities,
+        // Starts paused so a video consumer's first frame is a key frame once the client is ready.
+        paused: true,
+        appData: { peerId: producerPeer.id },
+      });
+    } finally {
+      making.delete(producer.id);
+    }
+    // The admission may have ended while the consumer was being made.
+    if (!mayReceive(consumerPeer, producerPeer, producer)) {
+      consumer.close();
+      return;
+    }
     consumerPeer.consumers.set(consumer.id, consumer);
     const gone = () => {
       consumerPeer.consumers.delete(consumer.id);

@@ -2,7 +2,8 @@
 // colour-bar test pattern) through the test backend's SFU; a member whose room has its own media
 // client asks to watch, is accepted, and the floating viewer (the real view, offscreen) shows the
 // bars. Paused, the picture turns black at the viewer; resumed, the bars come back. The grabbed
-// frames go to <build>/screens.
+// frames go to <build>/screens. The SFU gives a camera only to viewers its owner admitted: a
+// member who was not admitted gets no video, and a removed viewer loses it.
 
 #include "features/chat/presentation/widgets/camera/camera_broadcast_manager.h"
 #include "features/chat/presentation/widgets/camera/camera_viewer_controller.h"
@@ -59,6 +60,15 @@ QSet<QString> barsAcross(const QImage& image, int y)
     return seen;
 }
 
+// The video consumers a media peer holds for that producer.
+int videoConsumers(TestBackend& backend, const QString& peer, const QString& producerId)
+{
+    int count = 0;
+    for (const QJsonValue& c : backend.sfuPeer(kMediaRoom, peer).value("consumers"_L1).toArray())
+        count += c["kind"_L1].toString() == "video"_L1 && c["producerId"_L1].toString() == producerId;
+    return count;
+}
+
 // The brightest channel of a row.
 int brightest(const QImage& image, int y)
 {
@@ -83,6 +93,7 @@ class TstCameraE2e : public QObject {
     std::unique_ptr<EngineRoomMediaFactory> m_factory;
     std::shared_ptr<RoomClientRepository> m_broadcaster;
     std::shared_ptr<RoomClientRepository> m_watcher;
+    std::shared_ptr<RoomClientRepository> m_bystander;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
 
@@ -100,6 +111,25 @@ class TstCameraE2e : public QObject {
             return {};
         const QRectF inScene = item->mapRectToScene(item->boundingRect());
         return m_window->grabWindow().copy(inScene.toAlignedRect()).convertToFormat(QImage::Format_RGB32);
+    }
+
+    // A fresh backend and room entered as the member, whose joined media client is bound to the
+    // camera manager.
+    bool enterWithMedia(const QString& member, std::shared_ptr<RoomClientRepository>& client)
+    {
+        if (!m_backend->control("POST", "/__test/reset").isObject())
+            return false;
+        JoinedRoom::resetStores();
+        CameraRoomState::of(false).clear();
+        m_room = std::make_unique<JoinedRoom>(*m_backend);
+        m_room->cameras = m_manager;
+        if (!m_room->enter(JoinedRoom::fastTimings(), member))
+            return false;
+        client = m_factory->create(kMediaRoom, member);
+        m_room->bloc->setRoomClientRepository(client);
+        m_manager->ensureRegistered(false, client, m_room->bloc->serviceManager());
+        client->join();
+        return true;
     }
 
 public:
@@ -147,7 +177,7 @@ private slots:
     {
         m_window.reset();
         m_manager->unregister();
-        for (const auto& client : {m_broadcaster, m_watcher})
+        for (const auto& client : {m_broadcaster, m_watcher, m_bystander})
             if (client)
                 client->dispose();
         if (m_room)
@@ -155,23 +185,14 @@ private slots:
         m_room.reset();
         m_broadcaster.reset();
         m_watcher.reset();
+        m_bystander.reset();
         QTRY_VERIFY_WITH_TIMEOUT(m_backend->sfuPeer(kMediaRoom, kBroadcaster).isEmpty(), 20000);
     }
 
     void acceptedViewerSeesTheBarsAndThePause()
     {
-        QVERIFY(m_backend->control("POST", "/__test/reset").isObject());
-        JoinedRoom::resetStores();
-        CameraRoomState::of(false).clear();
-        m_room = std::make_unique<JoinedRoom>(*m_backend);
-        m_room->cameras = m_manager;
-        QVERIFY(m_room->enter(JoinedRoom::fastTimings(), kViewer));
-
         // The watching member's room has its own media client, bound to the camera manager.
-        m_watcher = m_factory->create(kMediaRoom, kViewer);
-        m_room->bloc->setRoomClientRepository(m_watcher);
-        m_manager->ensureRegistered(false, m_watcher, m_room->bloc->serviceManager());
-        m_watcher->join();
+        QVERIFY(enterWithMedia(kViewer, m_watcher));
 
         // The broadcaster's client produces the camera.
         m_broadcaster = m_factory->create(kMediaRoom, kBroadcaster);
@@ -192,6 +213,10 @@ private slots:
         m_room->serverEmits(u"camera-view-response"_s,
             QJsonObject{{"accepted", true}, {"broadcasterId", "u-a"}, {"broadcasterName", kBroadcaster},
                 {"producerId", producerId}});
+        // The broadcaster has no chat socket here: the SFU hears of the admission from the control.
+        QVERIFY(m_backend->control("POST", u"/__test/camera/viewers"_s,
+            QJsonObject{{"roomId", kMediaRoom}, {"broadcaster", QJsonArray{"u-a", kBroadcaster}}, {"viewer", kViewer}})
+                    .isObject());
 
         QTRY_VERIFY_WITH_TIMEOUT(quick_probe::shown(m_window->contentItem(), u"cameraViewerPicture"_s), 30000);
         QImage bars;
@@ -219,6 +244,52 @@ private slots:
         QCOMPARE(producers.first().toObject().value("id"_L1).toString(), producerId);
         m_broadcaster->setCameraPaused(false);
         QTRY_VERIFY_WITH_TIMEOUT(showsBars(), 20000);
+
+        // The viewer closes: its withdrawal on the chat socket ends the admission at the SFU.
+        QCOMPARE(videoConsumers(*m_backend, kViewer, producerId), 1);
+        m_manager->stopConsumingCamera(kBroadcaster, u"u-a"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(m_room->received(u"camera-view-request"_s).size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(videoConsumers(*m_backend, kViewer, producerId), 0, 20000);
+    }
+
+    // The broadcaster is the member here: its real answers on the chat socket decide who gets
+    // the video. "u-b" asked and is allowed; "u-c" is allowed without having asked, which admits
+    // nobody; removing "u-b" afterwards closes its video consumer.
+    void onlyAdmittedViewersGetTheCamera()
+    {
+        QVERIFY(enterWithMedia(kBroadcaster, m_broadcaster));
+        m_watcher = m_factory->create(kMediaRoom, u"u-b"_s);
+        m_watcher->join();
+        m_bystander = m_factory->create(kMediaRoom, u"u-c"_s);
+        m_bystander->join();
+        auto* sender = static_cast<RoomMediaClient*>(m_broadcaster.get());
+        QTRY_VERIFY_WITH_TIMEOUT(sender->isMediasoupReadyForSend(), 30000);
+        for (const QString& peer : {u"u-b"_s, u"u-c"_s})
+            QTRY_VERIFY_WITH_TIMEOUT(m_backend->sfuPeer(kMediaRoom, peer).value("joined"_L1).toBool(), 30000);
+        QFuture<QString> started = m_broadcaster->enableCamera();
+        QTRY_VERIFY_WITH_TIMEOUT(started.isFinished(), 30000);
+        const QString producerId = started.result();
+        QVERIFY(!producerId.isEmpty());
+
+        // "u-b"'s request reaches the server from its own socket (not in this process).
+        QVERIFY(m_backend->control("POST", u"/__test/camera/requests"_s,
+            QJsonObject{{"roomId", kMediaRoom}, {"broadcaster", kBroadcaster}, {"viewer", "u-b"}}).isObject());
+        m_manager->addPendingViewRequest(u"u-b"_s, u"Bea"_s);
+        m_manager->handleViewResponse(u"u-c"_s, true);
+        m_manager->handleViewResponse(u"u-b"_s, true);
+        QTRY_COMPARE_WITH_TIMEOUT(m_room->received(u"camera-view-response"_s).size(), 2, 10000);
+        const QJsonArray answers = m_room->received(u"camera-view-response"_s);
+        QCOMPARE(answers.at(1)["args"_L1][0].toObject(), (QJsonObject{{"requesterId", "u-b"}, {"accepted", true}}));
+
+        QTRY_COMPARE_WITH_TIMEOUT(videoConsumers(*m_backend, u"u-b"_s, producerId), 1, 20000);
+        QCOMPARE(videoConsumers(*m_backend, u"u-c"_s, producerId), 0);
+
+        // Removed by the broadcaster: the SFU closes the viewer's video.
+        m_manager->removeViewer(u"u-b"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(m_room->received(u"camera-view-response"_s).size(), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(videoConsumers(*m_backend, u"u-b"_s, producerId), 0, 20000);
+        QCOMPARE(videoConsumers(*m_backend, u"u-c"_s, producerId), 0);
+        QCOMPARE(m_backend->sfuPeer(kMediaRoom, kBroadcaster).value("producers"_L1).toArray().size(), 1);
     }
 };
 
