@@ -438,11 +438,13 @@ QFuture<webrtc::Result<std::shared_ptr<Producer>>> Transport::produce(const Prod
     return future;
 }
 
-void Transport::retireSender(const QString& localId)
+void Transport::retireSender(const QString& id)
 {
     if (m_closed)
         return;
-    m_producers.remove(localId);
+    // As with receivers: the caller's id may be a member of the producer this frees.
+    const QString localId = id;
+    const std::shared_ptr<Producer> retiring = m_producers.take(localId);
     webrtc::RtpTransceiver* transceiver = m_transceivers.value(localId);
     if (!transceiver)
         return;
@@ -541,11 +543,14 @@ QFuture<webrtc::Result<std::shared_ptr<Consumer>>> Transport::consume(const Cons
     return future;
 }
 
-void Transport::retireReceiver(const QString& localId)
+void Transport::retireReceiver(const QString& id)
 {
     if (m_closed)
         return;
-    m_consumers.remove(localId);
+    // The caller is usually the consumer itself, passing its own member: removing it below can
+    // free the consumer, so keep a copy of the id and the consumer alive until the end.
+    const QString localId = id;
+    const std::shared_ptr<Consumer> retiring = m_consumers.take(localId);
     if (webrtc::RtpTransceiver* transceiver = m_transceivers.take(localId))
         transceiver->stop();
     m_remoteSdp.closeMediaSection(localId);

@@ -18,7 +18,11 @@ Rectangle {
     property bool openOnline: false
     property var savedGame
     property string difficulty: "medium"
+    // The application object QML is given at run time carries the layout direction; the linter
+    // only knows its base type.
+    // qmllint disable
     property bool rightToLeft: Qt.application.layoutDirection === Qt.RightToLeft
+    // qmllint enable
 
     readonly property alias model: screen
     readonly property alias table: table

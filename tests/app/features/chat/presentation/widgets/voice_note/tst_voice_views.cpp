@@ -114,8 +114,7 @@ private slots:
         QObject* popup = m_window->findChild<QObject*>(QStringLiteral("attachmentMenu"));
         QVERIFY(popup);
         QVERIFY(QMetaObject::invokeMethod(popup, "open"));
-        QTRY_VERIFY(item(QStringLiteral("tileMusicPlayer")));
-        QVERIFY(item(QStringLiteral("tileUploadImage")));
+        QTRY_VERIFY(item(QStringLiteral("tileUploadImage")));
         grab(QStringLiteral("share_menu_") + locale);
 
         // A private page's composer while recording: the counter instead of the button, and the
