@@ -8,7 +8,7 @@
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/dev/bench/idle_bench [seconds] [users] [messages]
 
 #include "bench_figures.h"
-#include "joined_room.h"
+#include "bench_room.h"
 
 #include "core/functions/console.h"
 #include "core/localization/localization.h"
@@ -70,37 +70,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", qPrintable(text));
     });
 
-    TestBackend backend;
-    if (!backend.isRunning())
-        return fail(qPrintable(backend.errorString()));
-    JoinedRoom::resetStores();
-    JoinedRoom::pointAt(backend);
-    RootProviders& providers = RootProviders::instance();
-    providers.fresh<IsLeftCubit>(QStringLiteral("IsLeftCubit"));
-    providers.fresh<RoomReqCubit>(QStringLiteral("RoomReqCubit"));
-    providers.fresh<RoomTitleCubit>(QStringLiteral("RoomTitleCubit"));
-    QTemporaryDir dir;
-    QSettings prefs(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
-    Localization loc(qEnvironmentVariable("MORVEX_DATA_DIR"), &prefs);
-    if (loc.initialize(QLocale(QLocale::English)).isFailure())
-        return fail("no translations");
-    Localization::setCurrent(&loc);
-    Fonts::install();
-
-    JoinedRoom room(backend);
-    if (!room.enter(JoinedRoom::fastTimings(), QStringLiteral("Bench")))
-        return fail("the room was not entered");
-    RoomContext::setCurrent(room.bloc.get());
-
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQuickWindow window;
-    window.resize(1280, 720);
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Room/RoomWindow.qml")));
-    std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem*>(component.create()));
-    if (!page)
-        return fail(qPrintable(component.errorString()));
-    page->setParentItem(window.contentItem());
+    bench::RoomWindow bench;
+    if (const QString error = bench.open(QSize(1280, 720)); !error.isEmpty())
+        return fail(qPrintable(error));
+    JoinedRoom& room = *bench.room;
+    QQuickWindow& window = bench.window;
+    std::unique_ptr<QQuickItem>& page = bench.page;
     QObject::connect(&window, &QQuickWindow::widthChanged, page.get(), [&] { page->setWidth(window.width()); });
     QObject::connect(&window, &QQuickWindow::heightChanged, page.get(), [&] { page->setHeight(window.height()); });
     page->setSize(window.size());

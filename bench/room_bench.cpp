@@ -10,7 +10,7 @@
 //   build/dev/bench/room_bench --soak [minutes]
 
 #include "bench_support.h"
-#include "joined_room.h"
+#include "bench_room.h"
 
 #include "core/functions/console.h"
 #include "core/localization/localization.h"
@@ -134,37 +134,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", qPrintable(text));
     });
 
-    TestBackend backend;
-    if (!backend.isRunning())
-        return fail(qPrintable(backend.errorString()));
-    JoinedRoom::resetStores();
-    JoinedRoom::pointAt(backend);
-    RootProviders& providers = RootProviders::instance();
-    providers.fresh<IsLeftCubit>(QStringLiteral("IsLeftCubit"));
-    providers.fresh<RoomReqCubit>(QStringLiteral("RoomReqCubit"));
-    providers.fresh<RoomTitleCubit>(QStringLiteral("RoomTitleCubit"));
-    QTemporaryDir dir;
-    QSettings prefs(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
-    Localization loc(qEnvironmentVariable("MORVEX_DATA_DIR"), &prefs);
-    if (loc.initialize(QLocale(QLocale::English)).isFailure())
-        return fail("no translations");
-    Localization::setCurrent(&loc);
-    Fonts::install();
-
-    JoinedRoom room(backend);
-    if (!room.enter(JoinedRoom::fastTimings(), QStringLiteral("Bench")))
-        return fail("the room was not entered");
-    RoomContext::setCurrent(room.bloc.get());
-
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQuickWindow window;
-    window.resize(1002, 644);
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Room/RoomWindow.qml")));
-    std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem*>(component.create()));
-    if (!page)
-        return fail(qPrintable(component.errorString()));
-    page->setParentItem(window.contentItem());
+    bench::RoomWindow bench;
+    if (const QString error = bench.open(QSize(1002, 644)); !error.isEmpty())
+        return fail(qPrintable(error));
+    JoinedRoom& room = *bench.room;
+    QQuickWindow& window = bench.window;
+    std::unique_ptr<QQuickItem>& page = bench.page;
     window.show();
     QTest::qWait(500);
     if (soaking) {
