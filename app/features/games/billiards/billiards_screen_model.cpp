@@ -54,6 +54,18 @@ void BilliardsScreenModel::chooseLevel(int level)
 
 void BilliardsScreenModel::replay() { startComputerGame(); }
 
+void BilliardsScreenModel::showOnline() { setPage(QStringLiteral("online")); }
+
+void BilliardsScreenModel::showWelcome() { setPage(QStringLiteral("welcome")); }
+
+void BilliardsScreenModel::setPage(const QString& page)
+{
+    if (page == m_page)
+        return;
+    m_page = page;
+    emit pageChanged();
+}
+
 void BilliardsScreenModel::startComputerGame()
 {
     if (!m_table)

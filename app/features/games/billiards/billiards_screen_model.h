@@ -13,7 +13,7 @@
 class BilliardsScreenModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    // "welcome" or "computer".
+    // "welcome", "online" or "computer".
     Q_PROPERTY(QString page READ page NOTIFY pageChanged)
     // 0 easy, 1 medium, 2 hard.
     Q_PROPERTY(int difficulty READ difficulty NOTIFY difficultyChanged)
@@ -34,6 +34,10 @@ public:
     Q_INVOKABLE void setInitialDifficulty(const QString& level);
     // A level picked: a fresh rack at that level on the computer page.
     Q_INVOKABLE void chooseLevel(int level);
+    // The online page (the online card, or a screen opened straight on it).
+    Q_INVOKABLE void showOnline();
+    // Back to the opening page from the online page; nothing is sent.
+    Q_INVOKABLE void showWelcome();
     // The same level again, a fresh rack.
     Q_INVOKABLE void replay();
 
@@ -57,6 +61,7 @@ signals:
 
 private:
     void startComputerGame();
+    void setPage(const QString& page);
 
     QString m_page = QStringLiteral("welcome");
     int m_difficulty = 1;

@@ -3,6 +3,8 @@
 // table with only the eight left.
 
 #include "features/chat/presentation/controllers/attachment_menu_controller.h"
+#include "features/games/billiards/billiards_clock_ring.h"
+#include "features/games/billiards/billiards_online_model.h"
 #include "features/games/billiards/billiards_screen_model.h"
 #include "features/games/billiards/billiards_table_item.h"
 #include "features/root/my_app.h"
@@ -292,6 +294,101 @@ private slots:
         QFETCH(int, pocket);
         QFETCH(QString, shown);
         QCOMPARE(BilliardsScreenModel::foulLine(foul, pocket), shown);
+    }
+
+    // Whether the online table lets the user shoot or call the eight's pocket, from the game
+    // record the holder has at the moment of asking.
+    void onlineRules_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("phase");
+        QTest::addColumn<QString>("turn");
+        QTest::addColumn<bool>("ballInHand");
+        QTest::addColumn<bool>("cuePlaced");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<bool>("ownBallsLeft");
+        QTest::addColumn<bool>("canShoot");
+        QTest::addColumn<bool>("canNominate");
+        const QString me = QStringLiteral("me");
+        const QString other = QStringLiteral("other");
+        QTest::newRow("my break") << "active" << "break" << me << false << true << "" << true << true << false;
+        QTest::newRow("aiming, mine") << "active" << "aiming" << me << false << true << "solid" << true << true << false;
+        QTest::newRow("other's turn") << "active" << "aiming" << other << false << true << "solid" << false << false << false;
+        QTest::newRow("balls rolling") << "active" << "simulating" << me << false << true << "solid" << false << false << false;
+        QTest::newRow("lobby") << "lobby" << "aiming" << me << false << true << "" << true << false << false;
+        QTest::newRow("finished") << "finished" << "finished" << me << false << true << "solid" << false << false << true;
+        QTest::newRow("ball in hand, any phase") << "active" << "ballInHand" << me << true << false << "stripe" << true << true << false;
+        QTest::newRow("ball placed, odd phase") << "active" << "ballInHand" << me << true << true << "stripe" << true << false << false;
+        QTest::newRow("group cleared") << "active" << "aiming" << me << false << true << "stripe" << false << true << true;
+        QTest::newRow("no group") << "active" << "aiming" << me << false << true << "" << false << true << false;
+    }
+    void onlineRules()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, phase);
+        QFETCH(QString, turn);
+        QFETCH(bool, ballInHand);
+        QFETCH(bool, cuePlaced);
+        QFETCH(QString, group);
+        QFETCH(bool, ownBallsLeft);
+        QFETCH(bool, canShoot);
+        QFETCH(bool, canNominate);
+        BilliardsGameModel game;
+        game.id = QStringLiteral("g");
+        game.status = status;
+        game.phase = phase;
+        game.turnPlayerId = turn;
+        game.ballInHand = ballInHand;
+        game.cueBallPlaced = cuePlaced;
+        BilliardsPlayerModel mine;
+        mine.userId = QStringLiteral("me");
+        if (!group.isEmpty())
+            mine.group = group;
+        BilliardsPlayerModel theirs;
+        theirs.userId = QStringLiteral("other");
+        game.players = {mine, theirs};
+        const bool solid = group == QLatin1String("solid");
+        for (int n = 0; n <= 15; ++n) {
+            const bool own = solid ? (n >= 1 && n <= 7) : (n >= 9 && n <= 15);
+            game.balls.append({n, 0, 0, 0, 0, own && !ownBallsLeft});
+        }
+        if (group.isEmpty() && !ownBallsLeft) {
+            for (auto& b : game.balls)
+                b.pocketed = b.number != 0 && b.number != 8;
+        }
+        QCOMPARE(BilliardsOnlineModel::canShoot(game, QStringLiteral("me")), canShoot);
+        QCOMPARE(BilliardsOnlineModel::canNominatePocket(game, QStringLiteral("me")), canNominate);
+        // Without a game, or for a user who is not seated, neither.
+        QVERIFY(!BilliardsOnlineModel::canShoot(std::nullopt, QStringLiteral("me")));
+        QVERIFY(!BilliardsOnlineModel::canShoot(game, QStringLiteral("stranger")));
+        QVERIFY(!BilliardsOnlineModel::canNominatePocket(game, QString()));
+    }
+
+    void reconnectCountdown_data()
+    {
+        QTest::addColumn<qint64>("leftMs");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("rounded up") << qint64(12001) << 13;
+        QTest::newRow("held at twenty") << qint64(60000) << 20;
+        QTest::newRow("past, never negative") << qint64(-3000) << 0;
+        QTest::newRow("last moment") << qint64(1) << 1;
+    }
+    void reconnectCountdown()
+    {
+        QFETCH(qint64, leftMs);
+        QFETCH(int, seconds);
+        const qint64 now = 1'700'000'000'000;
+        QCOMPARE(BilliardsOnlineModel::reconnectSeconds(now + leftMs, now), seconds);
+        QCOMPARE(BilliardsOnlineModel::reconnectSeconds(std::nullopt, now), 0);
+    }
+
+    // The ring is full when the clock starts and gone when it runs out.
+    void clockRingSweep()
+    {
+        QCOMPARE(BilliardsClockRing::sweepDegrees(0), 360.0);
+        QCOMPARE(BilliardsClockRing::sweepDegrees(0.25), 270.0);
+        QCOMPARE(BilliardsClockRing::sweepDegrees(1), 0.0);
+        QCOMPARE(BilliardsClockRing::sweepDegrees(1.5), 0.0);
     }
 };
 
