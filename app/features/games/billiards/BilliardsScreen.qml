@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import Morvex.Widgets
 import Morvex.Navigation
 import Morvex.Billiards
+import Morvex.Games
 
 // The billiards screen: the opening with its mode cards, the level picker, the online page (no
 // match, lobby, or the online table with both players' display) and the play view of a game
@@ -544,6 +545,13 @@ Rectangle {
             }
         }
 
+        LudoChatOverlay {
+            isMeeting: root.isMeeting
+            compact: true
+            anchors { left: parent.left; bottom: parent.bottom; margins: 10 }
+            width: Math.min(implicitWidth, parent.width - 20)
+        }
+
         FinishCard {
             objectName: "finishOverlay"
             visible: table.winner !== ""
@@ -724,6 +732,14 @@ Rectangle {
                         }
                     }
                 }
+            }
+
+            LudoChatOverlay {
+                objectName: "onlineChatOverlay"
+                isMeeting: root.isMeeting
+                compact: true
+                anchors { left: parent.left; bottom: parent.bottom; margins: 10 }
+                width: Math.min(implicitWidth, parent.width - 20)
             }
 
             FinishCard {

@@ -25,6 +25,7 @@
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Morvex_BilliardsPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_GamesPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_WidgetsPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_NavigationPlugin)
 
