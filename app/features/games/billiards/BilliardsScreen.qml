@@ -38,9 +38,12 @@ Rectangle {
         id: screen
         table: table
         Component.onCompleted: {
+            removeFloatingIcon()
             setInitialDifficulty(root.difficulty)
             if (root.openOnline)
                 showOnline()
+            else if (root.savedGame !== undefined && root.savedGame !== null)
+                resumeSaved(root.savedGame)
         }
     }
 
@@ -63,6 +66,18 @@ Rectangle {
     }
     function leaveScreen() {
         online.leave(screen.page === "online")
+        screen.removeFloatingIcon()
+        table.running = false
+        onlineTable.running = false
+        Nav.pop()
+    }
+    // The page gives way to the floating button; the user stays a viewer of the match.
+    function minimize() {
+        if (!screen.minimize(root, root.isMeeting)) {
+            Nav.showToast("تعذر تصغير اللعبة الآن", 4000)
+            return
+        }
+        online.minimizing()
         table.running = false
         onlineTable.running = false
         Nav.pop()
@@ -488,6 +503,12 @@ Rectangle {
                 name: screen.muted ? "تشغيل الصوت" : "كتم الصوت"
                 onTapped: screen.muted = !screen.muted
             }
+            RoundControl {
+                objectName: "minimizeControl"
+                Layout.alignment: Qt.AlignTop
+                glyph: "▁"; name: "تصغير"
+                onTapped: root.minimize()
+            }
             Item { Layout.fillWidth: true }
 
             // The computer game's heads-up display.
@@ -696,6 +717,12 @@ Rectangle {
                     glyph: screen.muted ? "🔇" : "🔊"
                     name: screen.muted ? "تشغيل الصوت" : "كتم الصوت"
                     onTapped: screen.muted = !screen.muted
+                }
+                RoundControl {
+                    objectName: "onlineMinimize"
+                    Layout.alignment: Qt.AlignTop
+                    glyph: "▁"; name: "تصغير"
+                    onTapped: root.minimize()
                 }
                 Item { Layout.fillWidth: true }
 

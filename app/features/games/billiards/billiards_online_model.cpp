@@ -297,22 +297,24 @@ bool BilliardsOnlineModel::closeNeedsConfirmation(bool onlinePage) const
 
 void BilliardsOnlineModel::leave(bool onlinePage)
 {
-    if (!onlinePage || !m_cubit || m_leaving)
+    if (!onlinePage || !m_cubit || m_quietOnDispose)
         return;
     if (isParticipant())
         m_cubit->leaveOnlineGame(m_isMeeting);
     else
         m_cubit->viewerLeave(m_isMeeting);
-    m_leaving = true;
+    m_quietOnDispose = true;
     m_cubit->resetLocalState();
 }
+
+void BilliardsOnlineModel::minimizing() { m_quietOnDispose = true; }
 
 void BilliardsOnlineModel::disposed()
 {
     m_refresh.stop();
-    if (m_cubit && !m_leaving)
+    if (m_cubit && !m_quietOnDispose)
         m_cubit->viewerLeave(m_isMeeting);
-    m_leaving = true;
+    m_quietOnDispose = true;
 }
 
 void BilliardsOnlineModel::onState()

@@ -76,6 +76,8 @@ public:
     Q_INVOKABLE bool closeNeedsConfirmation(bool onlinePage) const;
     // The user leaves the screen: a player leaves the match, anybody else stops watching.
     Q_INVOKABLE void leave(bool onlinePage);
+    // The screen is minimised: the user stays a viewer, so its going sends nothing.
+    Q_INVOKABLE void minimizing();
     // The screen goes: stops watching unless the user already left.
     Q_INVOKABLE void disposed();
 
@@ -105,7 +107,7 @@ private:
     QPointer<BilliardsTableItem> m_table;
     bool m_isMeeting = false;
     bool m_sawActiveMatch = false;
-    bool m_leaving = false;
+    bool m_quietOnDispose = false;
     std::optional<BilliardsGameModel> m_lastSyncedGame;
     std::optional<BilliardsState> m_lastState;
     QString m_lastShotId;

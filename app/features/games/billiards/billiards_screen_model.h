@@ -6,6 +6,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
+#include <QtCore/QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include "features/games/billiards/billiards_table_item.h"
@@ -38,6 +39,14 @@ public:
     Q_INVOKABLE void showOnline();
     // Back to the opening page from the online page; nothing is sent.
     Q_INVOKABLE void showWelcome();
+    // Replaces the page by the floating button whose tap opens the game again where it stood
+    // (the online page, or the computer game from its snapshot). False when no button could be
+    // shown; the screen then stays.
+    Q_INVOKABLE bool minimize(QQuickItem* context, bool isMeeting);
+    // A minimised computer game handed back by the reopened route: continue it.
+    Q_INVOKABLE void resumeSaved(const QVariant& savedGame);
+    // The screen opens or closes: the floating button goes.
+    Q_INVOKABLE static void removeFloatingIcon();
     // The same level again, a fresh rack.
     Q_INVOKABLE void replay();
 

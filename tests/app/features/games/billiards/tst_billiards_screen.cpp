@@ -5,6 +5,7 @@
 #include "features/chat/presentation/controllers/attachment_menu_controller.h"
 #include "features/games/billiards/billiards_clock_ring.h"
 #include "features/games/billiards/billiards_online_model.h"
+#include "features/games/billiards/billiards_overlay_manager.h"
 #include "features/games/billiards/billiards_screen_model.h"
 #include "features/games/billiards/billiards_table_item.h"
 #include "features/root/my_app.h"
@@ -40,14 +41,21 @@ struct OpenedScreen {
 
     explicit OpenedScreen(bool isMeeting)
     {
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QSignalSpy routes(&NavigationService::instance(), &NavigationService::routePushed);
         AttachmentMenuController menu(isMeeting, {}, false);
         menu.billiards();
         if (!routes.wait(5000) && routes.isEmpty())
             return;
-        arguments = routes.first().at(1).toMap();
-        const auto page = MyApp::pageForRoute(routes.first().at(0).toString());
+        open(routes.first().at(0).toString(), routes.first().at(1).toMap());
+    }
+    // The screen a route pushed elsewhere opens (the floating button's reopening).
+    OpenedScreen(const QString& route, const QVariantMap& routeArguments) { open(route, routeArguments); }
+
+    void open(const QString& route, const QVariantMap& routeArguments)
+    {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        arguments = routeArguments;
+        const auto page = MyApp::pageForRoute(route);
         if (!page)
             return;
         QVariantMap properties = page->properties;
@@ -390,6 +398,113 @@ private slots:
         QCOMPARE(BilliardsClockRing::sweepDegrees(0.25), 270.0);
         QCOMPARE(BilliardsClockRing::sweepDegrees(1), 0.0);
         QCOMPARE(BilliardsClockRing::sweepDegrees(1.5), 0.0);
+    }
+
+    // Minimising leaves the floating button; its tap removes it and opens the same game again
+    // where it stood.
+    void minimiseAndReopen_data()
+    {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << false << QStringLiteral("en");
+        QTest::newRow("Arabic") << true << QStringLiteral("ar");
+    }
+    void minimiseAndReopen()
+    {
+        QFETCH(bool, rightToLeft);
+        QFETCH(QString, language);
+        QGuiApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        NavigationService::instance().resetTo(QStringLiteral("/room"));
+        OpenedScreen s(false);
+        QVERIFY(s.root);
+        QVERIFY(QTest::qWaitForWindowExposed(&s.window));
+        s.click(s.item("computerCard"));
+        QTRY_VERIFY(s.item("level0"));
+        s.click(s.item("level0"));
+        QTRY_VERIFY(s.item("playView"));
+        s.table()->game()->setBallPosition(0, {-3.0, 1.0});
+
+        QSignalSpy popped(&NavigationService::instance(), &NavigationService::routePopped);
+        QSignalSpy pushed(&NavigationService::instance(), &NavigationService::routePushed);
+        s.click(s.item("minimizeControl"));
+        QCOMPARE(popped.size(), 1);
+        QQuickItem* icon = BilliardsOverlayManager::shown();
+        QVERIFY(icon);
+        QCOMPARE(icon->objectName(), QStringLiteral("billiards-floating-icon"));
+        QCOMPARE(icon->parentItem(), s.window.contentItem());
+        // Against the right edge, centred vertically, whatever the reading direction.
+        QTRY_COMPARE(icon->position(), QPointF(1000 - 80, (580 - 64) / 2));
+        s.grab(QStringLiteral("billiards_minimized_%1.png").arg(language));
+
+        QTest::mouseClick(&s.window, Qt::LeftButton, {}, icon->mapToScene({32, 32}).toPoint());
+        QTRY_COMPARE(pushed.size(), 1);
+        QVERIFY(!BilliardsOverlayManager::shown());
+        QCOMPARE(pushed.first().at(0).toString(), QStringLiteral("/billiards"));
+        const QVariantMap args = pushed.first().at(1).toMap();
+        QCOMPARE(args.value("openOnline").toBool(), false);
+        QCOMPARE(args.value("difficulty").toString(), QStringLiteral("easy"));
+
+        OpenedScreen again(QStringLiteral("/billiards"), args);
+        QVERIFY(again.root);
+        QCOMPARE(again.model()->page(), QStringLiteral("computer"));
+        QCOMPARE(again.table()->difficulty(), 0);
+        const auto cue = again.table()->game()->ball(0);
+        QVERIFY(cue && std::hypot(cue->position.x() + 3.0, cue->position.y() - 1.0) < 1e-3);
+    }
+
+    void floatingButtonPlace_data()
+    {
+        QTest::addColumn<QSizeF>("window");
+        QTest::addColumn<QPointF>("wanted");
+        QTest::addColumn<QPointF>("drawn");
+        QTest::newRow("start") << QSizeF(1000, 700) << QPointF(-1, -1) << QPointF(920, 318);
+        QTest::newRow("far right") << QSizeF(1000, 700) << QPointF(5000, 300) << QPointF(928, 300);
+        QTest::newRow("above the top") << QSizeF(1000, 700) << QPointF(400, -90) << QPointF(400, 8);
+        QTest::newRow("narrow window") << QSizeF(60, 700) << QPointF(30, 300) << QPointF(8, 300);
+    }
+    void floatingButtonPlace()
+    {
+        QFETCH(QSizeF, window);
+        QFETCH(QPointF, wanted);
+        QFETCH(QPointF, drawn);
+        const QPointF at = wanted.x() < 0 ? BilliardsFloatingIcon::startPosition(window)
+                                          : BilliardsFloatingIcon::clampedPosition(wanted, window);
+        QCOMPARE(at, drawn);
+    }
+
+    // One button at a time: a second show keeps the first button and its action unless it
+    // replaces it; without a window nothing is shown.
+    void oneFloatingButton()
+    {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nItem { width: 600; height: 400 }", QUrl());
+        std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem*>(component.create()));
+        QVERIFY(page);
+        QCOMPARE(BilliardsOverlayManager::show(page.get(), [] {}), false);
+        QQuickWindow window;
+        window.resize(600, 400);
+        page->setParentItem(window.contentItem());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QStringList ran;
+        QVERIFY(BilliardsOverlayManager::show(page.get(), [&] { ran << "first"; }));
+        QQuickItem* first = BilliardsOverlayManager::shown();
+        QVERIFY(BilliardsOverlayManager::show(page.get(), [&] { ran << "second"; }));
+        QCOMPARE(BilliardsOverlayManager::shown(), first);
+        QMetaObject::invokeMethod(first, "tapped");
+        QCOMPARE(ran, QStringList{"first"});
+        QVERIFY(!BilliardsOverlayManager::shown());
+
+        QVERIFY(BilliardsOverlayManager::show(page.get(), [&] { ran << "first"; }));
+        QVERIFY(BilliardsOverlayManager::show(page.get(), [&] { ran << "replaced"; }, true));
+        QVERIFY(BilliardsOverlayManager::shown() != nullptr);
+        QMetaObject::invokeMethod(BilliardsOverlayManager::shown(), "tapped");
+        QCOMPARE(ran, (QStringList{"first", "replaced"}));
+        BilliardsOverlayManager::remove();
+        BilliardsOverlayManager::remove();
+        QVERIFY(!BilliardsOverlayManager::shown());
     }
 };
 
