@@ -54,7 +54,11 @@ Rectangle {
     }
 
     // Joins as a viewer and asks for the match once the first frame is out, whatever the page.
-    Component.onCompleted: Qt.callLater(online.opened)
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: online.opened()
+    }
     Component.onDestruction: online.disposed()
 
     function close() {

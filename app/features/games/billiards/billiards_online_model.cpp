@@ -324,6 +324,10 @@ void BilliardsOnlineModel::onState()
     const BilliardsState& s = m_cubit->state();
     if (m_lastState && *m_lastState == s)
         return;
+    // Shot starts and snapshots come many times a shot: they go to the table, not to the page.
+    const bool pageChanges = !m_lastState || m_lastState->game != s.game || m_lastState->isLoading != s.isLoading
+                             || m_lastState->lastIsMeeting != s.lastIsMeeting
+                             || m_lastState->isActionInProgress != s.isActionInProgress;
     m_lastState = s;
     if (s.lastIsMeeting == m_isMeeting) {
         syncEngine(s.game);
@@ -347,8 +351,10 @@ void BilliardsOnlineModel::onState()
             m_cubit->clearMessages();
         }
     }
-    emit gameChanged();
-    emit seatsChanged();
+    if (pageChanges) {
+        emit gameChanged();
+        emit seatsChanged();
+    }
 }
 
 void BilliardsOnlineModel::syncEngine(const std::optional<BilliardsGameModel>& game)

@@ -5,57 +5,16 @@
 #include "features/games/billiards/billiards_game.h"
 
 #include "core/constants/system_settings.h"
-#include "features/chat/data/service_manager/service_manager.h"
-#include "features/chat/data/socket/real_chat_repo_impl.h"
+
+#include "billiards_room_member.h"
 #include "test_backend.h"
 
 #include <QtCore/QUuid>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
-namespace {
-
-QString q(const char* s) { return QString::fromUtf8(s); }
-
-SocketQuery entryQuery(const QString& name, const QString& registeredUserId = {})
-{
-    SocketQuery query{{q("name"), name},        {q("icon"), q("icon-1")},   {q("time"), 1712345678},
-            {q("img"), QJsonValue::Null}, {q("roomName"), q("غرفة")}, {q("roomId"), q("room-1")},
-            {q("status"), 0},         {q("device"), q("dev-") + name}, {q("key"), q("key-") + name},
-            {q("rp"), q("s3cret-room")}, {q("fp"), q("")},       {q("ps"), false},
-            {q("mp"), QJsonValue::Null}, {q("inv"), false},      {q("version"), q("1.0.0")},
-            {q("os"), q("windows")}};
-    // A signed-in member keeps the same user id over a new socket.
-    if (!registeredUserId.isEmpty())
-        query.append({q("registeredUserId"), registeredUserId});
-    return query;
-}
-
-// One member in the room with the online billiards holder.
-struct Member {
-    std::shared_ptr<RealChatRepoImpl> repo = std::make_shared<RealChatRepoImpl>();
-    std::unique_ptr<BilliardsCubit> cubit;
-    QString userId;
-
-    bool enter(const QString& name, const QString& registeredUserId = {})
-    {
-        cubit = std::make_unique<BilliardsCubit>(repo, std::make_shared<ServiceManager>(repo));
-        return connect(name, registeredUserId);
-    }
-    // A new room socket, as after a reconnection; the holder stays.
-    bool connect(const QString& name, const QString& registeredUserId = {})
-    {
-        userId.clear();
-        repo->connect(false, entryQuery(name, registeredUserId), {});
-        repo->onEvent(nullptr, q("started"), [this](const QJsonValue& payload) {
-            userId = payload.toObject().value(q("user")).toObject().value(q("_id")).toString();
-        });
-        return QTest::qWaitFor([this] { return !userId.isEmpty(); }, 10000);
-    }
-    const BilliardsState& state() const { return cubit->state(); }
-};
-
-} // namespace
+using billiards_test::Member;
+using billiards_test::q;
 
 class TestBilliardsOnlineE2e : public QObject {
     Q_OBJECT

@@ -9,11 +9,10 @@
 
 #include "core/constants/system_settings.h"
 #include "core/di/service_locator.h"
-#include "features/chat/data/service_manager/service_manager.h"
 #include "features/chat/data/session/main_user_session.h"
-#include "features/chat/data/socket/real_chat_repo_impl.h"
 #include "features/root/my_app.h"
 #include "features/root/root_providers.h"
+#include "billiards_room_member.h"
 #include "quick_probe.h"
 #include "test_backend.h"
 
@@ -33,37 +32,10 @@ Q_IMPORT_QML_PLUGIN(Morvex_GamesPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_WidgetsPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_NavigationPlugin)
 
+using billiards_test::Member;
+using billiards_test::q;
+
 namespace {
-
-QString q(const char* s) { return QString::fromUtf8(s); }
-
-SocketQuery entryQuery(const QString& name)
-{
-    return {{q("name"), name},        {q("icon"), q("icon-1")},   {q("time"), 1712345678},
-            {q("img"), QJsonValue::Null}, {q("roomName"), q("غرفة")}, {q("roomId"), q("room-1")},
-            {q("status"), 0},         {q("device"), q("dev-") + name}, {q("key"), q("key-") + name},
-            {q("rp"), q("s3cret-room")}, {q("fp"), q("")},       {q("ps"), false},
-            {q("mp"), QJsonValue::Null}, {q("inv"), false},      {q("version"), q("1.0.0")},
-            {q("os"), q("windows")}};
-}
-
-// One member in the room with an online billiards holder of its own.
-struct Member {
-    std::shared_ptr<RealChatRepoImpl> repo = std::make_shared<RealChatRepoImpl>();
-    std::shared_ptr<BilliardsCubit> cubit;
-    QString userId;
-
-    bool enter(const QString& name)
-    {
-        cubit = std::make_shared<BilliardsCubit>(repo, std::make_shared<ServiceManager>(repo));
-        repo->connect(false, entryQuery(name), {});
-        repo->onEvent(nullptr, q("started"), [this](const QJsonValue& payload) {
-            userId = payload.toObject().value(q("user")).toObject().value(q("_id")).toString();
-        });
-        return QTest::qWaitFor([this] { return !userId.isEmpty(); }, 10000);
-    }
-    const BilliardsState& state() const { return cubit->state(); }
-};
 
 // The screen as the route table builds it, for the member signed in on this machine.
 struct Screen {
