@@ -236,11 +236,11 @@ export function install(ctx) {
     const objectPotted = potted.filter((n) => n !== 0);
     const eightPot = facts.potted.find((p) => p.number === 8);
     let foul = null;
-    if (facts.firstHit === null) foul = "no-ball-hit";
+    if (facts.firstHit === null) foul = "no-ball-contact";
     else if (breakShot) foul = objectPotted.length === 0 && facts.railTouched.size < 4 ? "illegal-break" : null;
-    else if (!group) foul = facts.firstHit === 8 ? "eight-first-on-open-table" : null;
-    else if (remaining === 0) foul = facts.firstHit !== 8 ? "must-hit-eight" : null;
-    else if (groupOf(facts.firstHit) !== group) foul = "wrong-group-first";
+    else if (!group) foul = facts.firstHit === 8 ? "wrong-first-contact" : null;
+    else if (remaining === 0) foul = facts.firstHit !== 8 ? "wrong-first-contact" : null;
+    else if (groupOf(facts.firstHit) !== group) foul = "wrong-first-contact";
     if (!foul && !facts.railAfterContact && objectPotted.length === 0 && !cuePotted) foul = "no-rail-after-contact";
     if (cuePotted) foul = "cue-ball-pocketed";
     return { foul, eightPot, remaining, objectPotted, cuePotted, group, shooter, opponent };
