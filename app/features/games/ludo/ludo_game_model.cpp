@@ -215,6 +215,7 @@ LudoCellCoordinate readCell(const QJsonObject& o)
     c.y = number(o, QStringLiteral("y"));
     c.width = number(o, QStringLiteral("width"));
     c.height = number(o, QStringLiteral("height"));
+    c.type = optionalText(o, QStringLiteral("type"));
     return c;
 }
 

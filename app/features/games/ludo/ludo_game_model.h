@@ -69,6 +69,7 @@ struct LudoCellCoordinate {
     double y = 0;
     double width = 0;
     double height = 0;
+    std::optional<QString> type; // the server's kind of cell ("safe", "start", ...), used only for drawing
 
     double left() const { return x - width / 2; }
     double right() const { return x + width / 2; }
