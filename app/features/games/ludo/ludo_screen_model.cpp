@@ -3,6 +3,7 @@
 #include "features/games/ludo/ludo_sound_service.h"
 
 #include "core/constants/constants.h"
+#include "core/widgets/dialog_registry.h"
 #include "features/chat/data/session/main_user_session.h"
 #include "features/root/root_providers.h"
 
@@ -49,6 +50,11 @@ LudoScreenModel::~LudoScreenModel()
 {
     if (m_opened && !m_closed)
         closed();
+}
+
+void LudoScreenModel::registerDialog()
+{
+    DialogRegistry::instance().registerDialog(kDialogName, QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Ludo/LudoScreen.qml")));
 }
 
 void LudoScreenModel::setCubit(std::shared_ptr<LudoCubit> cubit)

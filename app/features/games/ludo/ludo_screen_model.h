@@ -40,6 +40,10 @@ class LudoScreenModel : public QObject {
     Q_PROPERTY(QVariantList ranking READ ranking NOTIFY changed)
 public:
     static constexpr int kRollMinimumMs = 1000;
+    // The name the games menu opens the sheet under.
+    static inline const QString kDialogName = QStringLiteral("ludoScreen");
+    // Makes the sheet known to the dialog host.
+    static void registerDialog();
 
     explicit LudoScreenModel(QObject* parent = nullptr);
     ~LudoScreenModel() override;

@@ -6,6 +6,7 @@
 #include "features/games/ludo/ludo_screen_model.h"
 #include "features/games/ludo/ludo_sound_service.h"
 
+#include "core/widgets/dialog_registry.h"
 #include "features/chat/data/service_manager/service_manager.h"
 #include "features/chat/data/socket/real_chat_repo.h"
 #include "quick_probe.h"
@@ -281,6 +282,16 @@ private slots:
         QVERIFY(!s.repo->events().contains(QStringLiteral("ludo:leave")));
         QCOMPARE(s.repo->events().last(), QStringLiteral("ludo:viewer-leave"));
         QVERIFY(s.cubit->state().game); // the game stays in the holder
+    }
+
+    void registeredForTheGamesMenu()
+    {
+        LudoScreenModel::registerDialog();
+        QVERIFY(DialogRegistry::instance().hasView(QStringLiteral("ludoScreen")));
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine, DialogRegistry::instance().viewFor(QStringLiteral("ludoScreen")));
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
     }
 
     void compactNumbers_data()
