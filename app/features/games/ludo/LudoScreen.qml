@@ -70,7 +70,8 @@ Popup {
         Text { anchors.centerIn: parent; text: avatar.initial; color: "white"; font.pixelSize: avatar.diameter * 0.42; font.bold: true }
     }
 
-    contentItem: Item {
+    Item {
+    anchors.fill: parent
     LayoutMirroring.enabled: root.rightToLeft
     LayoutMirroring.childrenInherit: true
 
@@ -123,7 +124,7 @@ Popup {
         StackLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            currentIndex: ["loading", "create", "lobby", "game"].indexOf(screen.page)
+            currentIndex: screen.page === "loading" ? 0 : screen.page === "create" ? 1 : screen.page === "lobby" ? 2 : 3
 
             BusyIndicator { objectName: "ludoSpinner"; running: screen.page === "loading" }
 
@@ -361,7 +362,7 @@ Popup {
                             opacity: modelData.active ? 1 : 0.5
                             Behavior on opacity { NumberAnimation { duration: 200 } }
                             x: leftSide ? (board.square.x + boardArea.inset) : (board.square.x + board.square.width - width - boardArea.inset)
-                            y: ["red", "green", "blue", "yellow"].indexOf(colour) < 0 ? boardArea.height - height + 12
+                            y: colour !== "red" && colour !== "green" && colour !== "blue" && colour !== "yellow" ? boardArea.height - height + 12
                                : atTop ? board.square.y : board.square.y + board.square.height - height
 
                             Item {
@@ -484,9 +485,12 @@ Popup {
             text: exitDialog.setup ? "سيتم إلغاء أي إعدادات قيد التعديل إذا قمت بالإغلاق الآن. هل تريد المتابعة؟"
                                    : "سيتم اعتبارك منسحباً من الجولة الحالية. هل تريد بالتأكيد المغادرة؟"
         }
-        footer: DialogButtonBox {
-            Button { text: exitDialog.setup ? "إلغاء" : "متابعة اللعب"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { objectName: "ludoExitYes"; text: exitDialog.setup ? "إغلاق" : "مغادرة"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+        footer: Row {
+            layoutDirection: Qt.RightToLeft
+            spacing: 8
+            padding: 8
+            Button { objectName: "ludoExitYes"; text: exitDialog.setup ? "إغلاق" : "مغادرة"; onClicked: exitDialog.accept() }
+            Button { text: exitDialog.setup ? "إلغاء" : "متابعة اللعب"; onClicked: exitDialog.reject() }
         }
         onAccepted: screen.confirmExit()
     }
