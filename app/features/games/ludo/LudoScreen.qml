@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Morvex.Ludo
+import Morvex.Games
 
 // The ludo sheet over the room: top bar, the creation view or the lobby, or the board of a
 // running game with the players' dice panels and, once it is over, the ranking.
@@ -75,16 +76,19 @@ Popup {
     LayoutMirroring.enabled: root.rightToLeft
     LayoutMirroring.childrenInherit: true
 
+    // The room's newest public messages over the game, above the sheet.
+    LudoChatOverlay {
+        objectName: "ludoChatOverlay"
+        isMeeting: root.isMeeting
+        compact: false
+        x: 0
+        y: -160
+        width: parent.width
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
-
-        // Where the room's chat will be laid over the game, above the sheet.
-        Item {
-            objectName: "ludoChatOverlaySlot"
-            Layout.preferredHeight: 0
-            Layout.fillWidth: true
-        }
 
         Rectangle {
             Layout.alignment: Qt.AlignHCenter

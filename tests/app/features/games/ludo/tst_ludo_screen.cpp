@@ -20,6 +20,7 @@
 #include <QtTest/QtTest>
 
 Q_IMPORT_QML_PLUGIN(Morvex_LudoPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_GamesPlugin)
 
 namespace {
 
@@ -162,6 +163,13 @@ private slots:
         const QString lang = rightToLeft ? QStringLiteral("ar") : QStringLiteral("en");
         Sheet s(QStringLiteral("b"));
         QVERIFY(s.popup);
+
+        // The room's chat stands over the game, 160 px above the sheet and across its width.
+        QList<QQuickItem*> overlays;
+        quick_probe::collect(s.window.contentItem(), QStringLiteral("ludoChatOverlay"), overlays);
+        QCOMPARE(overlays.size(), 1);
+        QTRY_COMPARE(overlays.first()->mapToScene(QPointF(0, 0)).y(), s.popup->property("y").toReal() - 160);
+        QTRY_COMPARE(overlays.first()->width(), qreal(s.window.width()));
 
         // Opening: viewer first, the state 150 ms later, on the room socket.
         QCOMPARE(s.repo->events(), QStringList{"ludo:viewer-join"});
