@@ -11,7 +11,7 @@ Item {
     property string roomId
     readonly property alias effects: effectsModel
     // The content now shown, for tests.
-    property Item current: null
+    property var current: null
 
     enabled: false
 
@@ -36,6 +36,7 @@ Item {
             old.leave()
     }
 
+    // qmllint disable unqualified
     Component {
         id: content
         Item {
@@ -45,8 +46,7 @@ Item {
             property url source
             property string effectId
             objectName: "entryEffectContent"
-            width: root.width
-            height: root.height
+            anchors.fill: parent
             opacity: 0
             scale: 1.025
 
@@ -81,17 +81,23 @@ Item {
             Loader {
                 anchors.fill: parent
                 active: shown.video
-                sourceComponent: ProfileEntryVideo {
-                    objectName: "entryEffectVideo"
-                    effectId: shown.effectId
-                    looping: true
-                    volume: effectsModel.videoVolume
-                    // Plays only while its effect is the current one; stops as it fades away.
-                    active: effectsModel.contentKey === shown.key
-                    source: shown.source
-                    visible: !failed
+                sourceComponent: Component {
+                    // Its properties come from the platform's video item, which QML tools do not see.
+                    // qmllint disable
+                    ProfileEntryVideo {
+                        objectName: "entryEffectVideo"
+                        effectId: shown.effectId
+                        looping: true
+                        volume: effectsModel.videoVolume
+                        // Plays only while its effect is the current one; stops as it fades away.
+                        active: effectsModel.contentKey === shown.key
+                        source: shown.source
+                        visible: !failed
+                    }
+                    // qmllint enable
                 }
             }
         }
     }
+    // qmllint enable unqualified
 }

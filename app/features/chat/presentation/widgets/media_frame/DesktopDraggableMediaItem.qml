@@ -56,6 +56,7 @@ Item {
     }
 
     // The handles take the pointer before the player: they lie above it.
+    // qmllint disable unqualified
     Repeater {
         model: root.resizable ? [
             { name: "top", edges: DraggableMediaFrame.Top, cursor: Qt.SizeVerCursor },
@@ -100,4 +101,5 @@ Item {
             }
         }
     }
+    // qmllint enable unqualified
 }

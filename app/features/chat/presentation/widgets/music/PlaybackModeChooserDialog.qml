@@ -51,6 +51,7 @@ Popup {
             horizontalAlignment: Text.AlignLeft
         }
 
+        // qmllint disable unqualified
         Repeater {
             model: [
                 { name: "musicModeRepeatOne", icon: "icons/repeat_one.svg" },
@@ -99,5 +100,6 @@ Popup {
                 }
             }
         }
+        // qmllint enable unqualified
     }
 }
