@@ -15,6 +15,9 @@ import Morvex.ChatControllers
 import Morvex.Setting
 import Morvex.RoomCamera
 import Morvex.RoomMusic
+import Morvex.RoomYoutube
+import Morvex.MediaFrame
+import Morvex.EntryEffect
 
 Rectangle {
     id: root
@@ -324,6 +327,13 @@ Rectangle {
                     }
                     // qmllint enable unqualified
 
+                    // The room's entry effects play over its messages and let the pointer through.
+                    ProfileEntryEffectBackground {
+                        objectName: "entryEffectLayer"
+                        anchors.fill: parent
+                        visible: roomView.tabs.currentIndex === 0
+                    }
+
                     // The shared players of the public room float here, over its messages, under
                     // the room tab only.
                     Item {
@@ -334,14 +344,35 @@ Rectangle {
                         RoomMusicHost {
                             id: roomMusic
                         }
-                        MusicFloatingPlayer {
-                            objectName: "roomMusicPlayer"
-                            model: roomMusic.model
-                            visible: roomMusic.shown
-                            anchors.right: parent.right
-                            anchors.rightMargin: 12
+                        RoomYoutubeHost {
+                            id: roomYoutube
+                        }
+                        YoutubeFloatingPlayer {
+                            objectName: "roomYoutubePlayer"
+                            host: roomYoutube
+                            availableWidth: Math.min(parent.width - 24, 480)
+                            availableHeight: Math.min(parent.height - 16, 318)
+                            anchors.left: parent.left
+                            anchors.leftMargin: 12
                             y: 8
                         }
+                        // A new music starts its frame at its first place again.
+                        // qmllint disable unqualified
+                        Loader {
+                            anchors.fill: parent
+                            active: roomMusic.shown
+                            sourceComponent: DesktopDraggableMediaItem {
+                                initialTop: 8
+                                initialRight: 12
+                                fixedWidth: 48
+                                fixedHeight: 40
+                                MusicFloatingPlayer {
+                                    objectName: "roomMusicPlayer"
+                                    model: roomMusic.model
+                                }
+                            }
+                        }
+                        // qmllint enable unqualified
                     }
 
                     // Text stopped: the held-back count and the control that enables the text.
