@@ -15,7 +15,6 @@ import Morvex.ChatControllers
 import Morvex.Setting
 import Morvex.RoomCamera
 import Morvex.RoomMusic
-import Morvex.RoomYoutube
 import Morvex.MediaFrame
 import Morvex.EntryEffect
 
@@ -343,18 +342,6 @@ Rectangle {
                         visible: roomView.tabs.currentIndex === 0
                         RoomMusicHost {
                             id: roomMusic
-                        }
-                        RoomYoutubeHost {
-                            id: roomYoutube
-                        }
-                        YoutubeFloatingPlayer {
-                            objectName: "roomYoutubePlayer"
-                            host: roomYoutube
-                            availableWidth: Math.min(parent.width - 24, 480)
-                            availableHeight: Math.min(parent.height - 16, 318)
-                            anchors.left: parent.left
-                            anchors.leftMargin: 12
-                            y: 8
                         }
                         // A new music starts its frame at its first place again.
                         // qmllint disable unqualified
