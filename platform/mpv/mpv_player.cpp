@@ -66,8 +66,6 @@ bool MpvPlayer::initialize(const Options& options)
         {"load-scripts", "no"},   // no user scripts
         {"ytdl", "no"},           // no stream resolver run on addresses
         {"terminal", "no"},
-        {"video", "no"},
-        {"vo", "null"},
         {"audio-display", "no"},  // cover art is not a video
         {"idle", "yes"},          // stay alive between sounds
         // Hold a finished file open until it is unloaded on our side: otherwise it can be gone
@@ -80,6 +78,14 @@ bool MpvPlayer::initialize(const Options& options)
         {"stream-lavf-o", kProtocolAllowList},
         {"demuxer-lavf-o", kProtocolAllowList},
     };
+    if (options.video) {
+        // Pictures go only to the render API, decoded in software so that any renderer can draw them.
+        settings.append(qMakePair(QByteArray("vo"), QByteArray("libmpv")));
+        settings.append(qMakePair(QByteArray("hwdec"), QByteArray("no")));
+    } else {
+        settings.append(qMakePair(QByteArray("video"), QByteArray("no")));
+        settings.append(qMakePair(QByteArray("vo"), QByteArray("null")));
+    }
     if (!options.audioOutput.isEmpty())
         settings.append({"ao", options.audioOutput.toUtf8()});
     for (const auto& [name, value] : settings) {

@@ -26,18 +26,24 @@ struct MpvStartOptions {
     bool paused = false;
 };
 
+// How the player is made.
+struct MpvPlayerOptions {
+    // libmpv's audio output ("ao"); empty keeps its default. "null" plays with no sound card.
+    QString audioOutput;
+    // The library files to try; empty: MpvLibrary::candidateNames().
+    QStringList libraryNames;
+    // Decode video for a view that draws this player's pictures through the render API
+    // (MpvVideoItem); a sound player leaves it off.
+    bool video = false;
+};
+
 class MpvPlayer : public QObject {
     Q_OBJECT
 public:
     enum class EndReason { Eof, Stopped, Quit, Error, Redirect, Unknown };
     Q_ENUM(EndReason)
 
-    struct Options {
-        // libmpv's audio output ("ao"); empty keeps its default. "null" plays with no sound card.
-        QString audioOutput;
-        // The library files to try; empty: MpvLibrary::candidateNames().
-        QStringList libraryNames;
-    };
+    using Options = MpvPlayerOptions;
 
     explicit MpvPlayer(QObject* parent = nullptr);
     ~MpvPlayer() override;
@@ -46,6 +52,9 @@ public:
     // call after success does nothing and answers true.
     bool initialize(const Options& options = {});
     bool isInitialized() const { return m_handle != nullptr; }
+    // For the video view that renders this player's pictures; null before initialize().
+    mpv::Handle* handle() const { return m_handle; }
+    const MpvLibrary* library() const { return m_lib; }
     QString errorString() const { return m_error; }
 
     // Whether openRemote accepts the address: http or https with a host.

@@ -12,6 +12,7 @@
 #include "features/chat/presentation/controllers/vote_live_results.h"
 #include "features/chat/presentation/widgets/camera/camera_broadcast_manager.h"
 #include "features/chat/presentation/widgets/music/music_link_cubit.h"
+#include "features/chat/presentation/widgets/music/music_share_action.h"
 #include "features/entry_dialog/dialog/data/entry_dialog_repo.h"
 
 #include "mpv_player.h"
@@ -150,6 +151,7 @@ RoomServices makeDesktopRoomServices()
     }
     services.cameras = cameras;
     services.music = DesktopMusicLinkCubit::instance();
+    music_share::installInComposer();
     services.votes = std::make_shared<DesktopVoteStore>();
     services.ui = std::make_shared<DesktopRoomUi>(log);
     services.generalSettings = std::make_shared<StoredGeneralSettings>();

@@ -16,7 +16,9 @@ void RoomDialogController::showAs(const QString& name, const QString& qmlFile, c
     if (m_shown)
         return;
     m_shown = true;
-    DialogRegistry::instance().registerDialog(name, viewUrl(qmlFile));
+    // Views of other modules come with their full "qrc:" address.
+    DialogRegistry::instance().registerDialog(
+        name, qmlFile.startsWith(QLatin1String("qrc:")) ? QUrl(qmlFile) : viewUrl(qmlFile));
     connect(&NavigationService::instance(), &NavigationService::dialogsClosed, this, &RoomDialogController::dismissed);
     QVariantMap properties = extra;
     properties.insert(QStringLiteral("dialog"), QVariant::fromValue<QObject*>(this));

@@ -15,6 +15,8 @@ import Morvex.ChatControllers
 import Morvex.Setting
 import Morvex.RoomCamera
 import Morvex.RoomMusic
+import Morvex.MediaFrame
+import Morvex.EntryEffect
 
 Rectangle {
     id: root
@@ -324,6 +326,13 @@ Rectangle {
                     }
                     // qmllint enable unqualified
 
+                    // The room's entry effects play over its messages and let the pointer through.
+                    ProfileEntryEffectBackground {
+                        objectName: "entryEffectLayer"
+                        anchors.fill: parent
+                        visible: roomView.tabs.currentIndex === 0
+                    }
+
                     // The shared players of the public room float here, over its messages, under
                     // the room tab only.
                     Item {
@@ -334,14 +343,23 @@ Rectangle {
                         RoomMusicHost {
                             id: roomMusic
                         }
-                        MusicFloatingPlayer {
-                            objectName: "roomMusicPlayer"
-                            model: roomMusic.model
-                            visible: roomMusic.shown
-                            anchors.right: parent.right
-                            anchors.rightMargin: 12
-                            y: 8
+                        // A new music starts its frame at its first place again.
+                        // qmllint disable unqualified
+                        Loader {
+                            anchors.fill: parent
+                            active: roomMusic.shown
+                            sourceComponent: DesktopDraggableMediaItem {
+                                initialTop: 8
+                                initialRight: 12
+                                fixedWidth: 48
+                                fixedHeight: 40
+                                MusicFloatingPlayer {
+                                    objectName: "roomMusicPlayer"
+                                    model: roomMusic.model
+                                }
+                            }
                         }
+                        // qmllint enable unqualified
                     }
 
                     // Text stopped: the held-back count and the control that enables the text.

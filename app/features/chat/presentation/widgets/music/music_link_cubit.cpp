@@ -72,16 +72,21 @@ DesktopMusicLinkCubit::DesktopMusicLinkCubit(std::shared_ptr<RealChatRepo> repo,
 
 DesktopMusicLinkCubit::~DesktopMusicLinkCubit() = default;
 
+std::shared_ptr<RealChatRepo> sharedMediaChatRepo(const QString& holder)
+{
+    try {
+        return appServiceLocator().get<RealChatRepo>();
+    } catch (const std::exception& e) {
+        consolePrint(holder + QStringLiteral(" has no chat connection: ") + QString::fromUtf8(e.what()));
+    }
+    return nullptr;
+}
+
 std::shared_ptr<DesktopMusicLinkCubit> DesktopMusicLinkCubit::instance()
 {
     auto& slot = instanceSlot();
     if (!slot) {
-        std::shared_ptr<RealChatRepo> repo;
-        try {
-            repo = appServiceLocator().get<RealChatRepo>();
-        } catch (const std::exception& e) {
-            consolePrint(QStringLiteral("Shared music has no chat connection: ") + QString::fromUtf8(e.what()));
-        }
+        const std::shared_ptr<RealChatRepo> repo = sharedMediaChatRepo(QStringLiteral("Shared music"));
         slot = std::make_shared<DesktopMusicLinkCubit>(repo, repo ? std::make_shared<ServiceManager>(repo) : nullptr);
     }
     return slot;

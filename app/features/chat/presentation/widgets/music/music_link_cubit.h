@@ -15,6 +15,10 @@
 class RealChatRepo;
 class ServiceManager;
 
+// The service locator's socket owner, for a shared-media holder built on first use; null, with a
+// console line naming the holder, when there is none.
+std::shared_ptr<RealChatRepo> sharedMediaChatRepo(const QString& holder);
+
 class DesktopMusicLinkCubit : public QObject, public MusicLinkCubit {
     Q_OBJECT
 public:

@@ -6,6 +6,8 @@
 #include "features/chat/data/session/room_session.h"
 #include "features/chat/presentation/bloc/chat_bloc.h"
 #include "features/chat/presentation/bloc/room_context.h"
+#include "features/chat/presentation/controllers/speaker_cubit.h"
+#include "features/chat/presentation/controllers/volume_bloc.h"
 #include "features/chat/presentation/widgets/music/mpv_music_audio_player.h"
 #include "features/chat/presentation/widgets/music/music_floating_controller.h"
 #include "features/chat/presentation/widgets/music/music_floating_model.h"
@@ -107,8 +109,28 @@ void RoomMusicHost::follow()
         if (bloc)
             bloc->serviceManager().shareMusic(payload, isMeeting);
     };
+    h.usernameOf = [](bool isMeeting, const QString& userId) -> std::optional<QString> {
+        const auto& session = RoomSession::instance();
+        for (const RemoteUser& user : isMeeting ? session.meetingJoinedUsers : session.joinedUsers) {
+            if (user.id == userId)
+                return user.username;
+        }
+        return std::nullopt;
+    };
+    // The owner's avatar pulses through the room's speaking levels, keyed by user name.
+    QPointer<VolumeBloc> volume = m_bloc->volumeBloc();
+    h.volumeChange = [volume](const QString& username, double level) {
+        if (volume)
+            volume->add(VolumeChange{username, level});
+    };
+    SpeakerCubit* speaker = m_bloc->speakerCubit();
     auto controller = std::make_unique<MusicFloatingController>(playerFactory()(), m_cubit, std::move(h),
-                                                                m_cubit->widgetMusicState(), false);
+                                                                m_cubit->widgetMusicState(),
+                                                                speaker && speaker->isMuted());
+    if (speaker) {
+        MusicFloatingController* logic = controller.get();
+        connect(speaker, &BlocBase::stateChanged, logic, [logic, speaker] { logic->setSpeakerOff(speaker->isMuted()); });
+    }
     m_model = std::make_unique<MusicFloatingModel>(this);
     m_model->setMainColor(m_bloc->background1Color);
     m_model->attach(std::move(controller), m_cubit);

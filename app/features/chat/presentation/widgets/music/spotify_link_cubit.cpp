@@ -1,6 +1,7 @@
 #include "features/chat/presentation/widgets/music/spotify_link_cubit.h"
 
 #include "core/functions/console.h"
+#include "features/chat/presentation/widgets/music/music_link_cubit.h"
 #include "features/chat/data/service_manager/service_manager.h"
 #include "features/chat/data/socket/real_chat_repo.h"
 
@@ -24,6 +25,31 @@ SpotifyLinkCubit::SpotifyLinkCubit(std::shared_ptr<RealChatRepo> repo, std::shar
        [this](const QJsonValue& p) { apply(p, true, Kind::SpotifyLinkInitial); });
     on(QStringLiteral("meeting-spotify-paused"), [this](const QJsonValue& p) { apply(p, true, Kind::SpotifyPaused); });
     on(QStringLiteral("meeting-mic-off"), [this](const QJsonValue&) { closePlayer(true); });
+}
+
+namespace {
+
+std::shared_ptr<SpotifyLinkCubit>& instanceSlot()
+{
+    static std::shared_ptr<SpotifyLinkCubit> slot;
+    return slot;
+}
+
+} // namespace
+
+std::shared_ptr<SpotifyLinkCubit> SpotifyLinkCubit::instance()
+{
+    auto& slot = instanceSlot();
+    if (!slot) {
+        const std::shared_ptr<RealChatRepo> repo = sharedMediaChatRepo(QStringLiteral("The shared track"));
+        slot = std::make_shared<SpotifyLinkCubit>(repo, repo ? std::make_shared<ServiceManager>(repo) : nullptr);
+    }
+    return slot;
+}
+
+void SpotifyLinkCubit::setInstance(std::shared_ptr<SpotifyLinkCubit> cubit)
+{
+    instanceSlot() = std::move(cubit);
 }
 
 void SpotifyLinkCubit::apply(const QJsonValue& payload, bool isMeeting, Kind kind)

@@ -34,6 +34,10 @@ public:
     SpotifyLinkCubit(std::shared_ptr<RealChatRepo> repo, std::shared_ptr<ServiceManager> services,
                      QObject* parent = nullptr);
 
+    // The app-wide holder; built on first use from the service locator's socket owner.
+    static std::shared_ptr<SpotifyLinkCubit> instance();
+    static void setInstance(std::shared_ptr<SpotifyLinkCubit> cubit);
+
     // Each state is a copy: a later change never rewrites a state already handed out.
     const SpotifyStateModel& spotifyState() const { return m_state; }
     Kind kind() const { return m_kind; }

@@ -59,7 +59,7 @@ bool YoutubeSite::isHome(const QString& urlText) const
 bool YoutubeSite::containsWatchPage(const QString& urlText) const
 {
     const QRegularExpression pattern(QStringLiteral("(www\\.|m\\.)?") + QRegularExpression::escape(m_domain)
-                                     + QStringLiteral("/watch\\?v=[A-Za-z0-9_-]+"));
+                                     + QStringLiteral("(:[0-9]+)?/watch\\?v=[A-Za-z0-9_-]+"));
     return pattern.match(urlText).hasMatch();
 }
 
@@ -77,4 +77,13 @@ std::optional<QString> YoutubeSite::videoId(const QString& urlText) const
 bool YoutubeSite::isShareableWatchUrl(const QString& urlText) const
 {
     return videoId(urlText).has_value();
+}
+
+QUrl YoutubeSite::embedUrl(const QString& videoId, bool autoplay) const
+{
+    QUrl url = m_home;
+    url.setPath(QStringLiteral("/embed/") + videoId);
+    url.setQuery(autoplay ? QStringLiteral("autoplay=1") : QString());
+    url.setFragment(QString());
+    return url;
 }

@@ -25,14 +25,16 @@ public:
     bool allowsNavigation(const QUrl& url) const;
     // The site's "www" host or bare domain with an empty or "/" path.
     bool isHome(const QString& urlText) const;
-    // An optional "www." or "m." prefix, the domain, "/watch?v=" and a video id of letters, digits,
-    // "_" and "-", found anywhere in the text.
+    // An optional "www." or "m." prefix, the domain (with a port when the site has one), "/watch?v="
+    // and a video id of letters, digits, "_" and "-", found anywhere in the text.
     bool containsWatchPage(const QString& urlText) const;
     // A watch page of this site that may be shared or played: an http(s) address on an allowed
     // host whose path is "/watch" with a valid "v".
     bool isShareableWatchUrl(const QString& urlText) const;
     // The video id of a shareable watch address; nothing otherwise.
     std::optional<QString> videoId(const QString& urlText) const;
+    // The site's embeddable player of that video.
+    QUrl embedUrl(const QString& videoId, bool autoplay) const;
 
 private:
     QString m_domain;

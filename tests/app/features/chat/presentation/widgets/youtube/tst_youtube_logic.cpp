@@ -76,6 +76,8 @@ private slots:
         QTest::newRow("name inside another host") << "https://vids.test.evil.example/watch?v=abc" << false << false << false;
         QTest::newRow("name in the path") << "https://evil.example/vids.test/watch?v=abc" << false << true << false;
         QTest::newRow("look-alike host") << "https://notvids.test/watch?v=abc" << false << true << false;
+        QTest::newRow("with a port") << "http://vids.test:8080/watch?v=abc" << true << true << true;
+        QTest::newRow("port without digits") << "http://vids.test:/watch?v=abc" << true << false << true;
         QTest::newRow("other scheme") << "file://www.vids.test/watch?v=abc" << false << true << false;
     }
     void siteRules()
