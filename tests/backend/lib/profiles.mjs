@@ -244,7 +244,7 @@ export function install(ctx) {
 
   const addComment = (req) => {
     const body = String(req.body?.body ?? "");
-    if (!body.trim()) throw new HttpError(400, "empty comment", { ok: false });
+    if (!body) throw new HttpError(400, "empty comment", { ok: false });
     const by = viewerOf(ctx, req);
     const comment = {
       _id: newId(ctx, "cmt"),
