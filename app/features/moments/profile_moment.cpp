@@ -3,14 +3,58 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 
+#include <cstring>
+
 namespace moments_read {
+
+namespace {
+
+// Qt's parser reads 3.0 as the integer 3; the server's numbers with a fraction or an exponent are
+// kept apart by turning each such literal into the text it was written as, so that counts read
+// only true integers and ids keep their written form.
+QByteArray quoteFractionalNumbers(const QByteArray& in)
+{
+    QByteArray out;
+    out.reserve(in.size() + 16);
+    bool inString = false;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const char c = in.at(i);
+        if (inString) {
+            out += c;
+            if (c == '\\' && i + 1 < in.size())
+                out += in.at(++i);
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            out += c;
+            continue;
+        }
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            qsizetype end = i;
+            while (end < in.size() && in.at(end) != '\0' && std::strchr("+-0123456789.eE", in.at(end)))
+                ++end;
+            const QByteArray token = in.mid(i, end - i);
+            const bool fractional = token.contains('.') || token.contains('e') || token.contains('E');
+            out += fractional ? '"' + token + '"' : token;
+            i = end - 1;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
 
 QJsonObject decodeBody(const QByteArray& body)
 {
     if (body.trimmed().isEmpty())
         return {};
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(quoteFractionalNumbers(body), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return {};
     return doc.object();
@@ -36,8 +80,7 @@ QString asText(const QJsonValue& value)
 qint64 toInt(const QJsonValue& value)
 {
     if (value.isDouble()) {
-        // Qt reads 3.0 and 3 alike; integral numbers count as integers, anything with a fraction
-        // is not an integer and its text does not parse.
+        // Answers reach here through decodeBody, which leaves only integer literals as numbers.
         const double d = value.toDouble();
         const qint64 i = value.toInteger();
         return double(i) == d ? i : 0;

@@ -14,10 +14,10 @@
 #include <optional>
 
 namespace moments_read {
-// An answer body as an object: blank, non-JSON or non-object text gives an empty object.
+// An answer body as an object: blank, non-JSON or non-object text gives an empty object. Numbers
+// written with a fraction or an exponent (3.0, 1e3) are read as their written text.
 QJsonObject decodeBody(const QByteArray& body);
-// An integer, or integral text; every other value (3.0 included, which is not an integer on the
-// wire) gives 0.
+// An integer, or integral text; every other value gives 0 (3.0 too: decodeBody keeps it as text).
 qint64 toInt(const QJsonValue& value);
 // The Arabic failure text of an answer: "msg"."ar", "msg_ar", "error", a text "data", else "".
 QString extractMessage(const QJsonObject& answer);
