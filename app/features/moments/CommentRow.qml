@@ -132,6 +132,8 @@ Item {
                             wrapMode: Text.Wrap
                             textFormat: Text.StyledText
                             horizontalAlignment: Text.AlignRight
+                            // Right-aligned Arabic whatever the window's direction.
+                            LayoutMirroring.enabled: false
                             color: "#1E293B"
                             text: (row.recipient !== ""
                                    ? "<b><font color=\"" + row.color1 + "\">" + MomentFormat.escaped(row.recipient) + "، </font></b>" : "")

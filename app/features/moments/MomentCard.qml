@@ -124,6 +124,8 @@ Rectangle {
             wrapMode: Text.Wrap
             color: "#0F172A"
             horizontalAlignment: Text.AlignRight
+            // Right-aligned Arabic whatever the window's direction.
+            LayoutMirroring.enabled: false
             Layout.fillWidth: true
         }
 

@@ -42,7 +42,7 @@ Popup {
             ToolButton {
                 objectName: "commentsBack"
                 anchors.verticalCenter: parent.verticalCenter
-                anchors.right: parent.right
+                anchors.left: parent.left
                 icon.source: "icons/arrow_back.svg"
                 icon.color: "transparent"
                 transform: Scale { xScale: -1; origin.x: 20 }
@@ -67,6 +67,8 @@ Popup {
                     text: root.controller ? root.controller.moment.text : ""
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignRight
+                    // Right-aligned Arabic whatever the window's direction.
+                    LayoutMirroring.enabled: false
                     Layout.fillWidth: true
                     Layout.margins: 12
                 }
@@ -150,6 +152,8 @@ Popup {
                     Layout.fillWidth: true
                     placeholderText: root.controller ? root.controller.hint : ""
                     horizontalAlignment: TextInput.AlignRight
+                    // Right-aligned Arabic whatever the window's direction.
+                    LayoutMirroring.enabled: false
                     text: root.controller ? root.controller.text : ""
                     onTextChanged: if (root.controller && text !== root.controller.text) root.controller.text = text
                     onAccepted: root.controller.send()
@@ -185,6 +189,8 @@ Popup {
             width: parent.width
             wrapMode: TextEdit.Wrap
             horizontalAlignment: TextEdit.AlignRight
+            // Right-aligned Arabic whatever the window's direction.
+            LayoutMirroring.enabled: false
         }
         footer: DialogButtonBox {
             Button { text: "إلغاء"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }

@@ -21,12 +21,12 @@ Item {
     property color fontColor: "#000000"
     property bool isGlobal: false
     property Item viewport: null
-    readonly property alias controller: feed
+    readonly property alias controller: feedController
 
     implicitHeight: column.implicitHeight
 
     MomentsFeedController {
-        id: feed
+        id: feedController
         memberId: root.memberId
         roomId: root.roomId
         token: root.token
@@ -36,9 +36,9 @@ Item {
         profileData: root.profileData
         onWarningWanted: (targetRoomId, ownerUserId) => warningDialog.ask(targetRoomId, ownerUserId)
     }
-    Component.onCompleted: feed.start()
+    Component.onCompleted: feedController.start()
 
-    function openPublish() { pages.openPublish(feed.openPublish()) }
+    function openPublish() { pages.openPublish(feedController.openPublish()) }
 
     ColumnLayout {
         id: column
@@ -47,7 +47,7 @@ Item {
 
         BusyIndicator {
             objectName: "momentsLoading"
-            visible: feed.loading
+            visible: feedController.loading
             running: visible
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 24
@@ -56,12 +56,12 @@ Item {
 
         ColumnLayout {
             objectName: "momentsError"
-            visible: !feed.loading && feed.loadError !== ""
+            visible: !feedController.loading && feedController.loadError !== ""
             Layout.fillWidth: true
             Layout.topMargin: 24
             spacing: 8
             Label {
-                text: feed.loadError
+                text: feedController.loadError
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
@@ -70,14 +70,14 @@ Item {
                 objectName: "momentsRetry"
                 text: "إعادة المحاولة"
                 Layout.alignment: Qt.AlignHCenter
-                onClicked: feed.reload()
+                onClicked: feedController.reload()
             }
         }
 
         MomentsEmptyState {
             objectName: "momentsEmpty"
-            visible: !feed.loading && feed.loadError === "" && cards.count === 0
-            canPublish: feed.canPublish
+            visible: !feedController.loading && feedController.loadError === "" && cards.count === 0
+            canPublish: feedController.canPublish
             isGlobal: root.isGlobal
             Layout.fillWidth: true
             onPublish: root.openPublish()
@@ -85,7 +85,7 @@ Item {
 
         Button {
             objectName: "momentsPublish"
-            visible: !feed.loading && feed.canPublish && cards.count > 0
+            visible: !feedController.loading && feedController.canPublish && cards.count > 0
             Layout.alignment: Qt.AlignRight
             icon.source: "icons/add_photo.svg"
             icon.color: root.color1
@@ -96,15 +96,15 @@ Item {
 
         Repeater {
             id: cards
-            model: feed.loading ? null : feed.moments
+            model: feedController.loading ? null : feedController.moments
             delegate: MomentCard {
                 Layout.fillWidth: true
-                feed: feed
+                feed: feedController
                 viewport: root.viewport
                 color1: root.color1
                 color2: root.color2
-                onCommentsWanted: pages.openComments(feed.openComments(momentId))
-                onImageWanted: (index) => pages.openViewer(feed.imagesOf(momentId), index)
+                onCommentsWanted: pages.openComments(feedController.openComments(momentId))
+                onImageWanted: (index) => pages.openViewer(feedController.imagesOf(momentId), index)
                 onMenuChosen: (action) => root.menuAction(momentId, action)
             }
         }
@@ -112,19 +112,19 @@ Item {
 
     function menuAction(momentId, action) {
         if (action === "download") {
-            const choices = feed.downloadChoices(momentId)
+            const choices = feedController.downloadChoices(momentId)
             if (choices.length === 1)
-                feed.saveImage(choices[0])
+                feedController.saveImage(choices[0])
             else if (choices.length > 1)
                 imageChoice.ask(choices)
         } else if (action === "edit") {
-            pages.openPublish(feed.openEdit(momentId))
+            pages.openPublish(feedController.openEdit(momentId))
         } else if (action === "delete") {
             confirmDelete.ask(momentId, false)
         } else if (action === "delete_warning") {
             confirmDelete.ask(momentId, true)
         } else if (action === "report") {
-            feed.report(momentId)
+            feedController.report(momentId)
         }
     }
 
@@ -132,7 +132,7 @@ Item {
         id: pages
         color1: root.color1
         color2: root.color2
-        feed: feed
+        feed: feedController
     }
 
     Dialog {
@@ -150,7 +150,7 @@ Item {
             Button { text: "إلغاء"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button { objectName: "momentDeleteConfirm"; text: "حذف"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
-        onAccepted: warn ? feed.deleteMomentAndWarn(momentId) : feed.deleteMoment(momentId)
+        onAccepted: warn ? feedController.deleteMomentAndWarn(momentId) : feedController.deleteMoment(momentId)
     }
 
     Dialog {
@@ -170,6 +170,8 @@ Item {
             width: parent.width
             placeholderText: "اكتب الرسالة التحذيرية"
             horizontalAlignment: TextEdit.AlignRight
+            // Right-aligned Arabic whatever the window's direction.
+            LayoutMirroring.enabled: false
             wrapMode: TextEdit.Wrap
         }
         footer: DialogButtonBox {
@@ -180,7 +182,7 @@ Item {
                 onClicked: {
                     if (warningField.text.trim() === "")
                         return
-                    feed.sendWarning(warningDialog.targetRoomId, warningDialog.ownerUserId, warningField.text)
+                    feedController.sendWarning(warningDialog.targetRoomId, warningDialog.ownerUserId, warningField.text)
                     warningDialog.close()
                 }
             }
@@ -198,9 +200,8 @@ Item {
         height: Math.min(parent.height * 0.65, implicitHeight)
         modal: true
         title: "اختر الصورة"
-        LayoutMirroring.enabled: true
-        LayoutMirroring.childrenInherit: true
         GridView {
+            LayoutMirroring.enabled: true
             anchors.fill: parent
             implicitHeight: Math.ceil(imageChoice.paths.length / 2) * cellHeight
             cellWidth: width / 2
@@ -213,10 +214,10 @@ Item {
                 MomentImage {
                     anchors.fill: parent
                     anchors.margins: 4
-                    source: feed.mediaUrl(modelData)
+                    source: feedController.mediaUrl(modelData)
                 }
                 TapHandler {
-                    onTapped: { imageChoice.close(); feed.saveImage(modelData) }
+                    onTapped: { imageChoice.close(); feedController.saveImage(modelData) }
                 }
             }
         }

@@ -99,6 +99,8 @@ Popup {
                     font.pixelSize: 24
                     wrapMode: TextEdit.Wrap
                     horizontalAlignment: TextEdit.AlignRight
+                    // Right-aligned Arabic whatever the window's direction.
+                    LayoutMirroring.enabled: false
                     background: null
                     text: root.controller ? root.controller.text : ""
                     onTextChanged: if (root.controller && text !== root.controller.text) root.controller.text = text
@@ -176,9 +178,9 @@ Popup {
         width: Math.min(340, parent.width - 32)
         modal: true
         title: "نشر اللحظة"
-        LayoutMirroring.enabled: true
-        LayoutMirroring.childrenInherit: true
         ColumnLayout {
+            LayoutMirroring.enabled: true
+            LayoutMirroring.childrenInherit: true
             width: parent.width
             spacing: 0
             Repeater {

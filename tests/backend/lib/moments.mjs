@@ -4,7 +4,8 @@
 // through /__test/moments.
 
 let nextId = 1;
-const newId = (prefix) => `${prefix}${nextId++}`;
+// Generated ids never look like the ones tests seed ("m1", "c1").
+const newId = (prefix) => `${prefix}-n${nextId++}`;
 
 function textOf(v) {
   return v === undefined || v === null ? "" : String(v);
