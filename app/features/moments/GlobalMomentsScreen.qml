@@ -46,7 +46,7 @@ Rectangle {
             contentHeight: feedView.implicitHeight + 24
             clip: true
             ScrollBar.vertical: ScrollBar {}
-            MomentsFeed {
+            ProfileMomentsSection {
                 id: feedView
                 x: 12
                 y: 12

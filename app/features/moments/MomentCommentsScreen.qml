@@ -43,9 +43,9 @@ Popup {
                 objectName: "commentsBack"
                 anchors.verticalCenter: parent.verticalCenter
                 anchors.left: parent.left
-                icon.source: "icons/arrow_back.svg"
+                // The page reads right to left: back points to the right.
+                icon.source: "icons/arrow_forward.svg"
                 icon.color: "transparent"
-                transform: Scale { xScale: -1; origin.x: 20 }
                 onClicked: root.close()
             }
             Label { anchors.centerIn: parent; text: "التعليقات"; font.bold: true; font.pixelSize: 18; color: "#0F172A" }

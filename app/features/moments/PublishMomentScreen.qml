@@ -43,10 +43,10 @@ Popup {
             Layout.margins: 8
             ToolButton {
                 objectName: "publishBack"
-                icon.source: "icons/arrow_back.svg"
+                // The page reads right to left: back points to the right.
+                icon.source: "icons/arrow_forward.svg"
                 icon.color: "transparent"
                 onClicked: root.close()
-                transform: Scale { xScale: -1; origin.x: 20 }
             }
             Label {
                 text: root.controller && root.controller.editing ? "تعديل اللحظة" : "نشر لحظة"

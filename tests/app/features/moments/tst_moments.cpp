@@ -598,10 +598,22 @@ private slots:
         QTRY_COMPARE(quick_probe::shown(root, "publishText")->property("text").toString(), QStringLiteral("يوم جميل"));
         QTest::qWait(300);
         QVERIFY(window->grabWindow().save(quick_probe::screensDir() + "/moments_publish_" + tag + ".png"));
-        QQuickItem* publishBack = quick_probe::shown(root, "publishBack");
-        QTest::mouseClick(window, Qt::LeftButton, {}, publishBack->mapToScene(QPointF(publishBack->width() / 2, publishBack->height() / 2)).toPoint());
+        // Publish through the page: the visibility choice, then the two pictures go as files.
+        QQuickItem* publish = quick_probe::shown(root, "publishButton");
+        QTest::mouseClick(window, Qt::LeftButton, {}, publish->mapToScene(QPointF(publish->width() / 2, publish->height() / 2)).toPoint());
+        QTRY_VERIFY(quick_probe::shown(root, "visibility_public"));
+        QTest::qWait(300); // the dialog's opening transition
+        QVERIFY(window->grabWindow().save(quick_probe::screensDir() + "/moments_visibility_" + tag + ".png"));
+        QQuickItem* pub = quick_probe::shown(root, "visibility_public");
+        QTest::mouseClick(window, Qt::LeftButton, {}, pub->mapToScene(QPointF(pub->width() / 2, pub->height() / 2)).toPoint());
+        QTRY_COMPARE(received("create").size(), 1);
+        const QJsonObject sent = received("create").at(0).toObject();
+        QCOMPARE(sent.value("params").toObject().value("id").toString(), QStringLiteral("mem-viewer"));
+        QCOMPARE(sent.value("fields").toObject(), o(R"({"text":"يوم جميل","visibility":"public"})"));
+        QCOMPARE(sent.value("files").toArray().size(), 2);
+        QCOMPARE(sent.value("files").toArray().at(1).toObject().value("name").toString(), QStringLiteral("x.png"));
         QTRY_VERIFY(!quick_probe::shown(root, "publishButton"));
-        QCOMPARE(received("create").size(), 0);
+        QCOMPARE(m_toasts.last(), QStringLiteral("تم نشر اللحظة"));
     }
 
     void cleanup() { MainUserSession::resetForTests(); }

@@ -20,6 +20,9 @@ Item {
     property color color2: "#90CAF9"
     property color fontColor: "#000000"
     property bool isGlobal: false
+    property alias globalMode: root.isGlobal
+    // The scrolling page around the feed, against which cards measure how much of them is seen;
+    // the nearest scrolling ancestor when not given.
     property Item viewport: null
     readonly property alias controller: feedController
 
@@ -36,7 +39,17 @@ Item {
         profileData: root.profileData
         onWarningWanted: (targetRoomId, ownerUserId) => warningDialog.ask(targetRoomId, ownerUserId)
     }
-    Component.onCompleted: feedController.start()
+    Component.onCompleted: {
+        if (!viewport) {
+            for (let p = parent; p; p = p.parent) {
+                if (p.contentY !== undefined) {
+                    viewport = p
+                    break
+                }
+            }
+        }
+        feedController.start()
+    }
 
     function openPublish() { pages.openPublish(feedController.openPublish()) }
 
