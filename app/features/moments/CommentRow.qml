@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -49,32 +50,31 @@ Item {
         id: content
         x: row.LayoutMirroring.enabled ? 12 : 12 + (row.isBranch ? 38 : 0)
         width: row.width - 24 - (row.isBranch ? 38 : 0)
-        implicitHeight: loader.implicitHeight
-        Loader {
-            id: loader
-            width: parent.width
-            sourceComponent: row.kind === "toggle" ? toggle : row.kind === "spinner" ? spinner : comment
-        }
-    }
+        implicitHeight: row.kind === "toggle" ? toggleButton.implicitHeight
+                      : row.kind === "spinner" ? 24 : commentBlock.implicitHeight
 
-    Component {
-        id: toggle
         Button {
+            id: toggleButton
             objectName: "threadToggle"
+            visible: row.kind === "toggle"
+            anchors.left: parent.left
             flat: true
             text: row.label
             icon.source: row.expanded ? "icons/collapse.svg" : "icons/expand.svg"
             icon.color: "transparent"
             onClicked: row.controller.toggleReplies(row.rootId)
         }
-    }
-    Component {
-        id: spinner
-        BusyIndicator { implicitWidth: 24; implicitHeight: 24; running: true }
-    }
-    Component {
-        id: comment
+        BusyIndicator {
+            visible: row.kind === "spinner"
+            anchors.left: parent.left
+            running: visible
+            width: 24
+            height: 24
+        }
         RowLayout {
+            id: commentBlock
+            visible: row.kind === "comment" || row.kind === "reply"
+            width: parent.width
             spacing: 8
             Rectangle {
                 readonly property int r: row.kind === "reply" ? 17 : 20

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -14,8 +15,9 @@ Rectangle {
     property color color1: "#1E88E5"
     property color color2: "#90CAF9"
     property color fontColor: "#000000"
-    // Runs on the back arrow; without it the page shows no back arrow of its own.
-    property var onBack: null
+    // With a back action of its holder the page shows its own back arrow, which sends back().
+    property bool hasBack: false
+    signal back()
     readonly property alias feed: feedView
 
     color: "#F1F5F9"
@@ -29,12 +31,12 @@ Rectangle {
             color: "white"
             ToolButton {
                 objectName: "globalMomentsBack"
-                visible: typeof root.onBack === "function"
+                visible: root.hasBack
                 anchors.verticalCenter: parent.verticalCenter
                 anchors.left: parent.left
                 icon.source: "icons/arrow_back.svg"
                 icon.color: "transparent"
-                onClicked: root.onBack()
+                onClicked: root.back()
             }
             Label { anchors.centerIn: parent; text: "اللحظات"; font.bold: true; font.pixelSize: 18; color: "#0F172A" }
         }

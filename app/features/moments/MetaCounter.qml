@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -7,6 +8,6 @@ RowLayout {
     property string iconSource
     property string count
     spacing: 4
-    Image { source: parent.iconSource; sourceSize: Qt.size(18, 18) }
+    Image { source: parent.iconSource; sourceSize.width: 18; sourceSize.height: 18 }
     Label { objectName: "metaCount"; text: parent.count; color: "#334155" }
 }

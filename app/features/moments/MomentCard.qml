@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -108,6 +109,7 @@ Rectangle {
                     Repeater {
                         model: card.menuActions
                         MenuItem {
+                            required property string modelData
                             objectName: "momentMenu_" + modelData
                             text: card.menuLabels[modelData]
                             onTriggered: card.menuChosen(modelData)
@@ -129,35 +131,29 @@ Rectangle {
             Layout.fillWidth: true
         }
 
-        Loader {
-            active: card.images.length > 0
-            visible: active
+        MomentImage {
+            objectName: "momentSingleImage"
+            visible: card.images.length === 1
             Layout.fillWidth: true
-            sourceComponent: card.images.length === 1 ? single : grid
+            implicitHeight: 260
+            source: card.images.length === 1 ? card.images[0] : ""
+            TapHandler { onTapped: card.imageWanted(0) }
         }
-        Component {
-            id: single
-            MomentImage {
-                objectName: "momentSingleImage"
-                implicitHeight: 260
-                source: card.images[0]
-                TapHandler { onTapped: card.imageWanted(0) }
-            }
-        }
-        Component {
-            id: grid
-            Grid {
-                columns: 2
-                spacing: 8
-                Repeater {
-                    model: card.images
-                    MomentImage {
-                        objectName: "momentGridImage"
-                        width: (card.width - 24 - 8) / 2
-                        height: width
-                        source: modelData
-                        TapHandler { onTapped: card.imageWanted(index) }
-                    }
+        Grid {
+            visible: card.images.length > 1
+            columns: 2
+            spacing: 8
+            Repeater {
+                model: card.images.length > 1 ? card.images : []
+                MomentImage {
+                    id: gridTile
+                    required property string modelData
+                    required property int index
+                    objectName: "momentGridImage"
+                    width: (card.width - 24 - 8) / 2
+                    height: width
+                    source: modelData
+                    TapHandler { onTapped: card.imageWanted(gridTile.index) }
                 }
             }
         }
@@ -181,7 +177,7 @@ Rectangle {
                 onTapped: card.commentsWanted()
             }
             Item { Layout.fillWidth: true }
-            Image { source: "icons/eye.svg"; sourceSize: Qt.size(18, 18) }
+            Image { source: "icons/eye.svg"; sourceSize.width: 18; sourceSize.height: 18 }
             Label { objectName: "momentViews"; text: card.viewsText; color: "#64748B" }
         }
     }

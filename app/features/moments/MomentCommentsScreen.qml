@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -132,7 +133,7 @@ Popup {
                 RowLayout {
                     anchors.fill: parent
                     anchors.margins: 8
-                    Image { source: "icons/reply.svg"; sourceSize: Qt.size(18, 18) }
+                    Image { source: "icons/reply.svg"; sourceSize.width: 18; sourceSize.height: 18 }
                     ColumnLayout {
                         spacing: 0
                         Layout.fillWidth: true
@@ -164,7 +165,7 @@ Popup {
                     implicitHeight: 46
                     background: Rectangle { radius: 23; color: root.controller && root.controller.viewerHasFile ? root.color1 : "#CBD5E1" }
                     contentItem: Item {
-                        Image { anchors.centerIn: parent; visible: !(root.controller && root.controller.sending); source: "icons/arrow_up.svg"; sourceSize: Qt.size(22, 22) }
+                        Image { anchors.centerIn: parent; visible: !(root.controller && root.controller.sending); source: "icons/arrow_up.svg"; sourceSize.width: 22; sourceSize.height: 22 }
                         BusyIndicator { anchors.centerIn: parent; width: 22; height: 22; visible: root.controller && root.controller.sending; running: visible }
                     }
                     onClicked: root.controller.send()
@@ -193,8 +194,8 @@ Popup {
             LayoutMirroring.enabled: false
         }
         footer: DialogButtonBox {
-            Button { text: "إلغاء"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { objectName: "commentEditSave"; text: "حفظ"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { text: "إلغاء"; onClicked: editDialog.reject() }
+            Button { objectName: "commentEditSave"; text: "حفظ"; onClicked: editDialog.accept() }
         }
         onAccepted: root.controller.edit(commentId, editField.text)
     }

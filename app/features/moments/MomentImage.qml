@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 
@@ -33,8 +34,8 @@ Rectangle {
         anchors.centerIn: parent
         width: root.dark ? 50 : 28
         height: width
-        visible: image.status === Image.Error || (image.source.toString() === "" && !root.dark)
+        visible: image.status === Image.Error || (String(image.source) === "" && !root.dark)
         source: root.dark ? "icons/broken_image.svg" : "icons/broken_image_grey.svg"
-        sourceSize: Qt.size(width, height)
+        sourceSize.width: width; sourceSize.height: height
     }
 }

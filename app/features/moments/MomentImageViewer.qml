@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 
@@ -30,6 +31,7 @@ Popup {
             model: root.images
             Flickable {
                 id: zoom
+                required property string modelData
                 contentWidth: width * scaleBox.scale
                 contentHeight: height * scaleBox.scale
                 interactive: scaleBox.scale > 1
@@ -45,7 +47,7 @@ Popup {
                         anchors.fill: parent
                         dark: true
                         fillMode: Image.PreserveAspectFit
-                        source: root.feed ? root.feed.mediaUrl(modelData) : ""
+                        source: root.feed ? root.feed.mediaUrl(zoom.modelData) : ""
                     }
                 }
                 PinchHandler {
@@ -62,6 +64,8 @@ Popup {
 
     RoundButton {
         objectName: "momentViewerClose"
+        // Top right in both directions.
+        LayoutMirroring.enabled: false
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.topMargin: 8

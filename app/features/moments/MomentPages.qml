@@ -13,14 +13,14 @@ Item {
 
     function openComments(controller) {
         if (controller)
-            commentsPage.createObject(Overlay.overlay, { controller: controller, color1: color1, color2: color2 }).open()
+            (commentsPage.createObject(Overlay.overlay, { controller: controller, color1: color1, color2: color2 }) as Popup).open()
     }
     function openPublish(controller) {
         if (controller)
-            publishPage.createObject(Overlay.overlay, { controller: controller, color1: color1 }).open()
+            (publishPage.createObject(Overlay.overlay, { controller: controller, color1: color1 }) as Popup).open()
     }
     function openViewer(images, index) {
-        viewerPage.createObject(Overlay.overlay, { images: images, initialIndex: index, feed: feed }).open()
+        (viewerPage.createObject(Overlay.overlay, { images: images, initialIndex: index, feed: feed }) as Popup).open()
     }
 
     Component {

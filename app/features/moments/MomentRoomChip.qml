@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -17,7 +18,7 @@ Rectangle {
         anchors.leftMargin: 6
         anchors.rightMargin: 6
         spacing: 3
-        Image { source: "icons/room.svg"; sourceSize: Qt.size(12, 12) }
+        Image { source: "icons/room.svg"; sourceSize.width: 12; sourceSize.height: 12 }
         Label { text: root.name; elide: Text.ElideRight; font.pixelSize: 11; color: "#1565C0"; Layout.fillWidth: true }
     }
 }

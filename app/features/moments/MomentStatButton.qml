@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -12,21 +13,19 @@ AbstractButton {
     signal tapped()
     onClicked: tapped()
     implicitHeight: 34
-    implicitWidth: row.implicitWidth + 16
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
     background: Rectangle { radius: 17; color: root.down ? "#E2E8F0" : "#F1F5F9" }
-    contentItem: Item {
-        RowLayout {
-            id: row
-            anchors.centerIn: parent
-            spacing: 4
-            Item {
-                implicitWidth: 18
-                implicitHeight: 18
-                Image { anchors.fill: parent; visible: !root.busy; source: root.iconSource; sourceSize: Qt.size(18, 18) }
-                BusyIndicator { objectName: "statBusy"; anchors.fill: parent; visible: root.busy; running: visible }
-            }
-            Label { objectName: "statCount"; text: root.count; color: "#334155" }
-            Label { text: root.label; color: "#64748B"; font.pixelSize: 12 }
+    leftPadding: 8
+    rightPadding: 8
+    contentItem: RowLayout {
+        spacing: 4
+        Item {
+            implicitWidth: 18
+            implicitHeight: 18
+            Image { anchors.fill: parent; visible: !root.busy; source: root.iconSource; sourceSize.width: 18; sourceSize.height: 18 }
+            BusyIndicator { objectName: "statBusy"; anchors.fill: parent; visible: root.busy; running: visible }
         }
+        Label { objectName: "statCount"; text: root.count; color: "#334155" }
+        Label { text: root.label; color: "#64748B"; font.pixelSize: 12 }
     }
 }

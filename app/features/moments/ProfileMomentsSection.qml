@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -160,8 +161,8 @@ Item {
         title: warn ? "حذف اللحظة وإرسال تحذير" : "حذف اللحظة"
         Label { text: confirmDelete.warn ? "هل تريد حذف هذه اللحظة المخالفة؟" : "هل تريد حذف هذه اللحظة؟" }
         footer: DialogButtonBox {
-            Button { text: "إلغاء"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { objectName: "momentDeleteConfirm"; text: "حذف"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { text: "إلغاء"; onClicked: confirmDelete.reject() }
+            Button { objectName: "momentDeleteConfirm"; text: "حذف"; onClicked: confirmDelete.accept() }
         }
         onAccepted: warn ? feedController.deleteMomentAndWarn(momentId) : feedController.deleteMoment(momentId)
     }
@@ -188,7 +189,7 @@ Item {
             wrapMode: TextEdit.Wrap
         }
         footer: DialogButtonBox {
-            Button { text: "إلغاء"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: "إلغاء"; onClicked: warningDialog.reject() }
             Button {
                 objectName: "momentWarningSend"
                 text: "إرسال"
@@ -214,6 +215,7 @@ Item {
         modal: true
         title: "اختر الصورة"
         GridView {
+            id: choiceGrid
             LayoutMirroring.enabled: true
             anchors.fill: parent
             implicitHeight: Math.ceil(imageChoice.paths.length / 2) * cellHeight
@@ -222,20 +224,22 @@ Item {
             clip: true
             model: imageChoice.paths
             delegate: Item {
-                width: GridView.view.cellWidth
-                height: GridView.view.cellHeight
+                id: choice
+                required property string modelData
+                width: choiceGrid.cellWidth
+                height: choiceGrid.cellHeight
                 MomentImage {
                     anchors.fill: parent
                     anchors.margins: 4
-                    source: feedController.mediaUrl(modelData)
+                    source: feedController.mediaUrl(choice.modelData)
                 }
                 TapHandler {
-                    onTapped: { imageChoice.close(); feedController.saveImage(modelData) }
+                    onTapped: { imageChoice.close(); feedController.saveImage(choice.modelData) }
                 }
             }
         }
         footer: DialogButtonBox {
-            Button { text: "إغلاق"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: "إغلاق"; onClicked: imageChoice.reject() }
         }
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
@@ -115,10 +116,13 @@ Popup {
                     Repeater {
                         model: root.controller ? root.controller.tiles : []
                         MomentImage {
+                            id: tile
+                            required property string modelData
+                            required property int index
                             objectName: "publishTile"
                             Layout.fillWidth: true
                             Layout.preferredHeight: width
-                            source: modelData
+                            source: tile.modelData
                             RoundButton {
                                 objectName: "publishTileRemove"
                                 // The remove mark stays at the top-left corner in both directions.
@@ -132,7 +136,7 @@ Popup {
                                 icon.width: 14
                                 icon.height: 14
                                 background: Rectangle { radius: 13; color: "#99000000" }
-                                onClicked: root.controller.removeTile(index)
+                                onClicked: root.controller.removeTile(tile.index)
                             }
                         }
                     }
@@ -189,19 +193,22 @@ Popup {
                     { icon: "icons/globe.svg", title: "عام", sub: "تظهر في صفحة اللحظات لكل الغرف", value: "public" }
                 ]
                 ItemDelegate {
+                    id: choiceRow
+                    required property var modelData
+                    required property int index
                     objectName: "visibility_" + modelData.value
                     Layout.fillWidth: true
-                    onClicked: { visibilityDialog.close(); root.controller.publishWith(modelData.value) }
+                    onClicked: { visibilityDialog.close(); root.controller.publishWith(choiceRow.modelData.value) }
                     contentItem: RowLayout {
                         spacing: 10
-                        Image { source: modelData.icon; sourceSize: Qt.size(22, 22) }
+                        Image { source: choiceRow.modelData.icon; sourceSize.width: 22; sourceSize.height: 22 }
                         ColumnLayout {
                             spacing: 2
-                            Label { text: modelData.title; font.bold: true }
-                            Label { text: modelData.sub; color: "#64748B"; font.pixelSize: 12 }
+                            Label { text: choiceRow.modelData.title; font.bold: true }
+                            Label { text: choiceRow.modelData.sub; color: "#64748B"; font.pixelSize: 12 }
                         }
                     }
-                    Rectangle { visible: index === 0; anchors.bottom: parent.bottom; width: parent.width; height: 1; color: "#E2E8F0" }
+                    Rectangle { visible: choiceRow.index === 0; anchors.bottom: parent.bottom; width: parent.width; height: 1; color: "#E2E8F0" }
                 }
             }
         }

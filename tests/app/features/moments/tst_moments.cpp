@@ -522,7 +522,7 @@ private slots:
             "        userId: \"user-tok\"\n"
             "        color1: \"#6A1B9A\"\n"
             "        color2: \"#CE93D8\"\n"
-            "        onBack: function() {}\n"
+            "        hasBack: true\n"
             "    }\n"
             "}\n"));
         auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
