@@ -63,6 +63,7 @@ Q_IMPORT_QML_PLUGIN(Morvex_RoomComposerPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_EntryAccountsPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_RoomUsersPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_BilliardsPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_ProfilePlugin)
 
 namespace {
 

@@ -18,7 +18,6 @@ Popup {
     y: parent ? (parent.height - height) / 2 : 0
     padding: 18
     background: Rectangle { color: root.dialog.background; radius: 16 }
-    Component.onCompleted: open()
     onClosed: root.dialog.viewClosed()
 
     Connections {

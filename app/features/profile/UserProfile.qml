@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Morvex.Widgets
 import Morvex.Profile
+import Morvex.Moments
 
 // One member's profile: action bar, remaining time, picture with like level, details, counters,
 // "about" and the photo album. Shown as a room window's side panel, as a pushed page or as the
@@ -350,19 +351,62 @@ Rectangle {
                             height: 40
                             radius: 20
                             color: "#33ffffff"
-                            ProfileTabButton {
-                                objectName: "profileAlbumTab"
+                            Row {
                                 anchors.fill: parent
                                 anchors.margins: 4
-                                label: "ألبوم الصور"
-                                selected: ctrl.profileContentTab === 0
-                                onTapped: ctrl.setProfileContentTab(0)
+                                ProfileTabButton {
+                                    objectName: "profileAlbumTab"
+                                    width: parent.width / 2
+                                    height: parent.height
+                                    label: "ألبوم الصور"
+                                    selected: ctrl.profileContentTab === 0
+                                    onTapped: ctrl.setProfileContentTab(0)
+                                }
+                                ProfileTabButton {
+                                    objectName: "profileMomentsTab"
+                                    width: parent.width / 2
+                                    height: parent.height
+                                    label: "اللحظات"
+                                    selected: ctrl.profileContentTab === 1
+                                    onTapped: ctrl.setProfileContentTab(1)
+                                }
+                            }
+                        }
+
+                        // The member's moments, laid out in full inside this page's scrolling.
+                        Rectangle {
+                            objectName: "profileMoments"
+                            visible: ctrl.profileContentTab === 1
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            width: parent.width - 20
+                            height: visible ? Math.max(120, momentsFeed.height) : 0
+                            color: ctrl.imgColor
+                            Loader {
+                                id: momentsFeed
+                                anchors.left: parent.left
+                                anchors.right: parent.right
+                                active: ctrl.profileContentTab === 1
+                                height: item ? (item as Item).implicitHeight : 0
+                                sourceComponent: ProfileMomentsSection {
+                                    memberId: ctrl.memberId
+                                    roomId: ctrl.roomId
+                                    token: ctrl.token
+                                    userId: ctrl.userId
+                                    isMe: ctrl.isMe
+                                    profileData: ctrl.data
+                                    color1: root.color1
+                                    color2: root.color2
+                                    fontColor: root.fontColor
+                                    isGlobal: false
+                                    viewport: scroller
+                                }
                             }
                         }
 
                         // The album on the member's own colour.
                         Rectangle {
                             objectName: "profileAlbum"
+                            visible: ctrl.profileContentTab === 0
                             anchors.horizontalCenter: parent.horizontalCenter
                             width: parent.width - 20
                             height: albumColumn.height + 16
@@ -407,7 +451,6 @@ Rectangle {
                                                                                   : Assets.url("assets/images/thumbnail.jpg")
                                                 fillMode: Image.PreserveAspectCrop
                                                 asynchronous: true
-                                                retainWhileLoading: true
                                             }
                                             Rectangle {
                                                 visible: cell.modelData.newComments

@@ -80,6 +80,19 @@ struct NavLog {
     }
 };
 
+// The server's five ways of failing, each with the words the user then sees; a body without
+// words of the server's gives the fallback.
+void addFailureRows(const QString& fallback)
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("500") << "500" << "server error";
+    QTest::newRow("time-out") << "timeout" << UserProFileController::kConnectionText;
+    QTest::newRow("ok false") << "notok" << "رفض الخادم الطلب";
+    QTest::newRow("no JSON") << "nonjson" << fallback;
+    QTest::newRow("302") << "302" << fallback;
+}
+
 } // namespace
 
 class TestProfileController : public QObject {
@@ -228,16 +241,7 @@ private slots:
         QVERIFY(!c->loadFailed());
     }
 
-    void failedLoads_data()
-    {
-        QTest::addColumn<QString>("mode");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("500") << "500" << "server error";
-        QTest::newRow("time-out") << "timeout" << UserProFileController::kConnectionText;
-        QTest::newRow("ok false") << "notok" << "رفض الخادم الطلب";
-        QTest::newRow("no JSON") << "nonjson" << UserProFileController::kLoadFailedText;
-        QTest::newRow("302") << "302" << UserProFileController::kLoadFailedText;
-    }
+    void failedLoads_data() { addFailureRows(UserProFileController::kLoadFailedText); }
     void failedLoads()
     {
         QFETCH(QString, mode);
@@ -280,16 +284,7 @@ private slots:
         QCOMPARE(nav.alerts.last(), UserProFileController::kAlreadyLikedText);
     }
 
-    void failedLikes_data()
-    {
-        QTest::addColumn<QString>("mode");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("500") << "500" << "server error";
-        QTest::newRow("time-out") << "timeout" << UserProFileController::kConnectionText;
-        QTest::newRow("ok false") << "notok" << "رفض الخادم الطلب";
-        QTest::newRow("no JSON") << "nonjson" << "تعذر تسجيل الإعجاب";
-        QTest::newRow("302") << "302" << "تعذر تسجيل الإعجاب";
-    }
+    void failedLikes_data() { addFailureRows(QStringLiteral("تعذر تسجيل الإعجاب")); }
     void failedLikes()
     {
         QFETCH(QString, mode);
@@ -517,20 +512,11 @@ private slots:
         QCOMPARE(received().last().toObject().value("path").toString(), QString("/public-member/m1/comments/img-m1-2"));
     }
 
-    void failedComments_data()
-    {
-        QTest::addColumn<QString>("mode");
-        QTest::addColumn<QString>("toast");
-        QTest::newRow("500") << "500" << "server error";
-        QTest::newRow("time-out") << "timeout" << UserProFileController::kConnectionText;
-        QTest::newRow("ok false") << "notok" << "رفض الخادم الطلب";
-        QTest::newRow("no JSON") << "nonjson" << ProfileImagePreview::kCommentFailed;
-        QTest::newRow("302") << "302" << ProfileImagePreview::kCommentFailed;
-    }
+    void failedComments_data() { addFailureRows(ProfileImagePreview::kCommentFailed); }
     void failedComments()
     {
         QFETCH(QString, mode);
-        QFETCH(QString, toast);
+        QFETCH(QString, message);
         NavLog nav;
         seed({{"id", "m1"}, {"profile", QJsonObject{{"img", "uploads/m1.png"}, {"comments_count", 0}}}});
         auto c = controller("m1");
@@ -543,7 +529,7 @@ private slots:
         QVERIFY(p->sending());
         QTRY_VERIFY_WITH_TIMEOUT(!p->sending(), 10000);
         QCOMPARE(p->commentsCount(), 0);
-        QCOMPARE(nav.toasts, QStringList({toast}));
+        QCOMPARE(nav.toasts, QStringList({message}));
     }
 
     // The owner deletes a comment; a refused delete keeps the count and clears the busy flag.

@@ -15,6 +15,7 @@ import Morvex.ChatControllers
 import Morvex.Setting
 import Morvex.RoomCamera
 import Morvex.RoomMusic
+import Morvex.Profile
 
 Rectangle {
     id: root
@@ -177,6 +178,27 @@ Rectangle {
                             : 0
                     visible: roomView.userListShown
                     sourceComponent: UsersPane {}
+                }
+
+                // A member's profile in place of the user list; it closes by clearing the flag.
+                Loader {
+                    id: profileSlot
+                    objectName: "profilePanel"
+                    width: parent.width
+                    height: roomView.profileShown
+                            ? Math.max(0, leftColumn.height - leftHeader.height - requestList.height
+                                       - stopBar.height - controlSlot.height)
+                            : 0
+                    visible: roomView.profileShown
+                    active: roomView.profileShown
+                    sourceComponent: UserProfile {
+                        form: "panel"
+                        user: roomView.profileUser
+                        roomId: roomView.roomId
+                        color1: roomView.background1
+                        color2: roomView.background2
+                        fontColor: roomView.fontColor
+                    }
                 }
 
                 StopServerBar {
