@@ -208,7 +208,7 @@ Rectangle {
 
                     Column {
                         id: column
-                        y: 105
+                        y: 150
                         width: parent.width
                         spacing: 10
 
