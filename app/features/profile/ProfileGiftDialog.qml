@@ -80,7 +80,7 @@ Popup {
                 Text {
                     objectName: "giftBalance"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: String(root.dialog.balance)
+                    text: root.dialog.balanceText
                     color: root.dialog.accent
                     font.pixelSize: 26
                     font.bold: true

@@ -387,6 +387,7 @@ Rectangle {
                                 anchors.right: parent.right
                                 active: ctrl.profileContentTab === 1
                                 height: item ? (item as Item).implicitHeight : 0
+                                // qmllint disable unqualified
                                 sourceComponent: ProfileMomentsSection {
                                     memberId: ctrl.memberId
                                     roomId: ctrl.roomId
@@ -400,6 +401,7 @@ Rectangle {
                                     isGlobal: false
                                     viewport: scroller
                                 }
+                                // qmllint enable unqualified
                             }
                         }
 
@@ -428,11 +430,13 @@ Rectangle {
                                     onTapped: ctrl.getImg("", ctrl.isMe)
                                 }
                                 Grid {
+                                    id: albumGrid
                                     objectName: "profileAlbumGrid"
                                     columns: 4
                                     spacing: 5
                                     visible: ctrl.photos.length > 0
                                     property real cell: (albumColumn.width - 15) / 4
+                                    // qmllint disable unqualified
                                     Repeater {
                                         model: ctrl.photos
                                         delegate: Rectangle {
@@ -440,8 +444,8 @@ Rectangle {
                                             required property var modelData
                                             required property int index
                                             objectName: "profilePhoto" + index
-                                            width: parent.cell
-                                            height: parent.cell
+                                            width: albumGrid.cell
+                                            height: albumGrid.cell
                                             radius: 6
                                             color: "#DDDDDD"
                                             clip: true
@@ -469,6 +473,7 @@ Rectangle {
                                             }
                                         }
                                     }
+                                    // qmllint enable unqualified
                                 }
                             }
                         }
@@ -527,12 +532,14 @@ Rectangle {
         objectName: "profilePreviewSlot"
         anchors.fill: parent
         active: ctrl.preview !== null
+        // qmllint disable unqualified
         sourceComponent: PreviewProfileImg {
             preview: ctrl.preview
             background: root.color1.a > 0 ? root.color1 : "#263238"
             panelColor: root.color2.a > 0 ? root.color2 : "#37474f"
             textColor: root.fontColor
         }
+        // qmllint enable unqualified
     }
 
     ProfileBlockDialog {

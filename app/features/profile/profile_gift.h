@@ -36,7 +36,7 @@ class ProfileGiftController : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("made by the member list")
     Q_PROPERTY(QString receiverName READ receiverName CONSTANT)
-    Q_PROPERTY(qint64 balance READ balance CONSTANT)
+    Q_PROPERTY(QString balanceText READ balanceText CONSTANT)
     Q_PROPERTY(bool arabic READ arabic CONSTANT)
     Q_PROPERTY(QString amountText READ amountText WRITE setAmountText NOTIFY changed)
     Q_PROPERTY(bool sending READ sending NOTIFY changed)
@@ -58,6 +58,7 @@ public:
 
     QString receiverName() const { return m_receiver.username; }
     qint64 balance() const { return m_balance; }
+    QString balanceText() const { return QString::number(m_balance); }
     bool arabic() const { return m_arabic; }
     QString amountText() const { return m_amountText; }
     void setAmountText(const QString& text);

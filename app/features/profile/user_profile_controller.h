@@ -47,7 +47,7 @@ class UserProFileController : public QObject {
     Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
     Q_PROPERTY(bool hasData READ hasData NOTIFY changed)
     Q_PROPERTY(QVariantMap info READ info NOTIFY changed)
-    Q_PROPERTY(QVariantMap data READ data NOTIFY changed)
+    Q_PROPERTY(QVariant data READ dataValue NOTIFY changed)
     Q_PROPERTY(QVariantList photos READ photos NOTIFY changed)
     Q_PROPERTY(bool isLiked READ isLiked NOTIFY changed)
     Q_PROPERTY(bool liking READ liking NOTIFY changed)
@@ -112,6 +112,7 @@ public:
     bool hasData() const { return m_info.value(QStringLiteral("data")).isObject(); }
     QVariantMap info() const { return m_info.toVariantMap(); }
     QVariantMap data() const;
+    QVariant dataValue() const { return data(); }
     QVariantList photos() const;
     bool isLiked() const { return m_isLiked; }
     bool liking() const { return m_liking; }

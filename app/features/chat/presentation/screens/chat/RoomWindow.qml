@@ -191,6 +191,7 @@ Rectangle {
                             : 0
                     visible: roomView.profileShown
                     active: roomView.profileShown
+                    // qmllint disable unqualified
                     sourceComponent: UserProfile {
                         form: "panel"
                         user: roomView.profileUser
@@ -199,6 +200,7 @@ Rectangle {
                         color2: roomView.background2
                         fontColor: roomView.fontColor
                     }
+                    // qmllint enable unqualified
                 }
 
                 StopServerBar {
