@@ -67,6 +67,7 @@ Q_IMPORT_QML_PLUGIN(Morvex_RoomUsersPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_BilliardsPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_GamesPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_LudoPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_ProfilePlugin)
 
 namespace {
 

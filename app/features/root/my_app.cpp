@@ -103,6 +103,9 @@ std::optional<MyApp::RoutePage> MyApp::pageForRoute(const QString& route)
                           {QStringLiteral("windowId"), QString()}}};
     if (route == QLatin1String("/room"))
         return RoutePage{pageView(QStringLiteral("ChatScreenDesktop")), {}};
+    // A member's profile as a page of its own (a chat message's menu opens it).
+    if (route == QLatin1String("/user_profile"))
+        return RoutePage{pageView(QStringLiteral("UserProfile")), {{QStringLiteral("form"), QStringLiteral("page")}}};
     if (route == QLatin1String("/billiards"))
         return RoutePage{pageView(QStringLiteral("BilliardsScreen")), {}};
     return std::nullopt;

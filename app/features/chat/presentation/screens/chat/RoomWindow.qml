@@ -17,6 +17,7 @@ import Morvex.RoomCamera
 import Morvex.RoomMusic
 import Morvex.MediaFrame
 import Morvex.EntryEffect
+import Morvex.Profile
 
 Rectangle {
     id: root
@@ -179,6 +180,29 @@ Rectangle {
                             : 0
                     visible: roomView.userListShown
                     sourceComponent: UsersPane {}
+                }
+
+                // A member's profile in place of the user list; it closes by clearing the flag.
+                Loader {
+                    id: profileSlot
+                    objectName: "profilePanel"
+                    width: parent.width
+                    height: roomView.profileShown
+                            ? Math.max(0, leftColumn.height - leftHeader.height - requestList.height
+                                       - stopBar.height - controlSlot.height)
+                            : 0
+                    visible: roomView.profileShown
+                    active: roomView.profileShown
+                    // qmllint disable unqualified
+                    sourceComponent: UserProfile {
+                        form: "panel"
+                        user: roomView.profileUser
+                        roomId: roomView.roomId
+                        color1: roomView.background1
+                        color2: roomView.background2
+                        fontColor: roomView.fontColor
+                    }
+                    // qmllint enable unqualified
                 }
 
                 StopServerBar {

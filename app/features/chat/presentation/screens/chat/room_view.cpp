@@ -346,6 +346,22 @@ bool RoomView::bannedWithoutEnd() const
 bool RoomView::settingsShown() const { return m_bloc && m_bloc->showSetting; }
 bool RoomView::userListShown() const { return !m_bloc || (!m_bloc->showUserProfile && !m_bloc->showGlobalMoments); }
 
+bool RoomView::profileShown() const
+{
+    return m_bloc && m_bloc->showUserProfile && m_bloc->profileUser && !m_bloc->profileUser->id.isEmpty();
+}
+
+QVariantMap RoomView::profileUser() const
+{
+    return profileShown() ? m_bloc->profileUser->toJson().toVariantMap() : QVariantMap();
+}
+
+QString RoomView::roomId() const
+{
+    const auto& room = RoomSession::instance().roomModel;
+    return room ? room->id : QString();
+}
+
 void RoomView::requestLeave(double width, double height)
 {
     if (!m_bloc || m_leaving)

@@ -52,6 +52,10 @@ class RoomView : public QObject, public QQmlParserStatus, public DisposeRoom {
     Q_PROPERTY(QString stopCountdown READ stopCountdown NOTIFY countdownChanged)
     Q_PROPERTY(bool settingsShown READ settingsShown NOTIFY roomChanged)
     Q_PROPERTY(bool userListShown READ userListShown NOTIFY roomChanged)
+    // The member profile panel: shown while the room's profile flag is set with a member.
+    Q_PROPERTY(bool profileShown READ profileShown NOTIFY roomChanged)
+    Q_PROPERTY(QVariantMap profileUser READ profileUser NOTIFY roomChanged)
+    Q_PROPERTY(QString roomId READ roomId NOTIFY roomChanged)
     Q_PROPERTY(bool leaving READ leaving NOTIFY leavingChanged)
     Q_PROPERTY(RoomTabsModel* tabs READ tabs CONSTANT)
     Q_PROPERTY(RoomMenuModel* menu READ menu CONSTANT)
@@ -104,6 +108,9 @@ public:
     QString stopCountdown() const { return m_countdown; }
     bool settingsShown() const;
     bool userListShown() const;
+    bool profileShown() const;
+    QVariantMap profileUser() const;
+    QString roomId() const;
     bool leaving() const { return m_leaving; }
     RoomTabsModel* tabs() { return &m_tabs; }
     RoomMenuModel* menu() { return &m_menu; }
