@@ -14,6 +14,7 @@
 #include <QtCore/QJsonArray>
 
 Q_IMPORT_QML_PLUGIN(Morvex_ProfilePlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_MomentsPlugin)
 
 class TestProfilePage : public QObject {
     Q_OBJECT
