@@ -193,16 +193,24 @@ export function install(ctx) {
   // the chat layer's command route.
   const commandRoute = ctx.routers.rest.routes.find((r) => r.method === "POST" && r.pattern === "/room_cmd/:roomId/:type");
   if (commandRoute) {
+    for (const type of COMMANDS) ctx.state.roomAdmin.names.add(type);
     const answer = commandRoute.handler;
     commandRoute.handler = async (req) => {
       const { roomId, type } = req.params;
       if (!COMMANDS.has(type) || !hasRoomAdminState(ctx, roomId)) return answer(req);
+      const admin = ctx.state.roomAdmin;
+      const entry = {
+        seq: ++admin.seq, operation: type, method: req.method, rawPath: req.req.url, params: req.params,
+        headers: { token: req.headers.token }, body: req.body ?? null,
+      };
+      admin.received.push(entry);
+      const script = admin.scripts.get(type);
+      if (script && script.times !== undefined && --script.times <= 0) admin.scripts.delete(type);
+      if (script?.delayMs > 0) await new Promise((resolve) => setTimeout(resolve, script.delayMs));
+      if (script && (script.status !== undefined || script.body !== undefined)) return ctx.reply(script.status ?? 200, script.body ?? {});
       const room = roomAdminState(ctx, roomId);
       const refused = roomCommand(type, req.body ?? {}, room, actingUser(ctx, room, req));
-      ctx.state.roomAdmin.received.push({
-        seq: ++ctx.state.roomAdmin.seq, operation: type, method: req.method, rawPath: req.req.url, params: req.params,
-        headers: { token: req.headers.token }, body: req.body ?? null, refused: refused !== null,
-      });
+      entry.refused = refused !== null;
       return refused ? ctx.reply(refused.status, refused.body) : answer(req);
     };
   }
