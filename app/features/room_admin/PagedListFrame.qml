@@ -19,6 +19,9 @@ Item {
     default property alias headerTools: tools.data
     // Pages with a bottom bar of their own hide this one.
     property bool showPagingBar: true
+    // The paging bar's count label, and an optional band between the header and the rows.
+    property string countLabel: "عدد السجلات: "
+    property Component band
 
     Rectangle {
         anchors.fill: parent
@@ -61,6 +64,14 @@ Item {
                     spacing: 8
                 }
             }
+        }
+
+        Loader {
+            objectName: "pagedListBand"
+            Layout.fillWidth: true
+            active: root.band !== null && root.controller.hasData
+            visible: active
+            sourceComponent: root.band
         }
 
         Item {
@@ -106,7 +117,7 @@ Item {
                 spacing: 8
                 Text {
                     objectName: "pagedListCount"
-                    text: "عدد السجلات: " + root.controller.itemCount
+                    text: root.countLabel + root.controller.itemCount
                     color: root.fontColor
                     font.pixelSize: 14
                 }
