@@ -3,6 +3,7 @@
 // saved through its fields, the country-ban dialog with the room's bans pre-selected. Each page is
 // saved to <build>/screens for a person to look at.
 
+#include "features/room_admin/accounts_controller.h"
 #include "features/room_admin/blocked_controller.h"
 #include "features/room_admin/filter_word_controller.h"
 
@@ -101,8 +102,8 @@ class TestRoomAdminListsViews : public QObject {
         m_window->show();
         if (!QTest::qWaitForWindowExposed(m_window.get()))
             return nullptr;
-        auto* controller = m_page->property("controller").value<PagedListController*>();
-        if (!controller || !QTest::qWaitFor([controller] { return !controller->loading(); }, 10000))
+        QObject* controller = m_page->property("controller").value<QObject*>();
+        if (!controller || !QTest::qWaitFor([controller] { return !controller->property("loading").toBool(); }, 10000))
             return nullptr;
         return m_page.get();
     }
@@ -168,6 +169,7 @@ private slots:
         QTest::addColumn<bool>("open");
         QTest::addColumn<QString>("firstRow");
         for (const char* locale : {"en", "ar"}) {
+            QTest::addRow("%s accounts master", locale) << locale << "AccountManagerPage" << "master" << true << "accountRow1";
             QTest::addRow("%s filters master", locale) << locale << "FilterWordPage" << "master" << true << "filterRow0";
             QTest::addRow("%s filters supervisor", locale) << locale << "FilterWordPage" << "supervisor" << false << "filterRow0";
             QTest::addRow("%s bans supervisor", locale) << locale << "BlockedPage" << "supervisor" << true << "banRow0";
@@ -189,10 +191,15 @@ private slots:
         QVERIFY(root);
         QTRY_COMPARE(quick_probe::shown(root, firstRow) != nullptr, open);
         QCOMPARE(quick_probe::shown(root, "pagedListClosed") != nullptr, !open);
+        if (page == "AccountManagerPage") {
+            QCOMPARE(quick_probe::shown(root, "accountsTotal")->property("text").toString(), QStringLiteral(" [4]  :Total "));
+            grab(page);
+            return;
+        }
         QVERIFY(quick_probe::shown(root, "pagedListBar"));
         QCOMPARE(quick_probe::shown(root, "pagedListPage")->property("text").toString(), QStringLiteral("رقم الصفحة: 1/1"));
         if (page == "FilterWordPage")
-            QCOMPARE(quick_probe::shown(root, "oldWordInput") != nullptr, open);
+            QTRY_COMPARE(quick_probe::shown(root, "oldWordInput") != nullptr, open);
         if (page == "BlockedPage")
             QVERIFY(quick_probe::shown(root, "countryBanButton"));
         grab(page);
@@ -212,9 +219,9 @@ private slots:
         QQuickItem* root = show("FilterWordPage", actor("tok-master", 1, 900, kAll));
         QVERIFY(root);
         auto* controller = root->property("controller").value<FilterWordController*>();
+        QTRY_VERIFY(quick_probe::shown(root, "oldWordInputArea") && quick_probe::shown(root, "newWordInputArea"));
         QQuickItem* oldArea = quick_probe::shown(root, "oldWordInputArea");
         QQuickItem* newArea = quick_probe::shown(root, "newWordInputArea");
-        QVERIFY(oldArea && newArea);
         click(oldArea);
         QTRY_VERIFY(oldArea->hasActiveFocus());
         type("spam");
@@ -257,6 +264,39 @@ private slots:
         QCOMPARE(received("country-ban").first().toObject().value("body").toObject().value("countryCodes").toArray(),
                  (QJsonArray{"sa", "eg"}));
         QTRY_VERIFY(!quick_probe::shown(overlay, "country_sa"));
+    }
+
+    // The editor of a listed account: the password field starts empty, and saving a ticked lock
+    // sends it with an empty (unchanged) password through the accounts page.
+    void accountEditor_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ar") << "ar";
+    }
+    void accountEditor()
+    {
+        QFETCH(QString, locale);
+        QVERIFY(m_loc->setLocale(locale));
+        AccountManagerController accounts;
+        accounts.setup(kRoom, actor("tok-master", 1, 900, kAll), Qt::blue, Qt::white);
+        accounts.onInit();
+        QTRY_VERIFY(!accounts.loading());
+        const QVariantMap huda = accounts.accountsList().at(3).toVariantMap();
+        QQuickItem* root = show("AccountEditorPage", actor("tok-master", 1, 900, kAll),
+                                {{"account", huda}, {"roomRecord", QVariantMap{{"colors", QVariantMap{{"1", "255|0|0"}, {"20", "124|77|255"}}}}}});
+        QVERIFY(root);
+        QCOMPARE(quick_probe::shown(root, "editorUsername")->property("text").toString(), QStringLiteral("Huda"));
+        QCOMPARE(quick_probe::shown(root, "editorPassword")->property("text").toString(), QString());
+        QVERIFY(quick_probe::shown(root, "switch0"));
+        grab("AccountEditorPage");
+        click(quick_probe::shown(root, "editorLocked"));
+        click(quick_probe::shown(root, "editorSave"));
+        QTRY_COMPARE(received("accounts-edit").size(), 1);
+        const QJsonObject body = received("accounts-edit").first().toObject().value("body").toObject();
+        QCOMPARE(body.value("is_locked").toBool(), true);
+        QCOMPARE(body.value("password").toString(), QString());
+        QCOMPARE(body.value("_id").toString(), QStringLiteral("acc-member"));
     }
 };
 
