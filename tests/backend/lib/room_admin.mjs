@@ -186,10 +186,18 @@ function applyUpdate(room, fields) {
   set(welcome, "direction", fields.welcome_direction);
   for (const key of ["name", "title", "description", "lock_msg"]) set(d, key, fields[key]);
   for (const key of ["capacity", "lock_status", "allow_send_imgs", "allow_full_bg", "allow_master_file",
-    "mic_permission", "camera_permission", "private_status"]) {
+    "private_status"]) {
     if (fields[key] !== undefined) d[key] = Number(fields[key]);
   }
-  if (fields.talk_dur !== undefined) d.talk_dur = fields.talk_dur;
+  // "mic" and "camera" arrive as "{key: value, ...}" texts.
+  for (const key of ["mic", "camera"]) {
+    if (fields[key] === undefined) continue;
+    try {
+      d[key] = JSON.parse(fields[key].replace(/([{,]\s*)([A-Za-z_]\w*)\s*:/g, '$1"$2":'));
+    } catch {
+      d[key] = fields[key];
+    }
+  }
 }
 
 export function install(ctx) {
