@@ -105,7 +105,10 @@ Item {
         onVisibleChanged: {
             if (visible && !positioned) {
                 positioned = true
-                pager.positionViewAtIndex(pager.currentIndex, ListView.Beginning)
+                Qt.callLater(() => {
+                    pager.currentIndex = HubPages.rowOf(hubController.currentIndex)
+                    pager.positionViewAtIndex(pager.currentIndex, ListView.Beginning)
+                })
             }
         }
 
@@ -163,6 +166,8 @@ Item {
             layoutDirection: Qt.RightToLeft
             snapMode: ListView.SnapOneItem
             highlightRangeMode: ListView.StrictlyEnforceRange
+            preferredHighlightBegin: 0
+            preferredHighlightEnd: width
             highlightMoveDuration: 100
             boundsBehavior: Flickable.StopAtBounds
             clip: true
@@ -187,12 +192,68 @@ Item {
 
     function pageComponent(name) {
         switch (name) {
+        case "FilterWordPage": return filterWordPage
+        case "AdminReportsPage": return adminReportsPage
+        case "RoomLogPage": return roomLogPage
+        case "BlockedPage": return blockedPage
         case "MainSettingPage": return mainSettingPage
+        case "AccountManagerPage": return accountManagerPage
         case "RoomInfoPage": return roomInfoPage
         }
         return null
     }
 
+    Component {
+        id: filterWordPage
+        FilterWordPage {
+            roomId: root.roomId
+            user: root.user
+            mainColor: hubController.mainColor
+            secondColor: hubController.secondColor
+            fontColor: hubController.fontColor
+        }
+    }
+    Component {
+        id: adminReportsPage
+        AdminReportsPage {
+            roomId: root.roomId
+            user: root.user
+            mainColor: hubController.mainColor
+            secondColor: hubController.secondColor
+            fontColor: hubController.fontColor
+        }
+    }
+    Component {
+        id: roomLogPage
+        RoomLogPage {
+            roomId: root.roomId
+            user: root.user
+            mainColor: hubController.mainColor
+            secondColor: hubController.secondColor
+            fontColor: hubController.fontColor
+        }
+    }
+    Component {
+        id: blockedPage
+        BlockedPage {
+            roomId: root.roomId
+            user: root.user
+            mainColor: hubController.mainColor
+            secondColor: hubController.secondColor
+            fontColor: hubController.fontColor
+        }
+    }
+    Component {
+        id: accountManagerPage
+        AccountManagerPage {
+            roomId: root.roomId
+            user: root.user
+            roomRecord: hubController.roomRecord
+            mainColor: hubController.mainColor
+            secondColor: hubController.secondColor
+            fontColor: hubController.fontColor
+        }
+    }
     Component {
         id: mainSettingPage
         MainSettingPage {

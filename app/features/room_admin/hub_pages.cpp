@@ -5,7 +5,12 @@
 const QList<HubPage>& HubPages::table()
 {
     static const QList<HubPage> pages{
+        {0, QStringLiteral("assets/images/icons/filter.png"), QStringLiteral("FilterWordPage")},
+        {2, QStringLiteral("assets/images/icons/reports.png"), QStringLiteral("AdminReportsPage")},
+        {3, QStringLiteral("assets/images/icons/log.png"), QStringLiteral("RoomLogPage")},
+        {4, QStringLiteral("assets/images/icons/banned.png"), QStringLiteral("BlockedPage")},
         {5, QStringLiteral("assets/images/icons/room_settings.png"), QStringLiteral("MainSettingPage")},
+        {6, QStringLiteral("assets/images/icons/account_manage.png"), QStringLiteral("AccountManagerPage")},
         {7, QStringLiteral("assets/images/icons/room_info.png"), QStringLiteral("RoomInfoPage")},
     };
     return pages;

@@ -4,9 +4,8 @@
 #include "features/room_admin/main_setting_controller.h"
 #include "features/room_admin/room_setting_controller.h"
 
-#include "core/constants/system_settings.h"
 #include "core/navigation/navigation_service.h"
-#include "test_backend.h"
+#include "room_admin_test_support.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QTemporaryDir>
@@ -14,6 +13,8 @@
 #include <QtGui/QImage>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+
+using room_admin_test::waitFor;
 
 namespace {
 
@@ -36,15 +37,6 @@ QJsonObject record()
     };
 }
 
-template <typename T>
-bool waitFor(const QFuture<T>& future, int timeoutMs = 15000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!future.isFinished() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return future.isFinished();
-}
 
 } // namespace
 
@@ -83,12 +75,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_backend = std::make_unique<TestBackend>();
+        m_backend = room_admin_test::startBackend();
         QVERIFY2(m_backend->isRunning(), qPrintable(m_backend->errorString()));
-        SystemSettings settings;
-        settings.setBackendHost(QStringLiteral("http://127.0.0.1"));
-        settings.setRestPort(m_backend->restPort());
-        SystemSettings::setInstance(settings);
     }
 
     void init()

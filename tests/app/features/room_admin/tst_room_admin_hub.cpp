@@ -8,11 +8,10 @@
 #include "features/room_admin/progress_view.h"
 #include "features/room_admin/room_setting_controller.h"
 
-#include "core/constants/system_settings.h"
 #include "core/localization/localization.h"
 #include "core/navigation/navigation_service.h"
 #include "quick_probe.h"
-#include "test_backend.h"
+#include "room_admin_test_support.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QSettings>
@@ -27,6 +26,8 @@
 #include <memory>
 
 using quick_probe::shown;
+
+using room_admin_test::waitFor;
 
 namespace {
 
@@ -45,15 +46,6 @@ Item {
 }
 )";
 
-template <typename T>
-bool waitFor(const QFuture<T>& future, int timeoutMs = 15000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!future.isFinished() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return future.isFinished();
-}
 
 QVariantMap owner() { return {{"_id", "u-owner"}, {"token", kOwnerToken}, {"type", 100}, {"strong", 1000}, {"permissions", kAll}}; }
 
@@ -124,12 +116,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_backend = std::make_unique<TestBackend>();
+        m_backend = room_admin_test::startBackend();
         QVERIFY2(m_backend->isRunning(), qPrintable(m_backend->errorString()));
-        SystemSettings settings;
-        settings.setBackendHost(QStringLiteral("http://127.0.0.1"));
-        settings.setRestPort(m_backend->restPort());
-        SystemSettings::setInstance(settings);
         m_prefs = std::make_unique<QSettings>(m_dir.filePath("prefs.ini"), QSettings::IniFormat);
         m_loc = std::make_unique<Localization>(qEnvironmentVariable("MORVEX_DATA_DIR"), m_prefs.get());
         QVERIFY(m_loc->initialize(QLocale(QLocale::Arabic)).isSuccess());
@@ -326,6 +314,18 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(shown(scene->page.get(), "mainSettingPage")->mapToScene({0, 0}).x(), 0.0, 5000);
         QCOMPARE(shown(scene->page.get(), "roomNameField")->property("text").toString(), QStringLiteral("أهلاً بكم"));
         grab(*scene, "main_setting_ar");
+
+        // Every page of the table comes into view from its icon.
+        for (const HubPage& p : HubPages::table()) {
+            auto* icon = shown(scene->page.get(), "hubIcon" + QString::number(p.index));
+            QTest::mouseClick(&scene->window, Qt::LeftButton, {}, icon->mapToScene({15, 15}).toPoint());
+            const QString name = p.page.left(1).toLower() + p.page.mid(1);
+            QTRY_VERIFY2_WITH_TIMEOUT(shown(scene->page.get(), name), qPrintable(name), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(shown(scene->page.get(), name)->mapToScene({0, 0}).x(), 0.0, 5000);
+            QCOMPARE(hub->currentIndex(), p.index);
+            QCOMPARE(icon->opacity(), 1.0);
+            grab(*scene, "hub_" + name + "_ar");
+        }
 
         QSignalSpy closing(scene->page.get(), SIGNAL(closeRequested()));
         QTest::mouseClick(&scene->window, Qt::LeftButton, {}, back->mapToScene({15, 15}).toPoint());

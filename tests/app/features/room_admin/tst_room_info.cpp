@@ -5,9 +5,8 @@
 #include "features/room_admin/room_info_controller.h"
 #include "features/room_admin/room_setting_controller.h"
 
-#include "core/constants/system_settings.h"
 #include "core/navigation/navigation_service.h"
-#include "test_backend.h"
+#include "room_admin_test_support.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QTemporaryDir>
@@ -19,20 +18,13 @@
 
 #include <memory>
 
+using room_admin_test::waitFor;
+
 namespace {
 
 const QString kRoom = QStringLiteral("room d/4");
 const QString kAll(17, QLatin1Char('1'));
 
-template <typename T>
-bool waitFor(const QFuture<T>& future, int timeoutMs = 15000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!future.isFinished() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return future.isFinished();
-}
 
 QVariantMap user(const QString& token, int type, bool spy = false)
 {
@@ -75,12 +67,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_backend = std::make_unique<TestBackend>();
+        m_backend = room_admin_test::startBackend();
         QVERIFY2(m_backend->isRunning(), qPrintable(m_backend->errorString()));
-        SystemSettings settings;
-        settings.setBackendHost(QStringLiteral("http://127.0.0.1"));
-        settings.setRestPort(m_backend->restPort());
-        SystemSettings::setInstance(settings);
     }
 
     void init()
