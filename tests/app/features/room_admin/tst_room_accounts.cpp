@@ -5,10 +5,9 @@
 #include "features/room_admin/account_editor_controller.h"
 #include "features/room_admin/accounts_controller.h"
 
-#include "core/constants/system_settings.h"
 #include "core/navigation/navigation_service.h"
 #include "core/services/custom_alert.h"
-#include "test_backend.h"
+#include "room_admin_test_support.h"
 
 #include <QtCore/QJsonArray>
 #include <QtTest/QSignalSpy>
@@ -25,12 +24,6 @@ QVariantMap actor(const QString& token, int type, int strong, const QString& per
 }
 const QVariantMap kMaster = actor("tok-master", 1, 900, kAll);
 
-template <typename T>
-bool waitFor(const QFuture<T>& future)
-{
-    return QTest::qWaitFor([&future] { return future.isFinished(); }, 15000);
-}
-
 QStringList names(const AccountManagerController& c)
 {
     QStringList out;
@@ -46,6 +39,8 @@ QString lastAlert(const QSignalSpy& dialogs)
     auto* alert = qobject_cast<CustomAlert*>(dialogs.last().at(1).toMap().value("alert").value<QObject*>());
     return alert ? alert->message() : QString();
 }
+
+using room_admin_test::waitFor;
 
 } // namespace
 
@@ -82,12 +77,8 @@ class TestRoomAccounts : public QObject {
 private slots:
     void initTestCase()
     {
-        m_backend = std::make_unique<TestBackend>();
+        m_backend = room_admin_test::startBackend();
         QVERIFY2(m_backend->isRunning(), qPrintable(m_backend->errorString()));
-        SystemSettings settings;
-        settings.setBackendHost(QStringLiteral("http://127.0.0.1"));
-        settings.setRestPort(m_backend->restPort());
-        SystemSettings::setInstance(settings);
     }
 
     void init()

@@ -8,10 +8,9 @@
 #include "features/room_admin/filter_word_controller.h"
 #include "features/room_admin/room_log_controller.h"
 
-#include "core/constants/system_settings.h"
 #include "core/navigation/navigation_service.h"
 #include "core/services/custom_alert.h"
-#include "test_backend.h"
+#include "room_admin_test_support.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QUrlQuery>
@@ -44,21 +43,13 @@ QString only(int position)
     return p;
 }
 
-template <typename T>
-bool waitFor(const QFuture<T>& future, int timeoutMs = 15000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!future.isFinished() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return future.isFinished();
-}
-
 template <typename C>
 std::unique_ptr<C> make(const QJsonObject& user)
 {
     return std::make_unique<C>(kRoom, user.value("token").toString(), user);
 }
+
+using room_admin_test::waitFor;
 
 } // namespace
 
@@ -102,12 +93,8 @@ class TestRoomAdminLists : public QObject {
 private slots:
     void initTestCase()
     {
-        m_backend = std::make_unique<TestBackend>();
+        m_backend = room_admin_test::startBackend();
         QVERIFY2(m_backend->isRunning(), qPrintable(m_backend->errorString()));
-        SystemSettings settings;
-        settings.setBackendHost(QStringLiteral("http://127.0.0.1"));
-        settings.setRestPort(m_backend->restPort());
-        SystemSettings::setInstance(settings);
     }
 
     void init()

@@ -7,11 +7,10 @@
 #include "features/room_admin/blocked_controller.h"
 #include "features/room_admin/filter_word_controller.h"
 
-#include "core/constants/system_settings.h"
 #include "core/localization/localization.h"
 #include "core/widgets/fonts.h"
 #include "quick_probe.h"
-#include "test_backend.h"
+#include "room_admin_test_support.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QSettings>
@@ -131,12 +130,8 @@ class TestRoomAdminListsViews : public QObject {
 private slots:
     void initTestCase()
     {
-        m_backend = std::make_unique<TestBackend>();
+        m_backend = room_admin_test::startBackend();
         QVERIFY2(m_backend->isRunning(), qPrintable(m_backend->errorString()));
-        SystemSettings settings;
-        settings.setBackendHost(QStringLiteral("http://127.0.0.1"));
-        settings.setRestPort(m_backend->restPort());
-        SystemSettings::setInstance(settings);
         Fonts::install();
         m_prefs = std::make_unique<QSettings>(m_dir.filePath("prefs.ini"), QSettings::IniFormat);
         m_loc = std::make_unique<Localization>(qEnvironmentVariable("MORVEX_DATA_DIR"), m_prefs.get());

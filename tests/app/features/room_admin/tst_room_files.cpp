@@ -3,8 +3,7 @@
 
 #include "features/room_admin/room_files_controller.h"
 
-#include "core/constants/system_settings.h"
-#include "test_backend.h"
+#include "room_admin_test_support.h"
 
 #include <QtCore/QJsonArray>
 #include <QtTest/QTest>
@@ -21,7 +20,7 @@ QVariantMap actor(const QString& token, int type, bool spy = false)
 template <typename T>
 T await(const QFuture<T>& future)
 {
-    if (!QTest::qWaitFor([&future] { return future.isFinished(); }, 15000))
+    if (!room_admin_test::waitFor(future))
         qWarning("no answer in time");
     return future.result();
 }
@@ -45,12 +44,8 @@ class TestRoomFiles : public QObject {
 private slots:
     void initTestCase()
     {
-        m_backend = std::make_unique<TestBackend>();
+        m_backend = room_admin_test::startBackend();
         QVERIFY2(m_backend->isRunning(), qPrintable(m_backend->errorString()));
-        SystemSettings settings;
-        settings.setBackendHost(QStringLiteral("http://127.0.0.1"));
-        settings.setRestPort(m_backend->restPort());
-        SystemSettings::setInstance(settings);
     }
 
     void init()
