@@ -164,6 +164,7 @@ private slots:
         QTest::addColumn<bool>("open");
         QTest::addColumn<QString>("firstRow");
         for (const char* locale : {"en", "ar"}) {
+            QTest::addRow("%s files supervisor", locale) << locale << "RoomFilesPage" << "supervisor" << false << "fileRow0";
             QTest::addRow("%s accounts master", locale) << locale << "AccountManagerPage" << "master" << true << "accountRow1";
             QTest::addRow("%s filters master", locale) << locale << "FilterWordPage" << "master" << true << "filterRow0";
             QTest::addRow("%s filters supervisor", locale) << locale << "FilterWordPage" << "supervisor" << false << "filterRow0";
@@ -184,6 +185,21 @@ private slots:
         const QVariantMap user = who == "master" ? actor("tok-master", 1, 900, kAll) : actor("tok-admin", 15, 500, "11100000000000000");
         QQuickItem* root = show(page, user);
         QVERIFY(root);
+        if (page == "RoomFilesPage") {
+            // An ordinary supervisor meets the gate; typing the page password opens the list.
+            QVERIFY(quick_probe::shown(root, "filesGate"));
+            grab(page + "_gate");
+            QQuickItem* field = quick_probe::shown(root, "filesGateField");
+            click(field);
+            QTRY_VERIFY(field->hasActiveFocus());
+            type("files-1234");
+            click(quick_probe::shown(root, "filesGateEnter"));
+            QTRY_VERIFY(quick_probe::shown(root, "fileRow1"));
+            QCOMPARE(received("files-list").last().toObject().value("headers").toObject().value("file-management-password").toString(),
+                     QStringLiteral("files-1234"));
+            grab(page);
+            return;
+        }
         QTRY_COMPARE(quick_probe::shown(root, firstRow) != nullptr, open);
         QCOMPARE(quick_probe::shown(root, "pagedListClosed") != nullptr, !open);
         if (page == "AccountManagerPage") {
