@@ -377,6 +377,7 @@ private slots:
         auto* main = shown(scene->page.get(), "hubIcon5");
         QTest::mouseClick(&scene->window, Qt::LeftButton, {}, main->mapToScene({15, 15}).toPoint());
         QTRY_VERIFY_WITH_TIMEOUT(shown(scene->page.get(), "mainSettingBody"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(scene->page.get(), "mainSettingPage")->mapToScene({0, 0}).x(), 0.0, 5000);
         QQuickItem* pageItem = shown(scene->page.get(), "mainSettingPage");
         auto* controller = pageItem->property("controller").value<MainSettingController*>();
         QVERIFY(controller);

@@ -13,6 +13,7 @@ import Morvex.RoomUsers
 import Morvex.RoomComposer
 import Morvex.ChatControllers
 import Morvex.Setting
+import Morvex.RoomAdmin
 import Morvex.RoomCamera
 import Morvex.RoomMusic
 
@@ -101,11 +102,28 @@ Rectangle {
                 // qmllint enable unqualified
             }
 
+            // The room settings hub replaces the column while the room-settings flag is set.
+            Loader {
+                objectName: "roomSettingPanel"
+                anchors.fill: parent
+                active: roomView.roomSettingShown && !roomView.settingsShown
+                // qmllint disable unqualified
+                sourceComponent: RoomSettingPage {
+                    inPanel: true
+                    roomId: roomView.roomSettingInputs.roomId
+                    color: roomView.roomSettingInputs.color
+                    user: roomView.roomSettingInputs.user
+                    roomModel: roomView.roomSettingInputs.roomModel
+                    onCloseRequested: roomView.switchRoomSetting()
+                }
+                // qmllint enable unqualified
+            }
+
             Column {
                 id: leftColumn
                 objectName: "leftColumn"
                 anchors.fill: parent
-                visible: !roomView.settingsShown
+                visible: !roomView.settingsShown && !roomView.roomSettingShown
 
                 Band {
                     id: leftHeader

@@ -344,6 +344,25 @@ bool RoomView::bannedWithoutEnd() const
 }
 
 bool RoomView::settingsShown() const { return m_bloc && m_bloc->showSetting; }
+bool RoomView::roomSettingShown() const { return m_bloc && m_bloc->showRoomSetting; }
+
+QVariantMap RoomView::roomSettingInputs() const
+{
+    const auto& me = MainUserSession::instance().user;
+    const auto& room = RoomSession::instance().roomModel;
+    return {
+        {QStringLiteral("roomId"), room ? room->id : QString()},
+        {QStringLiteral("color"), m_bloc ? m_bloc->background1Color : QColor(Qt::transparent)},
+        {QStringLiteral("user"), me ? me->toJson().toVariantMap() : QVariantMap()},
+        {QStringLiteral("roomModel"), room ? room->toJson().toVariantMap() : QVariantMap()},
+    };
+}
+
+void RoomView::switchRoomSetting()
+{
+    if (m_bloc)
+        m_bloc->add(SwitchShowRoomSetting{});
+}
 bool RoomView::userListShown() const { return !m_bloc || (!m_bloc->showUserProfile && !m_bloc->showGlobalMoments); }
 
 void RoomView::requestLeave(double width, double height)

@@ -51,6 +51,10 @@ class RoomView : public QObject, public QQmlParserStatus, public DisposeRoom {
     Q_PROPERTY(bool bannedWithoutEnd READ bannedWithoutEnd NOTIFY roomChanged)
     Q_PROPERTY(QString stopCountdown READ stopCountdown NOTIFY countdownChanged)
     Q_PROPERTY(bool settingsShown READ settingsShown NOTIFY roomChanged)
+    // The room settings hub's panel and what it is built from (room id, first chrome colour,
+    // signed-in user, room model).
+    Q_PROPERTY(bool roomSettingShown READ roomSettingShown NOTIFY roomChanged)
+    Q_PROPERTY(QVariantMap roomSettingInputs READ roomSettingInputs NOTIFY roomChanged)
     Q_PROPERTY(bool userListShown READ userListShown NOTIFY roomChanged)
     Q_PROPERTY(bool leaving READ leaving NOTIFY leavingChanged)
     Q_PROPERTY(RoomTabsModel* tabs READ tabs CONSTANT)
@@ -103,6 +107,8 @@ public:
     bool bannedWithoutEnd() const;
     QString stopCountdown() const { return m_countdown; }
     bool settingsShown() const;
+    bool roomSettingShown() const;
+    QVariantMap roomSettingInputs() const;
     bool userListShown() const;
     bool leaving() const { return m_leaving; }
     RoomTabsModel* tabs() { return &m_tabs; }
@@ -123,6 +129,8 @@ public:
     // of the event loop the socket, the room session, the window colour and the media client,
     // each step guarded on its own.
     Q_INVOKABLE void backAction();
+    // Opens or closes the room settings hub's panel.
+    Q_INVOKABLE void switchRoomSetting();
     // The disconnection overlay's button: leaves the room even without an open socket.
     Q_INVOKABLE void dismissDisconnected();
     // The text-stopped badge: enables the text again.
