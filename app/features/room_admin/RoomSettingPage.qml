@@ -193,6 +193,7 @@ Item {
     function pageComponent(name) {
         switch (name) {
         case "FilterWordPage": return filterWordPage
+        case "RoomFilesPage": return roomFilesPage
         case "AdminReportsPage": return adminReportsPage
         case "RoomLogPage": return roomLogPage
         case "BlockedPage": return blockedPage
@@ -206,6 +207,16 @@ Item {
     Component {
         id: filterWordPage
         FilterWordPage {
+            roomId: root.roomId
+            user: root.user
+            mainColor: hubController.mainColor
+            secondColor: hubController.secondColor
+            fontColor: hubController.fontColor
+        }
+    }
+    Component {
+        id: roomFilesPage
+        RoomFilesPage {
             roomId: root.roomId
             user: root.user
             mainColor: hubController.mainColor
@@ -238,6 +249,7 @@ Item {
         BlockedPage {
             roomId: root.roomId
             user: root.user
+            bannedCountries: hubController.roomRecord.bannedCountries ?? []
             mainColor: hubController.mainColor
             secondColor: hubController.secondColor
             fontColor: hubController.fontColor

@@ -6,6 +6,7 @@ const QList<HubPage>& HubPages::table()
 {
     static const QList<HubPage> pages{
         {0, QStringLiteral("assets/images/icons/filter.png"), QStringLiteral("FilterWordPage")},
+        {1, QStringLiteral("assets/images/icons/File_management_icon.png"), QStringLiteral("RoomFilesPage")},
         {2, QStringLiteral("assets/images/icons/reports.png"), QStringLiteral("AdminReportsPage")},
         {3, QStringLiteral("assets/images/icons/log.png"), QStringLiteral("RoomLogPage")},
         {4, QStringLiteral("assets/images/icons/banned.png"), QStringLiteral("BlockedPage")},

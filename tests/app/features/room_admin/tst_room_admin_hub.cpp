@@ -16,6 +16,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
+#include <QtQml/QJSValue>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -46,6 +47,9 @@ Item {
 }
 )";
 
+
+// A QML `var` property read from C++ may arrive wrapped in a QJSValue.
+QVariant plain(const QVariant& v) { return v.metaType() == QMetaType::fromType<QJSValue>() ? v.value<QJSValue>().toVariant() : v; }
 
 QVariantMap owner() { return {{"_id", "u-owner"}, {"token", kOwnerToken}, {"type", 100}, {"strong", 1000}, {"permissions", kAll}}; }
 
@@ -136,7 +140,9 @@ private slots:
                               {"shared_mic_capacity", 5}, {"talk_dur", QJsonArray{130, 200, 300, 400, 500}}};
         QVERIFY(!m_backend->control("POST", "/__test/room_admin/rooms",
                                     QJsonObject{{"roomId", kRoom}, {"accounts", QJsonArray{o, admin}},
-                                                {"details", QJsonObject{{"mic", mic}, {"camera", QJsonObject{{"camera_permission", 3}}}}}})
+                                                {"files", QJsonArray{QJsonObject{{"_id", "f-1"}, {"name", "Nour"}, {"type", 5}}}},
+                                                {"details", QJsonObject{{"mic", mic}, {"camera", QJsonObject{{"camera_permission", 3}}},
+                                                                        {"bannedCountries", QJsonArray{"eg", "jo"}}}}})
                      .isUndefined());
     }
 
@@ -324,6 +330,12 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(shown(scene->page.get(), name)->mapToScene({0, 0}).x(), 0.0, 5000);
             QCOMPARE(hub->currentIndex(), p.index);
             QCOMPARE(icon->opacity(), 1.0);
+            // Pages get their inputs from the hub: the ban page the room's country bans, the
+            // member-files page this room's files.
+            if (p.page == QLatin1String("BlockedPage"))
+                QCOMPARE(plain(shown(scene->page.get(), name)->property("bannedCountries")).toStringList(), QStringList({"eg", "jo"}));
+            if (p.page == QLatin1String("RoomFilesPage"))
+                QTRY_VERIFY_WITH_TIMEOUT(shown(scene->page.get(), "fileRow0"), 5000);
             grab(*scene, "hub_" + name + "_ar");
         }
 
