@@ -22,6 +22,8 @@ Item {
     // one page.
     property bool inPanel: false
     signal closeRequested()
+    // The accounts page asks for the account editor (an empty map for a new account).
+    signal accountEditorRequested(var account)
 
     readonly property RoomSettingController hub: hubController
 
@@ -264,6 +266,7 @@ Item {
             mainColor: hubController.mainColor
             secondColor: hubController.secondColor
             fontColor: hubController.fontColor
+            onEditorRequested: (account) => root.accountEditorRequested(account)
         }
     }
     Component {

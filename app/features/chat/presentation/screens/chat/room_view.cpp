@@ -360,8 +360,32 @@ QVariantMap RoomView::roomSettingInputs() const
 
 void RoomView::switchRoomSetting()
 {
-    if (m_bloc)
-        m_bloc->add(SwitchShowRoomSetting{});
+    if (!m_bloc)
+        return;
+    // The editor saves through the hub's accounts page: it goes when the hub goes.
+    if (m_bloc->showRoomSetting)
+        closeAccountEditor();
+    m_bloc->add(SwitchShowRoomSetting{});
+}
+
+bool RoomView::accountEditorShown() const { return m_bloc && m_bloc->showAddAccount; }
+
+void RoomView::openAccountEditor(const QVariantMap& account)
+{
+    if (!m_bloc)
+        return;
+    m_editedAccount = account;
+    // The flag toggles: an open editor is closed first so that it is rebuilt for this account.
+    if (m_bloc->showAddAccount)
+        m_bloc->add(SwitchShowAddAccountRoom{});
+    m_bloc->add(SwitchShowAddAccountRoom{RemoteUser::fromJson(QJsonObject::fromVariantMap(account))});
+    announceRoom();
+}
+
+void RoomView::closeAccountEditor()
+{
+    if (m_bloc && m_bloc->showAddAccount)
+        m_bloc->add(SwitchShowAddAccountRoom{});
 }
 bool RoomView::userListShown() const { return !m_bloc || (!m_bloc->showUserProfile && !m_bloc->showGlobalMoments); }
 

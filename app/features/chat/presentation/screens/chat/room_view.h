@@ -55,6 +55,9 @@ class RoomView : public QObject, public QQmlParserStatus, public DisposeRoom {
     // signed-in user, room model).
     Q_PROPERTY(bool roomSettingShown READ roomSettingShown NOTIFY roomChanged)
     Q_PROPERTY(QVariantMap roomSettingInputs READ roomSettingInputs NOTIFY roomChanged)
+    // The account editor panel beside the hub, and the account it edits (empty for a new one).
+    Q_PROPERTY(bool accountEditorShown READ accountEditorShown NOTIFY roomChanged)
+    Q_PROPERTY(QVariantMap editedAccount READ editedAccount NOTIFY roomChanged)
     Q_PROPERTY(bool userListShown READ userListShown NOTIFY roomChanged)
     Q_PROPERTY(bool leaving READ leaving NOTIFY leavingChanged)
     Q_PROPERTY(RoomTabsModel* tabs READ tabs CONSTANT)
@@ -109,6 +112,8 @@ public:
     bool settingsShown() const;
     bool roomSettingShown() const;
     QVariantMap roomSettingInputs() const;
+    bool accountEditorShown() const;
+    QVariantMap editedAccount() const { return m_editedAccount; }
     bool userListShown() const;
     bool leaving() const { return m_leaving; }
     RoomTabsModel* tabs() { return &m_tabs; }
@@ -131,6 +136,10 @@ public:
     Q_INVOKABLE void backAction();
     // Opens or closes the room settings hub's panel.
     Q_INVOKABLE void switchRoomSetting();
+    // Shows the account editor for an account (an empty map for a new one), replacing any open one.
+    Q_INVOKABLE void openAccountEditor(const QVariantMap& account);
+    // Hides the account editor; the room window stays as it is.
+    Q_INVOKABLE void closeAccountEditor();
     // The disconnection overlay's button: leaves the room even without an open socket.
     Q_INVOKABLE void dismissDisconnected();
     // The text-stopped badge: enables the text again.
@@ -171,6 +180,7 @@ private:
     static void applyTopMainColor(QPointer<QQuickWindow> window, const QString& prefix);
 
     QPointer<ChatBloc> m_bloc;
+    QVariantMap m_editedAccount;
     QPointer<QQuickWindow> m_window;
     std::shared_ptr<RoomTitleCubit> m_title;
     RoomTabsModel m_tabs;
