@@ -28,7 +28,7 @@ QHash<QString, QUrl>& pageViews()
         {QStringLiteral("HomePage"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Home/HomePage.qml"))},
         {QStringLiteral("TermsPage"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Welcome/TermsPage.qml"))},
         {QStringLiteral("SettingPage"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Setting/SettingPage.qml"))},
-        {QStringLiteral("RoomSettingPage"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/RoomSetting/RoomSettingPage.qml"))},
+        {QStringLiteral("RoomSettingPage"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/RoomAdmin/RoomSettingPage.qml"))},
         {QStringLiteral("UserProfile"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Profile/UserProfile.qml"))},
         {QStringLiteral("ChatScreenDesktop"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Room/RoomWindow.qml"))},
         {QStringLiteral("BilliardsScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Billiards/BilliardsScreen.qml"))},

@@ -13,6 +13,7 @@ import Morvex.RoomUsers
 import Morvex.RoomComposer
 import Morvex.ChatControllers
 import Morvex.Setting
+import Morvex.RoomAdmin
 import Morvex.RoomCamera
 import Morvex.RoomMusic
 import Morvex.MediaFrame
@@ -104,11 +105,30 @@ Rectangle {
                 // qmllint enable unqualified
             }
 
+            // The room settings hub replaces the column while the room-settings flag is set.
+            Loader {
+                id: roomSettingPanel
+                objectName: "roomSettingPanel"
+                anchors.fill: parent
+                active: roomView.roomSettingShown && !roomView.settingsShown
+                // qmllint disable unqualified
+                sourceComponent: RoomSettingPage {
+                    inPanel: true
+                    roomId: roomView.roomSettingInputs.roomId
+                    color: roomView.roomSettingInputs.color
+                    user: roomView.roomSettingInputs.user
+                    roomModel: roomView.roomSettingInputs.roomModel
+                    onCloseRequested: roomView.switchRoomSetting()
+                    onAccountEditorRequested: (account) => roomView.openAccountEditor(account)
+                }
+                // qmllint enable unqualified
+            }
+
             Column {
                 id: leftColumn
                 objectName: "leftColumn"
                 anchors.fill: parent
-                visible: !roomView.settingsShown
+                visible: !roomView.settingsShown && !roomView.roomSettingShown
 
                 Band {
                     id: leftHeader
@@ -485,6 +505,28 @@ Rectangle {
                 width: 400
                 height: 250
                 sourceComponent: EmojiBottomSheet {}
+            }
+
+            // The account editor opens beside the settings hub, whose accounts page saves it.
+            Loader {
+                objectName: "accountEditorPanel"
+                anchors.left: parent.left
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                width: 400
+                z: 10
+                active: roomView.accountEditorShown && roomSettingPanel.item !== null
+                // qmllint disable unqualified
+                sourceComponent: AccountEditorPage {
+                    user: roomView.roomSettingInputs.user
+                    account: roomView.editedAccount
+                    roomRecord: roomSettingPanel.item.hub.roomRecord
+                    mainColor: roomSettingPanel.item.hub.mainColor
+                    secondColor: roomSettingPanel.item.hub.secondColor
+                    fontColor: roomSettingPanel.item.hub.fontColor
+                    onCloseRequested: roomView.closeAccountEditor()
+                }
+                // qmllint enable unqualified
             }
         }
     }

@@ -51,6 +51,13 @@ class RoomView : public QObject, public QQmlParserStatus, public DisposeRoom {
     Q_PROPERTY(bool bannedWithoutEnd READ bannedWithoutEnd NOTIFY roomChanged)
     Q_PROPERTY(QString stopCountdown READ stopCountdown NOTIFY countdownChanged)
     Q_PROPERTY(bool settingsShown READ settingsShown NOTIFY roomChanged)
+    // The room settings hub's panel and what it is built from (room id, first chrome colour,
+    // signed-in user, room model).
+    Q_PROPERTY(bool roomSettingShown READ roomSettingShown NOTIFY roomChanged)
+    Q_PROPERTY(QVariantMap roomSettingInputs READ roomSettingInputs NOTIFY roomChanged)
+    // The account editor panel beside the hub, and the account it edits (empty for a new one).
+    Q_PROPERTY(bool accountEditorShown READ accountEditorShown NOTIFY roomChanged)
+    Q_PROPERTY(QVariantMap editedAccount READ editedAccount NOTIFY roomChanged)
     Q_PROPERTY(bool userListShown READ userListShown NOTIFY roomChanged)
     // The member profile panel: shown while the room's profile flag is set with a member.
     Q_PROPERTY(bool profileShown READ profileShown NOTIFY roomChanged)
@@ -107,6 +114,10 @@ public:
     bool bannedWithoutEnd() const;
     QString stopCountdown() const { return m_countdown; }
     bool settingsShown() const;
+    bool roomSettingShown() const;
+    QVariantMap roomSettingInputs() const;
+    bool accountEditorShown() const;
+    QVariantMap editedAccount() const { return m_editedAccount; }
     bool userListShown() const;
     bool profileShown() const;
     QVariantMap profileUser() const;
@@ -130,6 +141,12 @@ public:
     // of the event loop the socket, the room session, the window colour and the media client,
     // each step guarded on its own.
     Q_INVOKABLE void backAction();
+    // Opens or closes the room settings hub's panel.
+    Q_INVOKABLE void switchRoomSetting();
+    // Shows the account editor for an account (an empty map for a new one), replacing any open one.
+    Q_INVOKABLE void openAccountEditor(const QVariantMap& account);
+    // Hides the account editor; the room window stays as it is.
+    Q_INVOKABLE void closeAccountEditor();
     // The disconnection overlay's button: leaves the room even without an open socket.
     Q_INVOKABLE void dismissDisconnected();
     // The text-stopped badge: enables the text again.
@@ -170,6 +187,7 @@ private:
     static void applyTopMainColor(QPointer<QQuickWindow> window, const QString& prefix);
 
     QPointer<ChatBloc> m_bloc;
+    QVariantMap m_editedAccount;
     QPointer<QQuickWindow> m_window;
     std::shared_ptr<RoomTitleCubit> m_title;
     RoomTabsModel m_tabs;
