@@ -16,6 +16,7 @@ import Morvex.Setting
 import Morvex.RoomCamera
 import Morvex.RoomMusic
 import Morvex.Profile
+import Morvex.Moments
 
 Rectangle {
     id: root
@@ -199,6 +200,32 @@ Rectangle {
                         color1: roomView.background1
                         color2: roomView.background2
                         fontColor: roomView.fontColor
+                    }
+                    // qmllint enable unqualified
+                }
+
+                // The moments of all rooms in place of the user list; back only clears the flag.
+                Loader {
+                    id: momentsSlot
+                    objectName: "momentsPanel"
+                    width: parent.width
+                    height: roomView.momentsShown
+                            ? Math.max(0, leftColumn.height - leftHeader.height - requestList.height
+                                       - stopBar.height - controlSlot.height)
+                            : 0
+                    visible: roomView.momentsShown
+                    active: roomView.momentsShown
+                    // qmllint disable unqualified
+                    sourceComponent: GlobalMomentsScreen {
+                        hasBack: true
+                        roomId: roomView.roomId
+                        token: roomView.ownToken
+                        memberId: roomView.ownMemberId
+                        userId: roomView.ownUserId
+                        color1: roomView.background1
+                        color2: roomView.background2
+                        fontColor: roomView.fontColor
+                        onBack: roomView.closeMoments()
                     }
                     // qmllint enable unqualified
                 }
