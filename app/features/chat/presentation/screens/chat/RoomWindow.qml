@@ -19,6 +19,7 @@ import Morvex.RoomMusic
 import Morvex.MediaFrame
 import Morvex.EntryEffect
 import Morvex.Profile
+import Morvex.Moments
 
 Rectangle {
     id: root
@@ -221,6 +222,32 @@ Rectangle {
                         color1: roomView.background1
                         color2: roomView.background2
                         fontColor: roomView.fontColor
+                    }
+                    // qmllint enable unqualified
+                }
+
+                // The moments of all rooms in place of the user list; back only clears the flag.
+                Loader {
+                    id: momentsSlot
+                    objectName: "momentsPanel"
+                    width: parent.width
+                    height: roomView.momentsShown
+                            ? Math.max(0, leftColumn.height - leftHeader.height - requestList.height
+                                       - stopBar.height - controlSlot.height)
+                            : 0
+                    visible: roomView.momentsShown
+                    active: roomView.momentsShown
+                    // qmllint disable unqualified
+                    sourceComponent: GlobalMomentsScreen {
+                        hasBack: true
+                        roomId: roomView.roomId
+                        token: roomView.ownToken
+                        memberId: roomView.ownMemberId
+                        userId: roomView.ownUserId
+                        color1: roomView.background1
+                        color2: roomView.background2
+                        fontColor: roomView.fontColor
+                        onBack: roomView.closeMoments()
                     }
                     // qmllint enable unqualified
                 }

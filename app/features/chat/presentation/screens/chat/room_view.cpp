@@ -394,6 +394,36 @@ bool RoomView::profileShown() const
     return m_bloc && m_bloc->showUserProfile && m_bloc->profileUser && !m_bloc->profileUser->id.isEmpty();
 }
 
+bool RoomView::momentsShown() const { return m_bloc && m_bloc->showGlobalMoments; }
+
+QString RoomView::ownToken() const
+{
+    const auto& me = MainUserSession::instance().user;
+    return me ? me->token : QString();
+}
+
+QString RoomView::ownMemberId() const
+{
+    const auto& me = MainUserSession::instance().user;
+    if (!me)
+        return {};
+    if (!me->memberRef.isEmpty())
+        return me->memberRef;
+    return me->member ? me->member->id : QString();
+}
+
+QString RoomView::ownUserId() const
+{
+    const auto& me = MainUserSession::instance().user;
+    return me ? me->id : QString();
+}
+
+void RoomView::closeMoments()
+{
+    if (m_bloc)
+        m_bloc->add(SwitchShowGlobalMoments{false});
+}
+
 QVariantMap RoomView::profileUser() const
 {
     return profileShown() ? m_bloc->profileUser->toJson().toVariantMap() : QVariantMap();

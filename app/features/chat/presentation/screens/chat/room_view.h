@@ -63,6 +63,11 @@ class RoomView : public QObject, public QQmlParserStatus, public DisposeRoom {
     Q_PROPERTY(bool profileShown READ profileShown NOTIFY roomChanged)
     Q_PROPERTY(QVariantMap profileUser READ profileUser NOTIFY roomChanged)
     Q_PROPERTY(QString roomId READ roomId NOTIFY roomChanged)
+    // The moments panel in place of the user list, and the signed-in user it shows moments for.
+    Q_PROPERTY(bool momentsShown READ momentsShown NOTIFY roomChanged)
+    Q_PROPERTY(QString ownToken READ ownToken NOTIFY roomChanged)
+    Q_PROPERTY(QString ownMemberId READ ownMemberId NOTIFY roomChanged)
+    Q_PROPERTY(QString ownUserId READ ownUserId NOTIFY roomChanged)
     Q_PROPERTY(bool leaving READ leaving NOTIFY leavingChanged)
     Q_PROPERTY(RoomTabsModel* tabs READ tabs CONSTANT)
     Q_PROPERTY(RoomMenuModel* menu READ menu CONSTANT)
@@ -122,6 +127,11 @@ public:
     bool profileShown() const;
     QVariantMap profileUser() const;
     QString roomId() const;
+    bool momentsShown() const;
+    QString ownToken() const;
+    // "memberRef", else the member file's "_id", else empty.
+    QString ownMemberId() const;
+    QString ownUserId() const;
     bool leaving() const { return m_leaving; }
     RoomTabsModel* tabs() { return &m_tabs; }
     RoomMenuModel* menu() { return &m_menu; }
@@ -153,6 +163,8 @@ public:
     Q_INVOKABLE void enableText();
     // The long press on the stopped-service banner.
     Q_INVOKABLE void showStopDetails();
+    // The moments panel's back control: clears the panel's flag; the room stays.
+    Q_INVOKABLE void closeMoments();
     // The reply banner's cancel control: clears the shown chat's reply target only.
     Q_INVOKABLE void cancelReply();
 

@@ -83,8 +83,10 @@ QList<MenuEntry> rowMenu(const RowMenuInput& in, const Translate& tr)
     out << entry(QStringLiteral("10"), padded(tr(self ? QStringLiteral("ShowMyProfile") : QStringLiteral("ShowProfile"))), chat);
     if (profile_gift::canSend(viewer, user))
         out << sep() << entry(QStringLiteral("gift"), pick(in.arabic, QStringLiteral(" إرسال هدية "), QStringLiteral(" Send Gift ")));
-    // The moments entry (11) leads to a page the program does not have yet.
     out << sep();
+    // Only a registered member has moments; the entry opens the room's moments panel.
+    if (user.member && !user.member->id.isEmpty())
+        out << entry(QStringLiteral("11"), QStringLiteral(" اللحظات ")) << sep();
     out << entry(QStringLiteral("2"), QStringLiteral("  ") + user.username + QStringLiteral("  "), chat);
     if (!self || viewer.type.value_or(-1) != 0)
         out << sep();
