@@ -129,6 +129,7 @@ Item {
                             }
                         }
                         Text {
+                            objectName: "fileRowName"
                             Layout.fillWidth: true
                             text: fileRow.modelData.username
                             color: root.mainColor

@@ -140,7 +140,7 @@ private slots:
                               {"shared_mic_capacity", 5}, {"talk_dur", QJsonArray{130, 200, 300, 400, 500}}};
         QVERIFY(!m_backend->control("POST", "/__test/room_admin/rooms",
                                     QJsonObject{{"roomId", kRoom}, {"accounts", QJsonArray{o, admin}},
-                                                {"files", QJsonArray{QJsonObject{{"_id", "f-1"}, {"name", "Nour"}, {"type", 5}}}},
+                                                {"files", QJsonArray{QJsonObject{{"_id", "f-1"}, {"username", "Nour"}, {"type", 5}}}},
                                                 {"details", QJsonObject{{"mic", mic}, {"camera", QJsonObject{{"camera_permission", 3}}},
                                                                         {"bannedCountries", QJsonArray{"eg", "jo"}}}}})
                      .isUndefined());
@@ -334,8 +334,10 @@ private slots:
             // member-files page this room's files.
             if (p.page == QLatin1String("BlockedPage"))
                 QCOMPARE(plain(shown(scene->page.get(), name)->property("bannedCountries")).toStringList(), QStringList({"eg", "jo"}));
-            if (p.page == QLatin1String("RoomFilesPage"))
+            if (p.page == QLatin1String("RoomFilesPage")) {
                 QTRY_VERIFY_WITH_TIMEOUT(shown(scene->page.get(), "fileRow0"), 5000);
+                QCOMPARE(shown(shown(scene->page.get(), "fileRow0"), "fileRowName")->property("text").toString(), QStringLiteral("Nour"));
+            }
             grab(*scene, "hub_" + name + "_ar");
         }
 
