@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -90,24 +91,27 @@ Item {
                 objectName: "editorRole"
                 Layout.preferredWidth: 160
                 model: editor.offeredRoles
-                currentIndex: editor.offeredRoles.indexOf(editor.chosenRole)
+                // The role list arrives as a JavaScript array at run time, which the linter cannot see.
+                currentIndex: editor.offeredRoles.indexOf(editor.chosenRole) // qmllint disable
                 onActivated: (index) => editor.chooseRole(editor.offeredRoles[index])
             }
             RadioButton {
+                id: kindYoung
                 objectName: "kindYoung"
                 visible: editor.chosenRole === "Master"
                 text: "شاب"
                 checked: editor.masterKind === 1
                 onClicked: editor.masterKind = 1
-                contentItem: Text { text: parent.text; color: root.colorOf("1"); font.bold: true; font.pixelSize: 18; leftPadding: parent.indicator.width + 4; verticalAlignment: Text.AlignVCenter }
+                contentItem: Text { text: kindYoung.text; color: root.colorOf("1"); font.bold: true; font.pixelSize: 18; leftPadding: kindYoung.indicator.width + 4; verticalAlignment: Text.AlignVCenter }
             }
             RadioButton {
+                id: kindGirl
                 objectName: "kindGirl"
                 visible: editor.chosenRole === "Master"
                 text: "بنت"
                 checked: editor.masterKind === 2
                 onClicked: editor.masterKind = 2
-                contentItem: Text { text: parent.text; color: root.colorOf("5"); font.bold: true; font.pixelSize: 18; leftPadding: parent.indicator.width + 4; verticalAlignment: Text.AlignVCenter }
+                contentItem: Text { text: kindGirl.text; color: root.colorOf("5"); font.bold: true; font.pixelSize: 18; leftPadding: kindGirl.indicator.width + 4; verticalAlignment: Text.AlignVCenter }
             }
             Item { Layout.fillWidth: true }
         }

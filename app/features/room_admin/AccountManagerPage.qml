@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -102,7 +103,8 @@ Item {
                         objectName: "lockIcon" + row.index
                         Layout.preferredHeight: 27
                         Layout.preferredWidth: 27
-                        sourceSize: Qt.size(27, 27)
+                        sourceSize.width: 27
+                        sourceSize.height: 27
                         source: Assets.url(row.modelData.locked ? "assets/images/icons/lock.png" : "assets/images/icons/unlock.png")
                         enabled: !row.modelData.lockBusy
                         opacity: enabled ? 1 : 0.4
@@ -129,7 +131,8 @@ Item {
                                     required property var modelData
                                     width: 18
                                     height: 18
-                                    sourceSize: Qt.size(18, 18)
+                                    sourceSize.width: 18
+                                    sourceSize.height: 18
                                     source: Assets.url("assets/images/memberPer/" + modelData + ".png")
                                 }
                             }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 
@@ -22,11 +23,12 @@ Menu {
         onObjectAdded: (index, object) => menu.insertItem(index, object)
         onObjectRemoved: (index, object) => menu.removeItem(object)
         delegate: MenuItem {
+            id: entry
             required property var modelData
             objectName: "adminMenuItem" + modelData.value
             height: 48
             contentItem: Text {
-                text: parent.modelData.text
+                text: entry.modelData.text
                 color: menu.textColor
                 horizontalAlignment: Text.AlignRight
                 verticalAlignment: Text.AlignVCenter

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -33,13 +34,14 @@ Item {
 
         // The country bans follow the ban list's own right.
         Button {
+            id: countryBanButton
             objectName: "countryBanButton"
             visible: blocked.hasData
             text: "حظر الدول"
             font.pixelSize: 11
             contentItem: Text {
-                text: parent.text
-                font: parent.font
+                text: countryBanButton.text
+                font: countryBanButton.font
                 color: "white"
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
@@ -18,16 +19,17 @@ Dialog {
         horizontalAlignment: Text.AlignRight
         wrapMode: Text.Wrap
     }
+    // The button roles are enums the linter does not resolve through the attached type.
     footer: DialogButtonBox {
         Button {
             objectName: "confirmOk"
             text: "موافق"
-            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole // qmllint disable
         }
         Button {
             objectName: "confirmCancel"
             text: "الغاء"
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable
         }
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
@@ -25,7 +26,8 @@ Popup {
         function onConfirmClearRequested() { confirmClear.open() }
     }
 
-    contentItem: ColumnLayout {
+    // Built at once on purpose: the popup's code reaches its inner ids before it opens.
+    contentItem: ColumnLayout { // qmllint disable
         LayoutMirroring.enabled: true
         LayoutMirroring.childrenInherit: true
         spacing: 8

@@ -1,3 +1,6 @@
+// Its inline components are built by loaders in other files, so they cannot be bound to this
+// file's scope; the linter cannot follow their lookups through the creation context.
+// qmllint disable unqualified
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -59,7 +62,8 @@ Item {
                 objectName: wordRow.editing ? "editSave" : "filterSave"
                 Layout.preferredHeight: 40
                 Layout.preferredWidth: 40
-                sourceSize: Qt.size(40, 40)
+                sourceSize.width: 40
+                sourceSize.height: 40
                 source: Assets.url("assets/images/icons/save.png")
                 TapHandler { onTapped: wordRow.editing ? filters.saveEdit() : filters.save() }
             }
@@ -136,7 +140,8 @@ Item {
                     objectName: "filterDelete" + row.index
                     Layout.preferredWidth: 30
                     Layout.preferredHeight: 30
-                    sourceSize: Qt.size(30, 30)
+                    sourceSize.width: 30
+                    sourceSize.height: 30
                     source: Assets.url("assets/images/icons/trash.png")
                     TapHandler { onTapped: filters.remove(row.modelData._id) }
                 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Morvex.Widgets
 
@@ -14,7 +15,8 @@ Row {
     Image {
         width: line.iconSize
         height: line.iconSize
-        sourceSize: Qt.size(line.iconSize, line.iconSize)
+        sourceSize.width: line.iconSize
+        sourceSize.height: line.iconSize
         source: Assets.url(line.icon)
         anchors.verticalCenter: parent.verticalCenter
     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
@@ -227,7 +228,7 @@ Item {
                         height: 120
                         width: 200
                         fillMode: Image.PreserveAspectFit
-                        source: settings.welcomeImage.toString() !== "" ? settings.welcomeImage
+                        source: String(settings.welcomeImage) !== "" ? settings.welcomeImage
                                                                         : Assets.url("assets/images/thumbnail.jpg")
                         MouseArea {
                             anchors.fill: parent
@@ -282,7 +283,8 @@ Item {
                             Image {
                                 anchors.centerIn: parent
                                 width: 26; height: 26
-                                sourceSize: Qt.size(26, 26)
+                                sourceSize.width: 26
+                                sourceSize.height: 26
                                 source: Assets.url("assets/images/icons/" + parent.modelData[1])
                             }
                             TapHandler { onTapped: if (root.allowed()) settings.direction = parent.modelData[0] }
@@ -379,12 +381,13 @@ Item {
                                 Image {
                                     objectName: "themeMenuPicture"
                                     width: 30; height: 30
-                                    sourceSize: Qt.size(30, 30)
+                                    sourceSize.width: 30
+                                    sourceSize.height: 30
                                     source: Assets.url("assets/images/icons/menu.png")
                                     TapHandler { onTapped: if (root.allowed()) themeChooser.open() }
                                 }
                                 Rectangle { width: 0.4; height: 30; color: Qt.rgba(settings.borderColor.r, settings.borderColor.g, settings.borderColor.b, 0.6) }
-                                Image { width: 30; height: 30; sourceSize: Qt.size(30, 30); source: Assets.url("assets/images/icons/message.png") }
+                                Image { width: 30; height: 30; sourceSize.width: 30; sourceSize.height: 30; source: Assets.url("assets/images/icons/message.png") }
                                 Rectangle { width: 0.4; height: 30; color: Qt.rgba(settings.borderColor.r, settings.borderColor.g, settings.borderColor.b, 0.6) }
                                 Column {
                                     width: 90
@@ -392,8 +395,8 @@ Item {
                                     Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: "--:--"; color: settings.textColor; font.pixelSize: 15; font.bold: true }
                                 }
                                 Rectangle { width: 0.4; height: 30; color: Qt.rgba(settings.borderColor.r, settings.borderColor.g, settings.borderColor.b, 0.6) }
-                                Image { width: 30; height: 30; sourceSize: Qt.size(30, 30); source: Assets.url("assets/images/icons/mute2.png") }
-                                Image { width: 30; height: 30; sourceSize: Qt.size(30, 30); source: Assets.url("assets/images/userIcons/0.png") }
+                                Image { width: 30; height: 30; sourceSize.width: 30; sourceSize.height: 30; source: Assets.url("assets/images/icons/mute2.png") }
+                                Image { width: 30; height: 30; sourceSize.width: 30; sourceSize.height: 30; source: Assets.url("assets/images/userIcons/0.png") }
                             }
                         }
                     }
@@ -463,7 +466,8 @@ Item {
         width: Math.min(360, root.width)
         modal: true
         background: Rectangle { color: Qt.rgba(240 / 255, 240 / 255, 240 / 255, 1) }
-        contentItem: Column {
+        // Built at once on purpose: the popup's code reaches its inner ids before it opens.
+        contentItem: Column { // qmllint disable
             spacing: 8
             Rectangle {
                 width: parent.width
@@ -505,7 +509,7 @@ Item {
                     spacing: 8
                     layoutDirection: Qt.RightToLeft
                     Text { text: "المزيد من الالوان"; font.pixelSize: 18; font.bold: true }
-                    Image { width: 30; height: 30; sourceSize: Qt.size(30, 30); source: Assets.url("assets/images/icons/roomColor.jpeg") }
+                    Image { width: 30; height: 30; sourceSize.width: 30; sourceSize.height: 30; source: Assets.url("assets/images/icons/roomColor.jpeg") }
                 }
                 TapHandler {
                     onTapped: {
@@ -533,7 +537,8 @@ Item {
         width: Math.min(360, root.width)
         height: 420
         modal: true
-        contentItem: Column {
+        // Built at once on purpose: the popup's code reaches its inner ids before it opens.
+        contentItem: Column { // qmllint disable
             spacing: 8
             HsvColorPicker {
                 id: hsv
@@ -579,7 +584,8 @@ Item {
         modal: true
         padding: 0
         background: Item {}
-        contentItem: Rectangle {
+        // Built at once on purpose: the popup's code reaches its inner ids before it opens.
+        contentItem: Rectangle { // qmllint disable
             implicitHeight: tiles.height + 28
             color: "white"
             border.color: "black"

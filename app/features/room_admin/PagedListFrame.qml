@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -133,7 +134,8 @@ Item {
                     Layout.preferredWidth: 30
                     Layout.preferredHeight: 30
                     source: Assets.url("assets/images/icons/stn011.png")
-                    sourceSize: Qt.size(30, 30)
+                    sourceSize.width: 30
+                    sourceSize.height: 30
                     opacity: root.controller.currentPage === root.controller.pageCount ? 0.5 : 1
                     TapHandler { onTapped: root.controller.next() }
                 }
@@ -142,7 +144,8 @@ Item {
                     Layout.preferredWidth: 30
                     Layout.preferredHeight: 30
                     source: Assets.url("assets/images/icons/stn010.png")
-                    sourceSize: Qt.size(30, 30)
+                    sourceSize.width: 30
+                    sourceSize.height: 30
                     opacity: root.controller.currentPage === 1 ? 0.5 : 1
                     TapHandler { onTapped: root.controller.previous() }
                 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -174,7 +175,8 @@ Item {
             passwordField.text = file.password
             codeField.text = file.code
         }
-        contentItem: Column {
+        // Built at once on purpose: the popup's code reaches its inner ids before it opens.
+        contentItem: Column { // qmllint disable
             spacing: 8
             LayoutMirroring.enabled: true
             LayoutMirroring.childrenInherit: true

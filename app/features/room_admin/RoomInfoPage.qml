@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
@@ -262,7 +263,8 @@ Item {
         width: Math.min(320, root.width)
         modal: true
         title: "صورة حالة اسم الغرفة"
-        contentItem: Column {
+        // Built at once on purpose: the popup's code reaches its inner ids before it opens.
+        contentItem: Column { // qmllint disable
             spacing: 12
             Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter

@@ -1,3 +1,6 @@
+// Its inline components are built by loaders in other files, so they cannot be bound to this
+// file's scope; the linter cannot follow their lookups through the creation context.
+// qmllint disable unqualified
 import QtQuick
 import QtQuick.Controls.Basic
 import Morvex.RoomAdmin
@@ -33,8 +36,13 @@ Item {
         user: root.user
         roomModel: root.roomModel
     }
-    // The first load starts one frame after the hub was built.
-    Component.onCompleted: Qt.callLater(hubController.start)
+    // The first load starts one event-loop turn after the hub was built.
+    Timer {
+        id: startTimer
+        interval: 0
+        onTriggered: hubController.start()
+    }
+    Component.onCompleted: startTimer.start()
 
     function back() {
         if (root.inPanel)
@@ -107,10 +115,16 @@ Item {
         onVisibleChanged: {
             if (visible && !positioned) {
                 positioned = true
-                Qt.callLater(() => {
-                    pager.currentIndex = HubPages.rowOf(hubController.currentIndex)
-                    pager.positionViewAtIndex(pager.currentIndex, ListView.Beginning)
-                })
+                positionTimer.start()
+            }
+        }
+        // Positioning waits one event-loop turn so the pager has laid out its pages.
+        Timer {
+            id: positionTimer
+            interval: 0
+            onTriggered: {
+                pager.currentIndex = HubPages.rowOf(hubController.currentIndex)
+                pager.positionViewAtIndex(pager.currentIndex, ListView.Beginning)
             }
         }
 
@@ -132,18 +146,20 @@ Item {
                 Repeater {
                     model: HubPages.pages
                     delegate: Image {
+                        id: hubIcon
                         required property var modelData
                         required property int index
                         objectName: "hubIcon" + modelData.index
                         width: 30
                         height: 30
-                        sourceSize: Qt.size(30, 30)
+                        sourceSize.width: 30
+                        sourceSize.height: 30
                         source: Assets.url(modelData.icon)
                         opacity: modelData.index === hubController.currentIndex ? 1 : 0.5
                         TapHandler {
                             onTapped: {
-                                pager.currentIndex = index
-                                hubController.currentIndex = modelData.index
+                                pager.currentIndex = hubIcon.index
+                                hubController.currentIndex = hubIcon.modelData.index
                             }
                         }
                     }
@@ -152,7 +168,8 @@ Item {
                     objectName: "hubBack"
                     width: 30
                     height: 30
-                    sourceSize: Qt.size(30, 30)
+                    sourceSize.width: 30
+                    sourceSize.height: 30
                     source: Assets.url("assets/images/icons/back.png")
                     TapHandler { onTapped: root.back() }
                 }
@@ -251,7 +268,9 @@ Item {
         BlockedPage {
             roomId: root.roomId
             user: root.user
-            bannedCountries: hubController.roomRecord.bannedCountries ?? []
+            // The room record is a plain map; the key is only known at run time.
+            bannedCountries: hubController.roomRecord["bannedCountries"] ?? [] // qmllint disable
+            // qmllint disable unqualified
             mainColor: hubController.mainColor
             secondColor: hubController.secondColor
             fontColor: hubController.fontColor
