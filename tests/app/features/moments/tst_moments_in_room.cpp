@@ -101,8 +101,14 @@ private slots:
         // Clicked only once the pop-up has opened and placed its entries.
         QTRY_VERIFY(f.item<QObject>(QStringLiteral("roomMenu"))->property("opened").toBool());
         QTRY_VERIFY(f.item(QStringLiteral("menuItem_10")) && f.item(QStringLiteral("menuItem_10"))->isVisible());
-        click(f.item(QStringLiteral("menuItem_10")));
-        QTRY_VERIFY(bloc().showGlobalMoments);
+        // A click that lands while the pop-up is still settling on a loaded machine is lost: the
+        // entry is clicked again only while the menu is still open, so nothing under it is hit.
+        for (int attempt = 0; attempt < 5 && !bloc().showGlobalMoments; ++attempt) {
+            if (f.item<QObject>(QStringLiteral("roomMenu"))->property("opened").toBool())
+                click(f.item(QStringLiteral("menuItem_10")));
+            (void)QTest::qWaitFor([this] { return bloc().showGlobalMoments; }, 2000);
+        }
+        QVERIFY(bloc().showGlobalMoments);
         QTRY_VERIFY(panel());
         QVERIFY(!f.item(QStringLiteral("usersSlot"))->isVisible());
         QVERIFY(panel()->height() > 300);

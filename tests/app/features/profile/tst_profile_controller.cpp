@@ -509,7 +509,8 @@ private slots:
         QCOMPARE(stored.size(), 3);
         QCOMPARE(stored.at(1).toObject().value("body").toString(), QString("\n"));
         QCOMPARE(stored.at(2).toObject().value("body").toString(), QString(" nice  one "));
-        QCOMPARE(received().last().toObject().value("path").toString(), QString("/public-member/m1/comments/img-m1-2"));
+        // The list is read again after the send; that request may still be on its way.
+        QTRY_COMPARE(received().last().toObject().value("path").toString(), QString("/public-member/m1/comments/img-m1-2"));
     }
 
     void failedComments_data() { addFailureRows(ProfileImagePreview::kCommentFailed); }
