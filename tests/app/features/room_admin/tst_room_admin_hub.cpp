@@ -328,8 +328,9 @@ private slots:
             const QString name = p.page.left(1).toLower() + p.page.mid(1);
             QTRY_VERIFY2_WITH_TIMEOUT(shown(scene->page.get(), name), qPrintable(name), 5000);
             QTRY_COMPARE_WITH_TIMEOUT(shown(scene->page.get(), name)->mapToScene({0, 0}).x(), 0.0, 5000);
-            QCOMPARE(hub->currentIndex(), p.index);
-            QCOMPARE(icon->opacity(), 1.0);
+            // The pager settles after its move; the highlight follows once it has.
+            QTRY_COMPARE_WITH_TIMEOUT(hub->currentIndex(), p.index, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(icon->opacity(), 1.0, 5000);
             // Pages get their inputs from the hub: the ban page the room's country bans, the
             // member-files page this room's files.
             if (p.page == QLatin1String("BlockedPage"))
@@ -377,8 +378,8 @@ private slots:
         QTest::mouseClick(&scene->window, Qt::LeftButton, {}, main->mapToScene({15, 15}).toPoint());
         QTRY_COMPARE_WITH_TIMEOUT(shown(scene->page.get(), "mainSettingPage")->mapToScene({0, 0}).x(), 0.0, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(shown(scene->page.get(), "mainSettingBody") != nullptr, owner, 5000);
-        QCOMPARE(shown(scene->page.get(), "mainSettingClosed") != nullptr, !owner);
-        QCOMPARE(shown(scene->page.get(), "saveButton") != nullptr, owner);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(scene->page.get(), "mainSettingClosed") != nullptr, !owner, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(scene->page.get(), "saveButton") != nullptr, owner, 5000);
         grab(*scene, "main_setting_" + tag);
     }
 
