@@ -7,6 +7,8 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QSignalSpy>
 
 #include <algorithm>
 
@@ -41,6 +43,17 @@ inline QQuickItem* shown(QQuickItem* root, const QString& name)
         return i->isVisible() && i->width() > 0 && i->height() > 0;
     });
     return it == all.cend() ? nullptr : *it;
+}
+
+// Waits for a frame drawn after now, so positioners and layouts have placed what was just
+// created: a click aimed before that lands where the item will not be. False on time-out.
+inline bool nextFrame(QQuickWindow* window, int timeoutMs = 5000)
+{
+    if (!window)
+        return false;
+    QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+    window->update();
+    return swapped.wait(timeoutMs);
 }
 
 // Rows of a message model whose drawn record (role Qt::UserRole + 3) mentions the text.

@@ -96,17 +96,20 @@ private slots:
         const auto popped = connect(&NavigationService::instance(), &NavigationService::routePopped, this, [&pops] { ++pops; });
         f.view()->menu()->favouriteLookup = [](const QString&, std::function<void(std::optional<bool>)> done) { done(false); };
 
-        // The menu's moments entry, clicked as the user does.
-        click(f.item(QStringLiteral("menuButton")));
-        // Clicked only once the pop-up has opened and placed its entries.
-        QTRY_VERIFY(f.item<QObject>(QStringLiteral("roomMenu"))->property("opened").toBool());
-        QTRY_VERIFY(f.item(QStringLiteral("menuItem_10")) && f.item(QStringLiteral("menuItem_10"))->isVisible());
-        // A click that lands while the pop-up is still settling on a loaded machine is lost: the
-        // entry is clicked again only while the menu is still open, so nothing under it is hit.
+        // The menu's moments entry, clicked as the user does, once the pop-up has opened and a
+        // frame has placed its entries (before that they all sit at the top of the column). A
+        // click lost on a loaded machine is tried again, opening the menu again if it closed.
+        auto* menu = f.item<QObject>(QStringLiteral("roomMenu"));
+        QVERIFY(menu);
         for (int attempt = 0; attempt < 5 && !bloc().showGlobalMoments; ++attempt) {
-            if (f.item<QObject>(QStringLiteral("roomMenu"))->property("opened").toBool())
-                click(f.item(QStringLiteral("menuItem_10")));
-            (void)QTest::qWaitFor([this] { return bloc().showGlobalMoments; }, 2000);
+            if (!menu->property("visible").toBool())
+                click(f.item(QStringLiteral("menuButton")));
+            if (!QTest::qWaitFor([&] { return menu->property("opened").toBool() && f.item(QStringLiteral("menuItem_10"))
+                                                && f.item(QStringLiteral("menuItem_10"))->isVisible(); }, 5000))
+                continue;
+            QVERIFY(quick_probe::nextFrame(f.window.get()));
+            click(f.item(QStringLiteral("menuItem_10")));
+            (void)QTest::qWaitFor([this] { return bloc().showGlobalMoments; }, 3000);
         }
         QVERIFY(bloc().showGlobalMoments);
         QTRY_VERIFY(panel());

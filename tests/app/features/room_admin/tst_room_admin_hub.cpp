@@ -401,6 +401,8 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(chooser, "open"));
         QTRY_VERIFY_WITH_TIMEOUT(chooser->property("opened").toBool(), 3000);
         grab(*scene, "theme_chooser");
+        // Clicks wait for a frame that has placed the pop-ups' grids.
+        QVERIFY(quick_probe::nextFrame(&scene->window));
         auto* tile = shown(scene->window.contentItem(), "themeTile7");
         QVERIFY(tile);
         QCOMPARE(tile->property("border").value<QObject*>()->property("width").toReal(), 2.5);
@@ -413,11 +415,13 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(colors, "openFor", Q_ARG(QVariant, 1)));
         QTRY_VERIFY_WITH_TIMEOUT(colors->property("opened").toBool(), 3000);
         grab(*scene, "color_dialog");
+        QVERIFY(quick_probe::nextFrame(&scene->window));
         auto* swatch = shown(scene->window.contentItem(), "swatch1");
         QTest::mouseClick(&scene->window, Qt::LeftButton, {}, swatch->mapToScene({5, 5}).toPoint());
         QObject* picker = pageItem->findChild<QObject*>("colorPicker");
         QTRY_VERIFY_WITH_TIMEOUT(picker->property("opened").toBool(), 3000);
         grab(*scene, "color_picker");
+        QVERIFY(quick_probe::nextFrame(&scene->window));
         // The bottom frame changes only on confirmation.
         const QColor before = controller->secondColor();
         auto* area = shown(scene->window.contentItem(), "pickerArea");
