@@ -15,6 +15,7 @@
 #include "features/room_admin/room_info_controller.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QRegularExpression>
 
 Q_IMPORT_QML_PLUGIN(Morvex_RoomAdminPlugin)
 
@@ -478,7 +479,7 @@ private slots:
 
         if (!message.isEmpty() && action != "closed")
             QTRY_VERIFY2_WITH_TIMEOUT(m_messages.contains(message), qPrintable(m_messages.join(" | ")), kLong);
-        grab("supervisor", QString(QTest::currentDataTag()).replace(' ', '_').mid(3));
+        grab("supervisor", QString(QTest::currentDataTag()).mid(3).replace(QRegularExpression("[^A-Za-z]+"), "_"));
         if (!unsent.isEmpty())
             QCOMPARE(received(unsent).size(), 0);
         // Nothing in the room's administration state changed.
