@@ -88,12 +88,39 @@ Item {
             Layout.leftMargin: 10
             Layout.rightMargin: 10
             ComboBox {
+                id: roleBox
                 objectName: "editorRole"
                 Layout.preferredWidth: 160
                 model: editor.offeredRoles
                 // The role list arrives as a JavaScript array at run time, which the linter cannot see.
                 currentIndex: editor.offeredRoles.indexOf(editor.chosenRole) // qmllint disable
                 onActivated: (index) => editor.chooseRole(editor.offeredRoles[index])
+                font.bold: true
+                font.pixelSize: 18
+                // Each role in its room colour, the chosen one too.
+                contentItem: Text {
+                    objectName: "editorRoleText"
+                    leftPadding: 8
+                    text: roleBox.displayText
+                    font: roleBox.font
+                    color: roleBox.currentIndex >= 0 ? editor.offeredRoleColors[roleBox.currentIndex] : "black"
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                }
+                delegate: ItemDelegate {
+                    id: roleItem
+                    required property int index
+                    required property string modelData
+                    objectName: "editorRoleItem" + index
+                    width: ListView.view ? ListView.view.width : implicitWidth
+                    highlighted: roleBox.highlightedIndex === index
+                    contentItem: Text {
+                        text: roleItem.modelData
+                        font: roleBox.font
+                        color: editor.offeredRoleColors[roleItem.index]
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                }
             }
             RadioButton {
                 id: kindYoung

@@ -26,6 +26,19 @@ void AddAccountController::setup(const QVariantMap& user, const QVariantMap& acc
     emit changed();
 }
 
+QVariantList AddAccountController::offeredRoleColors() const
+{
+    // A role is written in the colour of its code; a master in that of the young master's code.
+    static const QHash<QString, QString> codeOfRole{{role_name::kMember, QStringLiteral("20")},
+                                                   {role_name::kAdmin, QStringLiteral("15")},
+                                                   {role_name::kSuperAdmin, QStringLiteral("10")},
+                                                   {role_name::kMaster, QStringLiteral("1")}};
+    QVariantList out;
+    for (const QString& role : m_board.offeredRoles())
+        out.append(colorOf(codeOfRole.value(role)));
+    return out;
+}
+
 void AddAccountController::setMasterKind(int kind)
 {
     m_board.setMasterKind(kind);

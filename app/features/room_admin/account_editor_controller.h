@@ -23,6 +23,8 @@ class AddAccountController : public QObject {
     Q_PROPERTY(bool locked MEMBER m_locked NOTIFY changed)
     Q_PROPERTY(bool isNew READ isNew NOTIFY changed)
     Q_PROPERTY(QStringList offeredRoles READ offeredRoles NOTIFY changed)
+    // The colour each offered role is written in, from the room's "colors", in the same order.
+    Q_PROPERTY(QVariantList offeredRoleColors READ offeredRoleColors NOTIFY changed)
     Q_PROPERTY(QString chosenRole READ chosenRole NOTIFY changed)
     Q_PROPERTY(int masterKind READ masterKind WRITE setMasterKind NOTIFY changed)
     Q_PROPERTY(QColor roleColor READ roleColor NOTIFY changed)
@@ -36,6 +38,7 @@ public:
 
     bool isNew() const { return !m_account; }
     QStringList offeredRoles() const { return m_board.offeredRoles(); }
+    QVariantList offeredRoleColors() const;
     QString chosenRole() const { return m_board.chosenRole(); }
     int masterKind() const { return m_board.masterKind(); }
     void setMasterKind(int kind);

@@ -58,7 +58,7 @@ QStringList RoomLogController::menuFor(const QJsonObject& entry) const
     if (canUnstop(entry))
         values << QStringLiteral("4");
     if (canBanEntry(entry))
-        values << QStringLiteral("31") << QStringLiteral("32") << QStringLiteral("3");
+        values << QStringLiteral("31") << QStringLiteral("32") << QStringLiteral("3") << QStringLiteral("5");
     return values;
 }
 
@@ -139,6 +139,8 @@ QFuture<void> RoomLogController::runAction(const QString& value, const QJsonObje
         command = entryBan(1, entryId).then([](bool) {});
     else if (value == QLatin1String("32"))
         command = entryBan(24, entryId).then([](bool) {});
+    else if (value == QLatin1String("5"))
+        command = entryIpBan(entryId).then([](bool) {});
     else
         command = entryBan(std::nullopt, entryId).then([](bool) {});
     auto ticket = std::make_shared<ProgressTicket>(m_progress.open());

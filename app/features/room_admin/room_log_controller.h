@@ -25,7 +25,8 @@ public:
     QVariantList items() const { return m_items; }
     ProgressView* progress() { return &m_progress; }
 
-    // The row menu's values for an entry: "1" clear, "2" copy, "4" unstop, "31"/"32"/"3" bans.
+    // The row menu's values for an entry: "1" clear, "2" copy, "4" unstop, "31"/"32"/"3" bans of
+    // the device and "5" the ban of its address, all four under the same rank and right.
     QStringList menuFor(const QJsonObject& entry) const;
     bool canBanEntry(const QJsonObject& entry) const;
     bool canUnstop(const QJsonObject& entry) const;

@@ -97,8 +97,12 @@ export function nextId(room, prefix) {
   return `${prefix}-${room.seq}`;
 }
 
-export function logAction(room, actor, action) {
-  room.adminLogs.unshift({ _id: nextId(room, "alog"), username: actor?.username ?? "", action, createdAt: new Date().toISOString() });
+// An admin-log row as the log page reads it.
+export function logAction(room, actor, action, affected) {
+  room.adminLogs.unshift({
+    _id: nextId(room, "alog"), name: actor?.username ?? "", user_color: actor?.user_color ?? "0|0|0",
+    action_ar: action, ...(affected ? { affected } : {}), creationDate: new Date().toISOString(),
+  });
 }
 
 async function readMultipart(req) {
@@ -200,9 +204,39 @@ function applyUpdate(room, fields) {
   }
 }
 
+// After the settings change, every member in the room gets the room record with its new look
+// ("room-update"); gives the ids of the sockets it went to.
+function pushRoomUpdate(ctx, room) {
+  const live = ctx.state.room;
+  if (!live) return [];
+  const sent = [];
+  for (const e of live.entries.values()) {
+    const record = e.isMeeting ? live.fixture.meeting : live.fixture.room;
+    if (!record || record._id !== room.roomId || !e.socket.connected || e.status !== "started") continue;
+    const d = room.details;
+    e.socket.emit("room-update", {
+      ...record, inside_style: d.inside_style, welcome: d.welcome, name: d.name ?? record.name, _id: record._id,
+    });
+    sent.push(e.socket.id);
+  }
+  return sent;
+}
+
+// The room's word filters applied to a message text: each old word becomes its new word.
+function filterText(ctx, roomId, text) {
+  if (typeof text !== "string" || !hasRoomAdminState(ctx, roomId)) return text;
+  let out = text;
+  for (const f of roomAdminState(ctx, roomId).filters) {
+    if (typeof f.old_word === "string" && f.old_word !== "") out = out.split(f.old_word).join(String(f.new_word ?? ""));
+  }
+  return out;
+}
+
 export function install(ctx) {
   const { HttpError } = ctx;
   const state = (ctx.state.roomAdmin = { rooms: new Map(), received: [], scripts: new Map(), names: new Set(), seq: 0 });
+  // The chat layer passes every public message of a room through this before it stores it.
+  state.filterText = (roomId, text) => filterText(ctx, roomId, text);
   ctx.onReset(() => {
     state.rooms.clear();
     state.received = [];
@@ -229,7 +263,8 @@ export function install(ctx) {
       if (fields.description !== undefined) room.details.description = String(fields.description);
       if (fields.allow_master_file !== undefined) room.details.allow_master_file = Number(fields.allow_master_file);
     }
-    logAction(room, actor, "update room settings");
+    logAction(room, actor, multipart ? "تعديل اعدادات الغرفة" : "تعديل معلومات الغرفة");
+    if (multipart) entry.pushedTo = pushRoomUpdate(ctx, room);
     return { ok: true, msg_ar: "تم التحديث", msg_en: "Updated" };
   }, { fallback: true });
 

@@ -8,7 +8,9 @@
 // commands "unban", "ban-ip", "ban-entry" and "ban-ip-entry" are checked and applied here for a
 // room that has administration state, then answered by the chat layer's command route as before.
 
-import { actingUser, adminRoute, can, hasRoomAdminState, isPrivileged, nextId, pageOf, RIGHT, roomAdminState } from "./room_admin.mjs";
+import {
+  actingUser, adminRoute, can, hasRoomAdminState, isPrivileged, logAction, nextId, pageOf, RIGHT, roomAdminState,
+} from "./room_admin.mjs";
 
 const TOP_ROLES = [100, 200, 300];
 const COMMANDS = new Set(["unban", "ban-ip", "ban-entry", "ban-ip-entry"]);
@@ -32,14 +34,6 @@ const typeOnly100 = (actor) => (Number(actor?.type) === 100 ? null : NO_RIGHT);
 
 function page(list, req) {
   return { ok: true, data: pageOf(list, req.query.get("page") ?? "1") };
-}
-
-// An admin-log row as the log page reads it.
-function logAction(room, actor, action, affected) {
-  room.adminLogs.unshift({
-    _id: nextId(room, "alog"), name: actor?.username ?? "", user_color: actor?.user_color ?? "0|0|0",
-    action_ar: action, ...(affected ? { affected } : {}), creationDate: new Date().toISOString(),
-  });
 }
 
 export function install(ctx) {

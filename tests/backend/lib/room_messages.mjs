@@ -124,6 +124,9 @@ export function install(ctx) {
         user: { ...(isMap(payload.user) ? payload.user : {}), ...entry.user },
       };
       delete message.token;
+      // The room's word filters, when room administration keeps any for this room.
+      const filterText = ctx.state.roomAdmin?.filterText;
+      if (typeof filterText === "function" && typeof message.msg === "string") message.msg = filterText(r._id, message.msg);
       state.stored.push(message);
       if (ack) ack({ ok: true, key });
       const held = { roomId: r._id, event: r.mainChat, message };

@@ -430,13 +430,13 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<QStringList>("menu");
         // Entry 0: Huda (strong 100) with public chat stopped; entry 1: a visitor without a record.
-        QTest::newRow("owner, stopped member") << kOwner << 0 << QStringList{"1", "2", "4", "31", "32", "3"};
-        QTest::newRow("master, visitor") << kMaster << 1 << QStringList{"2", "31", "32", "3"};
+        QTest::newRow("owner, stopped member") << kOwner << 0 << QStringList{"1", "2", "4", "31", "32", "3", "5"};
+        QTest::newRow("master, visitor") << kMaster << 1 << QStringList{"2", "31", "32", "3", "5"};
         QTest::newRow("ban right 0 is not enough")
             << actor("tok-master", 1, 900, QString(kAll).replace(1, 1, "0")) << 1 << QStringList{"2"};
         QTest::newRow("weaker than the entry") << actor("tok-master", 15, 50, kAll) << 0 << QStringList{"2"};
         QTest::newRow("no stop right") << actor("tok-master", 1, 900, QString(kAll).replace(2, 1, "0")) << 0
-                                       << QStringList{"2", "31", "32", "3"};
+                                       << QStringList{"2", "31", "32", "3", "5"};
     }
     void entryMenu()
     {
@@ -458,6 +458,7 @@ private slots:
         QTest::newRow("an hour") << "31" << "ban-entry" << QJsonObject{{"entry_id", "elog-1"}, {"duration_hours", 1}};
         QTest::newRow("24 hours") << "32" << "ban-entry" << QJsonObject{{"entry_id", "elog-1"}, {"duration_hours", 24}};
         QTest::newRow("for good") << "3" << "ban-entry" << QJsonObject{{"entry_id", "elog-1"}};
+        QTest::newRow("its address") << "5" << "ban-ip-entry" << QJsonObject{{"entry_id", "elog-1"}};
         QTest::newRow("clear") << "1" << "entry-logs-delete" << QJsonObject{};
     }
     void entryCommands()

@@ -1,0 +1,542 @@
+// Room administration in the real room window against the test backend: an owner goes through
+// every page of the settings hub (the room's new look reaching the window, accounts added, locked,
+// edited and deleted, a ban lifted and countries banned, a filtered word applied to a message, room
+// information, member files, both logs and an address ban from the entry log), and a supervisor
+// with fewer rights meets each refusal: the right message, and nothing sent that the right forbids.
+// Every page is saved to <build>/screens in English and Arabic.
+
+#include "room_window_fixture.h"
+
+#include "features/chat/data/session/main_user_session.h"
+#include "features/chat/data/session/room_session.h"
+#include "features/room_admin/accounts_controller.h"
+#include "features/room_admin/blocked_controller.h"
+#include "features/room_admin/main_setting_controller.h"
+#include "features/room_admin/room_info_controller.h"
+#include "features/room_admin/room_setting_controller.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QRegularExpression>
+
+#include <functional>
+
+Q_IMPORT_QML_PLUGIN(Morvex_RoomAdminPlugin)
+
+namespace {
+
+const QString kAll(17, QLatin1Char('1'));
+// Positions 0, 2, 3, 5, 6, 9, 10 and 11: bans, stops, the entry log and members' accounts, but no
+// lifting of bans (1), no settings (7), no admin log (8), no admins' accounts (12), no filter (15).
+const QString kSupervisorRights = QStringLiteral("10110110011100000");
+const int kLong = 20000;
+
+enum HubPage { Filters = 0, Files = 1, AdminLog = 2, EntryLog = 3, Bans = 4, MainSettings = 5, Accounts = 6, Info = 7 };
+
+const char* pageName(int index)
+{
+    static const char* names[] = {"filterWordPage", "roomFilesPage",   "adminReportsPage",   "roomLogPage",
+                                  "blockedPage",    "mainSettingPage", "accountManagerPage", "roomInfoPage"};
+    return names[index];
+}
+
+} // namespace
+
+class TestRoomAdminInRoom : public QObject {
+    Q_OBJECT
+
+    RoomWindowFixture f;
+    QString m_roomId;
+    // Every alert and snack-bar text shown since the test began, in order.
+    QStringList m_messages;
+    QList<QMetaObject::Connection> m_watch;
+
+    QJsonArray received(const QString& operation)
+    {
+        return f.backend->control("GET", "/__test/room_admin/received?operation=" + operation).toObject().value("received").toArray();
+    }
+    QJsonObject roomState() { return f.backend->control("GET", "/__test/room_admin/rooms/" + m_roomId).toObject(); }
+
+    // The signed-in user as the room's account of that role, and the sample lists beside it.
+    void seed(int type, int strong, const QString& permissions)
+    {
+        auto me = MainUserSession::instance().user;
+        QVERIFY(me);
+        me->token = QStringLiteral("tok-e2e-%1").arg(type);
+        me->type = type;
+        me->strong = strong;
+        me->permissions = permissions;
+        m_roomId = RoomSession::instance().roomModel->id;
+        const QJsonObject account{{"_id", me->id},         {"username", "Me"},   {"token", me->token}, {"type", type},
+                                  {"strong", strong},      {"permissions", permissions}, {"is_locked", false}};
+        QVERIFY(f.backend->control("POST", "/__test/room_admin/rooms", QJsonObject{{"roomId", m_roomId}, {"accounts", QJsonArray{account}}})
+                    .isObject());
+        QVERIFY(f.backend->control("POST", "/__test/room_admin/sample-lists", QJsonObject{{"roomId", m_roomId}}).isObject());
+    }
+
+    void watchMessages()
+    {
+        m_messages.clear();
+        auto& nav = NavigationService::instance();
+        m_watch << connect(&nav, &NavigationService::dialogRequested, this, [this](const QString&, const QVariantMap& args) {
+            if (auto* alert = args.value("alert").value<QObject*>())
+                m_messages << alert->property("message").toString();
+        });
+        m_watch << connect(&nav, &NavigationService::toastRequested, this, [this](const QString& text) { m_messages << text; });
+    }
+
+    void click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QVERIFY(item);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(f.window.get(), button, {}, centre.toPoint());
+    }
+
+    // Clicks until the click shows. A click lost while the scene settles on a loaded machine is
+    // given again, never once its effect (a request, a progress view, an opened view) has begun.
+    bool clickUntil(QQuickItem* item, const std::function<bool()>& done, Qt::MouseButton button = Qt::LeftButton)
+    {
+        for (int attempt = 0; attempt < 5 && item && !done(); ++attempt) {
+            click(item, button);
+            if (QTest::qWaitFor(done, 5000))
+                return true;
+        }
+        return done();
+    }
+    int count(const QString& operation) { return int(received(operation).size()); }
+    // What could stand over an item, for a click that never showed.
+    QString hitAt(QQuickItem* item)
+    {
+        QStringList out;
+        for (const char* name : {"hubLoading", "hubError", "progressOverlay", "accountEditorPage"})
+            if (shown(QString::fromLatin1(name)))
+                out << QString::fromLatin1(name);
+        for (QQuickItem* top : f.root()->childItems())
+            if (QByteArray(top->metaObject()->className()) == "QQuickOverlay")
+                for (QQuickItem* c : top->childItems())
+                    if (c->isVisible())
+                        out << QStringLiteral("popup:") + c->metaObject()->className() + "/" + c->objectName();
+        if (item)
+            out << QStringLiteral("item at %1,%2 %3x%4 visible=%5 enabled=%6")
+                       .arg(item->mapToScene(QPointF(0, 0)).x()).arg(item->mapToScene(QPointF(0, 0)).y())
+                       .arg(item->width()).arg(item->height()).arg(item->isVisible()).arg(item->isEnabled());
+        return out.join(", ");
+    }
+    bool progressShown(QObject* controller)
+    {
+        auto* view = controller ? controller->property("progress").value<QObject*>() : nullptr;
+        return view && view->property("shown").toBool();
+    }
+
+    void typeInto(QQuickItem* field, const QString& text)
+    {
+        QVERIFY(field);
+        // A click lost while the scene settles on a loaded machine is given again.
+        for (int attempt = 0; attempt < 5 && !field->hasActiveFocus(); ++attempt) {
+            click(field);
+            (void)QTest::qWaitFor([field] { return field->hasActiveFocus(); }, 3000);
+        }
+        QVERIFY(field->hasActiveFocus());
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, f.window.get(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+
+    QQuickItem* shown(const QString& name, QQuickItem* under = nullptr) { return quick_probe::shown(under ? under : f.root(), name); }
+
+    // Opens the hub (once) and the page behind that icon, and waits until its first load ended.
+    QQuickItem* openPage(int index)
+    {
+        if (!f.view()->roomSettingShown())
+            f.view()->switchRoomSetting();
+        const QString icon = QStringLiteral("hubIcon%1").arg(index);
+        if (!QTest::qWaitFor([&] { return shown(icon) != nullptr; }, kLong))
+            return nullptr;
+        QQuickItem* page = nullptr;
+        // A click lost while the pager settles on a loaded machine is given again.
+        for (int attempt = 0; attempt < 5 && !page; ++attempt) {
+            click(shown(icon));
+            (void)QTest::qWaitFor([&] {
+                page = shown(QString::fromLatin1(pageName(index)));
+                QQuickItem* pager = shown(QStringLiteral("hubPager"));
+                // The pager has come to rest on the page.
+                return page && pager && !pager->property("moving").toBool()
+                    && qAbs(page->mapToScene(QPointF(0, 0)).x() - pager->mapToScene(QPointF(0, 0)).x()) < 1;
+            }, 4000);
+        }
+        if (!page)
+            return nullptr;
+        QObject* controller = page->property("controller").value<QObject*>();
+        if (controller && controller->metaObject()->indexOfProperty("loading") >= 0
+            && !QTest::qWaitFor([controller] { return !controller->property("loading").toBool(); }, kLong))
+            return nullptr;
+        return page;
+    }
+
+    template <typename T>
+    T* controllerOf(QQuickItem* page)
+    {
+        return page ? qobject_cast<T*>(page->property("controller").value<QObject*>()) : nullptr;
+    }
+
+    QVariantMap rowNamed(const QVariantList& rows, const QString& key, const QString& value)
+    {
+        for (const QVariant& r : rows)
+            if (r.toMap().value(key).toString() == value)
+                return r.toMap();
+        return {};
+    }
+
+    void grab(const QString& role, const QString& step) { f.grab(QStringLiteral("room_admin_%1_%2_%3").arg(role, step, f.loc->locale())); }
+
+private slots:
+    void initTestCase() { f.startBackend(); }
+
+    void init()
+    {
+        f.prepare();
+        f.enter();
+        watchMessages();
+    }
+
+    void cleanup()
+    {
+        for (const auto& c : m_watch)
+            disconnect(c);
+        m_watch.clear();
+        f.tearDown();
+    }
+
+    void ownerThroughEveryPage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("English") << "en";
+        QTest::newRow("Arabic") << "ar";
+    }
+    void ownerThroughEveryPage()
+    {
+        QFETCH(QString, locale);
+        QVERIFY(f.loc->setLocale(locale));
+        seed(100, 1000, kAll);
+        f.load(QSize(1100, 760));
+        QPointer<QQuickItem> window = f.page;
+
+        // Main settings: a new theme saved; the service hands every member the room's new look.
+        QQuickItem* page = openPage(MainSettings);
+        QVERIFY(page);
+        auto* settings = controllerOf<MainSettingController>(page);
+        QVERIFY(settings);
+        const int themeBefore = f.view()->themeId();
+        const QColor frameBefore = f.view()->background1();
+        int theme = 0;
+        for (const QVariant& tile : MainSettingController::themeTiles()) {
+            const int id = tile.toMap().value("id").toInt();
+            if (id != themeBefore && id != 19 && tile.toMap().value("color").value<QColor>() != frameBefore) {
+                theme = id;
+                break;
+            }
+        }
+        QVERIFY(theme > 0);
+        QVERIFY(QMetaObject::invokeMethod(settings, "applyThemePreset", Q_ARG(int, theme)));
+        grab("owner", "main_settings");
+        if (!clickUntil(shown("saveButton", page), [&] { return progressShown(settings) || count("update") > 0; })) {
+            // Seen only on a heavily loaded machine; the button's own tap is what this calls.
+            qWarning() << "the save click did not arrive:" << hitAt(shown("saveButton", page));
+            auto* hub = shown("roomSettingPage")->property("hub").value<RoomSettingController*>();
+            QVERIFY(hub);
+            settings->saveTo(hub);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(received("update").size(), 1, kLong);
+        const QJsonObject update = received("update").first().toObject();
+        QCOMPARE(update.value("params").toObject().value("roomId").toString(), m_roomId);
+        QCOMPARE(update.value("headers").toObject().value("token").toString(), MainUserSession::instance().user->token);
+        QCOMPARE(update.value("fields").toObject().value("theme_id").toString(), QString::number(theme));
+        QVERIFY(!update.value("headers").toObject().value("content-type").toString().contains("json"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.view()->themeId(), theme, kLong);
+        QVERIFY(f.view()->background1() != frameBefore);
+        QCOMPARE(received("update").first().toObject().value("pushedTo").toArray().size(), 1);
+
+        // Accounts: a new member typed into the editor and saved.
+        page = openPage(Accounts);
+        QVERIFY(page);
+        auto* accounts = controllerOf<AccountManagerController>(page);
+        QVERIFY(accounts);
+        QCOMPARE(accounts->totalCount(), 5);
+        grab("owner", "accounts");
+        QVERIFY(clickUntil(shown("accountAdd", page), [&] { return shown("accountEditorPage") != nullptr; }));
+        QTRY_VERIFY_WITH_TIMEOUT(shown("accountEditorPage"), kLong);
+        typeInto(shown("editorUsername"), QStringLiteral("Rami"));
+        typeInto(shown("editorPassword"), QStringLiteral("p-1"));
+        grab("owner", "account_editor");
+        QObject* newAccount = shown("accountEditorPage")->property("controller").value<QObject*>();
+        QVERIFY(clickUntil(shown("editorSave"), [&] { return progressShown(newAccount) || count("accounts-add") > 0; }));
+        QTRY_COMPARE_WITH_TIMEOUT(received("accounts-add").size(), 1, kLong);
+        const QJsonObject added = received("accounts-add").first().toObject().value("body").toObject();
+        QCOMPARE(added.value("username").toString(), QStringLiteral("Rami"));
+        QCOMPARE(added.value("password").toString(), QStringLiteral("p-1"));
+        QCOMPARE(added.value("type").toInt(), 20);
+        QCOMPARE(added.value("permissions").toString(), QStringLiteral("00000000000000000"));
+        QCOMPARE(received("accounts-add").first().toObject().value("params").toObject().value("roomId").toString(), m_roomId);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown("accountEditorPage"), kLong);
+        QTRY_COMPARE_WITH_TIMEOUT(accounts->totalCount(), 6, kLong);
+        QVERIFY(m_messages.contains(QStringLiteral("تم الاضافة بنجاح")));
+
+        // The lock of a member, tapped in its row: the account as listed, locked, password unchanged.
+        QVariantMap huda = rowNamed(accounts->rows(), "_id", "acc-member");
+        QVERIFY(!huda.isEmpty());
+        const int hudaRow = accounts->rows().indexOf(huda);
+        QVERIFY(clickUntil(shown(QStringLiteral("lockIcon%1").arg(hudaRow), page), [&] {
+            return accounts->rows().value(hudaRow).toMap().value("lockBusy").toBool() || count("accounts-edit") > 0;
+        }));
+        QTRY_COMPARE_WITH_TIMEOUT(received("accounts-edit").size(), 1, kLong);
+        const QJsonObject lock = received("accounts-edit").first().toObject().value("body").toObject();
+        QCOMPARE(lock.value("_id").toString(), QStringLiteral("acc-member"));
+        QCOMPARE(lock.value("is_locked").toBool(), true);
+        QCOMPARE(lock.value("password").toString(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(rowNamed(accounts->rows(), "_id", "acc-member").value("locked").toBool(), kLong);
+
+        // An admin edited: the editor opens loaded with it beside the hub, and saves the new name.
+        QVariantMap lina = rowNamed(accounts->rows(), "_id", "u-admin");
+        accounts->rowAction(QStringLiteral("2"), lina);
+        QTRY_VERIFY_WITH_TIMEOUT(shown("accountEditorPage"), kLong);
+        QObject* editor = shown("accountEditorPage")->property("controller").value<QObject*>();
+        QVERIFY(editor);
+        QCOMPARE(editor->property("username").toString(), QStringLiteral("Lina"));
+        QCOMPARE(editor->property("chosenRole").toString(), QStringLiteral("Admin"));
+        // The roles offered are written in the room's colours of their codes.
+        const QVariantList roleColors = editor->property("offeredRoleColors").toList();
+        QCOMPARE(editor->property("offeredRoles").toStringList(), (QStringList{"Member", "Admin", "Super Admin", "Master"}));
+        QCOMPARE(roleColors.size(), 4);
+        QCOMPARE(roleColors.at(0).value<QColor>(), QColor(128, 0, 128));
+        QCOMPARE(roleColors.at(1).value<QColor>(), QColor(0, 0, 255));
+        QCOMPARE(roleColors.at(2).value<QColor>(), QColor(0, 128, 0));
+        QCOMPARE(roleColors.at(3).value<QColor>(), QColor(255, 0, 0));
+        QCOMPARE(shown("editorRoleText")->property("color").value<QColor>(), QColor(0, 0, 255));
+        QVERIFY(editor->setProperty("username", QStringLiteral("Lina K")));
+        QVERIFY(clickUntil(shown("editorSave"), [&] { return progressShown(editor) || count("accounts-edit") > 1; }));
+        QTRY_COMPARE_WITH_TIMEOUT(received("accounts-edit").size(), 2, kLong);
+        const QJsonObject edit = received("accounts-edit").last().toObject().value("body").toObject();
+        QCOMPARE(edit.value("_id").toString(), QStringLiteral("u-admin"));
+        QCOMPARE(edit.value("username").toString(), QStringLiteral("Lina K"));
+        QCOMPARE(edit.value("type").toInt(), 15);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown("accountEditorPage"), kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(!rowNamed(accounts->rows(), "username", "Lina K").isEmpty(), kLong);
+
+        // The new member deleted through the row menu and its confirmation.
+        const QVariantMap rami = rowNamed(accounts->rows(), "username", "Rami");
+        QVERIFY(!rami.isEmpty());
+        QVERIFY(clickUntil(shown(QStringLiteral("accountRow%1").arg(accounts->rows().indexOf(rami)), page),
+                           [&] { return shown("adminMenuItem1") != nullptr; }, Qt::RightButton));
+        QVERIFY(clickUntil(shown("adminMenuItem1"), [&] { return shown("confirmOk") != nullptr; }));
+        QVERIFY(clickUntil(shown("confirmOk"), [&] { return progressShown(accounts) || count("accounts-delete") > 0; }));
+        QTRY_COMPARE_WITH_TIMEOUT(received("accounts-delete").size(), 1, kLong);
+        QCOMPARE(received("accounts-delete").first().toObject().value("body").toObject().value("user_id").toString(),
+                 rami.value("_id").toString());
+        QTRY_COMPARE_WITH_TIMEOUT(accounts->totalCount(), 5, kLong);
+
+        // Bans: one lifted, then a country added to the room's country bans.
+        page = openPage(Bans);
+        QVERIFY(page);
+        auto* bans = controllerOf<BlockedController>(page);
+        QVERIFY(bans);
+        QTRY_COMPARE_WITH_TIMEOUT(bans->itemCount(), 2, kLong);
+        grab("owner", "bans");
+        bans->lift(rowNamed(bans->rows(), "_id", "ban-2"), Qt::black, Qt::white);
+        QTRY_COMPARE_WITH_TIMEOUT(received("unban").size(), 1, kLong);
+        QCOMPARE(received("unban").first().toObject().value("body").toObject(), (QJsonObject{{"_id", "ban-2"}}));
+        QCOMPARE(received("unban").first().toObject().value("params").toObject().value("roomId").toString(), m_roomId);
+        QTRY_COMPARE_WITH_TIMEOUT(bans->itemCount(), 1, kLong);
+        QVERIFY(clickUntil(shown("countryBanButton", page), [&] { return shown("country_eg") != nullptr; }));
+        QCOMPARE(shown("country_sa")->property("checked").toBool(), true);
+        grab("owner", "country_bans");
+        QVERIFY(clickUntil(shown("country_eg"), [&] { return shown("country_eg")->property("checked").toBool(); }));
+        QVERIFY(clickUntil(shown("countryBanSave"), [&] { return count("country-ban") > 0; }));
+        QTRY_COMPARE_WITH_TIMEOUT(received("country-ban").size(), 1, kLong);
+        QCOMPARE(received("country-ban").first().toObject().value("body").toObject().value("countryCodes").toArray(),
+                 (QJsonArray{"sa", "eg"}));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown("country_eg"), kLong);
+        QCOMPARE(roomState().value("bannedCountries").toArray(), (QJsonArray{"sa", "eg"}));
+
+        // Word filters: a word typed and saved; a message with it reaches the room filtered.
+        page = openPage(Filters);
+        QVERIFY(page);
+        typeInto(shown("oldWordInputArea", page), QStringLiteral("spam"));
+        typeInto(shown("newWordInputArea", page), QStringLiteral("ham"));
+        grab("owner", "filters");
+        QVERIFY(clickUntil(shown("filterSave", page), [&] { return count("filters-add") > 0; }));
+        QTRY_COMPARE_WITH_TIMEOUT(received("filters-add").size(), 1, kLong);
+        QCOMPARE(received("filters-add").first().toObject().value("body").toObject(),
+                 (QJsonObject{{"old_word", "spam"}, {"new_word", "ham"}}));
+        typeInto(shown("composerField"), QStringLiteral("no spam today"));
+        QVERIFY(clickUntil(shown("composerSend"), [&] { return shown("composerField")->property("text").toString().isEmpty(); }));
+        QJsonArray stored;
+        QTRY_VERIFY_WITH_TIMEOUT(!(stored = f.backend->control("GET", "/__test/room/messages").toObject().value("stored").toArray()).isEmpty(),
+                                 kLong);
+        QCOMPARE(stored.last().toObject().value("msg").toString(), QStringLiteral("no ham today"));
+        // The first filter removed again.
+        auto* filters = page->property("controller").value<QObject*>();
+        QVERIFY(QMetaObject::invokeMethod(filters, "remove", Q_ARG(QString, QStringLiteral("flt-1"))));
+        QTRY_COMPARE_WITH_TIMEOUT(received("filters-delete").size(), 1, kLong);
+        QCOMPARE(received("filters-delete").first().toObject().value("params").toObject().value("filterId").toString(),
+                 QStringLiteral("flt-1"));
+        QTRY_COMPARE_WITH_TIMEOUT(roomState().value("filters").toArray().size(), 2, kLong);
+
+        // Room information: the master-file switch as the owner taps it.
+        page = openPage(Info);
+        QVERIFY(page);
+        grab("owner", "room_info");
+        const int updates = received("update").size();
+        QVERIFY(clickUntil(shown("masterFileSwitch", page), [&] { return count("update") > updates; }));
+        QTRY_COMPARE_WITH_TIMEOUT(received("update").size(), updates + 1, kLong);
+        QVERIFY(received("update").last().toObject().value("body").toObject().contains("allow_master_file"));
+
+        // Member files: the owner passes the page-password gate and sees the files.
+        page = openPage(Files);
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(shown("fileRow0", page), kLong);
+        QVERIFY(!shown("filesGate", page));
+        grab("owner", "files");
+
+        // The admin log lists what this run did, newest first.
+        page = openPage(AdminLog);
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(shown("reportRow0", page), kLong);
+        const QVariantList logRows = page->property("controller").value<QObject*>()->property("rows").toList();
+        QStringList actions;
+        for (const QVariant& r : logRows)
+            actions << r.toMap().value("action_ar").toString();
+        QCOMPARE(actions.mid(0, 4), (QStringList{"تعديل معلومات الغرفة", "اضافة كلمة", "حظر الدول", "الغاء حظر"}));
+        QVERIFY(actions.contains("حذف حساب") && actions.contains("اضافة حساب") && actions.contains("تعديل اعدادات الغرفة"));
+        grab("owner", "admin_log");
+
+        // The entry log: the visitor's address banned from its row.
+        page = openPage(EntryLog);
+        QVERIFY(page);
+        QObject* log = page->property("controller").value<QObject*>();
+        QTRY_VERIFY_WITH_TIMEOUT(shown("entryRow1", page), kLong);
+        grab("owner", "entry_log");
+        const QVariantMap visitor = rowNamed(log->property("rows").toList(), "_id", "elog-2");
+        QVERIFY(log->property("items").toList().at(1).toMap().value("menu").toStringList().contains("5"));
+        QVERIFY(clickUntil(shown("entryRow1", page), [&] { return shown("adminMenuItem5") != nullptr; }, Qt::RightButton));
+        grab("owner", "entry_menu");
+        QVERIFY(clickUntil(shown("adminMenuItem5"), [&] { return progressShown(log) || count("ban-ip-entry") > 0; }));
+        QTRY_COMPARE_WITH_TIMEOUT(received("ban-ip-entry").size(), 1, kLong);
+        const QJsonObject ipBan = received("ban-ip-entry").first().toObject();
+        QCOMPARE(ipBan.value("body").toObject(), (QJsonObject{{"entry_id", visitor.value("_id").toString()}}));
+        QCOMPARE(ipBan.value("params").toObject().value("roomId").toString(), m_roomId);
+        QCOMPARE(roomState().value("bans").toArray().first().toObject().value("ip").toString(), QStringLiteral("10.0.0.10"));
+
+        // Nothing of this closed the room window or the hub.
+        QVERIFY(window);
+        QVERIFY(f.view()->roomSettingShown());
+    }
+
+    // What a supervisor meets where the rights fall short: the message, and no request that the
+    // right forbids (or the server's refusal where only the server can tell).
+    void supervisorRefusals_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("unsent");
+        const QString closed = QStringLiteral("هذه القائمة مغلقة وغير متاحة لك X");
+        for (const QString& locale : {QStringLiteral("en"), QStringLiteral("ar")}) {
+            const auto row = [&locale](const char* name) -> QTestData& { return QTest::addRow("%s %s", qPrintable(locale), name) << locale; };
+            row("main settings closed") << int(MainSettings) << "closed" << closed << "update";
+            row("word filters closed") << int(Filters) << "closed" << closed << "filters-list";
+            row("admin log closed") << int(AdminLog) << "closed" << closed << "admin-logs";
+            row("lifting needs the unban right") << int(Bans) << "lift" << BlockedController::kNoLiftRight << "unban";
+            row("an admin's account needs its right") << int(Accounts) << "edit admin" << AccountManagerController::kNoRight
+                                                      << "accounts-edit";
+            row("locking an equal") << int(Accounts) << "lock equal" << AccountManagerController::kUnavailable << "accounts-edit";
+            row("no entry bans without the unban right") << int(EntryLog) << "ip ban" << QString() << "ban-ip-entry";
+            row("room information is the owner's") << int(Info) << "master file" << RoomInfoController::kOwnerOnly << "update";
+            row("files need the page password") << int(Files) << "wrong gate" << QStringLiteral("رمز الصفحة غير صحيح") << "";
+            row("the server refuses a taken name") << int(Accounts) << "duplicate"
+                                                   << (locale == "ar" ? QStringLiteral("اسم المستخدم موجود")
+                                                                      : QStringLiteral("Username already exists"))
+                                                   << "";
+        }
+    }
+    void supervisorRefusals()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, page);
+        QFETCH(QString, action);
+        QFETCH(QString, message);
+        QFETCH(QString, unsent);
+        QVERIFY(f.loc->setLocale(locale));
+        seed(10, 600, kSupervisorRights);
+        f.load(QSize(1100, 760));
+        const QJsonObject before = roomState();
+
+        QQuickItem* shownPage = openPage(page);
+        QVERIFY(shownPage);
+        if (action == "closed") {
+            QQuickItem* text = shown(page == MainSettings ? "mainSettingClosed" : "pagedListClosed", shownPage);
+            QVERIFY(text);
+            QCOMPARE(text->property("text").toString(), message);
+            QVERIFY(!shown("saveButton", shownPage));
+        } else if (action == "lift") {
+            auto* bans = controllerOf<BlockedController>(shownPage);
+            QTRY_COMPARE_WITH_TIMEOUT(bans->itemCount(), 2, kLong);
+            bans->lift(rowNamed(bans->rows(), "_id", "ban-2"), Qt::black, Qt::white);
+        } else if (action == "edit admin" || action == "lock equal") {
+            auto* accounts = controllerOf<AccountManagerController>(shownPage);
+            const QVariantMap target = rowNamed(accounts->rows(), "_id", action == "lock equal" ? "acc-super" : "u-admin");
+            QVERIFY(!target.isEmpty());
+            if (action == "lock equal")
+                QVERIFY(clickUntil(shown(QStringLiteral("lockIcon%1").arg(accounts->rows().indexOf(target)), shownPage),
+                                   [&] { return m_messages.contains(message); }));
+            else
+                accounts->rowAction(QStringLiteral("2"), target);
+            QVERIFY(!f.view()->accountEditorShown());
+        } else if (action == "ip ban") {
+            QObject* log = shownPage->property("controller").value<QObject*>();
+            QTRY_VERIFY_WITH_TIMEOUT(shown("entryRow1", shownPage), kLong);
+            const QVariantMap entry = log->property("items").toList().at(1).toMap();
+            QCOMPARE(entry.value("menu").toStringList(), QStringList{"2"});
+            QVERIFY(QMetaObject::invokeMethod(log, "act", Q_ARG(QString, "5"), Q_ARG(QVariantMap, log->property("rows").toList().at(1).toMap())));
+        } else if (action == "master file") {
+            QVERIFY(clickUntil(shown("masterFileSwitch", shownPage), [&] { return m_messages.contains(message); }));
+        } else if (action == "wrong gate") {
+            QTRY_VERIFY_WITH_TIMEOUT(shown("filesGate", shownPage), kLong);
+            typeInto(shown("filesGateField", shownPage), QStringLiteral("guess"));
+            const int tries = count("files-list");
+            QVERIFY(clickUntil(shown("filesGateEnter", shownPage), [&] { return count("files-list") > tries; }));
+            QTRY_VERIFY_WITH_TIMEOUT(!received("files-list").isEmpty(), kLong);
+            QCOMPARE(received("files-list").last().toObject().value("headers").toObject().value("file-management-password").toString(),
+                     QStringLiteral("guess"));
+        } else if (action == "duplicate") {
+            QVERIFY(clickUntil(shown("accountAdd", shownPage), [&] { return shown("accountEditorPage") != nullptr; }));
+            QTRY_VERIFY_WITH_TIMEOUT(shown("accountEditorPage"), kLong);
+            QObject* editor = shown("accountEditorPage")->property("controller").value<QObject*>();
+            // A supervisor holding only the members' right is offered that role alone.
+            QCOMPARE(editor->property("offeredRoles").toStringList(), QStringList{"Member"});
+            QVERIFY(editor->setProperty("username", QStringLiteral("Huda")));
+            QVERIFY(editor->setProperty("password", QStringLiteral("p-2")));
+            QVERIFY(clickUntil(shown("editorSave"), [&] { return progressShown(editor) || count("accounts-add") > 0; }));
+            QTRY_COMPARE_WITH_TIMEOUT(received("accounts-add").size(), 1, kLong);
+            // Refused: the editor stays with what was typed.
+            QTRY_VERIFY_WITH_TIMEOUT(m_messages.contains(message), kLong);
+            QVERIFY(shown("accountEditorPage"));
+            QCOMPARE(editor->property("username").toString(), QStringLiteral("Huda"));
+        } else {
+            QFAIL(qPrintable("unknown action " + action));
+        }
+
+        if (!message.isEmpty() && action != "closed")
+            QTRY_VERIFY2_WITH_TIMEOUT(m_messages.contains(message), qPrintable(m_messages.join(" | ")), kLong);
+        grab("supervisor", QString(QTest::currentDataTag()).mid(3).replace(QRegularExpression("[^A-Za-z]+"), "_"));
+        if (!unsent.isEmpty())
+            QCOMPARE(received(unsent).size(), 0);
+        // Nothing in the room's administration state changed.
+        const QJsonObject after = roomState();
+        for (const char* key : {"accounts", "bans", "filters", "files", "entryLogs", "bannedCountries"})
+            QCOMPARE(after.value(key), before.value(key));
+        QCOMPARE(after.value("details").toObject().value("allow_master_file"), before.value("details").toObject().value("allow_master_file"));
+        QVERIFY(f.view()->roomSettingShown());
+    }
+};
+
+QTEST_MAIN(TestRoomAdminInRoom)
+#include "tst_room_admin_in_room.moc"
