@@ -113,6 +113,12 @@ Popup {
                 name: screen.muted ? "sound off" : "sound on"
                 onTapped: screen.toggleMute()
             }
+            RoundButtonGlyph {
+                objectName: "ludoMinimizeButton"
+                glyph: "—"
+                name: "minimize"
+                onTapped: screen.minimize(root.contentItem)
+            }
         }
 
         Text {

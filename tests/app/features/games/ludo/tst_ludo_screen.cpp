@@ -3,9 +3,11 @@
 // the exit warning; each grabbed in English and Arabic. Sent events are checked with their socket.
 
 #include "features/games/ludo/ludo_board_item.h"
+#include "features/games/ludo/ludo_overlay_manager.h"
 #include "features/games/ludo/ludo_screen_model.h"
 #include "features/games/ludo/ludo_sound_service.h"
 
+#include "core/navigation/navigation_service.h"
 #include "core/widgets/dialog_registry.h"
 #include "features/chat/data/service_manager/service_manager.h"
 #include "features/chat/data/socket/real_chat_repo.h"
@@ -17,10 +19,12 @@
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
 Q_IMPORT_QML_PLUGIN(Morvex_LudoPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_GamesPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_WidgetsPlugin)
 
 namespace {
 
@@ -290,6 +294,80 @@ private slots:
         QVERIFY(!s.repo->events().contains(QStringLiteral("ludo:leave")));
         QCOMPARE(s.repo->events().last(), QStringLiteral("ludo:viewer-leave"));
         QVERIFY(s.cubit->state().game); // the game stays in the holder
+    }
+
+    // Minimising keeps the user watching and the game held, and leaves one floating button in
+    // the window; a second minimise replaces it; its tap removes it and opens the sheet again.
+    void minimiseToTheFloatingButton_data() { views_data(); }
+    void minimiseToTheFloatingButton()
+    {
+        QFETCH(bool, rightToLeft);
+        QGuiApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        Sheet s(QStringLiteral("z"));
+        QVERIFY(s.popup);
+        s.repo->deliver("ludo:state", game("playing", {{"turnPlayerId", "a"}}));
+        QTRY_VERIFY(s.item("ludoMinimizeButton"));
+        QVERIFY(s.click("ludoMinimizeButton"));
+        QTRY_VERIFY(!s.popup->property("visible").toBool());
+        QVERIFY(!s.repo->events().contains(QStringLiteral("ludo:viewer-leave")));
+        QVERIFY(s.cubit->state().game);
+
+        QQuickItem* icon = LudoOverlayManager::shown();
+        QVERIFY(icon);
+        QCOMPARE(icon->objectName(), QStringLiteral("ludo-floating-icon"));
+        QCOMPARE(icon->parentItem(), s.window.contentItem());
+        QCOMPARE(icon->size(), QSizeF(60, 60));
+        // Against the right edge, centred vertically, whatever the reading direction.
+        QTRY_COMPARE(icon->position(), QPointF(480 - 76, (900 - 60) / 2));
+        s.grab(QStringLiteral("ludo_minimized_%1.png").arg(rightToLeft ? "ar" : "en"));
+
+        QStringList ran;
+        LudoOverlayManager::show(s.window.contentItem(), [&] { ran << "second"; });
+        QVERIFY(LudoOverlayManager::shown() != nullptr);
+        QVERIFY(LudoOverlayManager::shown() != icon);
+        icon = LudoOverlayManager::shown();
+        QMetaObject::invokeMethod(icon, "tapped");
+        QCOMPARE(ran, QStringList{"second"});
+        QVERIFY(!LudoOverlayManager::shown());
+
+        // The sheet's own button reopens the sheet, as a 0.72 sheet on the same socket.
+        Sheet again(QStringLiteral("z"));
+        again.repo->deliver("ludo:state", game("playing", {{"turnPlayerId", "a"}}));
+        QTRY_VERIFY(again.item("ludoMinimizeButton"));
+        QVERIFY(again.click("ludoMinimizeButton"));
+        QTRY_VERIFY(LudoOverlayManager::shown());
+        QSignalSpy dialogs(&NavigationService::instance(), &NavigationService::dialogRequested);
+        QQuickItem* button = LudoOverlayManager::shown();
+        QTest::mouseClick(&again.window, Qt::LeftButton, {}, button->mapToScene({30, 30}).toPoint());
+        QTRY_COMPARE(dialogs.size(), 1);
+        QVERIFY(!LudoOverlayManager::shown());
+        QCOMPARE(dialogs.first().at(0).toString(), QStringLiteral("ludoScreen"));
+        const QVariantMap args = dialogs.first().at(1).toMap();
+        QCOMPARE(args.value("isMeeting"), QVariant(false));
+        QCOMPARE(args.value("heightFactor").toDouble(), 0.72);
+    }
+
+    // Nothing floats without a window; removal (as on leaving the room) takes the button away and
+    // a second removal is harmless.
+    void floatingButtonNeedsAWindow()
+    {
+        QQuickWindow window;
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nItem {}", QUrl());
+        std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem*>(component.create()));
+        QVERIFY(page);
+        LudoOverlayManager::show(page.get(), [] {});
+        QVERIFY(!LudoOverlayManager::shown()); // no window yet: nothing shown
+        page->setParentItem(window.contentItem());
+        LudoOverlayManager::show(page.get(), [] {});
+        QPointer<QQuickItem> shown = LudoOverlayManager::shown();
+        QVERIFY(shown);
+        LudoOverlayManager::remove();
+        LudoOverlayManager::remove();
+        QVERIFY(!LudoOverlayManager::shown());
+        QTRY_VERIFY(!shown);
     }
 
     void registeredForTheGamesMenu()
