@@ -7,6 +7,8 @@
 
 import planck from "planck";
 
+import { gameSockets } from "./game_sockets.mjs";
+
 const STEP = 1 / 60;
 const TICKS_PER_SNAPSHOT = 6;
 const STOP_SPEED = 0.055;
@@ -153,12 +155,7 @@ export function install(ctx) {
     return { game: game ? publicGame(game, null) : null };
   });
 
-  const entryOf = (socket) => ctx.state.room?.entries?.get(socket.id);
-  const kindOf = (entry) => (entry.isMeeting ? "meeting" : "room");
-  const started = (kind) =>
-    [...(ctx.state.room?.entries?.values() ?? [])].filter(
-      (e) => e.socket.connected && e.status === "started" && kindOf(e) === kind,
-    );
+  const { kindOf, started, bind } = gameSockets(ctx, "billiards");
 
   function publicGame(g, userId) {
     const player = g.players.find((p) => p.userId === userId);
@@ -429,24 +426,14 @@ export function install(ctx) {
     };
   }
 
-  ctx.ioFor("/socket.io").on("connection", (socket) => {
-    for (const [event, handler] of Object.entries(handlers)) {
-      socket.on(event, (payload) => {
-        const entry = entryOf(socket);
-        if (!entry || entry.status !== "started" || !entry.user) return;
-        markBack(entry);
-        handler(socket, entry, kindOf(entry), payload);
-      });
-    }
-    socket.on("disconnect", () => {
-      const entry = entryOf(socket);
-      if (!entry?.user) return;
-      const kind = kindOf(entry);
+  bind(handlers, {
+    heard: markBack,
+    left(entry, kind) {
       const g = state.games.get(kind);
       const player = g?.players.find((p) => p.userId === entry.user._id);
       if (!g || !player || g.status !== "active") return;
       armReconnectDeadline(kind, g, player);
       broadcast(kind, g);
-    });
+    },
   });
 }
