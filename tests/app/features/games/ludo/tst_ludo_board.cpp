@@ -19,6 +19,7 @@
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
 #include <cmath>
@@ -106,6 +107,45 @@ struct Board {
         }
         return {};
     }
+};
+
+// One dice panel alone in a window, for a player described as the screen describes it.
+struct Panel {
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> item;
+
+    explicit Panel(const QVariantMap& overrides)
+    {
+        QVariantMap player{{"userId", "a"}, {"name", "Amal"}, {"initial", "A"}, {"avatar", ""},
+                           {"color", QColor(0xFFE53935)}, {"colorName", "red"}, {"highlighted", true},
+                           {"canRoll", false}, {"rolling", false}, {"dice", 0}, {"autoMode", false},
+                           {"left", false}, {"active", true}, {"turnLeftMs", 0}};
+        for (auto it = overrides.cbegin(); it != overrides.cend(); ++it)
+            player.insert(it.key(), it.value());
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        window.resize(300, 120);
+        window.show();
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Ludo/LudoDicePanel.qml")));
+        item.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+            {{QStringLiteral("player"), player}, {QStringLiteral("size"), 52}})));
+        if (!item) {
+            qWarning() << component.errors();
+            return;
+        }
+        item->setParentItem(window.contentItem());
+        item->setPosition(QPointF(100, 30));
+        autoSpy = std::make_unique<QSignalSpy>(item.get(), SIGNAL(autoModeTapped()));
+        rollSpy = std::make_unique<QSignalSpy>(item.get(), SIGNAL(rollRequested()));
+    }
+    QQuickItem* find(const char* name) const { return quick_probe::shown(item.get(), QString::fromLatin1(name)); }
+    double sceneX(QQuickItem* i) const { return i->mapToScene(QPointF(0, 0)).x(); }
+    void tap(QQuickItem* i)
+    {
+        QTest::mouseClick(&window, Qt::LeftButton, {}, i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint());
+    }
+    std::unique_ptr<QSignalSpy> autoSpy;
+    std::unique_ptr<QSignalSpy> rollSpy;
 };
 
 double easeOutCubic(double t) { return 1 - std::pow(1 - t, 3); }
@@ -341,6 +381,105 @@ private slots:
         ring.setDuration(10000 - shorter);
         QCOMPARE(ring.sweepDegrees(), restarts ? 360.0 : 0.8 * 360);
         QCOMPARE(ring.duration(), restarts ? 10000 - shorter : 10000);
+    }
+
+    void panelRowAndPointer_data()
+    {
+        QTest::addColumn<QString>("colour");
+        QTest::addColumn<bool>("pictureFirst");
+        QTest::newRow("red") << "red" << false;
+        QTest::newRow("blue") << "blue" << false;
+        QTest::newRow("green") << "green" << true;
+        QTest::newRow("yellow") << "yellow" << true;
+        QTest::newRow("a colour of no corner") << "purple" << true;
+    }
+
+    void panelRowAndPointer()
+    {
+        QFETCH(QString, colour);
+        QFETCH(bool, pictureFirst);
+        Panel p({{"colorName", colour}, {"canRoll", true}});
+        QVERIFY(p.item);
+        QQuickItem* box = p.find(qPrintable("ludoDice-" + colour));
+        QQuickItem* picture = p.find("ludoPanelPicture");
+        QQuickItem* pointer = p.find("ludoPointer");
+        QVERIFY(box && picture && pointer);
+        QCOMPARE(p.sceneX(picture) < p.sceneX(box), pictureFirst);
+        QCOMPARE(std::abs(p.sceneX(picture) - p.sceneX(box)), 52.0 + 16);
+        // 13 outside the box's edge, on the right for the pictures-first colours.
+        QCOMPARE(p.sceneX(pointer), pictureFirst ? p.sceneX(box) + 52 + 13 - 14 : p.sceneX(box) - 13);
+        QCOMPARE(pointer->property("pointsLeft").toBool(), !pictureFirst);
+        QCOMPARE(pointer->y(), 52 / 2.0 - 10);
+
+        p.tap(box);
+        QCOMPARE(p.rollSpy->count(), 1);
+        p.tap(picture); // not in auto mode: the picture ignores taps
+        QCOMPARE(p.autoSpy->count(), 0);
+    }
+
+    void panelBadgesAndRing_data()
+    {
+        QTest::addColumn<bool>("autoMode");
+        QTest::addColumn<bool>("hasLeft");
+        QTest::addColumn<int>("turnLeftMs");
+        QTest::addColumn<QString>("badge");
+        QTest::addColumn<bool>("ring");
+        QTest::addColumn<int>("autoTaps");
+        QTest::newRow("on turn") << false << false << 5000 << "" << true << 0;
+        QTest::newRow("time gone") << false << false << 0 << "" << false << 0;
+        QTest::newRow("auto on turn") << true << false << 5000 << "تلقائي" << false << 1;
+        QTest::newRow("left and auto") << true << true << 5000 << "غادر" << false << 1;
+        QTest::newRow("left") << false << true << 5000 << "غادر" << true << 0;
+    }
+
+    void panelBadgesAndRing()
+    {
+        QFETCH(bool, autoMode);
+        QFETCH(bool, hasLeft);
+        QFETCH(int, turnLeftMs);
+        QFETCH(QString, badge);
+        QFETCH(bool, ring);
+        QFETCH(int, autoTaps);
+        Panel p({{"autoMode", autoMode}, {"left", hasLeft}, {"turnLeftMs", turnLeftMs}});
+        QVERIFY(p.item);
+        QQuickItem* shownBadge = p.find("ludoPanelBadge");
+        QCOMPARE(shownBadge != nullptr, !badge.isEmpty());
+        if (shownBadge) {
+            const QList<QQuickItem*> texts = shownBadge->childItems();
+            QCOMPARE(texts.first()->property("text").toString(), badge);
+        }
+        QCOMPARE(p.find("ludoTurnRing") != nullptr, ring);
+        p.tap(p.find("ludoPanelPicture"));
+        QCOMPARE(p.autoSpy->count(), autoTaps);
+    }
+
+    void inactivePanelIsHalfSeen()
+    {
+        Panel p({{"active", false}, {"highlighted", false}});
+        QVERIFY(p.item);
+        QCOMPARE(p.item->opacity(), 0.5);
+        QVERIFY(!p.find("ludoDice-red")); // no turn: no dice box
+    }
+
+    void diceStopsAtOnce()
+    {
+        Panel p({{"rolling", true}, {"dice", 4}});
+        QVERIFY(p.item);
+        QQuickItem* face = p.find("ludoDiceFace");
+        QVERIFY(face);
+        QTRY_VERIFY(face->rotation() > 0); // spinning
+        QVariantMap player = p.item->property("player").toMap();
+        player.insert("rolling", false);
+        p.item->setProperty("player", player);
+        QCOMPARE(face->rotation(), 0.0);
+        QCOMPARE(face->scale(), 1.0);
+        QVERIFY(face->property("source").toUrl().path().endsWith(QLatin1String("/dice/Die_face_4b.svg")));
+
+        // A value outside 1 to 6 shows the dice sign.
+        player.insert("dice", 7);
+        p.item->setProperty("player", player);
+        QVERIFY(!p.find("ludoDiceFace"));
+        QVERIFY(p.find("ludoDiceSign"));
     }
 
     // The running game as the user sees it: board, pawns on their cells, the panels at the
