@@ -34,6 +34,32 @@ Rectangle {
     LayoutMirroring.enabled: rightToLeft
     LayoutMirroring.childrenInherit: true
 
+    // The platform's back action (Escape, the back key): the opening page simply goes, every other
+    // page closes as its close button does; an open level picker is dismissed first.
+    focus: true
+    Component.onCompleted: root.forceActiveFocus()
+    Keys.onPressed: (event) => {
+        if (event.key !== Qt.Key_Escape && event.key !== Qt.Key_Back)
+            return
+        event.accepted = true
+        root.back()
+    }
+    function back() {
+        if (leaveQuestion.opened)
+            return
+        if (levelPicker.visible) {
+            levelPicker.close()
+            return
+        }
+        if (screen.page !== "welcome") {
+            close()
+            return
+        }
+        table.running = false
+        onlineTable.running = false
+        Nav.pop()
+    }
+
     BilliardsScreenModel {
         id: screen
         table: table
@@ -573,6 +599,7 @@ Rectangle {
         LudoChatOverlay {
             isMeeting: root.isMeeting
             compact: true
+            backdrop: table
             anchors { left: parent.left; bottom: parent.bottom; margins: 10 }
             width: Math.min(implicitWidth, parent.width - 20)
         }
@@ -769,6 +796,7 @@ Rectangle {
                 objectName: "onlineChatOverlay"
                 isMeeting: root.isMeeting
                 compact: true
+                backdrop: onlineTable
                 anchors { left: parent.left; bottom: parent.bottom; margins: 10 }
                 width: Math.min(implicitWidth, parent.width - 20)
             }

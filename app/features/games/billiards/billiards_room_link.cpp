@@ -2,6 +2,7 @@
 
 #include "core/navigation/navigation_service.h"
 #include "features/chat/presentation/bloc/chat_bloc.h"
+#include "features/chat/presentation/bloc/room_context.h"
 #include "features/games/billiards/billiards_cubit.h"
 #include "features/games/billiards/billiards_overlay_manager.h"
 #include "features/root/root_providers.h"
@@ -53,7 +54,8 @@ void BilliardsRoomLink::componentComplete()
     if (!m_cubit)
         setCubit(RootProviders::instance().get<BilliardsCubit>());
     if (!m_gameOnEntrySet) {
-        if (auto chat = RootProviders::instance().get<ChatBloc>(); chat && chat->publicEnterModel())
+        // The room this window shows.
+        if (ChatBloc* chat = RoomContext::current(); chat && chat->publicEnterModel())
             m_gameOnEntry = chat->publicEnterModel()->billiards;
     }
     watchFirstFrame();

@@ -6,11 +6,26 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+namespace {
+
+// The engine of the nearest object above that QML made: a pop-up's content item is made by the
+// pop-up itself, so it has none of its own.
+QQmlEngine* engineAbove(QObject* object)
+{
+    for (; object; object = object->parent()) {
+        if (QQmlEngine* engine = qmlEngine(object))
+            return engine;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 namespace floating_game_button {
 
 QQuickItem* make(QQuickItem* context, const QUrl& qml)
 {
-    QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
+    QQmlEngine* engine = engineAbove(context);
     QQuickWindow* window = context ? context->window() : nullptr;
     if (!engine || !window)
         return nullptr;

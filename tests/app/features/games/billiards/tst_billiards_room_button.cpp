@@ -62,19 +62,18 @@ struct RoomWindow {
         return true;
     }
     bool open(bool gameOnEntry) { return place(gameOnEntry) && show(); }
+    // Shows the window and waits for its first frame; the link's first-frame work, queued at
+    // that frame, has run on return.
     bool show()
     {
+        QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
         window.show();
-        return QTest::qWaitForWindowExposed(&window);
-    }
-    // Waits for frames to be drawn so the first-frame work has run.
-    static void settle(QQuickWindow& w)
-    {
-        QSignalSpy frames(&w, &QQuickWindow::frameSwapped);
-        w.contentItem()->update();
-        w.requestUpdate();
-        QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= 1, 5000);
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        if (frames.isEmpty() && !frames.wait(5000))
+            return false;
         QCoreApplication::processEvents();
+        return true;
     }
 };
 
@@ -112,7 +111,6 @@ private slots:
             before = BilliardsOverlayManager::shown();
         }
         QVERIFY(room.show());
-        RoomWindow::settle(room.window);
         QCOMPARE(BilliardsOverlayManager::shown() != nullptr, shown);
         if (!shown)
             return;
@@ -179,7 +177,6 @@ private slots:
         QFETCH(bool, kept);
         RoomWindow room;
         QVERIFY(room.open(true));
-        RoomWindow::settle(room.window);
         QVERIFY(BilliardsOverlayManager::shown());
         QCOMPARE(room.repo->deliver(QStringLiteral("billiards:state"), false, payload), 1);
         QCOMPARE(BilliardsOverlayManager::shown() != nullptr, kept);

@@ -134,7 +134,19 @@ struct Sheet {
         QQuickItem* it = item(name);
         if (!it)
             return false;
-        QTest::mouseClick(&window, Qt::LeftButton, {}, it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint());
+        // The sheet settles into place over its first rounds of events (mirrored for right to
+        // left): the click waits until the item is in the window and stays put between two looks.
+        const auto centre = [it] { return it->mapToScene(QPointF(it->width() / 2, it->height() / 2)); };
+        QPointF last(-1e9, -1e9);
+        const bool settled = QTest::qWaitFor([&] {
+            const QPointF now = centre();
+            const bool same = now == last;
+            last = now;
+            return same && window.contentItem()->contains(now);
+        }, 5000);
+        if (!settled)
+            return false;
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre().toPoint());
         return true;
     }
     void grab(const QString& name)
@@ -321,8 +333,14 @@ private slots:
         QTRY_COMPARE(icon->position(), QPointF(480 - 76, (900 - 60) / 2));
         s.grab(QStringLiteral("ludo_minimized_%1.png").arg(rightToLeft ? "ar" : "en"));
 
+        // Shown again from a view of the same window: the button is replaced.
+        QQmlComponent pageComponent(&s.engine);
+        pageComponent.setData("import QtQuick\nItem {}", QUrl());
+        std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem*>(pageComponent.create()));
+        QVERIFY(page);
+        page->setParentItem(s.window.contentItem());
         QStringList ran;
-        LudoOverlayManager::show(s.window.contentItem(), [&] { ran << "second"; });
+        LudoOverlayManager::show(page.get(), [&] { ran << "second"; });
         QVERIFY(LudoOverlayManager::shown() != nullptr);
         QVERIFY(LudoOverlayManager::shown() != icon);
         icon = LudoOverlayManager::shown();
