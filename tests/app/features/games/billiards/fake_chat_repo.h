@@ -1,16 +1,17 @@
 #pragma once
-// A socket owner for the billiards holder's tests: it keeps the subscriptions and the sent events,
-// and delivers events by hand.
+// A socket owner for the games' tests: it keeps the subscriptions and the sent events, and
+// delivers events by hand.
 
 #include "features/chat/data/socket/real_chat_repo.h"
 
+#include <QtCore/QJsonObject>
 #include <QtCore/QList>
+#include <QtCore/QStringList>
 
 #include <optional>
 
 namespace billiards_test {
 
-// A socket owner that keeps the subscriptions and the sent events, and delivers events by hand.
 class FakeChatRepo : public RealChatRepo {
 public:
     struct Subscription {
@@ -24,6 +25,8 @@ public:
         QString event;
         bool isMeeting;
         std::optional<QJsonValue> payload;
+        // The payload as an object; empty for a bare event.
+        QJsonObject object() const { return payload ? payload->toObject() : QJsonObject{}; }
     };
     QList<Subscription> subscriptions;
     QList<Sent> sent;
@@ -56,6 +59,17 @@ public:
             }
         }
         return heard;
+    }
+    // Delivers on the room socket.
+    int deliver(const QString& event, const QJsonValue& payload) { return deliver(event, false, payload); }
+
+    // The names of the sent events, in order.
+    QStringList events() const
+    {
+        QStringList names;
+        for (const Sent& s : sent)
+            names << s.event;
+        return names;
     }
 };
 

@@ -10,8 +10,9 @@
 #include "core/navigation/navigation_service.h"
 #include "core/widgets/dialog_registry.h"
 #include "features/chat/data/service_manager/service_manager.h"
-#include "features/chat/data/socket/real_chat_repo.h"
 #include "quick_probe.h"
+
+#include "../billiards/fake_chat_repo.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -28,43 +29,7 @@ Q_IMPORT_QML_PLUGIN(Morvex_WidgetsPlugin)
 
 namespace {
 
-// Records what the holder sends; delivers the server's events by hand.
-class SheetRepo : public RealChatRepo {
-public:
-    struct Sent {
-        QString event;
-        bool isMeeting;
-        QJsonObject payload;
-    };
-    QList<Sent> sent;
-    QList<std::tuple<QString, bool, ChatEventHandler>> handlers;
-
-    void connect(bool, const SocketQuery&, const ChatSocketCallbacks&) override {}
-    void onEvent(const QObject*, const QString& e, ChatEventHandler h, bool m) override { handlers.append({e, m, std::move(h)}); }
-    void subscribe(const QObject*, const QString& e, ChatEventHandler h, bool m) override { handlers.append({e, m, std::move(h)}); }
-    void emitEvent(const QString& event, bool isMeeting, const std::optional<QJsonValue>& payload) override
-    {
-        sent.append({event, isMeeting, payload ? payload->toObject() : QJsonObject{}});
-    }
-    void disconnect(bool) override {}
-    void reconnect() override {}
-    bool isConnected(bool) const override { return true; }
-
-    void deliver(const QString& event, const QJsonObject& payload)
-    {
-        for (const auto& [e, meeting, h] : handlers) {
-            if (e == event && !meeting)
-                h(payload);
-        }
-    }
-    QStringList events() const
-    {
-        QStringList names;
-        for (const Sent& s : sent)
-            names << s.event;
-        return names;
-    }
-};
+using SheetRepo = billiards_test::FakeChatRepo;
 
 QJsonObject boardLayout()
 {
@@ -201,7 +166,7 @@ private slots:
         QVERIFY(s.click("ludoPair-green-blue"));
         QVERIFY(s.click("ludoCreateButton"));
         QCOMPARE(s.repo->sent.last().event, QStringLiteral("ludo:create"));
-        QCOMPARE(s.repo->sent.last().payload, (QJsonObject{{"maxPlayers", 2}, {"layout", "green-blue"}}));
+        QCOMPARE(s.repo->sent.last().object(), (QJsonObject{{"maxPlayers", 2}, {"layout", "green-blue"}}));
 
         // The lobby of someone else's game: one seat free, the user may join.
         QJsonObject lobby = game("lobby");
@@ -252,7 +217,7 @@ private slots:
                 QTest::mouseClick(&s.window, Qt::LeftButton, {}, board->mapToScene(QPointF(p.x, p.y)).toPoint());
         }
         QCOMPARE(s.repo->sent.last().event, QStringLiteral("ludo:move"));
-        QCOMPARE(s.repo->sent.last().payload, (QJsonObject{{"pieceIndex", 2}}));
+        QCOMPARE(s.repo->sent.last().object(), (QJsonObject{{"pieceIndex", 2}}));
 
         // A tap on another player's auto badge asks to switch auto mode off.
         s.model->disableAutoMode();
