@@ -45,7 +45,8 @@ Item {
         hideSource: false
         smooth: true
         sourceRect: overlay.backdropRect(overlay.x, overlay.y, overlay.width, overlay.height, overlay.backdrop)
-        textureSize: Qt.size(Math.max(1, Math.round(width / 8)), Math.max(1, Math.round(height / 8)))
+        textureSize.width: Math.max(1, Math.round(width / 8))
+        textureSize.height: Math.max(1, Math.round(height / 8))
     }
     // The panel's place in the backdrop; the arguments are what the place depends on.
     function backdropRect(_x: real, _y: real, w: real, h: real, behind: Item): rect {
