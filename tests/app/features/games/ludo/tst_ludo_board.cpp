@@ -216,6 +216,27 @@ private slots:
         QVERIFY(!QImage(Assets::filePath(asset)).isNull());
     }
 
+    void avatarAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("loaded");
+        QTest::newRow("https") << " https://cdn.example/u/7.png " << "https://cdn.example/u/7.png";
+        QTest::newRow("http") << "http://10.0.0.2:9600/a.jpg" << "http://10.0.0.2:9600/a.jpg";
+        QTest::newRow("local file") << "file:///etc/passwd" << "";
+        QTest::newRow("script") << "javascript:alert(1)" << "";
+        QTest::newRow("resource of the program") << "qrc:/qt/qml/Morvex/Ludo/LudoScreen.qml" << "";
+        QTest::newRow("no host") << "https:///a.png" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    // A player's picture comes from the server: only web addresses are fetched.
+    void avatarAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, loaded);
+        QCOMPARE(LudoArt::avatarUrl(address).toString(), loaded);
+    }
+
     void pawnSlides_data()
     {
         QTest::addColumn<int>("elapsed");
