@@ -14,9 +14,7 @@
 #include "features/chat/presentation/widgets/music/music_link_cubit.h"
 #include "features/chat/presentation/widgets/music/music_share_action.h"
 #include "features/entry_dialog/dialog/data/entry_dialog_repo.h"
-#include "features/games/billiards/billiards_overlay_manager.h"
-#include "features/games/billiards/billiards_room_link.h"
-#include "features/games/ludo/ludo_overlay_manager.h"
+#include "features/games/billiards/games_room_ui.h"
 
 #include "mpv_player.h"
 
@@ -25,9 +23,9 @@
 
 namespace {
 
-class DesktopRoomUi : public RecordingRoomUi {
+class DesktopRoomUi : public GamesRoomUi {
 public:
-    using RecordingRoomUi::RecordingRoomUi;
+    using GamesRoomUi::GamesRoomUi;
 
     void messageDialog(const QString& from, const QString& text, const QColor& background1, const QColor& background2,
                        const QColor& font) override
@@ -62,28 +60,6 @@ public:
     }
 
     bool hasViewContext() const override { return true; }
-
-    // The floating game buttons live in the open room window (its BilliardsRoomLink).
-    bool showBilliardsOverlay(std::function<void()> reopen) override
-    {
-        RecordingRoomUi::showBilliardsOverlay({});
-        return BilliardsOverlayManager::show(nullptr, std::move(reopen));
-    }
-    void removeBilliardsOverlay() override
-    {
-        RecordingRoomUi::removeBilliardsOverlay();
-        BilliardsOverlayManager::remove();
-    }
-    void removeLudoOverlay() override
-    {
-        RecordingRoomUi::removeLudoOverlay();
-        LudoOverlayManager::remove();
-    }
-    void openBilliardsScreen() override
-    {
-        RecordingRoomUi::openBilliardsScreen();
-        BilliardsRoomLink::openPublicOnlineGame();
-    }
 
     QFuture<Result<QString>> loadSound(const QString& fileName) override { return ::loadSound(fileName); }
 

@@ -122,6 +122,8 @@ export function simulateShot(balls, angle, power) {
 export function install(ctx) {
   const { HttpError } = ctx;
   const state = (ctx.state.billiards = { games: new Map(), config: DEFAULT_CONFIG(), timers: new Set() });
+  // Whether the room's (or the meeting's) entry answer says that a match is open there.
+  state.running = (kind) => ["lobby", "active"].includes(state.games.get(kind)?.status);
   const clearTimers = () => {
     for (const t of state.timers) clearTimeout(t);
     state.timers.clear();
@@ -340,7 +342,12 @@ export function install(ctx) {
       g.players.push(seat(entry));
       state.games.set(kind, g);
       broadcast(kind, g);
-      if (kind === "room") emitAll(kind, "billiards-room-created", { gameId: g.id, hostId: g.hostId });
+      if (kind === "room") {
+        emitAll(kind, "billiards-room-created", { gameId: g.id, hostId: g.hostId });
+        // The room's own notice, which the room's controller turns into a row and the floating button.
+        const notice = { type: "billiards-room-created", data: { creatorId: g.hostId, creatorName: g.players[0].name } };
+        started(kind).forEach((e) => e.socket.emit(e.user.roomRef, notice));
+      }
     },
     "billiards:join"(socket, entry, kind) {
       const g = state.games.get(kind);
