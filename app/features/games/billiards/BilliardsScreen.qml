@@ -34,15 +34,13 @@ Rectangle {
     LayoutMirroring.enabled: rightToLeft
     LayoutMirroring.childrenInherit: true
 
-    // The platform's back action (Escape, the back key): the opening page simply goes, every other
-    // page closes as its close button does; an open level picker is dismissed first.
-    focus: true
-    Component.onCompleted: root.forceActiveFocus()
-    Keys.onPressed: (event) => {
-        if (event.key !== Qt.Key_Escape && event.key !== Qt.Key_Back)
-            return
-        event.accepted = true
-        root.back()
+    // The platform's back action (Escape, the back key), wherever the focus went (a pressed button
+    // that has since gone takes it along): the opening page simply goes, every other page closes as
+    // its close button does; an open level picker is dismissed first.
+    Shortcut {
+        sequences: ["Esc", "Back"]
+        enabled: root.visible
+        onActivated: root.back()
     }
     function back() {
         if (leaveQuestion.opened)
