@@ -14,6 +14,7 @@
 #include "features/chat/presentation/widgets/music/music_link_cubit.h"
 #include "features/chat/presentation/widgets/music/music_share_action.h"
 #include "features/entry_dialog/dialog/data/entry_dialog_repo.h"
+#include "features/games/billiards/games_room_ui.h"
 
 #include "mpv_player.h"
 
@@ -22,9 +23,9 @@
 
 namespace {
 
-class DesktopRoomUi : public RecordingRoomUi {
+class DesktopRoomUi : public GamesRoomUi {
 public:
-    using RecordingRoomUi::RecordingRoomUi;
+    using GamesRoomUi::GamesRoomUi;
 
     void messageDialog(const QString& from, const QString& text, const QColor& background1, const QColor& background2,
                        const QColor& font) override

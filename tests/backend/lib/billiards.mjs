@@ -7,6 +7,8 @@
 
 import planck from "planck";
 
+import { gameSockets } from "./game_sockets.mjs";
+
 const STEP = 1 / 60;
 const TICKS_PER_SNAPSHOT = 6;
 const STOP_SPEED = 0.055;
@@ -120,6 +122,8 @@ export function simulateShot(balls, angle, power) {
 export function install(ctx) {
   const { HttpError } = ctx;
   const state = (ctx.state.billiards = { games: new Map(), config: DEFAULT_CONFIG(), timers: new Set() });
+  // Whether the room's (or the meeting's) entry answer says that a match is open there.
+  state.running = (kind) => ["lobby", "active"].includes(state.games.get(kind)?.status);
   const clearTimers = () => {
     for (const t of state.timers) clearTimeout(t);
     state.timers.clear();
@@ -153,12 +157,7 @@ export function install(ctx) {
     return { game: game ? publicGame(game, null) : null };
   });
 
-  const entryOf = (socket) => ctx.state.room?.entries?.get(socket.id);
-  const kindOf = (entry) => (entry.isMeeting ? "meeting" : "room");
-  const started = (kind) =>
-    [...(ctx.state.room?.entries?.values() ?? [])].filter(
-      (e) => e.socket.connected && e.status === "started" && kindOf(e) === kind,
-    );
+  const { kindOf, started, bind } = gameSockets(ctx, "billiards");
 
   function publicGame(g, userId) {
     const player = g.players.find((p) => p.userId === userId);
@@ -343,7 +342,12 @@ export function install(ctx) {
       g.players.push(seat(entry));
       state.games.set(kind, g);
       broadcast(kind, g);
-      if (kind === "room") emitAll(kind, "billiards-room-created", { gameId: g.id, hostId: g.hostId });
+      if (kind === "room") {
+        emitAll(kind, "billiards-room-created", { gameId: g.id, hostId: g.hostId });
+        // The room's own notice, which the room's controller turns into a row and the floating button.
+        const notice = { type: "billiards-room-created", data: { creatorId: g.hostId, creatorName: g.players[0].name } };
+        started(kind).forEach((e) => e.socket.emit(e.user.roomRef, notice));
+      }
     },
     "billiards:join"(socket, entry, kind) {
       const g = state.games.get(kind);
@@ -429,24 +433,14 @@ export function install(ctx) {
     };
   }
 
-  ctx.ioFor("/socket.io").on("connection", (socket) => {
-    for (const [event, handler] of Object.entries(handlers)) {
-      socket.on(event, (payload) => {
-        const entry = entryOf(socket);
-        if (!entry || entry.status !== "started" || !entry.user) return;
-        markBack(entry);
-        handler(socket, entry, kindOf(entry), payload);
-      });
-    }
-    socket.on("disconnect", () => {
-      const entry = entryOf(socket);
-      if (!entry?.user) return;
-      const kind = kindOf(entry);
+  bind(handlers, {
+    heard: markBack,
+    left(entry, kind) {
       const g = state.games.get(kind);
       const player = g?.players.find((p) => p.userId === entry.user._id);
       if (!g || !player || g.status !== "active") return;
       armReconnectDeadline(kind, g, player);
       broadcast(kind, g);
-    });
+    },
   });
 }

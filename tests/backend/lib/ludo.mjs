@@ -8,6 +8,8 @@
 // POST /__test/ludo/dice {values: [...]} (the next rolls), POST /__test/ludo/piece
 // {meeting?, userId, index, position} (puts a piece on its path), GET /__test/ludo/state?meeting=.
 
+import { gameSockets } from "./game_sockets.mjs";
+
 const UNIT = 40;
 const TRACK = (() => {
   const cells = [];
@@ -141,10 +143,7 @@ export function install(ctx) {
     return { game: g ? publicGame(g, null) : null };
   });
 
-  const entryOf = (socket) => ctx.state.room?.entries?.get(socket.id);
-  const kindOf = (entry) => (entry.isMeeting ? "meeting" : "room");
-  const started = (kind) =>
-    [...(ctx.state.room?.entries?.values() ?? [])].filter((e) => e.socket.connected && e.status === "started" && kindOf(e) === kind);
+  const { started, bind } = gameSockets(ctx, "ludo");
 
   const pieceOut = (p, piece) => ({
     index: piece.index, position: piece.position, cellId: cellAt(p.color, piece.position, piece.index),
@@ -406,20 +405,10 @@ export function install(ctx) {
     },
   };
 
-  ctx.ioFor("/socket.io").on("connection", (socket) => {
-    for (const [event, handler] of Object.entries(handlers)) {
-      socket.on(event, (payload) => {
-        const entry = entryOf(socket);
-        if (!entry || entry.status !== "started" || !entry.user) return;
-        handler(socket, entry, kindOf(entry), payload);
-      });
-    }
-    socket.on("disconnect", () => {
-      const entry = entryOf(socket);
-      if (!entry?.user) return;
-      const kind = kindOf(entry);
+  bind(handlers, {
+    left(entry, kind) {
       const g = state.games.get(kind);
       if (g?.viewers.delete(entry.user._id)) broadcast(kind, g);
-    });
+    },
   });
 }

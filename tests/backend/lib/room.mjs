@@ -94,7 +94,7 @@ export function install(ctx) {
       musicLink: f.musicLink ?? {},
       profile_entry_effect: f.profile_entry_effect ?? {},
       ludo: false,
-      billiards: false,
+      billiards: ctx.state.billiards?.running?.(entry.isMeeting ? "meeting" : "room") ?? false,
       cameraUsers: f.cameraUsers ?? [],
       ...(f.startedExtra ?? {}), // further top-level keys a test adds (lib/room_play.mjs)
     });

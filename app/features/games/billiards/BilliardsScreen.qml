@@ -34,6 +34,30 @@ Rectangle {
     LayoutMirroring.enabled: rightToLeft
     LayoutMirroring.childrenInherit: true
 
+    // The platform's back action (Escape, the back key), wherever the focus went (a pressed button
+    // that has since gone takes it along): the opening page simply goes, every other page closes as
+    // its close button does; an open level picker is dismissed first.
+    Shortcut {
+        sequences: ["Esc", "Back"]
+        enabled: root.visible
+        onActivated: root.back()
+    }
+    function back() {
+        if (leaveQuestion.opened)
+            return
+        if (levelPicker.visible) {
+            levelPicker.close()
+            return
+        }
+        if (screen.page !== "welcome") {
+            close()
+            return
+        }
+        table.running = false
+        onlineTable.running = false
+        Nav.pop()
+    }
+
     BilliardsScreenModel {
         id: screen
         table: table
@@ -573,6 +597,7 @@ Rectangle {
         LudoChatOverlay {
             isMeeting: root.isMeeting
             compact: true
+            backdrop: table
             anchors { left: parent.left; bottom: parent.bottom; margins: 10 }
             width: Math.min(implicitWidth, parent.width - 20)
         }
@@ -769,6 +794,7 @@ Rectangle {
                 objectName: "onlineChatOverlay"
                 isMeeting: root.isMeeting
                 compact: true
+                backdrop: onlineTable
                 anchors { left: parent.left; bottom: parent.bottom; margins: 10 }
                 width: Math.min(implicitWidth, parent.width - 20)
             }

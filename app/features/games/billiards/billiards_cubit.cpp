@@ -55,13 +55,12 @@ std::optional<QString> messageOf(const QJsonValue& payload)
 
 BilliardsCubit::BilliardsCubit(std::shared_ptr<RealChatRepo> repo, std::shared_ptr<ServiceManager> services,
                                QObject* parent)
-    : Cubit<BilliardsState>(BilliardsState{}, parent), m_repo(std::move(repo)), m_services(std::move(services))
+    : GameCubit<BilliardsState>(std::move(repo), std::move(services), parent)
 {
     registerChannel(false);
     registerChannel(true);
-    // Persistent, so a game still hears the room after a reconnection or a meeting.
-    m_repo->subscribe(this, QStringLiteral("billiards-room-created"),
-                      [this](const QJsonValue& payload) { handleRoomCreated(payload); }, false);
+    listen(QStringLiteral("billiards-room-created"), false,
+           [this](const QJsonValue& payload) { handleRoomCreated(payload); });
 }
 
 void BilliardsCubit::registerChannel(bool isMeeting)
@@ -76,27 +75,15 @@ void BilliardsCubit::registerChannel(bool isMeeting)
         {"billiards:shot-end", &BilliardsCubit::handleShotEnd},
     };
     for (const auto& [event, handler] : handlers) {
-        m_repo->subscribe(this, QString::fromLatin1(event),
-                          [this, handler, isMeeting](const QJsonValue& payload) { (this->*handler)(payload, isMeeting); },
-                          isMeeting);
+        listen(QString::fromLatin1(event), isMeeting,
+               [this, handler, isMeeting](const QJsonValue& payload) { (this->*handler)(payload, isMeeting); });
     }
-}
-
-void BilliardsCubit::publish(BilliardsState next)
-{
-    if (next == state())
-        return;
-    emitState(std::move(next));
 }
 
 void BilliardsCubit::startAction(bool isMeeting)
 {
-    BilliardsState next = state();
-    next.isActionInProgress = true;
-    next.lastIsMeeting = isMeeting;
+    BilliardsState next = actionStarted(isMeeting);
     next.errorCode.reset();
-    next.errorMessage.reset();
-    next.infoMessage.reset();
     publish(next);
 }
 

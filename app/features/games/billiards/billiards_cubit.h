@@ -5,17 +5,13 @@
 // It holds no rules: the server decides everything.
 
 #include "features/games/billiards/billiards_game_model.h"
-
-#include "cubit.h"
+#include "features/games/common/game_cubit.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 
 #include <memory>
 #include <optional>
-
-class RealChatRepo;
-class ServiceManager;
 
 struct BilliardsState {
     bool isLoading = false;
@@ -32,7 +28,7 @@ struct BilliardsState {
     bool operator==(const BilliardsState&) const = default;
 };
 
-class BilliardsCubit : public Cubit<BilliardsState> {
+class BilliardsCubit : public GameCubit<BilliardsState> {
     Q_OBJECT
 public:
     // The text shown when a game was opened in the room.
@@ -71,9 +67,4 @@ signals:
 private:
     void registerChannel(bool isMeeting);
     void startAction(bool isMeeting);
-    // Publishes only a state that differs from the current one.
-    void publish(BilliardsState next);
-
-    std::shared_ptr<RealChatRepo> m_repo;
-    std::shared_ptr<ServiceManager> m_services;
 };

@@ -1,16 +1,16 @@
 #include "features/games/billiards/billiards_overlay_manager.h"
 
+#include "features/games/common/floating_game_button.h"
+
 #include <QtCore/QPointer>
-#include <QtQml/QQmlComponent>
-#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
-#include <QtQuick/QQuickWindow>
 
 #include <algorithm>
 
 namespace {
 
 QPointer<QQuickItem> g_icon;
+QPointer<QQuickItem> g_roomContext;
 
 } // namespace
 
@@ -19,22 +19,12 @@ bool BilliardsOverlayManager::show(QQuickItem* context, std::function<void()> re
     if (g_icon && !replaceExisting)
         return true;
     remove();
-    QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
-    QQuickWindow* window = context ? context->window() : nullptr;
-    if (!engine || !window)
+    if (!context)
+        context = g_roomContext;
+    auto* icon = qobject_cast<BilliardsFloatingIcon*>(floating_game_button::make(
+        context, QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Billiards/FloatingBilliardsIcon.qml"))));
+    if (!icon)
         return false;
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Billiards/FloatingBilliardsIcon.qml")));
-    QObject* made = component.create();
-    auto* icon = qobject_cast<BilliardsFloatingIcon*>(made);
-    if (!icon) {
-        qWarning() << "floating billiards button:" << component.errorString();
-        delete made;
-        return false;
-    }
-    // Floats above every page: a child of the window's root, not of the page that made it.
-    icon->setParent(window->contentItem());
-    icon->setParentItem(window->contentItem());
-    icon->setZ(1000);
     QObject::connect(icon, &BilliardsFloatingIcon::tapped, icon, [run = std::move(reopen)] {
         // The button goes first, then the game opens again.
         remove();
@@ -47,15 +37,15 @@ bool BilliardsOverlayManager::show(QQuickItem* context, std::function<void()> re
 
 void BilliardsOverlayManager::remove()
 {
-    if (g_icon) {
-        g_icon->setVisible(false);
-        g_icon->setParentItem(nullptr);
-        g_icon->deleteLater();
-    }
+    floating_game_button::drop(g_icon);
     g_icon = nullptr;
 }
 
 QQuickItem* BilliardsOverlayManager::shown() { return g_icon; }
+
+void BilliardsOverlayManager::setRoomContext(QQuickItem* context) { g_roomContext = context; }
+
+QQuickItem* BilliardsOverlayManager::roomContext() { return g_roomContext; }
 
 QPointF BilliardsFloatingIcon::startPosition(QSizeF window)
 {

@@ -32,6 +32,9 @@ public:
     // a replaced button is gone all the same.
     static bool show(QQuickItem* context, std::function<void()> reopen, bool replaceExisting = false);
     static void remove();
+    // The view a show without context floats in: the open room window's. Cleared when it goes.
+    static void setRoomContext(QQuickItem* context);
+    static QQuickItem* roomContext();
     // The button shown now, or null.
     static QQuickItem* shown();
 };

@@ -11,6 +11,9 @@ Item {
 
     property bool isMeeting: false
     property bool compact: false
+    // What lies behind the panel (never an item that holds the panel), drawn blurred under it;
+    // none gives the translucent panel alone.
+    property Item backdrop: null
     readonly property alias model: feed
 
     implicitWidth: compact ? 350 : 400
@@ -29,6 +32,28 @@ Item {
         id: feed
         isMeeting: overlay.isMeeting
         compact: overlay.compact
+    }
+
+    // The blur: the part of the backdrop under the panel copied at an eighth of its size and
+    // drawn back at full size with smooth scaling.
+    ShaderEffectSource {
+        objectName: "overlayBackdrop"
+        anchors.fill: parent
+        anchors.margins: 2
+        visible: overlay.backdrop !== null
+        sourceItem: overlay.backdrop
+        hideSource: false
+        smooth: true
+        sourceRect: overlay.backdropRect(overlay.x, overlay.y, overlay.width, overlay.height, overlay.backdrop)
+        textureSize.width: Math.max(1, Math.round(width / 8))
+        textureSize.height: Math.max(1, Math.round(height / 8))
+    }
+    // The panel's place in the backdrop; the arguments are what the place depends on.
+    function backdropRect(_x: real, _y: real, w: real, h: real, behind: Item): rect {
+        if (!behind || !overlay.parent)
+            return Qt.rect(0, 0, 0, 0)
+        const at = behind.mapFromItem(overlay, 2, 2)
+        return Qt.rect(at.x, at.y, Math.max(0, w - 4), Math.max(0, h - 4))
     }
 
     Rectangle {

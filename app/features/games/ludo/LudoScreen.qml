@@ -113,6 +113,12 @@ Popup {
                 name: screen.muted ? "sound off" : "sound on"
                 onTapped: screen.toggleMute()
             }
+            RoundButtonGlyph {
+                objectName: "ludoMinimizeButton"
+                glyph: "—"
+                name: "minimize"
+                onTapped: screen.minimize(root.contentItem)
+            }
         }
 
         Text {
@@ -353,55 +359,18 @@ Popup {
                     }
 
                     Repeater {
-                        model: screen.players
-                        delegate: Row {
+                        model: LudoPanelsModel { screen: screen }
+                        delegate: LudoDicePanel {
                             id: panel
-                            required property var modelData
-                            readonly property string colour: modelData.colorName
-                            readonly property bool leftSide: colour === "red" || colour === "blue"
+                            readonly property string colour: player.colorName
                             readonly property bool atTop: colour === "red" || colour === "green"
-                            objectName: "ludoPanel-" + modelData.colorName
-                            spacing: 16
-                            layoutDirection: leftSide ? Qt.RightToLeft : Qt.LeftToRight
-                            opacity: modelData.active ? 1 : 0.5
-                            Behavior on opacity { NumberAnimation { duration: 200 } }
+                            size: boardArea.panelSize
+                            objectName: "ludoPanel-" + player.colorName
                             x: leftSide ? (board.square.x + boardArea.inset) : (board.square.x + board.square.width - width - boardArea.inset)
                             y: colour !== "red" && colour !== "green" && colour !== "blue" && colour !== "yellow" ? boardArea.height - height + 12
                                : atTop ? board.square.y : board.square.y + board.square.height - height
-
-                            Item {
-                                width: boardArea.panelSize; height: boardArea.panelSize
-                                Avatar {
-                                    anchors.fill: parent
-                                    diameter: boardArea.panelSize
-                                    initial: panel.modelData.initial
-                                    tint: panel.modelData.color
-                                    strong: panel.modelData.highlighted
-                                }
-                                Rectangle {
-                                    visible: panel.modelData.left || panel.modelData.autoMode
-                                    anchors.fill: parent; radius: width / 2
-                                    color: Qt.rgba(0, 0, 0, panel.modelData.left ? 0.6 : 0.5)
-                                    Text { anchors.centerIn: parent; text: panel.modelData.left ? "غادر" : "تلقائي"; color: "white"; font.pixelSize: 11; font.bold: true }
-                                }
-                                TapHandler { enabled: panel.modelData.autoMode; onTapped: screen.disableAutoMode() }
-                            }
-                            Rectangle {
-                                objectName: "ludoDice-" + panel.modelData.colorName
-                                visible: panel.modelData.highlighted
-                                width: boardArea.panelSize; height: boardArea.panelSize; radius: 8
-                                color: "white"
-                                border.width: panel.modelData.canRoll ? 3 : 1
-                                border.color: panel.modelData.canRoll ? "#ffb300" : "#9e9e9e"
-                                Text {
-                                    anchors.centerIn: parent
-                                    font.pixelSize: boardArea.panelSize * 0.8
-                                    color: "#37474f"
-                                    text: panel.modelData.rolling ? "🎲" : panel.modelData.dice > 0 ? "⚀⚁⚂⚃⚄⚅".charAt(panel.modelData.dice - 1) : "🎲"
-                                    RotationAnimation on rotation { running: panel.modelData.rolling; from: 0; to: 360; duration: 375; loops: Animation.Infinite }
-                                }
-                                TapHandler { enabled: panel.modelData.canRoll; onTapped: screen.roll() }
-                            }
+                            onRollRequested: screen.roll()
+                            onAutoModeTapped: screen.disableAutoMode()
                         }
                     }
                 }

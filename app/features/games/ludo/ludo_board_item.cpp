@@ -1,9 +1,13 @@
 #include "features/games/ludo/ludo_board_item.h"
 
+#include "features/games/ludo/ludo_art.h"
 #include "features/games/ludo/ludo_screen_model.h"
 #include "features/games/ludo/ludo_sound_service.h"
 
-#include <QtCore/QTimer>
+#include "core/widgets/assets.h"
+#include "core/widgets/fonts.h"
+
+#include <QtCore/QEasingCurve>
 #include <QtGui/QPainter>
 
 #include <cmath>
@@ -11,7 +15,6 @@
 
 namespace {
 
-constexpr double kPawnScale = 1.35;
 constexpr double kGroupOffset = 14; // board units
 
 // Offsets of pawns that share one cell, in board units.
@@ -29,16 +32,17 @@ QPointF groupOffset(int i, int n)
     return {kGroupOffset * std::cos(a), kGroupOffset * std::sin(a)};
 }
 
-// The cell's fill by the kind the server gives it; the layout alone decides the picture.
-QColor cellColor(const LudoCellCoordinate& cell)
+// Pictures are read once per run; a missing one stays a null image and the fallback is drawn.
+const QImage& picture(const QString& asset)
 {
-    const QString type = cell.type.value_or(QString()).toLower();
-    if (type == QLatin1String("safe"))
-        return QColor(0xFFD7CCC8);
-    if (type == QLatin1String("home") || type == QLatin1String("goal"))
-        return QColor(0xFFFFE082);
-    return QColor(0xFFFAFAFA);
+    static QHash<QString, QImage> cache;
+    auto it = cache.find(asset);
+    if (it == cache.end())
+        it = cache.insert(asset, QImage(Assets::filePath(asset)));
+    return *it;
 }
+
+double lerp(double a, double b, double t) { return a + (b - a) * t; }
 
 } // namespace
 
@@ -49,7 +53,9 @@ LudoBoardItem::LudoBoardItem(QQuickItem* parent) : QQuickPaintedItem(parent)
     LudoSoundService::instance().initialize();
     m_playback = std::make_unique<LudoMovePlayback>(
         [this](int ms, std::function<void()> fn) { QTimer::singleShot(ms, this, std::move(fn)); },
-        LudoSoundService::instance(), [this] { update(); });
+        LudoSoundService::instance(), [this] { redraw(); });
+    m_frames.setInterval(16);
+    connect(&m_frames, &QTimer::timeout, this, &LudoBoardItem::tickFrames);
 }
 
 LudoBoardItem::~LudoBoardItem()
@@ -80,10 +86,92 @@ void LudoBoardItem::onModelChanged()
             m_playback->start(*game, m_model->movementToPlay());
         } else {
             m_playback->update(*game, m_model->movementToPlay());
+            updateShake(*game);
         }
     }
     emit layoutChanged();
+    redraw();
+}
+
+void LudoBoardItem::redraw()
+{
+    retarget();
+    tickFrames();
     update();
+}
+
+// Every pawn whose place changed slides from where it is drawn now; a pawn seen for the first
+// time appears at once.
+void LudoBoardItem::retarget()
+{
+    const QList<Pawn> targets = fractionPawns();
+    const qint64 now = ludo_art::now();
+    QHash<QString, Slide> next;
+    for (const Pawn& p : targets) {
+        const QPointF to(p.x, p.y);
+        const auto old = m_slides.constFind(p.key);
+        if (old == m_slides.cend()) {
+            next.insert(p.key, {to, to, p.size, p.size, now - kSlideMs});
+            continue;
+        }
+        if (old->to == to && old->toSize == p.size) {
+            next.insert(p.key, *old);
+            continue;
+        }
+        const double t = slideProgress(now - old->startedAt);
+        const QPointF from(lerp(old->from.x(), old->to.x(), t), lerp(old->from.y(), old->to.y(), t));
+        next.insert(p.key, {from, to, lerp(old->fromSize, old->toSize, t), p.size, now});
+    }
+    m_slides = std::move(next);
+}
+
+void LudoBoardItem::updateShake(const LudoGameModel& game)
+{
+    const std::optional<qint64> dice = game.diceValue ? game.diceValue : game.lastDice;
+    if (!dice || dice == m_lastDice)
+        return;
+    m_lastDice = dice;
+    if (game.availableMoves.isEmpty())
+        return;
+    m_shaking.clear();
+    for (const LudoPlayerModel& player : game.players) {
+        for (const LudoPieceModel& piece : player.pieces) {
+            if (m_model->canSelectPiece(player.userId, piece.index))
+                m_shaking.insert(LudoMovePlayback::pieceKey(player.userId, piece.index));
+        }
+    }
+    if (!m_shaking.isEmpty())
+        m_shakeStartedAt = ludo_art::now();
+}
+
+void LudoBoardItem::stopShake()
+{
+    m_shaking.clear();
+    update();
+}
+
+void LudoBoardItem::tickFrames()
+{
+    const qint64 now = ludo_art::now();
+    const bool sliding = std::any_of(m_slides.cbegin(), m_slides.cend(),
+                                     [now](const Slide& s) { return now - s.startedAt < kSlideMs; });
+    if (sliding || !m_shaking.isEmpty()) {
+        if (!m_frames.isActive())
+            m_frames.start();
+        update();
+    } else if (m_frames.isActive()) {
+        m_frames.stop();
+        update(); // the last frame lands exactly on the targets
+    }
+}
+
+double LudoBoardItem::shakeOffset(qint64 elapsedMs)
+{
+    // The controller runs forwards and backwards again over the same time, over and over.
+    const qint64 phase = elapsedMs % (2 * kShakeMs);
+    const double c = phase < kShakeMs ? double(phase) / kShakeMs : 2 - double(phase) / kShakeMs;
+    const double e = QEasingCurve(QEasingCurve::InOutCubic).valueForProgress(c);
+    return std::sin(2 * std::numbers::pi * c) * kShakeAmplitude * e;
 }
 
 bool LudoBoardItem::hasLayout() const
@@ -100,25 +188,72 @@ QRectF LudoBoardItem::boardRect() const
 
 QList<LudoBoardItem::Pawn> LudoBoardItem::pawns() const
 {
+    return toItem(fractionPawns());
+}
+
+QList<LudoBoardItem::Pawn> LudoBoardItem::drawnPawns() const
+{
+    QList<Pawn> pawns = fractionPawns();
+    const qint64 now = ludo_art::now();
+    for (Pawn& p : pawns) {
+        const auto s = m_slides.constFind(p.key);
+        if (s == m_slides.cend() || s->to != QPointF(p.x, p.y))
+            continue; // not laid out yet: drawn where it belongs
+        const double t = slideProgress(now - s->startedAt);
+        p.x = lerp(s->from.x(), s->to.x(), t);
+        p.y = lerp(s->from.y(), s->to.y(), t);
+        p.size = lerp(s->fromSize, s->toSize, t);
+    }
+    pawns = toItem(pawns);
+    if (!m_shaking.isEmpty()) {
+        const double shake = shakeOffset(now - m_shakeStartedAt);
+        for (Pawn& p : pawns) {
+            if (m_shaking.contains(p.key))
+                p.y += shake;
+        }
+    }
+    return pawns;
+}
+
+double LudoBoardItem::slideProgress(qint64 elapsedMs)
+{
+    return QEasingCurve(QEasingCurve::OutCubic).valueForProgress(std::clamp(double(elapsedMs) / kSlideMs, 0.0, 1.0));
+}
+
+QList<LudoBoardItem::Pawn> LudoBoardItem::toItem(QList<Pawn> pawns) const
+{
+    const QRectF square = boardRect();
+    for (Pawn& p : pawns) {
+        p.x = square.left() + p.x * square.width();
+        p.y = square.top() + p.y * square.height();
+        p.size *= square.width();
+    }
+    return pawns;
+}
+
+// Centres as fractions of the board square and sizes as fractions of its side, so that a pawn's
+// slide does not depend on the size the board is drawn at.
+QList<LudoBoardItem::Pawn> LudoBoardItem::fractionPawns() const
+{
     QList<Pawn> collected;
     if (!hasLayout())
         return collected;
     const LudoGameModel& game = *m_model->game();
     const LudoBoardLayout& layout = *game.layout;
-    const QRectF square = boardRect();
     for (const LudoPlayerModel& player : game.players) {
         for (const LudoPieceModel& piece : player.pieces) {
             const QString key = LudoMovePlayback::pieceKey(player.userId, piece.index);
-            const std::optional<int> cellId = m_playback->overrideFor(key) ? m_playback->overrideFor(key) : piece.displayCell();
+            const std::optional<int> held = m_playback->overrideFor(key);
+            const std::optional<int> cellId = held ? held : piece.displayCell();
             const auto cell = cellId ? layout.cell(*cellId) : std::nullopt;
             if (!cell)
                 continue;
             Pawn p;
             p.key = key;
+            p.picture = ludo_art::pawnAsset(player.color, piece.index);
             p.ownerId = player.userId;
             p.pieceIndex = piece.index;
             p.cellId = *cellId;
-            p.color = LudoScreenModel::colorFor(player.color);
             p.x = (cell->x - layout.minLeft()) / layout.boardWidth();
             // Raised above the cell's centre, as a pawn standing on it.
             p.y = (cell->y - 0.35 * cell->height / 2 - layout.minTop()) / layout.boardHeight();
@@ -126,7 +261,7 @@ QList<LudoBoardItem::Pawn> LudoBoardItem::pawns() const
             collected.append(p);
         }
     }
-    // Pawns sharing a cell are drawn smaller, side by side.
+    // Pawns sharing a cell are drawn smaller, side by side; groups in order of first appearance.
     QList<int> cells;
     QHash<int, QList<int>> groups;
     for (int i = 0; i < collected.size(); ++i) {
@@ -134,7 +269,6 @@ QList<LudoBoardItem::Pawn> LudoBoardItem::pawns() const
             cells.append(collected[i].cellId);
         groups[collected[i].cellId].append(i);
     }
-    const double base = square.width() / 15 * kPawnScale;
     QList<Pawn> placed;
     for (int cell : cells) {
         const QList<int>& members = groups[cell];
@@ -142,9 +276,9 @@ QList<LudoBoardItem::Pawn> LudoBoardItem::pawns() const
         for (int k = 0; k < n; ++k) {
             Pawn p = collected[members[k]];
             const QPointF off = groupOffset(k, n);
-            p.size = n == 1 ? base : 0.75 * base;
-            p.x = square.left() + (p.x + off.x() / layout.boardWidth()) * square.width();
-            p.y = square.top() + (p.y + off.y() / layout.boardHeight()) * square.height();
+            p.size = (n == 1 ? 1.0 : 0.75) / 15 * kPawnScale;
+            p.x += off.x() / layout.boardWidth();
+            p.y += off.y() / layout.boardHeight();
             placed.append(p);
         }
     }
@@ -156,89 +290,121 @@ void LudoBoardItem::paint(QPainter* painter)
     if (!hasLayout())
         return;
     const LudoGameModel& game = *m_model->game();
-    const LudoBoardLayout& layout = *game.layout;
     const QRectF square = boardRect();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    paintBoard(painter, game, square);
+    for (const Pawn& p : drawnPawns()) {
+        const QRectF r(p.x - p.size / 2, p.y - p.size / 2, p.size, p.size);
+        const QImage& image = picture(p.picture);
+        if (!image.isNull()) {
+            // Fitted inside its square, keeping the picture's proportions.
+            const QSizeF fitted = image.size().scaled(r.size().toSize(), Qt::KeepAspectRatio);
+            painter->drawImage(QRectF(r.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), image);
+            continue;
+        }
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0xFFE0E0E0));
+        painter->drawEllipse(r);
+        painter->setPen(QPen(QColor(0xFFE53935), std::max(1.5, p.size / 12)));
+        const QRectF mark = r.adjusted(p.size * 0.3, p.size * 0.3, -p.size * 0.3, -p.size * 0.3);
+        painter->drawLine(mark.topLeft(), mark.bottomRight());
+        painter->drawLine(mark.topRight(), mark.bottomLeft());
+    }
+}
+
+void LudoBoardItem::paintBoard(QPainter* painter, const LudoGameModel& game, const QRectF& square)
+{
+    const LudoBoardLayout& layout = *game.layout;
     auto toScreen = [&](double x, double y, double w, double h) {
         return QRectF(square.left() + (x - layout.minLeft()) / layout.boardWidth() * square.width(),
                       square.top() + (y - layout.minTop()) / layout.boardHeight() * square.height(),
                       w * square.width() / layout.boardWidth(), h * square.height() / layout.boardHeight());
     };
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->fillRect(square, QColor(0xFFF3EBDD));
-    for (const LudoArea& home : layout.homeAreas()) {
-        const QRectF r = toScreen(home.x, home.y, home.width, home.height);
-        painter->fillRect(r, LudoScreenModel::colorFor(home.color));
-        painter->setBrush(QColor(255, 255, 255, 235));
-        painter->setPen(Qt::NoPen);
-        painter->drawRoundedRect(r.adjusted(r.width() * 0.12, r.height() * 0.12, -r.width() * 0.12, -r.height() * 0.12), 8, 8);
+    const QImage& board = picture(ludo_art::kBoardAsset);
+    if (board.isNull()) {
+        painter->fillRect(square, QColor(0xFF9E9E9E));
+        painter->setPen(Qt::white);
+        painter->drawText(square, Qt::AlignCenter, QString::fromUtf8("تعذر تحميل لوحة اللعبة"));
+    } else {
+        // Scaled once per size: the shake redraws the board at every frame.
+        if (m_scaledBoard.size() != square.size().toSize())
+            m_scaledBoard = board.scaled(square.size().toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        painter->drawImage(square.topLeft(), m_scaledBoard);
     }
-    painter->setPen(QPen(QColor(0xFF9E9E9E), 1));
-    for (const LudoCellCoordinate& c : layout.coordinates()) {
-        if (c.id >= 94 && c.id <= 97)
-            continue; // name cells carry only the player's name
-        const QRectF r = toScreen(c.left(), c.top(), c.width, c.height);
-        const bool start = c.type.value_or(QString()).toLower() == QLatin1String("start");
-        painter->setBrush(start ? QColor(0xFFEEEEEE) : cellColor(c));
-        if (start)
-            painter->drawEllipse(r.adjusted(2, 2, -2, -2));
-        else
-            painter->drawRect(r);
-    }
-    // Winner marks, only while a game of three or four is still running.
+
+    // Winner badges, only while a game of three or four is still running.
     if (game.maxPlayers >= 3 && !game.isFinished()) {
         for (int i = 0; i < game.winners.size(); ++i) {
             const LudoPlayerModel* p = game.player(game.winners[i]);
             if (!p)
                 continue;
-            for (const LudoArea& home : layout.homeAreas()) {
-                if (home.color.toLower() != p->color.toLower())
-                    continue;
-                const QRectF r = toScreen(home.x, home.y, home.width, home.height);
-                painter->fillRect(r, QColor(0, 0, 0, 140));
-                painter->setPen(Qt::white);
-                QFont f = painter->font();
-                f.setPixelSize(int(r.height() * 0.3));
-                painter->setFont(f);
-                painter->drawText(r, Qt::AlignCenter, QString::number(i + 1));
-                break;
+            const auto home = std::find_if(layout.homeAreas().cbegin(), layout.homeAreas().cend(),
+                                           [p](const LudoArea& a) { return a.color.toLower() == p->color.toLower(); });
+            if (home == layout.homeAreas().cend())
+                continue;
+            const QRectF r = toScreen(home->x, home->y, home->width, home->height);
+            painter->fillRect(r, QColor(0, 0, 0, 138));
+            const QImage& badge = picture(i == 0 ? QStringLiteral("assets/images/ludo/win1.png")
+                                                 : QStringLiteral("assets/images/ludo/win2.png"));
+            if (!badge.isNull()) {
+                const QSizeF fitted = QSizeF(badge.size()).scaled(r.size() * 0.6, Qt::KeepAspectRatio);
+                painter->drawImage(QRectF(r.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), badge);
             }
         }
     }
+
+    const QFont base = painter->font();
     for (const LudoPlayerModel& p : game.players) {
+        painter->setFont(base);
+        // The name, shrunk as a whole (never enlarged) to fit its cell.
         if (const auto label = ludo_cells::nameLabel(p.color); label && layout.cell(*label)) {
             const LudoCellCoordinate c = *layout.cell(*label);
             const QRectF r = toScreen(c.left(), c.top(), c.width, c.height);
             QFont f = painter->font();
-            f.setPixelSize(std::max(8, int(r.height() * 0.6)));
+            f.setPixelSize(14);
             f.setBold(true);
+            const QFontMetricsF metrics(f);
+            const QString name = p.name.simplified();
+            const double scale = std::min({1.0, r.width() / std::max(1.0, metrics.horizontalAdvance(name)),
+                                           r.height() / std::max(1.0, metrics.height())});
+            painter->save();
+            painter->translate(r.center());
+            painter->scale(scale, scale);
             painter->setFont(f);
             painter->setPen(QColor(0xFF212121));
-            painter->drawText(r, Qt::AlignCenter, QFontMetrics(f).elidedText(p.name, Qt::ElideRight, int(r.width())));
+            const QRectF natural(-r.width() / 2 / scale, -r.height() / 2 / scale, r.width() / scale, r.height() / scale);
+            painter->drawText(natural, Qt::AlignCenter, metrics.elidedText(name, Qt::ElideRight, natural.width()));
+            painter->restore();
         }
-        for (const LudoArea& area : layout.scoreAreas()) {
-            if (area.color.toLower() != p.color.toLower())
-                continue;
-            const QRectF r = toScreen(area.x, area.y, area.width, area.height);
-            QColor fill = LudoScreenModel::colorFor(p.color);
-            fill.setAlpha(150);
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(fill);
-            painter->drawRoundedRect(r, 6, 6);
-            QFont f = painter->font();
-            f.setPixelSize(std::max(8, int(r.height() * 0.7)));
-            painter->setFont(f);
-            painter->setPen(Qt::white);
-            painter->drawText(r, Qt::AlignCenter, LudoScreenModel::compactNumber(p.ludoPoints) + QStringLiteral(" 🏆"));
-            break;
-        }
-    }
-    for (const Pawn& p : pawns()) {
-        const QRectF r(p.x - p.size / 2, p.y - p.size / 2, p.size, p.size);
-        painter->setPen(QPen(p.selectable ? QColor(Qt::white) : p.color.darker(160), p.selectable ? 3 : 1.5));
-        painter->setBrush(p.color);
-        painter->drawEllipse(r.adjusted(p.size * 0.15, p.size * 0.05, -p.size * 0.15, -p.size * 0.05));
-        painter->setBrush(p.color.lighter(140));
-        painter->drawEllipse(QRectF(p.x - p.size * 0.15, p.y - p.size * 0.35, p.size * 0.3, p.size * 0.3));
+        const auto area = std::find_if(layout.scoreAreas().cbegin(), layout.scoreAreas().cend(),
+                                       [&p](const LudoArea& a) { return a.color.toLower() == p.color.toLower(); });
+        if (area == layout.scoreAreas().cend())
+            continue;
+        const QRectF r = toScreen(area->x, area->y, area->width, area->height);
+        const double h = r.height();
+        QColor fill = LudoScreenModel::colorFor(p.color);
+        fill.setAlphaF(0.55f);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(fill);
+        painter->drawRoundedRect(r, h * 0.25, h * 0.25);
+        QFont points = painter->font();
+        points.setPixelSize(std::max(1, int(std::lround(0.7 * h))));
+        points.setBold(true);
+        QFont trophy = points;
+        trophy.setFamily(Fonts::kEmojiFamily);
+        trophy.setPixelSize(std::max(1, int(std::lround(0.6 * h))));
+        const QString text = LudoScreenModel::compactNumber(p.ludoPoints);
+        const QString cup = QString::fromUtf8("🏆");
+        const double textWidth = QFontMetricsF(points).horizontalAdvance(text);
+        const double cupWidth = QFontMetricsF(trophy).horizontalAdvance(cup);
+        double x = r.center().x() - (textWidth + 0.15 * h + cupWidth) / 2;
+        painter->setPen(Qt::white);
+        painter->setFont(points);
+        painter->drawText(QRectF(x, r.top(), textWidth, h), Qt::AlignCenter, text);
+        x += textWidth + 0.15 * h;
+        painter->setFont(trophy);
+        painter->drawText(QRectF(x, r.top(), cupWidth, h), Qt::AlignCenter, cup);
     }
 }
 
@@ -250,13 +416,14 @@ void LudoBoardItem::geometryChange(const QRectF& newGeometry, const QRectF& oldG
 
 void LudoBoardItem::mousePressEvent(QMouseEvent* event)
 {
-    const QList<Pawn> all = pawns();
+    const QList<Pawn> all = drawnPawns();
     // The topmost pawn under the tap; only the user's movable pawns answer.
     for (auto it = all.crbegin(); it != all.crend(); ++it) {
         const QRectF r(it->x - it->size / 2, it->y - it->size / 2, it->size, it->size);
         if (!r.contains(event->position()))
             continue;
         if (it->selectable) {
+            stopShake();
             m_model->tapPiece(it->ownerId, it->pieceIndex);
             event->accept();
             return;

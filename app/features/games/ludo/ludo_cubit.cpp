@@ -10,11 +10,10 @@ QString s(const char* text) { return QString::fromLatin1(text); }
 } // namespace
 
 LudoCubit::LudoCubit(std::shared_ptr<RealChatRepo> repo, std::shared_ptr<ServiceManager> services, QObject* parent)
-    : Cubit<LudoState>(LudoState{}, parent), m_repo(std::move(repo)), m_services(std::move(services))
+    : GameCubit<LudoState>(std::move(repo), std::move(services), parent)
 {
     auto on = [this](const char* event, bool onMeetingSocket, auto handler) {
-        m_repo->subscribe(this, s(event), [this, handler](const QJsonValue& payload) { handler(this, payload); },
-                          onMeetingSocket);
+        listen(s(event), onMeetingSocket, [this, handler](const QJsonValue& payload) { handler(this, payload); });
     };
     // The room socket carries the plain names and the meeting names a relay forwards.
     on("ludo:state", false, [](LudoCubit* c, const QJsonValue& p) { c->handleState(p, false); });
@@ -33,21 +32,9 @@ LudoCubit::LudoCubit(std::shared_ptr<RealChatRepo> repo, std::shared_ptr<Service
     on("ludo:movement", true, [](LudoCubit* c, const QJsonValue& p) { c->handleMovement(p, true); });
 }
 
-void LudoCubit::publish(LudoState next)
-{
-    if (next == state())
-        return;
-    emitState(std::move(next));
-}
-
 void LudoCubit::busy(bool isMeeting)
 {
-    LudoState next = state();
-    next.isActionInProgress = true;
-    next.errorMessage.reset();
-    next.lastIsMeeting = isMeeting;
-    next.infoMessage.reset();
-    publish(next);
+    publish(actionStarted(isMeeting));
 }
 
 void LudoCubit::createGame(int maxPlayers, bool isMeeting, const QString& layout)

@@ -4,18 +4,14 @@
 // It hears the plain and the "meeting-ludo:" names on the room socket, and the plain names on the
 // meeting socket too, re-attached after every connect.
 
+#include "features/games/common/game_cubit.h"
 #include "features/games/ludo/ludo_game_model.h"
-
-#include "cubit.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 
 #include <memory>
 #include <optional>
-
-class RealChatRepo;
-class ServiceManager;
 
 struct LudoState {
     bool isLoading = false;
@@ -30,7 +26,7 @@ struct LudoState {
     bool operator==(const LudoState&) const = default;
 };
 
-class LudoCubit : public Cubit<LudoState> {
+class LudoCubit : public GameCubit<LudoState> {
     Q_OBJECT
 public:
     LudoCubit(std::shared_ptr<RealChatRepo> repo, std::shared_ptr<ServiceManager> services, QObject* parent = nullptr);
@@ -62,9 +58,4 @@ public:
 
 private:
     void busy(bool isMeeting);
-    // Publishes only a state that differs from the current one.
-    void publish(LudoState next);
-
-    std::shared_ptr<RealChatRepo> m_repo;
-    std::shared_ptr<ServiceManager> m_services;
 };

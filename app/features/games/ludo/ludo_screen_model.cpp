@@ -1,8 +1,10 @@
 #include "features/games/ludo/ludo_screen_model.h"
 
+#include "features/games/ludo/ludo_overlay_manager.h"
 #include "features/games/ludo/ludo_sound_service.h"
 
 #include "core/constants/constants.h"
+#include "core/navigation/navigation_service.h"
 #include "core/widgets/dialog_registry.h"
 #include "features/chat/data/session/main_user_session.h"
 #include "features/root/root_providers.h"
@@ -305,8 +307,21 @@ void LudoScreenModel::closed()
     m_closed = true;
     m_rollTimer.stop();
     m_turnTimer.stop();
+    // Minimised: still watching, the sounds stay ready for the reopened sheet.
+    if (m_minimizing)
+        return;
     m_cubit->notifyViewerLeft(m_isMeeting);
     LudoSoundService::instance().dispose();
+}
+
+void LudoScreenModel::minimize(QQuickItem* context)
+{
+    m_minimizing = true;
+    LudoOverlayManager::show(context, [isMeeting = m_isMeeting] {
+        NavigationService::instance().showDialog(kDialogName, {{QStringLiteral("isMeeting"), isMeeting},
+                                                               {QStringLiteral("heightFactor"), 0.72}});
+    });
+    emit closeRequested();
 }
 
 void LudoScreenModel::pickCount(int count)

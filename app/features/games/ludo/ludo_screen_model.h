@@ -15,6 +15,8 @@
 
 #include <memory>
 
+class QQuickItem;
+
 class LudoScreenModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -97,6 +99,9 @@ public:
     // The exit warning was answered yes.
     Q_INVOKABLE void confirmExit();
     Q_INVOKABLE void playAgain();
+    // Leaves the sheet as the floating ludo button over context's window; the user stays a viewer
+    // and the game stays held. The button's tap opens the sheet again.
+    Q_INVOKABLE void minimize(QQuickItem* context);
 
     Q_INVOKABLE static QColor colorFor(const QString& name);
     Q_INVOKABLE static QString compactNumber(qint64 value);
@@ -123,6 +128,7 @@ private:
     bool m_isMeeting = false;
     bool m_opened = false;
     bool m_closed = false;
+    bool m_minimizing = false;
     int m_selectedPlayers = 4;
     QString m_selectedLayout = QStringLiteral("red-yellow");
     std::optional<LudoGameModel> m_previous;

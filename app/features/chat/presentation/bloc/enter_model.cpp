@@ -94,5 +94,6 @@ Result<EnterModel> EnterModel::fromJson(const QJsonValue& payload)
     m.speakers = jsonIdList(o.value(QStringLiteral("speakers")));
     m.mutedList = jsonIdList(o.value(QStringLiteral("muted-list")));
     m.mutedSpeakers = jsonIdList(o.value(QStringLiteral("mutedSpeakers")));
+    m.billiards = o.value(QStringLiteral("billiards")).toBool(false);
     return Result<EnterModel>::success(std::move(m));
 }

@@ -24,6 +24,7 @@ struct EnterModel {
     QStringList speakers;            // "speakers"
     QStringList mutedList;           // "muted-list"
     QStringList mutedSpeakers;       // "mutedSpeakers"
+    bool billiards = false;          // "billiards": a billiards match is running in the room
 
     // Fails when a required key ("user", "room", "users", "private_chats", "micQueue",
     // "speakers", "muted-list", "ok") is missing or any key has the wrong type; optional keys may be

@@ -3,61 +3,15 @@
 #include "features/games/billiards/billiards_cubit.h"
 
 #include "features/chat/data/service_manager/service_manager.h"
-#include "features/chat/data/socket/real_chat_repo.h"
+
+#include "fake_chat_repo.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
 namespace {
 
-// A socket owner that keeps the subscriptions and the sent events, and delivers events by hand.
-class FakeChatRepo : public RealChatRepo {
-public:
-    struct Subscription {
-        const QObject* owner;
-        QString event;
-        ChatEventHandler handler;
-        bool isMeeting;
-        bool persistent;
-    };
-    struct Sent {
-        QString event;
-        bool isMeeting;
-        std::optional<QJsonValue> payload;
-    };
-    QList<Subscription> subscriptions;
-    QList<Sent> sent;
-
-    void connect(bool, const SocketQuery&, const ChatSocketCallbacks&) override {}
-    void onEvent(const QObject* owner, const QString& event, ChatEventHandler handler, bool isMeeting) override
-    {
-        subscriptions.append({owner, event, std::move(handler), isMeeting, false});
-    }
-    void subscribe(const QObject* owner, const QString& event, ChatEventHandler handler, bool isMeeting) override
-    {
-        subscriptions.append({owner, event, std::move(handler), isMeeting, true});
-    }
-    void emitEvent(const QString& event, bool isMeeting, const std::optional<QJsonValue>& payload) override
-    {
-        sent.append({event, isMeeting, payload});
-    }
-    void disconnect(bool) override {}
-    void reconnect() override {}
-    bool isConnected(bool) const override { return true; }
-
-    // Delivers to every handler of the name on that socket; returns how many heard it.
-    int deliver(const QString& event, bool isMeeting, const QJsonValue& payload)
-    {
-        int heard = 0;
-        for (const auto& s : subscriptions) {
-            if (s.event == event && s.isMeeting == isMeeting) {
-                s.handler(payload);
-                ++heard;
-            }
-        }
-        return heard;
-    }
-};
+using billiards_test::FakeChatRepo;
 
 QJsonObject obj(const char* json)
 {

@@ -179,6 +179,17 @@ private slots:
         QVERIFY(hud->mapToScene({0, hud->height()}).y() <= s.table()->mapToScene({0, 0}).y());
         s.grab(q("billiards_online_play_%1.png").arg(language));
 
+        // The back key asks a player of the running match first, as the close button does;
+        // playing on keeps the match and sends nothing.
+        s.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&s.window));
+        QTest::keyClick(&s.window, Qt::Key_Escape);
+        QTRY_VERIFY(s.item(q("keepPlaying")));
+        s.click(q("keepPlaying"));
+        QTRY_VERIFY(!s.item(q("keepPlaying")));
+        QVERIFY(s.item(q("onlinePlayView")));
+        QVERIFY(host.state().game && host.state().game->isActive());
+
         // A pull on the table breaks: the server hears the host's shot and everyone sees it.
         QTest::mousePress(&s.window, Qt::LeftButton, {}, s.at({-5.15 - 0.8, 0}));
         QTest::mouseMove(&s.window, s.at({-5.15 - 1.6, 0}));
@@ -250,7 +261,7 @@ private slots:
 
         // Closing as a watcher asks nothing and stops watching once.
         s->click(q("finishClose"));
-        QVERIFY(!s->item(q("leaveQuestion")));
+        QVERIFY(!s->item(q("keepPlaying"))); // no question for a watcher
         s.reset();
         QTRY_COMPARE_WITH_TIMEOUT(guest.state().game ? guest.state().game->viewersCount : -1, 0, 10000);
     }

@@ -240,6 +240,46 @@ private slots:
         QCOMPARE(NavigationService::instance().currentRoute(), QStringLiteral("/room"));
     }
 
+    // The platform back action: the opening page goes at once, an open level picker is dismissed
+    // and the screen stays, the play view closes as its close button does.
+    void backAction_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("popped");
+        QTest::newRow("opening, Escape") << int(Qt::Key_Escape) << QStringLiteral("welcome") << true;
+        QTest::newRow("opening, back key") << int(Qt::Key_Back) << QStringLiteral("welcome") << true;
+        QTest::newRow("level picker") << int(Qt::Key_Escape) << QStringLiteral("picker") << false;
+        QTest::newRow("computer game") << int(Qt::Key_Back) << QStringLiteral("computer") << true;
+        QTest::newRow("another key") << int(Qt::Key_Space) << QStringLiteral("welcome") << false;
+    }
+    void backAction()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, where);
+        QFETCH(bool, popped);
+        NavigationService::instance().resetTo(QStringLiteral("/room"));
+        OpenedScreen s(false);
+        QVERIFY(s.root);
+        s.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&s.window));
+        if (where != QStringLiteral("welcome")) {
+            s.click(s.item("computerCard"));
+            QTRY_VERIFY(s.item("level1"));
+        }
+        if (where == QStringLiteral("computer")) {
+            s.click(s.item("level1"));
+            QTRY_VERIFY(s.item("playView"));
+        }
+        QSignalSpy pops(&NavigationService::instance(), &NavigationService::routePopped);
+        QTest::keyClick(&s.window, Qt::Key(key));
+        QCOMPARE(pops.size(), popped ? 1 : 0);
+        if (where == QStringLiteral("picker")) {
+            QTRY_VERIFY(!s.item("level1"));
+            QCOMPARE(s.model()->page(), QStringLiteral("welcome"));
+        }
+    }
+
     void fixedTexts_data()
     {
         QTest::addColumn<QString>("kind");

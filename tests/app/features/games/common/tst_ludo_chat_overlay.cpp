@@ -72,6 +72,36 @@ struct Feed {
     }
 };
 
+// A window over the QML scene given, whose overlay (named "overlay") hears a fake room.
+struct OverlayScene {
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> root;
+    QQuickItem* overlay = nullptr;
+    FakeRoom room;
+
+    bool make(const QByteArray& qml, const QVariantMap& properties = {})
+    {
+        engine.addImportPath(q("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(qml, QUrl());
+        root.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(properties)));
+        if (!root) {
+            qWarning() << component.errorString();
+            return false;
+        }
+        window.resize(400, 300);
+        root->setParentItem(window.contentItem());
+        window.show();
+        overlay = root->findChild<QQuickItem*>(q("overlay"));
+        auto* feed = overlay ? overlay->property("model").value<LudoChatOverlayModel*>() : nullptr;
+        if (!feed)
+            return false;
+        feed->setSource(&room, [this] { return &room.rows; });
+        return QTest::qWaitForWindowExposed(&window);
+    }
+};
+
 } // namespace
 
 class TestLudoChatOverlay : public QObject {
@@ -215,10 +245,8 @@ private slots:
     // Over a game the panel never takes a tap or a drag.
     void letsThePointerThrough()
     {
-        QQmlEngine engine;
-        engine.addImportPath(q("qrc:/qt/qml"));
-        QQmlComponent component(&engine);
-        component.setData(R"(
+        OverlayScene scene;
+        QVERIFY(scene.make(R"(
             import QtQuick
             import Morvex.Games
             Item {
@@ -226,25 +254,73 @@ private slots:
                 property int taps: 0
                 MouseArea { anchors.fill: parent; onClicked: parent.taps++ }
                 LudoChatOverlay { objectName: "overlay"; compact: true; x: 10; y: 10; width: 350; height: 112 }
-            })", QUrl());
-        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
-        QVERIFY2(root, qPrintable(component.errorString()));
-        QQuickWindow window;
-        window.resize(400, 300);
-        root->setParentItem(window.contentItem());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto* overlay = root->findChild<QQuickItem*>(q("overlay"));
-        QVERIFY(overlay);
-        auto* feed = overlay->property("model").value<LudoChatOverlayModel*>();
-        QVERIFY(feed);
-        FakeRoom room;
-        feed->setSource(&room, [&room] { return &room.rows; });
+            })"));
+        QQuickWindow& window = scene.window;
+        QQuickItem* overlay = scene.overlay;
+        const auto& root = scene.root;
+        FakeRoom& room = scene.room;
         room.say(message(q("Sara"), q("hello")));
         QTRY_COMPARE(overlay->opacity(), 1.0);
         QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(100, 50));
         QCOMPARE(root->property("taps").toInt(), 1);
         window.grabWindow().save(QDir(quick_probe::screensDir()).filePath(q("game_chat_overlay.png")));
+    }
+
+    // The scene behind the panel shows through blurred: a sharp black-white edge under the panel
+    // spreads over several pixels, while beside the panel it stays sharp. No backdrop: the edge
+    // under the panel stays sharp too.
+    void blursWhatLiesBehind_data()
+    {
+        QTest::addColumn<bool>("withBackdrop");
+        QTest::newRow("backdrop") << true;
+        QTest::newRow("none") << false;
+    }
+    void blursWhatLiesBehind()
+    {
+        QFETCH(bool, withBackdrop);
+        OverlayScene scene;
+        QVERIFY(scene.make(R"(
+            import QtQuick
+            import Morvex.Games
+            Item {
+                width: 400; height: 300
+                property bool withBackdrop
+                Rectangle {
+                    id: scene
+                    anchors.fill: parent
+                    color: "black"
+                    Rectangle { x: 200; width: 200; height: parent.height; color: "white" }
+                }
+                LudoChatOverlay {
+                    objectName: "overlay"; compact: true; x: 10; y: 10; width: 350; height: 150
+                    backdrop: parent.withBackdrop ? scene : null
+                }
+            })", {{q("withBackdrop"), withBackdrop}}));
+        QQuickWindow& window = scene.window;
+        QQuickItem* overlay = scene.overlay;
+        FakeRoom& room = scene.room;
+        room.say(message(q("Sara"), q("hello")));
+        QTRY_COMPARE(overlay->opacity(), 1.0);
+
+        // Pixels whose brightness lies clearly between the two sides of the edge, on one row.
+        const auto between = [](const QImage& image, int y) {
+            const int dark = qGray(image.pixel(150, y));
+            const int light = qGray(image.pixel(250, y));
+            int count = 0;
+            for (int x = 150; x < 250; ++x) {
+                const int g = qGray(image.pixel(x, y));
+                if (g > dark + 8 && g < light - 8)
+                    ++count;
+            }
+            return count;
+        };
+        QImage image;
+        QTRY_VERIFY_WITH_TIMEOUT((image = window.grabWindow().convertToFormat(QImage::Format_RGB32),
+                                  between(image, 140) > 4) == withBackdrop, 5000);
+        QVERIFY(qGray(image.pixel(250, 140)) > qGray(image.pixel(150, 140)) + 40);
+        QCOMPARE(between(image, 220), 0); // below the panel
+        if (withBackdrop)
+            image.save(QDir(quick_probe::screensDir()).filePath(q("game_chat_overlay_blur.png")));
     }
 };
 

@@ -3,7 +3,8 @@
 #include "features/games/ludo/ludo_cubit.h"
 
 #include "features/chat/data/service_manager/service_manager.h"
-#include "features/chat/data/socket/real_chat_repo.h"
+
+#include "../billiards/fake_chat_repo.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -12,52 +13,7 @@
 
 namespace {
 
-// Keeps the subscriptions and what was sent; delivers events by hand.
-class RecordingRepo : public RealChatRepo {
-public:
-    struct Subscription {
-        QString event;
-        ChatEventHandler handler;
-        bool isMeeting;
-        bool persistent;
-    };
-    struct Sent {
-        QString event;
-        bool isMeeting;
-        std::optional<QJsonValue> payload;
-    };
-    QList<Subscription> subscriptions;
-    QList<Sent> sent;
-
-    void connect(bool, const SocketQuery&, const ChatSocketCallbacks&) override {}
-    void onEvent(const QObject*, const QString& event, ChatEventHandler handler, bool isMeeting) override
-    {
-        subscriptions.append({event, std::move(handler), isMeeting, false});
-    }
-    void subscribe(const QObject*, const QString& event, ChatEventHandler handler, bool isMeeting) override
-    {
-        subscriptions.append({event, std::move(handler), isMeeting, true});
-    }
-    void emitEvent(const QString& event, bool isMeeting, const std::optional<QJsonValue>& payload) override
-    {
-        sent.append({event, isMeeting, payload});
-    }
-    void disconnect(bool) override {}
-    void reconnect() override {}
-    bool isConnected(bool) const override { return true; }
-
-    int deliver(const QString& event, bool isMeeting, const QJsonValue& payload)
-    {
-        int heard = 0;
-        for (const auto& s : subscriptions) {
-            if (s.event == event && s.isMeeting == isMeeting) {
-                s.handler(payload);
-                ++heard;
-            }
-        }
-        return heard;
-    }
-};
+using RecordingRepo = billiards_test::FakeChatRepo;
 
 QJsonValue fromText(const char* text)
 {

@@ -214,6 +214,71 @@ private slots:
         QVERIFY(!f.at(f.u)); // the state already shows the pawn on 15
     }
 
+    // The whole walk on the clock: each cell 300 ms after the one before (the first step at once),
+    // the closing sound awaited however long it plays, then 200 ms before captured pawns go home
+    // and 150 ms more before the next movement may start.
+    void walkSchedule_data()
+    {
+        QTest::addColumn<QList<int>>("path");
+        QTest::addColumn<bool>("captures");
+        QTest::addColumn<int>("soundMs");
+        QTest::addColumn<QString>("sound");
+
+        QTest::newRow("four cells") << QList<int>{12, 13, 14, 15} << false << 0 << "end_move.mp3";
+        QTest::newRow("four cells, long sound") << QList<int>{12, 13, 14, 15} << false << 800 << "end_move.mp3";
+        QTest::newRow("one cell") << QList<int>{7} << false << 300 << "end_move.mp3";
+        QTest::newRow("capture") << QList<int>{3, 4, 5} << true << 450 << "boing.mp3";
+        QTest::newRow("empty path, capture") << QList<int>{} << true << 100 << "boing.mp3";
+        QTest::newRow("into the goal") << QList<int>{80, 81, 83} << false << 1200 << "win.mp3";
+    }
+
+    void walkSchedule()
+    {
+        QFETCH(QList<int>, path);
+        QFETCH(bool, captures);
+        QFETCH(int, soundMs);
+        QFETCH(QString, sound);
+        Fixture f;
+        f.playback.start(game("g", 1, 40), std::nullopt);
+        QList<LudoCapturedPieceModel> captured;
+        if (captures)
+            captured.append({QStringLiteral("v-2"), 0});
+        f.playback.update(game("g", 1, 40), move("m", "u-1", 0, path, captured));
+        QVERIFY(f.playback.isPlaying());
+        const int n = int(path.size());
+        if (n == 1)
+            QCOMPARE(f.at(f.u), std::optional<int>(path[0]));
+        for (int i = 1; i < n; ++i) {
+            QCOMPARE(f.at(f.u), std::optional<int>(path[i]));
+            QCOMPARE(f.log.played.count("Move_pawn.mp3"), i);
+            if (captures)
+                QCOMPARE(f.at(f.v), std::optional<int>(path.last())); // waits on the capture cell
+            f.clock.advance(i < n - 1 ? 299 : 0);
+            QCOMPARE(f.at(f.u), std::optional<int>(path[i]));
+            f.clock.advance(i < n - 1 ? 1 : 300);
+        }
+        QCOMPARE(f.clock.now, qint64(std::max(0, n - 1) * 300));
+        QCOMPARE(f.log.played.last(), sound);
+        QCOMPARE(f.log.played.count(sound), 1);
+
+        // Nothing moves on until the closing sound has finished.
+        f.clock.advance(soundMs);
+        QVERIFY(f.playback.isPlaying());
+        f.log.finishAll();
+        f.clock.advance(199);
+        if (captures && n > 0)
+            QCOMPARE(f.at(f.v), std::optional<int>(path.last()));
+        f.clock.advance(1);
+        QVERIFY(!f.at(f.v));
+        if (n > 0)
+            QCOMPARE(f.at(f.u), std::optional<int>(path.last()));
+        f.clock.advance(149);
+        QVERIFY(f.playback.isPlaying());
+        f.clock.advance(1);
+        QVERIFY(!f.playback.isPlaying());
+        QCOMPARE(f.log.played.count("Move_pawn.mp3"), std::max(0, n - 1));
+    }
+
     void closingSound_data()
     {
         QTest::addColumn<QList<int>>("path");

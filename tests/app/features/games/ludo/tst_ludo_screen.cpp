@@ -3,13 +3,16 @@
 // the exit warning; each grabbed in English and Arabic. Sent events are checked with their socket.
 
 #include "features/games/ludo/ludo_board_item.h"
+#include "features/games/ludo/ludo_overlay_manager.h"
 #include "features/games/ludo/ludo_screen_model.h"
 #include "features/games/ludo/ludo_sound_service.h"
 
+#include "core/navigation/navigation_service.h"
 #include "core/widgets/dialog_registry.h"
 #include "features/chat/data/service_manager/service_manager.h"
-#include "features/chat/data/socket/real_chat_repo.h"
 #include "quick_probe.h"
+
+#include "../billiards/fake_chat_repo.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -17,50 +20,16 @@
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
 Q_IMPORT_QML_PLUGIN(Morvex_LudoPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_GamesPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_WidgetsPlugin)
 
 namespace {
 
-// Records what the holder sends; delivers the server's events by hand.
-class SheetRepo : public RealChatRepo {
-public:
-    struct Sent {
-        QString event;
-        bool isMeeting;
-        QJsonObject payload;
-    };
-    QList<Sent> sent;
-    QList<std::tuple<QString, bool, ChatEventHandler>> handlers;
-
-    void connect(bool, const SocketQuery&, const ChatSocketCallbacks&) override {}
-    void onEvent(const QObject*, const QString& e, ChatEventHandler h, bool m) override { handlers.append({e, m, std::move(h)}); }
-    void subscribe(const QObject*, const QString& e, ChatEventHandler h, bool m) override { handlers.append({e, m, std::move(h)}); }
-    void emitEvent(const QString& event, bool isMeeting, const std::optional<QJsonValue>& payload) override
-    {
-        sent.append({event, isMeeting, payload ? payload->toObject() : QJsonObject{}});
-    }
-    void disconnect(bool) override {}
-    void reconnect() override {}
-    bool isConnected(bool) const override { return true; }
-
-    void deliver(const QString& event, const QJsonObject& payload)
-    {
-        for (const auto& [e, meeting, h] : handlers) {
-            if (e == event && !meeting)
-                h(payload);
-        }
-    }
-    QStringList events() const
-    {
-        QStringList names;
-        for (const Sent& s : sent)
-            names << s.event;
-        return names;
-    }
-};
+using SheetRepo = billiards_test::FakeChatRepo;
 
 QJsonObject boardLayout()
 {
@@ -130,7 +99,19 @@ struct Sheet {
         QQuickItem* it = item(name);
         if (!it)
             return false;
-        QTest::mouseClick(&window, Qt::LeftButton, {}, it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint());
+        // The sheet settles into place over its first rounds of events (mirrored for right to
+        // left): the click waits until the item is in the window and stays put between two looks.
+        const auto centre = [it] { return it->mapToScene(QPointF(it->width() / 2, it->height() / 2)); };
+        QPointF last(-1e9, -1e9);
+        const bool settled = QTest::qWaitFor([&] {
+            const QPointF now = centre();
+            const bool same = now == last;
+            last = now;
+            return same && window.contentItem()->contains(now);
+        }, 5000);
+        if (!settled)
+            return false;
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre().toPoint());
         return true;
     }
     void grab(const QString& name)
@@ -185,7 +166,7 @@ private slots:
         QVERIFY(s.click("ludoPair-green-blue"));
         QVERIFY(s.click("ludoCreateButton"));
         QCOMPARE(s.repo->sent.last().event, QStringLiteral("ludo:create"));
-        QCOMPARE(s.repo->sent.last().payload, (QJsonObject{{"maxPlayers", 2}, {"layout", "green-blue"}}));
+        QCOMPARE(s.repo->sent.last().object(), (QJsonObject{{"maxPlayers", 2}, {"layout", "green-blue"}}));
 
         // The lobby of someone else's game: one seat free, the user may join.
         QJsonObject lobby = game("lobby");
@@ -236,7 +217,7 @@ private slots:
                 QTest::mouseClick(&s.window, Qt::LeftButton, {}, board->mapToScene(QPointF(p.x, p.y)).toPoint());
         }
         QCOMPARE(s.repo->sent.last().event, QStringLiteral("ludo:move"));
-        QCOMPARE(s.repo->sent.last().payload, (QJsonObject{{"pieceIndex", 2}}));
+        QCOMPARE(s.repo->sent.last().object(), (QJsonObject{{"pieceIndex", 2}}));
 
         // A tap on another player's auto badge asks to switch auto mode off.
         s.model->disableAutoMode();
@@ -290,6 +271,86 @@ private slots:
         QVERIFY(!s.repo->events().contains(QStringLiteral("ludo:leave")));
         QCOMPARE(s.repo->events().last(), QStringLiteral("ludo:viewer-leave"));
         QVERIFY(s.cubit->state().game); // the game stays in the holder
+    }
+
+    // Minimising keeps the user watching and the game held, and leaves one floating button in
+    // the window; a second minimise replaces it; its tap removes it and opens the sheet again.
+    void minimiseToTheFloatingButton_data() { views_data(); }
+    void minimiseToTheFloatingButton()
+    {
+        QFETCH(bool, rightToLeft);
+        QGuiApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        Sheet s(QStringLiteral("z"));
+        QVERIFY(s.popup);
+        s.repo->deliver("ludo:state", game("playing", {{"turnPlayerId", "a"}}));
+        QTRY_VERIFY(s.item("ludoMinimizeButton"));
+        QVERIFY(s.click("ludoMinimizeButton"));
+        QTRY_VERIFY(!s.popup->property("visible").toBool());
+        QVERIFY(!s.repo->events().contains(QStringLiteral("ludo:viewer-leave")));
+        QVERIFY(s.cubit->state().game);
+
+        QQuickItem* icon = LudoOverlayManager::shown();
+        QVERIFY(icon);
+        QCOMPARE(icon->objectName(), QStringLiteral("ludo-floating-icon"));
+        QCOMPARE(icon->parentItem(), s.window.contentItem());
+        QCOMPARE(icon->size(), QSizeF(60, 60));
+        // Against the right edge, centred vertically, whatever the reading direction.
+        QTRY_COMPARE(icon->position(), QPointF(480 - 76, (900 - 60) / 2));
+        s.grab(QStringLiteral("ludo_minimized_%1.png").arg(rightToLeft ? "ar" : "en"));
+
+        // Shown again from a view of the same window: the button is replaced.
+        QQmlComponent pageComponent(&s.engine);
+        pageComponent.setData("import QtQuick\nItem {}", QUrl());
+        std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem*>(pageComponent.create()));
+        QVERIFY(page);
+        page->setParentItem(s.window.contentItem());
+        QStringList ran;
+        LudoOverlayManager::show(page.get(), [&] { ran << "second"; });
+        QVERIFY(LudoOverlayManager::shown() != nullptr);
+        QVERIFY(LudoOverlayManager::shown() != icon);
+        icon = LudoOverlayManager::shown();
+        QMetaObject::invokeMethod(icon, "tapped");
+        QCOMPARE(ran, QStringList{"second"});
+        QVERIFY(!LudoOverlayManager::shown());
+
+        // The sheet's own button reopens the sheet, as a 0.72 sheet on the same socket.
+        Sheet again(QStringLiteral("z"));
+        again.repo->deliver("ludo:state", game("playing", {{"turnPlayerId", "a"}}));
+        QTRY_VERIFY(again.item("ludoMinimizeButton"));
+        QVERIFY(again.click("ludoMinimizeButton"));
+        QTRY_VERIFY(LudoOverlayManager::shown());
+        QSignalSpy dialogs(&NavigationService::instance(), &NavigationService::dialogRequested);
+        QQuickItem* button = LudoOverlayManager::shown();
+        QTest::mouseClick(&again.window, Qt::LeftButton, {}, button->mapToScene({30, 30}).toPoint());
+        QTRY_COMPARE(dialogs.size(), 1);
+        QVERIFY(!LudoOverlayManager::shown());
+        QCOMPARE(dialogs.first().at(0).toString(), QStringLiteral("ludoScreen"));
+        const QVariantMap args = dialogs.first().at(1).toMap();
+        QCOMPARE(args.value("isMeeting"), QVariant(false));
+        QCOMPARE(args.value("heightFactor").toDouble(), 0.72);
+    }
+
+    // Nothing floats without a window; removal (as on leaving the room) takes the button away and
+    // a second removal is harmless.
+    void floatingButtonNeedsAWindow()
+    {
+        QQuickWindow window;
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nItem {}", QUrl());
+        std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem*>(component.create()));
+        QVERIFY(page);
+        LudoOverlayManager::show(page.get(), [] {});
+        QVERIFY(!LudoOverlayManager::shown()); // no window yet: nothing shown
+        page->setParentItem(window.contentItem());
+        LudoOverlayManager::show(page.get(), [] {});
+        QPointer<QQuickItem> shown = LudoOverlayManager::shown();
+        QVERIFY(shown);
+        LudoOverlayManager::remove();
+        LudoOverlayManager::remove();
+        QVERIFY(!LudoOverlayManager::shown());
+        QTRY_VERIFY(!shown);
     }
 
     void registeredForTheGamesMenu()

@@ -20,6 +20,7 @@ import Morvex.MediaFrame
 import Morvex.EntryEffect
 import Morvex.Profile
 import Morvex.Moments
+import Morvex.Billiards
 
 Rectangle {
     id: root
@@ -40,6 +41,9 @@ Rectangle {
     }
 
     Component.onCompleted: roomView.attachWindow(root.Window.window)
+
+    // The floating billiards button's place in this window, and its entry flag.
+    BilliardsRoomLink { }
 
     component Band: Rectangle {
         id: band

@@ -97,6 +97,29 @@ private slots:
             QVERIFY2(read.error().contains(key), qPrintable(read.error()));
     }
 
+    // The running-match flag is kept for the room window; absent or null means no match.
+    void billiardsFlag_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<bool>("running");
+        QTest::newRow("true") << QJsonValue(true) << true;
+        QTest::newRow("false") << QJsonValue(false) << false;
+        QTest::newRow("null") << QJsonValue(QJsonValue::Null) << false;
+        QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << false;
+    }
+    void billiardsFlag()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(bool, running);
+        QJsonObject answer = completeAnswer();
+        answer.remove(QStringLiteral("billiards"));
+        if (!value.isUndefined())
+            answer.insert(QStringLiteral("billiards"), value);
+        const Result<EnterModel> read = EnterModel::fromJson(answer);
+        QVERIFY(read.isSuccess());
+        QCOMPARE(read.value().billiards, running);
+    }
+
     void refusesWhatIsNotAMap()
     {
         QVERIFY(EnterModel::fromJson(QJsonValue(QJsonArray{completeAnswer()})).isFailure());

@@ -1,0 +1,187 @@
+// The floating billiards button seen from the public room window: shown after the window's first
+// frame when the entry answer says a match is running, shown by the room's own shows (a match just
+// created) without replacing a button already there, removed when the minimised game ends and when
+// the room window goes.
+
+#include "features/games/billiards/billiards_cubit.h"
+#include "features/games/billiards/billiards_overlay_manager.h"
+#include "features/games/billiards/billiards_room_link.h"
+#include "core/navigation/navigation_service.h"
+#include "features/chat/data/service_manager/service_manager.h"
+
+#include "fake_chat_repo.h"
+
+#include <QtGui/QGuiApplication>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QtTest>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Morvex_BilliardsPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_GamesPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_WidgetsPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_NavigationPlugin)
+
+namespace {
+
+using billiards_test::FakeChatRepo;
+
+QJsonObject obj(const char* json) { return QJsonDocument::fromJson(QByteArray(json)).object(); }
+
+// A room window holding the link, with the online holder over a fake socket owner.
+struct RoomWindow {
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::shared_ptr<FakeChatRepo> repo = std::make_shared<FakeChatRepo>();
+    std::shared_ptr<BilliardsCubit> cubit = std::make_shared<BilliardsCubit>(repo, std::make_shared<ServiceManager>(repo));
+    std::unique_ptr<BilliardsRoomLink> link;
+
+    RoomWindow() { engine.addImportPath(QStringLiteral("qrc:/qt/qml")); }
+    ~RoomWindow() { link.reset(); }
+
+    // Places a link whose entry answer said gameOnEntry in the window, not shown yet.
+    bool place(bool gameOnEntry)
+    {
+        QQmlComponent component(&engine);
+        component.setData("import Morvex.Billiards\nBilliardsRoomLink {}", QUrl());
+        link.reset(qobject_cast<BilliardsRoomLink*>(component.beginCreate(engine.rootContext())));
+        if (!link) {
+            qWarning() << component.errors();
+            return false;
+        }
+        link->setGameOnEntry(gameOnEntry);
+        link->setCubit(cubit);
+        component.completeCreate();
+        window.resize(800, 500);
+        link->setParentItem(window.contentItem());
+        return true;
+    }
+    bool open(bool gameOnEntry) { return place(gameOnEntry) && show(); }
+    // Shows the window and waits for its first frame; the link's first-frame work, queued at
+    // that frame, has run on return.
+    bool show()
+    {
+        QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        if (frames.isEmpty() && !frames.wait(5000))
+            return false;
+        QCoreApplication::processEvents();
+        return true;
+    }
+};
+
+} // namespace
+
+class TestBilliardsRoomButton : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { BilliardsOverlayManager::remove(); }
+
+    // The entry answer's flag after the first frame; a button already shown (a minimised game)
+    // keeps its own action.
+    void entryFlag_data()
+    {
+        QTest::addColumn<bool>("gameOnEntry");
+        QTest::addColumn<bool>("minimisedBefore");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("match running") << true << false << true;
+        QTest::newRow("no match") << false << false << false;
+        QTest::newRow("minimised game stays") << true << true << true;
+    }
+    void entryFlag()
+    {
+        QFETCH(bool, gameOnEntry);
+        QFETCH(bool, minimisedBefore);
+        QFETCH(bool, shown);
+        RoomWindow room;
+        QStringList ran;
+        QVERIFY(room.place(gameOnEntry));
+        QQuickItem* before = nullptr;
+        if (minimisedBefore) {
+            // Shown by the minimised game before the window's first frame.
+            QVERIFY(BilliardsOverlayManager::show(room.link.get(), [&] { ran << "minimised"; }, true));
+            before = BilliardsOverlayManager::shown();
+        }
+        QVERIFY(room.show());
+        QCOMPARE(BilliardsOverlayManager::shown() != nullptr, shown);
+        if (!shown)
+            return;
+        QQuickItem* icon = BilliardsOverlayManager::shown();
+        QCOMPARE(icon->parentItem(), room.window.contentItem());
+        if (minimisedBefore)
+            QCOMPARE(icon, before);
+
+        QSignalSpy pushed(&NavigationService::instance(), &NavigationService::routePushed);
+        QMetaObject::invokeMethod(icon, "tapped");
+        QVERIFY(!BilliardsOverlayManager::shown());
+        if (minimisedBefore) {
+            QCOMPARE(ran, QStringList{"minimised"});
+            QCOMPARE(pushed.size(), 0);
+            return;
+        }
+        QCOMPARE(pushed.size(), 1);
+        QCOMPARE(pushed.first().at(0).toString(), QStringLiteral("/billiards"));
+        const QVariantMap args = pushed.first().at(1).toMap();
+        QCOMPARE(args.value("isMeeting"), QVariant(false));
+        QCOMPARE(args.value("openOnline"), QVariant(true));
+        QCOMPARE(args.value("difficulty"), QVariant(QStringLiteral("medium")));
+    }
+
+    // The room's shows carry no view: they float in the open room window, a second one keeps the
+    // first button and its action, and with no room window nothing is shown.
+    void roomShowsFloatInTheRoomWindow()
+    {
+        QStringList ran;
+        {
+            RoomWindow room;
+            QVERIFY(room.open(false));
+            QVERIFY(BilliardsOverlayManager::show(nullptr, [&] { ran << "first"; }));
+            QQuickItem* first = BilliardsOverlayManager::shown();
+            QVERIFY(first);
+            QCOMPARE(first->window(), &room.window);
+            QVERIFY(BilliardsOverlayManager::show(nullptr, [&] { ran << "second"; }));
+            QCOMPARE(BilliardsOverlayManager::shown(), first);
+            QMetaObject::invokeMethod(first, "tapped");
+            QCOMPARE(ran, QStringList{"first"});
+
+            // Leaving: the window and its link go, and the button with them.
+            QVERIFY(BilliardsOverlayManager::show(nullptr, [&] { ran << "again"; }));
+        }
+        QVERIFY(!BilliardsOverlayManager::shown());
+        QCOMPARE(BilliardsOverlayManager::show(nullptr, [&] { ran << "orphan"; }), false);
+        QVERIFY(!BilliardsOverlayManager::shown());
+        QCOMPARE(ran, QStringList{"first"});
+    }
+
+    // The holder's states: the button goes when there is no game or the game is finished.
+    void gameEnd_data()
+    {
+        QTest::addColumn<QJsonValue>("payload");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("running") << QJsonValue(obj(R"({"id": "g", "status": "active", "phase": "aiming"})")) << true;
+        QTest::newRow("lobby") << QJsonValue(obj(R"({"id": "g", "status": "lobby"})")) << true;
+        QTest::newRow("finished") << QJsonValue(obj(R"({"id": "g", "status": "finished"})")) << false;
+        QTest::newRow("no game") << QJsonValue(obj(R"({"id": "g", "status": "idle"})")) << false;
+    }
+    void gameEnd()
+    {
+        QFETCH(QJsonValue, payload);
+        QFETCH(bool, kept);
+        RoomWindow room;
+        QVERIFY(room.open(true));
+        QVERIFY(BilliardsOverlayManager::shown());
+        QCOMPARE(room.repo->deliver(QStringLiteral("billiards:state"), false, payload), 1);
+        QCOMPARE(BilliardsOverlayManager::shown() != nullptr, kept);
+    }
+};
+
+QTEST_MAIN(TestBilliardsRoomButton)
+#include "tst_billiards_room_button.moc"
