@@ -195,6 +195,8 @@ function createContext(opts, restServer) {
       pingTimeout: opts.pingTimeout,
       maxHttpBufferSize: MAX_MESSAGE_BYTES,
     });
+    // Every module adds its own "connection" listener; there are more than Node's default ten.
+    io[p].of("/").setMaxListeners(0);
   }
   const resetHooks = [];
   const listenHooks = [];

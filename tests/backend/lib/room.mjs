@@ -96,8 +96,11 @@ export function install(ctx) {
       ludo: false,
       billiards: ctx.state.billiards?.running?.(entry.isMeeting ? "meeting" : "room") ?? false,
       cameraUsers: f.cameraUsers ?? [],
+      // A meeting's own members, lists and shared media (lib/meetings.mjs).
+      ...(entry.isMeeting ? ctx.state.meetings?.startedFields?.(entry, user) ?? {} : {}),
       ...(f.startedExtra ?? {}), // further top-level keys a test adds (lib/room_play.mjs)
     });
+    if (entry.isMeeting) ctx.state.meetings?.started?.(entry);
   }
 
   // Every room the lobby lists is a door into the one fixture room, so that a person trying the
@@ -112,6 +115,11 @@ export function install(ctx) {
     const q = entry.query;
     const known = q.roomId === f.room._id || q.roomId === f.meeting._id || (!entry.isMeeting && isLobbyRoom(q.roomId));
     if (!known) return reject(entry, f.messages.noRoom);
+    // lib/meetings.mjs decides a meeting entry: password or invitation, lock, ban.
+    const meetings = ctx.state.meetings;
+    if (entry.isMeeting && meetings?.admit) {
+      return meetings.admit(entry, { start: () => start(entry), reject: (m) => reject(entry, m), ownUser: () => ownUser(entry) });
+    }
     const wanted = entry.isMeeting ? state.config.meetingPassword : state.config.password;
     const given = entry.isMeeting ? q.mp : q.rp;
     if (wanted && given !== wanted) return reject(entry, f.messages.wrongPassword);

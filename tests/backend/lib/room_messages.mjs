@@ -3,12 +3,15 @@
 // main-chat id (with its "key" and the sender's "clientId"), "public-msg" and typing ("change-user")
 // become room notices, and "request-mic", "release-mic" and "mic-presence" drive the speaker list
 // and the microphone queue, answered with "update-speakers", "mic-queue-update" and
-// "speaker-time-update". Works on the entries of lib/room.mjs; the speaker list and queue are the
-// room fixture's, so a later "started" shows them as they are. The media server (lib/sfu.mjs) asks
+// "speaker-time-update". Works on the entries of lib/room.mjs; the public room's speaker list and
+// queue are the room fixture's, so a later "started" shows them as they are; the meeting keeps lists
+// of its own (`listsOf(true)`, read by lib/meetings.mjs for its "started"). The media server (lib/sfu.mjs) asks
 // `speakerRight` who may produce audio and hears of every change to the lists through
 // `state.sfu.speakersChanged`, so that only a granted, unmuted speaker is heard.
 
 const PATH = "/socket.io";
+
+const freshLists = () => ({ speakers: [], micQueue: [], mutedSpeakers: [] });
 
 function defaults() {
   return {
@@ -28,6 +31,7 @@ export function install(ctx) {
     stored: [],     // every stored public message, oldest first
     held: [],       // echoes waiting for release: {roomId, event, message}
     presence: [],   // "mic-presence" reports: {userId, active, time}
+    meeting: freshLists(), // the meeting's speakers, queue and muted speakers
   });
   ctx.onReset(() => {
     state.config = defaults();
@@ -35,6 +39,7 @@ export function install(ctx) {
     state.stored = [];
     state.held = [];
     state.presence = [];
+    state.meeting = freshLists();
   });
 
   const room = () => ctx.state.room;
@@ -47,31 +52,42 @@ export function install(ctx) {
   const isMap = (v) => v !== null && typeof v === "object" && !Array.isArray(v);
   const ackOf = (args) => (typeof args[args.length - 1] === "function" ? args.pop() : null);
 
-  // The microphone lists live in the fixture so that the entry answer carries them.
-  const speakers = () => (fixture().speakers ??= []);
-  const micQueue = () => (fixture().micQueue ??= []);
+  // The public room's microphone lists live in the fixture so that the entry answer carries them;
+  // the meeting's are its own. Each list is picked by the chat room's id.
+  const meetingId = () => fixture().meeting?._id;
+  const isMeetingRoom = (roomId) => roomId !== undefined && roomId === meetingId();
+  state.listsOf = (isMeeting) =>
+    isMeeting
+      ? state.meeting
+      : {
+          speakers: (fixture().speakers ??= []),
+          micQueue: (fixture().micQueue ??= []),
+          mutedSpeakers: (fixture().mutedSpeakers ??= []),
+        };
+  const speakers = (roomId) => state.listsOf(isMeetingRoom(roomId)).speakers;
+  const micQueue = (roomId) => state.listsOf(isMeetingRoom(roomId)).micQueue;
+  const mutedSpeakers = (roomId) => state.listsOf(isMeetingRoom(roomId)).mutedSpeakers;
   const timeLeft = () => state.config.timeLeft ?? Number(fixture().room?.mic?.time ?? 200);
 
-  const mutedSpeakers = () => (fixture().mutedSpeakers ??= []);
   const mediaFollows = () => ctx.state.sfu?.speakersChanged?.();
 
   function announceSpeakers(roomId) {
-    io.to(roomId).emit("update-speakers", [...speakers()]);
+    io.to(roomId).emit("update-speakers", [...speakers(roomId)]);
     mediaFollows();
   }
   function announceQueue(roomId) {
-    io.to(roomId).emit("mic-queue-update", [...micQueue()]);
+    io.to(roomId).emit("mic-queue-update", [...micQueue(roomId)]);
   }
   // Speakers who just got the turn hear their time after the new list.
   function announceTime(roomId, ids) {
     for (const userId of ids) io.to(roomId).emit("speaker-time-update", { userId, timeLeft: timeLeft() });
   }
   // Hands free places to the head of the queue; gives the ids that got the turn.
-  function promote() {
+  function promote(roomId) {
     const moved = [];
-    while (speakers().length < state.config.capacity && micQueue().length > 0) {
-      const id = micQueue().shift();
-      speakers().push(id);
+    while (speakers(roomId).length < state.config.capacity && micQueue(roomId).length > 0) {
+      const id = micQueue(roomId).shift();
+      speakers(roomId).push(id);
       moved.push(id);
     }
     return moved;
@@ -94,7 +110,8 @@ export function install(ctx) {
     const member = entries.find((e) => inRoom(e) && (e.user.username === peerId || e.user._id === peerId));
     if (!member) return { granted: false, muted: false };
     const id = member.user._id;
-    return { granted: speakers().includes(id), muted: mutedSpeakers().includes(id) };
+    const lists = state.listsOf(member.isMeeting);
+    return { granted: lists.speakers.includes(id), muted: lists.mutedSpeakers.includes(id) };
   };
 
   function deliver(held) {
@@ -159,19 +176,19 @@ export function install(ctx) {
       if (!entry) return;
       const roomId = roomOf(entry)._id;
       const id = entry.user._id;
-      if (removeFrom(speakers(), id)) {
-        const moved = promote();
+      if (removeFrom(speakers(roomId), id)) {
+        const moved = promote(roomId);
         announceSpeakers(roomId);
         announceQueue(roomId);
         announceTime(roomId, moved);
-      } else if (removeFrom(micQueue(), id)) {
+      } else if (removeFrom(micQueue(roomId), id)) {
         announceQueue(roomId);
-      } else if (speakers().length < state.config.capacity) {
-        speakers().push(id);
+      } else if (speakers(roomId).length < state.config.capacity) {
+        speakers(roomId).push(id);
         announceSpeakers(roomId);
         announceTime(roomId, [id]);
       } else {
-        micQueue().push(id);
+        micQueue(roomId).push(id);
         announceQueue(roomId);
       }
     });
@@ -180,8 +197,8 @@ export function install(ctx) {
       const entry = started(socket);
       if (!entry) return;
       const roomId = roomOf(entry)._id;
-      if (!removeFrom(speakers(), entry.user._id)) return;
-      const moved = promote();
+      if (!removeFrom(speakers(roomId), entry.user._id)) return;
+      const moved = promote(roomId);
       announceSpeakers(roomId);
       if (moved.length > 0) announceQueue(roomId);
       announceTime(roomId, moved);
@@ -214,11 +231,11 @@ export function install(ctx) {
     return { released: held.length };
   });
 
-  ctx.route("GET", "/__test/room/mic", () => ({
-    speakers: speakers(),
-    micQueue: micQueue(),
-    presence: state.presence,
-  }));
+  // ?meeting=true: the meeting's lists.
+  ctx.route("GET", "/__test/room/mic", (req) => {
+    const lists = state.listsOf(req.query.get("meeting") === "true");
+    return { speakers: lists.speakers, micQueue: lists.micQueue, mutedSpeakers: lists.mutedSpeakers, presence: state.presence };
+  });
 
   // {speakers?, micQueue?, mutedSpeakers?, meeting?}: replaces the lists and tells the room (a
   // supervisor's mute arrives as "speaker-muted").
@@ -228,20 +245,22 @@ export function install(ctx) {
     for (const key of ["speakers", "micQueue", "mutedSpeakers"]) {
       if (body[key] !== undefined && !Array.isArray(body[key])) throw new HttpError(400, `"${key}" must be a list`);
     }
+    // Replaced in place, so that the lists stay the ones the room reads.
+    const replace = (list, values) => list.splice(0, list.length, ...values.map(String));
     if (body.speakers) {
-      fixture().speakers = body.speakers.map(String);
+      replace(speakers(roomId), body.speakers);
       announceSpeakers(roomId);
     }
     if (body.micQueue) {
-      fixture().micQueue = body.micQueue.map(String);
+      replace(micQueue(roomId), body.micQueue);
       announceQueue(roomId);
     }
     if (body.mutedSpeakers) {
-      fixture().mutedSpeakers = body.mutedSpeakers.map(String);
-      io.to(roomId).emit("speaker-muted", { mutedSpeakers: [...mutedSpeakers()] });
+      replace(mutedSpeakers(roomId), body.mutedSpeakers);
+      io.to(roomId).emit("speaker-muted", { mutedSpeakers: [...mutedSpeakers(roomId)] });
       mediaFollows();
     }
-    return { speakers: speakers(), micQueue: micQueue(), mutedSpeakers: mutedSpeakers() };
+    return { speakers: speakers(roomId), micQueue: micQueue(roomId), mutedSpeakers: mutedSpeakers(roomId) };
   });
 
   // {userId, meeting?}: the speaker's time is over: "speaker-ended", then the new speaker list
@@ -250,12 +269,12 @@ export function install(ctx) {
     const body = req.body ?? {};
     const roomId = body.meeting ? fixture().meeting._id : fixture().room._id;
     const userId = String(body.userId ?? "");
-    if (!removeFrom(speakers(), userId)) throw new HttpError(404, `${userId} is not a speaker`);
+    if (!removeFrom(speakers(roomId), userId)) throw new HttpError(404, `${userId} is not a speaker`);
     io.to(roomId).emit("speaker-ended", userId);
-    const moved = promote();
+    const moved = promote(roomId);
     announceSpeakers(roomId);
     if (moved.length > 0) announceQueue(roomId);
     announceTime(roomId, moved);
-    return { speakers: speakers(), micQueue: micQueue() };
+    return { speakers: speakers(roomId), micQueue: micQueue(roomId) };
   });
 }

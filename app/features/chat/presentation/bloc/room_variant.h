@@ -1,0 +1,116 @@
+#pragma once
+// What makes the one room controller and its views act for the public room or for the meeting
+// beside it: the socket, the user, room and list slots of the shared stores, the room id that
+// requests carry, the events subscribed once the room has started, how connection trouble is met,
+// which sounds may play, log names and view keys, and which features exist. Plain values; the two
+// instances are publicRoom() and meeting().
+
+#include "core/model/room_model.h"
+#include "features/chat/data/models/remote_user.h"
+
+#include <QtCore/QJsonValue>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <memory>
+#include <optional>
+
+class MainUserSession;
+class RoomSession;
+
+struct RoomVariant {
+    enum class Kind { PublicRoom, Meeting };
+
+    // What a connection notification does besides recording the connection state.
+    struct ConnectionReaction {
+        bool dropOwnSpeaker = false;          // the own id leaves the speaker list, the media client is told
+        bool disableMic = false;
+        bool resubscribeMediaDevices = false;
+        bool rejoinMedia = false;             // the media client joins its room again
+        bool reconnectSockets = false;        // both chat sockets are recycled
+        bool sendUReconnect = false;          // "u-reconnect" on the room socket
+        bool operator==(const ConnectionReaction&) const = default;
+    };
+
+    // What the controller's leave does with its sound player.
+    enum class PlayerOnLeave { Dispose, Stop };
+
+    struct Features {
+        bool votes = true;                    // "vote:started" and "vote:results" are listened for
+        bool voiceNotes = true;               // the composer records, private chats keep pending rows
+        bool gameNotices = true;              // ludo and billiards notice rows
+        bool settingsPanels = true;           // settings, room settings and add-account side pages
+        bool meetingInvitationItem = true;    // the supervisor menus' invitation to the meeting
+        bool commandDialogs = true;           // dialogs for a stop, its lifting and a warning
+        bool meetingPasswordChange = true;
+        bool roomDetailsUpdate = true;
+        bool privateMessageDeletionEvent = true; // "delete-private-msg" is listened for
+        bool kickMasterNotice = true;
+        bool rowCameraItem = true;            // the member row menu's camera item
+        bool ownRowSpeakerSoundItems = false; // "19"/"20" on the own row while speaking
+        bool rowDoubleClickOpensPrivateChat = false;
+        bool menusOpenAtPointer = false;      // secondary click at the pointer, else primary click below
+        bool allMenuItemsEnabled = false;     // no item greyed for a stopped public chat
+        bool hidesBlockedMessages = true;     // the bubble hides blocked and reported senders
+    };
+
+    Kind kind = Kind::PublicRoom;
+
+    // --- sockets ---
+    bool socketIsMeeting = false;             // client events and serviceConnectRaw
+
+    // --- slots of the shared stores ---
+    std::shared_ptr<RemoteUser> ownUser(const MainUserSession& session) const;
+    // The room record the controller reads: the current room, or the meeting's record.
+    const std::optional<RoomModel>& roomRecord(const RoomSession& session) const;
+    QList<RemoteUser>& joinedUsers(RoomSession& session) const;
+    QList<RemoteUser>& ignoredUsers(RoomSession& session) const;
+    bool& privateTextFieldEnabled(RoomSession& session) const;
+
+    // The room id that requests (REST, private chats, commands, reports) carry for this room.
+    QString requestRoomId(const RoomModel& current) const;
+    // Whether a private message goes on the meeting socket; partnerIsMember tells whether the
+    // partner of the open chat (when one is open) is a member of the meeting.
+    bool privateMessageOnMeetingSocket(bool partnerIsMember) const;
+
+    // --- subscriptions once "started" has arrived, in order ---
+    QStringList subscriptions(const RoomModel& room) const;
+
+    // --- connection and errors ---
+    // Whether an "error" on entry also leaves the socket; errorCode is the payload's "error_code".
+    bool leavesSocketOnError(const QJsonValue& errorCode) const;
+    ConnectionReaction onConnectError;
+    ConnectionReaction onDisconnect;
+    ConnectionReaction onReconnect;
+    bool hasReconnectFailedCallback = true;   // the room socket's given-up reconnection
+    bool startedCallbackOncePerEntry = false; // a later "started" only refreshes the state
+    bool overlayLeavesPublicRoom = true;      // the reconnect overlay's button
+    bool isMeetingController = false;         // the room state's meeting-controller flag
+
+    // --- sounds ---
+    // Joins and leaves are silent while a meeting window covers the room.
+    bool joinLeaveSoundSilenced(bool meetingWindowOpen) const;
+    // Sounds under the setting "KSN" play when it is "true", and never in a meeting.
+    bool ksnSoundAllowed(const QString& ksnValue) const;
+    bool micSoundWithoutFileUrl = true;       // "audio-file" without "fileUrl" plays the default sound
+    PlayerOnLeave playerOnLeave = PlayerOnLeave::Dispose;
+
+    // --- texts, log names and view keys ---
+    QString leaveQuestion(bool sessionIsMeeting) const;
+    QString roomTabTitle(const QString& locale) const;
+    QString logArea;                          // diagnostics tag of room events
+    QString tracePrefix;                      // console trace of a public message
+    QString ignoredReason;                    // trace reason of a dropped ignored sender
+    QString micLogPrefix;                     // "[mic] …" event names of the speaker sound
+    QString mediaKeyPrefix;                   // keys of the floating media frames
+    // The key of the own welcome notice; none where the room shows none.
+    std::optional<QString> selfWelcomeKey(const QString& userId) const;
+
+    Features features;
+
+    bool isMeeting() const { return kind == Kind::Meeting; }
+
+    static const RoomVariant& publicRoom();
+    static const RoomVariant& meeting();
+};
