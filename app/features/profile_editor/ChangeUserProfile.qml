@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Morvex.Widgets
 import Morvex.ProfileEditor
 
@@ -54,39 +53,56 @@ Rectangle {
         }
     }
 
+    // Tab bar: the view's own choice of page, nothing else reads it.
+    component TabItem: Rectangle {
+        id: tabItem
+        property string label: ""
+        property int index: 0
+        property int current: 0
+        property color accent: "black"
+        signal chosen(int index)
+        height: 42
+        color: "white"
+        Text {
+            anchors.centerIn: parent
+            text: tabItem.label
+            font.bold: tabItem.current === tabItem.index
+            font.pixelSize: 14
+            color: tabItem.current === tabItem.index ? "#111111" : "#777777"
+        }
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 3
+            color: tabItem.current === tabItem.index ? tabItem.accent : "transparent"
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: tabItem.chosen(tabItem.index)
+        }
+    }
     Row {
         id: tabBar
         anchors.top: titleBar.bottom
         width: parent.width
         height: 42
-        Repeater {
-            model: ["تعديل الملف", "تعديل كلمة السر"]
-            delegate: Rectangle {
-                id: tabButton
-                required property string modelData
-                required property int index
-                objectName: "editorTab" + index
-                width: tabBar.width / 2
-                height: tabBar.height
-                color: "white"
-                Text {
-                    anchors.centerIn: parent
-                    text: tabButton.modelData
-                    font.bold: root.currentTab === tabButton.index
-                    font.pixelSize: 14
-                    color: root.currentTab === tabButton.index ? "#111111" : "#777777"
-                }
-                Rectangle {
-                    anchors.bottom: parent.bottom
-                    width: parent.width
-                    height: 3
-                    color: root.currentTab === tabButton.index ? ctrl.mainColor : "transparent"
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: root.currentTab = tabButton.index
-                }
-            }
+        TabItem {
+            objectName: "editorTab0"
+            width: tabBar.width / 2
+            label: "تعديل الملف"
+            index: 0
+            current: root.currentTab
+            accent: ctrl.mainColor
+            onChosen: (index) => root.currentTab = index
+        }
+        TabItem {
+            objectName: "editorTab1"
+            width: tabBar.width / 2
+            label: "تعديل كلمة السر"
+            index: 1
+            current: root.currentTab
+            accent: ctrl.mainColor
+            onChosen: (index) => root.currentTab = index
         }
     }
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 
 // The colour dialog: a saturation-and-value area over a hue slider, no opacity. "موافق" hands the
 // last colour picked (or the starting colour) to accepted(); "الغاء" changes nothing.
@@ -35,7 +36,7 @@ Popup {
     }
 
     objectName: "colorPickerDialog"
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     modal: true
     width: 340
     x: parent ? (parent.width - width) / 2 : 0

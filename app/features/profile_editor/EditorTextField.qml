@@ -30,7 +30,8 @@ Column {
         width: field.width
         height: (field.multiline ? 5 : 2) * 18 + topPadding + bottomPadding
         visible: !field.secret
-        text: field.text
+        // A secret never sits in the plain field.
+        text: field.secret ? "" : field.text
         wrapMode: TextEdit.Wrap
         font.pixelSize: 13
         horizontalAlignment: TextEdit.AlignRight
@@ -41,14 +42,14 @@ Column {
             border.width: input.activeFocus ? 2 : 1
             border.color: input.activeFocus ? field.focusColor : "#d0d0d0"
         }
-        onTextChanged: if (text !== field.text) field.edited(text)
+        onTextChanged: if (!field.secret && text !== field.text) field.edited(text)
     }
     TextField {
         id: secretInput
         objectName: field.objectName + "Secret"
         width: field.width
         visible: field.secret
-        text: field.text
+        text: field.secret ? field.text : ""
         echoMode: TextInput.Password
         font.pixelSize: 13
         horizontalAlignment: TextInput.AlignRight
@@ -59,6 +60,6 @@ Column {
             border.width: secretInput.activeFocus ? 2 : 1
             border.color: secretInput.activeFocus ? field.focusColor : "#d0d0d0"
         }
-        onTextChanged: if (text !== field.text) field.edited(text)
+        onTextChanged: if (field.secret && text !== field.text) field.edited(text)
     }
 }

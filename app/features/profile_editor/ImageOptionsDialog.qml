@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Morvex.Localization
 
 // The picture dialog of the profile or background picture: the picture as the editor shows it,
@@ -14,7 +15,7 @@ Popup {
     signal changeRequested()
     signal removeRequested()
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     modal: true
     width: 320
     x: parent ? (parent.width - width) / 2 : 0

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Morvex.ProfileEditor
 
 // Plays one entry-effect option before the member chooses it: its video with its own sound, or
@@ -7,26 +8,26 @@ import Morvex.ProfileEditor
 Popup {
     id: dialog
 
-    readonly property alias preview: state
+    readonly property alias preview: previewState
 
     function show(option: var) {
-        state.option = option
+        previewState.option = option
         dialog.open()
     }
 
     objectName: "entryOptionPreview"
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     modal: true
     width: 600
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? Math.max(0, (parent.height - height) / 2) : 0
     padding: 20
     background: Rectangle { color: "white"; radius: 10 }
-    onOpened: state.open()
-    onClosed: state.close()
+    onOpened: previewState.open()
+    onClosed: previewState.close()
 
     ProfileEntryOptionPreview {
-        id: state
+        id: previewState
     }
 
     Column {
@@ -35,7 +36,7 @@ Popup {
         Text {
             objectName: "entryOptionPreviewTitle"
             width: parent.width
-            text: state.title
+            text: previewState.title
             font.bold: true
             font.pixelSize: 16
             horizontalAlignment: Text.AlignRight
@@ -43,39 +44,42 @@ Popup {
         Rectangle {
             width: 560
             height: 300
-            color: state.isVideo ? "black" : "white"
+            color: previewState.isVideo ? "black" : "white"
 
             Text {
                 objectName: "entryOptionPreviewError"
                 anchors.centerIn: parent
-                visible: state.errorText.length > 0
-                text: state.errorText
-                color: state.isVideo ? "white" : "#333333"
+                visible: previewState.errorText.length > 0
+                text: previewState.errorText
+                color: previewState.isVideo ? "white" : "#333333"
                 font.pixelSize: 15
             }
             Loader {
                 anchors.fill: parent
-                active: state.isVideo && state.isOpen && state.errorText.length === 0
+                active: previewState.isVideo && previewState.isOpen && previewState.errorText.length === 0
+                // Its properties come from the platform's video item, which QML tools do not see.
+                // qmllint disable
                 sourceComponent: EntryPreviewVideo {
                     objectName: "entryOptionPreviewVideo"
-                    source: state.videoSource
+                    source: previewState.videoSource
                     active: true
-                    onFailedChanged: if (failed) state.playbackFailed()
+                    onFailedChanged: if (failed) previewState.playbackFailed()
                 }
+                // qmllint enable
             }
             Image {
                 id: picture
                 objectName: "entryOptionPreviewPicture"
                 anchors.fill: parent
-                visible: !state.isVideo && state.isOpen && status !== Image.Error
-                source: state.isVideo ? "" : state.pictureSource
+                visible: !previewState.isVideo && previewState.isOpen && status !== Image.Error
+                source: previewState.isVideo ? "" : previewState.pictureSource
                 fillMode: Image.PreserveAspectFit
                 asynchronous: true
             }
             Text {
                 objectName: "entryOptionPreviewBrokenPicture"
                 anchors.centerIn: parent
-                visible: !state.isVideo && state.errorText.length === 0 && picture.status === Image.Error
+                visible: !previewState.isVideo && previewState.errorText.length === 0 && picture.status === Image.Error
                 text: "تعذر تحميل الصورة"
                 color: "#333333"
                 font.pixelSize: 15

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Morvex.ProfileEditor
 
 // The profile tab: the picture and name, personal information, "about", the appearance options the
@@ -76,7 +75,7 @@ Item {
                 Text {
                     objectName: "editorName"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: String(tab.controller.texts.nickname)
+                    text: String(tab.controller.texts["nickname"])
                     font.bold: true
                     font.pixelSize: 16
                     color: "#222222"
@@ -89,25 +88,76 @@ Item {
 
             EditorCard {
                 title: "المعلومات الشخصية"
+                // Two to a row, the first of each pair on the start side.
                 Grid {
                     id: personal
                     width: parent.width
                     columns: 2
                     columnSpacing: 10
                     rowSpacing: 8
-                    Repeater {
-                        model: [["nickname", "الاسم"], ["gender", "النوع"], ["birthAddress", "مكان الميلاد"],
-                                ["birthDate", "تاريخ الميلاد"], ["liveAddress", "مكان الاقامة"],
-                                ["relationship", "الحالة الاجتماعية"], ["job", "العمل"], ["bio", "الحالة"]]
-                        delegate: EditorTextField {
-                            required property var modelData
-                            objectName: "field_" + modelData[0]
-                            width: (personal.width - personal.columnSpacing) / 2
-                            label: modelData[1]
-                            focusColor: tab.controller.mainColor
-                            text: String(tab.controller.texts[modelData[0]])
-                            onEdited: (text) => tab.controller.setText(modelData[0], text)
-                        }
+                    EditorTextField {
+                        objectName: "field_nickname"
+                        width: (personal.width - personal.columnSpacing) / 2
+                        label: "الاسم"
+                        focusColor: tab.controller.mainColor
+                        text: String(tab.controller.texts["nickname"])
+                        onEdited: (text) => tab.controller.setText("nickname", text)
+                    }
+                    EditorTextField {
+                        objectName: "field_gender"
+                        width: (personal.width - personal.columnSpacing) / 2
+                        label: "النوع"
+                        focusColor: tab.controller.mainColor
+                        text: String(tab.controller.texts["gender"])
+                        onEdited: (text) => tab.controller.setText("gender", text)
+                    }
+                    EditorTextField {
+                        objectName: "field_birthAddress"
+                        width: (personal.width - personal.columnSpacing) / 2
+                        label: "مكان الميلاد"
+                        focusColor: tab.controller.mainColor
+                        text: String(tab.controller.texts["birthAddress"])
+                        onEdited: (text) => tab.controller.setText("birthAddress", text)
+                    }
+                    EditorTextField {
+                        objectName: "field_birthDate"
+                        width: (personal.width - personal.columnSpacing) / 2
+                        label: "تاريخ الميلاد"
+                        focusColor: tab.controller.mainColor
+                        text: String(tab.controller.texts["birthDate"])
+                        onEdited: (text) => tab.controller.setText("birthDate", text)
+                    }
+                    EditorTextField {
+                        objectName: "field_liveAddress"
+                        width: (personal.width - personal.columnSpacing) / 2
+                        label: "مكان الاقامة"
+                        focusColor: tab.controller.mainColor
+                        text: String(tab.controller.texts["liveAddress"])
+                        onEdited: (text) => tab.controller.setText("liveAddress", text)
+                    }
+                    EditorTextField {
+                        objectName: "field_relationship"
+                        width: (personal.width - personal.columnSpacing) / 2
+                        label: "الحالة الاجتماعية"
+                        focusColor: tab.controller.mainColor
+                        text: String(tab.controller.texts["relationship"])
+                        onEdited: (text) => tab.controller.setText("relationship", text)
+                    }
+                    EditorTextField {
+                        objectName: "field_job"
+                        width: (personal.width - personal.columnSpacing) / 2
+                        label: "العمل"
+                        focusColor: tab.controller.mainColor
+                        text: String(tab.controller.texts["job"])
+                        onEdited: (text) => tab.controller.setText("job", text)
+                    }
+                    EditorTextField {
+                        objectName: "field_bio"
+                        width: (personal.width - personal.columnSpacing) / 2
+                        label: "الحالة"
+                        focusColor: tab.controller.mainColor
+                        text: String(tab.controller.texts["bio"])
+                        onEdited: (text) => tab.controller.setText("bio", text)
                     }
                 }
             }
@@ -120,7 +170,7 @@ Item {
                     label: "عني"
                     multiline: true
                     focusColor: tab.controller.mainColor
-                    text: String(tab.controller.texts.about)
+                    text: String(tab.controller.texts["about"])
                     onEdited: (text) => tab.controller.setText("about", text)
                 }
             }
@@ -133,28 +183,28 @@ Item {
                     spacing: 10
                     ColorSwatch {
                         objectName: "swatchNameColor"
-                        visible: tab.controller.allowed.can_name_color === true
+                        visible: tab.controller.allowed["can_name_color"] === true
                         caption: "لون الحالة"
                         swatchColor: tab.controller.nameColor
                         onTapped: tab.colorDialogRequested(0, caption)
                     }
                     ColorSwatch {
                         objectName: "swatchStatusBgColor"
-                        visible: tab.controller.allowed.can_background_color === true
+                        visible: tab.controller.allowed["can_background_color"] === true
                         caption: "لون خلفية الحالة"
                         swatchColor: tab.controller.statusBgColor
                         onTapped: tab.colorDialogRequested(1, caption)
                     }
                     ColorSwatch {
                         objectName: "swatchAlbumColor"
-                        visible: tab.controller.allowed.can_img_color === true
+                        visible: tab.controller.allowed["can_img_color"] === true
                         caption: "لون خلفية البوم الصور"
                         swatchColor: tab.controller.backgroundImgColor
                         onTapped: tab.colorDialogRequested(2, caption)
                     }
                     EditorButton {
                         objectName: "backgroundPictureButton"
-                        visible: tab.controller.allowed.can_background_img === true
+                        visible: tab.controller.allowed["can_background_img"] === true
                         glyph: "🖼"
                         label: "صورة الخلفية"
                         color: tab.controller.mainColor
@@ -215,12 +265,14 @@ Item {
                     spacing: 8
                     Repeater {
                         model: tab.controller.entryOptions
+                        // qmllint disable unqualified
                         delegate: EntryOptionCard {
                             selectedSlot: tab.controller.selectedSlot
                             mainColor: tab.controller.mainColor
                             onChosen: (slot) => tab.controller.selectedSlot = slot
                             onPreviewRequested: (option) => tab.previewRequested(option)
                         }
+                        // qmllint enable unqualified
                     }
                 }
                 Text {
@@ -236,6 +288,7 @@ Item {
                 objectName: "privacyCard"
                 title: "إعدادات الخصوصية"
                 Flickable {
+                    id: privacyScroll
                     width: parent.width
                     height: 200
                     contentHeight: boxes.height
@@ -243,32 +296,32 @@ Item {
                     boundsBehavior: Flickable.StopAtBounds
                     Grid {
                         id: boxes
-                        width: parent.width
+                        width: privacyScroll.width
                         columns: 2
                         EditorCheckbox {
                             objectName: "flagStatusTextStopped"
-                            visible: tab.controller.allowed.can_animated_text === true
+                            visible: tab.controller.allowed["can_animated_text"] === true
                             label: "ايقاف نص الحالة"
                             checked: tab.controller.statusTextStopped
                             onToggled: (checked) => tab.controller.statusTextStopped = checked
                         }
                         EditorCheckbox {
                             objectName: "flagShowCountry"
-                            visible: tab.controller.allowed.can_country === true
+                            visible: tab.controller.allowed["can_country"] === true
                             label: "اظهار علم الدولة"
                             checked: tab.controller.showCountry
                             onToggled: (checked) => tab.controller.showCountry = checked
                         }
                         EditorCheckbox {
                             objectName: "flagFlash"
-                            visible: tab.controller.allowed.can_flash === true
+                            visible: tab.controller.allowed["can_flash"] === true
                             label: "تشغيل الفلاش"
                             checked: tab.controller.flash
                             onToggled: (checked) => tab.controller.flash = checked
                         }
                         EditorCheckbox {
                             objectName: "flagAcceptPhotos"
-                            visible: tab.controller.allowed.can_accept_album === true
+                            visible: tab.controller.allowed["can_accept_album"] === true
                             label: "موافقة استقبال الصور"
                             checked: tab.controller.acceptPhotos
                             onToggled: (checked) => tab.controller.acceptPhotos = checked
@@ -287,7 +340,7 @@ Item {
                         }
                         EditorCheckbox {
                             objectName: "flagFullBackground"
-                            visible: tab.controller.allowed.can_background === true
+                            visible: tab.controller.allowed["can_background"] === true
                             label: "تكبير صورة الحالة"
                             locked: !tab.controller.fullBackgroundChangeable
                             checked: tab.controller.fullBackground

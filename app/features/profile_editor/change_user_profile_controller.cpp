@@ -20,6 +20,7 @@
 #include "features/root/root_providers.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QStandardPaths>
 
 #include <memory>
@@ -117,7 +118,7 @@ void ChangeUserProfileController::startFromHandOver()
     if (const auto handOver = RootProviders::instance().get<UserChangeProfileBloc>()) {
         const RemoteUser user = handOver->userOrEmpty();
         m_user = user.toJson().toVariantMap();
-        m_memberId = user.member ? user.member->id : QString();
+        m_memberId = user.member && !user.member->id.isEmpty() ? user.member->id : user.memberRef;
         m_token = handOver->tokenOrEmpty();
         m_roomId = handOver->roomIdOrEmpty();
         m_info = QJsonObject::fromVariantMap(handOver->infoOrEmpty());
@@ -182,6 +183,8 @@ void ChangeUserProfileController::readInfo()
     emit textsChanged();
 
     consolePrint(QStringLiteral("info content: ") + d.keys().join(QStringLiteral(", ")));
+    consolePrint(QStringLiteral("info isShaderBanner: ") +
+                 QString::fromUtf8(QJsonDocument(QJsonArray{d.value(QStringLiteral("is_shader_banner"))}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
     // Colours that cannot be read keep their starting values; the status background stays absent.
     if (const auto c = parseColorFromString(d.value(QStringLiteral("name_color")).toString()))
         m_nameColor = *c;
@@ -560,7 +563,8 @@ void ChangeUserProfileController::back()
     if (!bloc)
         return;
     // The profile panel of the same member returns; the editor's flag clears. Neither is a route.
-    bloc->add(SwitchShowUserProfile{RemoteUser::fromJson(QJsonObject::fromVariantMap(m_user))});
+    if (!bloc->showUserProfile)
+        bloc->add(SwitchShowUserProfile{RemoteUser::fromJson(QJsonObject::fromVariantMap(m_user))});
     if (bloc->showEditUserProfile)
         bloc->add(SwitchShowEditUserProfile{});
 }

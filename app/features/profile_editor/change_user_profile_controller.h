@@ -33,7 +33,7 @@ class ChangeUserProfileController : public QObject {
     Q_PROPERTY(QColor fontColor READ fontColor WRITE setFontColor NOTIFY inputsChanged)
 
     // The nine personal texts by their keys ("nickname", "gender", ...).
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY textsChanged)
+    Q_PROPERTY(QVariant texts READ textsValue NOTIFY textsChanged)
     Q_PROPERTY(QString oldPassword READ oldPassword WRITE setOldPassword NOTIFY passwordsChanged)
     Q_PROPERTY(QString newPassword READ newPassword WRITE setNewPassword NOTIFY passwordsChanged)
     Q_PROPERTY(QString confirmPassword READ confirmPassword WRITE setConfirmPassword NOTIFY passwordsChanged)
@@ -62,7 +62,7 @@ class ChangeUserProfileController : public QObject {
     Q_PROPERTY(QUrl backgroundImageSource READ backgroundImageSource NOTIFY changed)
 
     // Which options the member's settings allow, and the master's girl choice.
-    Q_PROPERTY(QVariantMap allowed READ allowed NOTIFY inputsChanged)
+    Q_PROPERTY(QVariant allowed READ allowedValue NOTIFY inputsChanged)
     Q_PROPERTY(bool isMasterType READ isMasterType NOTIFY inputsChanged)
     // Whether the room lets the full-background box change.
     Q_PROPERTY(bool fullBackgroundChangeable READ fullBackgroundChangeable NOTIFY inputsChanged)
@@ -106,6 +106,7 @@ public:
     void setFontColor(const QColor& v);
 
     QVariantMap texts() const { return m_texts; }
+    QVariant textsValue() const { return m_texts; }
     QString oldPassword() const { return m_oldPassword; }
     void setOldPassword(const QString& v);
     QString newPassword() const { return m_newPassword; }
@@ -131,6 +132,7 @@ public:
     QUrl backgroundImageSource() const;
 
     QVariantMap allowed() const;
+    QVariant allowedValue() const { return allowed(); }
     bool isMasterType() const;
     bool fullBackgroundChangeable() const;
     bool saving() const { return m_saving; }

@@ -42,6 +42,16 @@ function refused(status, ar, en) {
   return { status, body: { ok: false, msg_ar: ar, msg_en: en } };
 }
 
+// The multipart form of a request; a form without any part (only its closing boundary) is empty.
+async function readForm(req) {
+  try {
+    return await readMultipart(req);
+  } catch (err) {
+    if (!String(req.rawBody ?? "").includes("Content-Disposition")) return { fields: {}, fieldOrder: [], files: [] };
+    throw err;
+  }
+}
+
 export function install(ctx) {
   const { HttpError, HANDLED } = ctx;
 
@@ -49,7 +59,7 @@ export function install(ctx) {
   // member of the address before the handler runs.
   const route = (method, pattern, handler) =>
     ctx.route(method, pattern, async (req) => {
-      const multipart = await readMultipart(req);
+      const multipart = await readForm(req);
       record(ctx, req, multipart.files.length || multipart.fieldOrder.length ? { multipart } : {});
       if (failIfArmed(ctx, req)) return HANDLED;
       if (viewerOf(ctx, req) !== req.params.id) {

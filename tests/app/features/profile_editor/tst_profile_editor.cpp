@@ -12,6 +12,7 @@
 #include "core/navigation/navigation_service.h"
 #include "core/services/custom_alert.h"
 #include "features/chat/presentation/controllers/preview_image_before_send.h"
+#include "features/chat/presentation/controllers/room_dialog_controller.h"
 #include "features/profile_editor/change_user_profile_controller.h"
 #include "features/profile_editor/profile_api_service.h"
 #include "features/profile_editor/profile_entry_option.h"
@@ -45,7 +46,8 @@ constexpr int kTimeoutMs = 800;
 struct NavLog {
     QStringList toasts;
     QStringList alerts;
-    QList<QPointer<QObject>> loadingViews;
+    int loadingOpened = 0;
+    int loadingClosed = 0; // close requests: one per opened view, never two
     QList<QPointer<QObject>> previews;
     QList<QMetaObject::Connection> connections;
 
@@ -57,8 +59,12 @@ struct NavLog {
         connections << QObject::connect(&nav, &NavigationService::dialogRequested,
                                         [this](const QString& name, const QVariantMap& args) {
                                             QObject* dialog = args.value(u"dialog"_s).value<QObject*>();
-                                            if (name == "loading"_L1)
-                                                loadingViews << dialog;
+                                            if (auto* view = qobject_cast<RoomDialogController*>(dialog);
+                                                view && name == "loading"_L1) {
+                                                ++loadingOpened;
+                                                connections << QObject::connect(view, &RoomDialogController::closeRequested,
+                                                                                [this] { ++loadingClosed; });
+                                            }
                                             if (name == PreviewImageBeforeSend::kDialogName)
                                                 previews << dialog;
                                             if (QObject* alert = args.value(u"alert"_s).value<QObject*>())
@@ -71,11 +77,7 @@ struct NavLog {
             QObject::disconnect(c);
         NavigationService::instance().closeDialogs();
     }
-    int openLoadingViews() const
-    {
-        return int(std::count_if(loadingViews.cbegin(), loadingViews.cend(),
-                                 [](const QPointer<QObject>& v) { return v && v->property("open").toBool(); }));
-    }
+    int openLoadingViews() const { return loadingOpened - loadingClosed; }
 };
 
 QJsonObject info(const QJsonObject& extra = {})
@@ -191,7 +193,7 @@ private slots:
     void entryOptions_data()
     {
         QTest::addColumn<QJsonValue>("value");
-        QTest::addColumn<QList<int>>("slots");
+        QTest::addColumn<QList<int>>("slotList");
         QTest::addColumn<QStringList>("media");
         QTest::newRow("object") << QJsonValue(QJsonObject{{"slot", 1}, {"media", "a.mp4"}}) << QList<int>() << QStringList();
         QTest::newRow("text") << QJsonValue(u"[{\"slot\":1}]"_s) << QList<int>() << QStringList();
@@ -215,7 +217,7 @@ private slots:
     void entryOptions()
     {
         QFETCH(QJsonValue, value);
-        QFETCH(QList<int>, slots);
+        QFETCH(QList<int>, slotList);
         QFETCH(QStringList, media);
         const QList<ProfileEntryOption> options = ProfileEntryOption::fromJson(value);
         QList<int> gotSlots;
@@ -224,9 +226,9 @@ private slots:
             gotSlots << o.slot;
             gotMedia << o.media;
         }
-        QCOMPARE(gotSlots, slots);
+        QCOMPARE(gotSlots, slotList);
         QCOMPARE(gotMedia, media);
-        if (slots.contains(3))
+        if (slotList.contains(3))
             QCOMPARE(options[1].sound, u"s.mp3"_s);
     }
 
@@ -375,10 +377,11 @@ private slots:
 
         // A GIF whose path uses a backslash goes up as picked, under its own base name.
         QDir(m_dir.path()).mkpath(u"gifs"_s);
-        const QString gif = writePicture(u"gifs/sub\\pic.gif"_s, "GIF").isEmpty()
-                                ? QString()
-                                : m_dir.filePath(u"gifs/sub\\pic.gif"_s);
-        QVERIFY(!gif.isEmpty());
+        const QString gif = m_dir.filePath(u"gifs/sub\\pic.gif"_s);
+        QFile gifFile(gif);
+        QVERIFY(gifFile.open(QIODevice::WriteOnly));
+        gifFile.write(QByteArray::fromBase64("R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw=="));
+        gifFile.close();
         c->useImage(0, gif);
         QCOMPARE(c->chosenProfileImage(), gif);
         c->removeImage(1);
@@ -511,6 +514,7 @@ private slots:
         QVERIFY(done.wait(10000));
         QCOMPARE(done.first().first().toBool(), message.isEmpty());
         QVERIFY(!c->saving());
+        QCOMPARE(nav.loadingOpened, 1);
         QCOMPARE(nav.openLoadingViews(), 0);
         QCOMPARE(editorRequests().size(), requests);
         if (message.isEmpty()) {
@@ -583,6 +587,7 @@ private slots:
         QVERIFY(done.count() == 1 || done.wait(10000));
         QCOMPARE(done.first().first().toBool(), alert.isEmpty());
         QVERIFY(!c->changingPassword());
+        QCOMPARE(nav.loadingOpened, 1);
         QCOMPARE(nav.openLoadingViews(), 0);
         const QJsonArray requests = editorRequests();
         QCOMPARE(requests.size(), sent ? 1 : 0);
@@ -711,6 +716,7 @@ private slots:
         QVERIFY(dialog);
         auto* preview = dialog->property("preview").value<ProfileEntryOptionPreview*>();
         QVERIFY(preview);
+        auto show = [&](const QVariantMap& option) { QMetaObject::invokeMethod(dialog, "show", Q_ARG(QVariant, QVariant(option))); };
         auto find = [&](const QString& name) -> QQuickItem* {
             QQuickItem* top = quickWindow->contentItem();
             while (top->parentItem())
@@ -721,8 +727,8 @@ private slots:
         };
 
         // A video option plays its clip (its own sound option is ignored).
-        QMetaObject::invokeMethod(dialog, "show", Q_ARG(QVariant, QVariantMap{{"slot", 2}, {"media", "uploads/entry/green.webm"},
-                                                                            {"sound", "uploads/entry/tone.wav"}}));
+        show(QVariantMap{{"slot", 2}, {"media", "uploads/entry/green.webm"},
+                                                                            {"sound", "uploads/entry/tone.wav"}});
         QTRY_VERIFY(preview->isOpen());
         QCOMPARE(preview->title(), u"معاينة مقطع الدخول 2"_s);
         QCOMPARE(preview->videoSource().toString(), m_backend->restBase().toString() + u"/uploads/entry/green.webm"_s);
@@ -740,8 +746,8 @@ private slots:
         QTRY_VERIFY(!find(u"entryOptionPreviewVideo"_s));
 
         // A picture option with a sound shows the picture and plays the sound.
-        QMetaObject::invokeMethod(dialog, "show", Q_ARG(QVariant, QVariantMap{{"slot", 1}, {"media", "uploads/entry/pic.png"},
-                                                                            {"sound", "uploads/entry/tone.wav"}}));
+        show(QVariantMap{{"slot", 1}, {"media", "uploads/entry/pic.png"},
+                                                                            {"sound", "uploads/entry/tone.wav"}});
         QTRY_VERIFY(preview->isOpen());
         QVERIFY(preview->soundPlayer());
         QTRY_VERIFY_WITH_TIMEOUT(preview->soundPlaying(), 10000);
@@ -753,14 +759,14 @@ private slots:
         QVERIFY(preview->errorText().isEmpty());
 
         // A clip that cannot be played says so in place of the video.
-        QMetaObject::invokeMethod(dialog, "show", Q_ARG(QVariant, QVariantMap{{"slot", 3}, {"media", "uploads/entry/broken.webm"}}));
+        show(QVariantMap{{"slot", 3}, {"media", "uploads/entry/broken.webm"}});
         QTRY_COMPARE_WITH_TIMEOUT(preview->errorText(), ProfileEntryOptionPreview::kPlaybackFailed, 15000);
         QTRY_VERIFY(find(u"entryOptionPreviewError"_s)->isVisible());
         QMetaObject::invokeMethod(dialog, "close");
         QTRY_VERIFY(!preview->isOpen());
 
         // A local file from the server is never played.
-        QMetaObject::invokeMethod(dialog, "show", Q_ARG(QVariant, QVariantMap{{"slot", 4}, {"media", "file://" + clip}}));
+        show(QVariantMap{{"slot", 4}, {"media", "file://" + clip}});
         QTRY_VERIFY(preview->isOpen());
         QCOMPARE(preview->errorText(), ProfileEntryOptionPreview::kPlaybackFailed);
         QVERIFY(preview->videoSource().isEmpty());
