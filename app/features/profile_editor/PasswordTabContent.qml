@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Morvex.ProfileEditor
 
 // The password tab: the card "تغيير كلمة المرور" with the four fields, then its save button. The

@@ -9,6 +9,7 @@
 #include "features/chat/data/session/main_user_session.h"
 #include "features/chat/data/session/room_session.h"
 #include "features/chat/presentation/controllers/user_change_profile_bloc.h"
+#include "features/profile/profile_image_preview.h"
 #include "features/profile/user_profile_controller.h"
 #include "features/profile_editor/change_user_profile_controller.h"
 #include "features/profile_editor/profile_entry_option_preview.h"
@@ -162,21 +163,21 @@ private slots:
         // The colour dialog stores the colour picked.
         QMetaObject::invokeMethod(f.item(u"swatchNameColor"_s), "tapped");
         QQuickItem* area = nullptr;
-        QTRY_VERIFY((area = quick_probe::shown(f.window->contentItem()->parentItem(), u"colorPickerArea"_s)) != nullptr);
+        QTRY_VERIFY((area = quick_probe::shown(f.root(), u"colorPickerArea"_s)) != nullptr);
         QTest::mouseClick(f.window.get(), Qt::LeftButton, {}, area->mapToScene(QPointF(area->width() - 2, 2)).toPoint());
         f.grab(u"editor_colour_"_s + locale);
-        click(quick_probe::shown(f.window->contentItem()->parentItem(), u"colorPickerOk"_s));
+        click(quick_probe::shown(f.root(), u"colorPickerOk"_s));
         QTRY_VERIFY(editor->nameColor().saturation() > 200 && editor->nameColor().value() > 200);
 
         // The preview of the picture option.
         QMetaObject::invokeMethod(f.item(u"entryOption1"_s), "previewRequested",
                                   Q_ARG(QVariant, editor->entryOptions().first()));
         QQuickItem* picture = nullptr;
-        QTRY_VERIFY((picture = quick_probe::shown(f.window->contentItem()->parentItem(), u"entryOptionPreviewPicture"_s)) != nullptr);
+        QTRY_VERIFY((picture = quick_probe::shown(f.root(), u"entryOptionPreviewPicture"_s)) != nullptr);
         QTRY_COMPARE(picture->property("status").toInt(), 1); // Image.Ready
         f.grab(u"editor_preview_"_s + locale);
-        click(quick_probe::shown(f.window->contentItem()->parentItem(), u"entryOptionPreviewClose"_s));
-        QTRY_VERIFY(!quick_probe::shown(f.window->contentItem()->parentItem(), u"entryOptionPreviewPicture"_s));
+        click(quick_probe::shown(f.root(), u"entryOptionPreviewClose"_s));
+        QTRY_VERIFY(!quick_probe::shown(f.root(), u"entryOptionPreviewPicture"_s));
 
         // Save: three requests for this member, with this room and token.
         QSignalSpy saved(editor, &ChangeUserProfileController::saveFinished);
