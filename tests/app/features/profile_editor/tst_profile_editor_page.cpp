@@ -199,6 +199,8 @@ private slots:
         QCOMPARE(stored.value("job").toString(), u"Painter"_s);
         QCOMPARE(stored.value("is_flash"), QJsonValue(true));
         QCOMPARE(stored.value("profile_entry_selected_slot").toInt(), 3);
+        QCOMPARE(stored.value("name_color").toString(), ChangeUserProfileController::colorText(editor->nameColor()));
+        QVERIFY(stored.value("name_color").toString() != "240|180|40"_L1);
         QVERIFY(toasts.contains(ChangeUserProfileController::kSaved));
 
         // The password tab: the change goes through and the fields empty.
