@@ -68,6 +68,7 @@ Q_IMPORT_QML_PLUGIN(Morvex_BilliardsPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_GamesPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_LudoPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_ProfilePlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_ProfileEditorPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_MomentsPlugin)
 
 namespace {

@@ -140,6 +140,13 @@ Rectangle {
                 }
             }
             ProfileIconButton {
+                objectName: "profileEdit"
+                anchors.centerIn: parent
+                visible: ctrl.isMe && root.form === "panel" && !root.meeting
+                glyph: "✎"
+                onTapped: ctrl.openEditor()
+            }
+            ProfileIconButton {
                 objectName: "profileLike"
                 anchors.centerIn: parent
                 visible: !ctrl.isMe

@@ -16,6 +16,8 @@
 #include "features/profile/profile_api.h"
 #include "features/profile/profile_image_files.h"
 #include "features/profile/profile_image_preview.h"
+#include "features/chat/presentation/controllers/user_change_profile_bloc.h"
+#include "features/root/root_providers.h"
 
 #include "http_client.h"
 
@@ -494,6 +496,26 @@ void UserProFileController::back()
     emit leaveRequested();
     if (m_form == QLatin1String("page"))
         NavigationService::instance().pop();
+}
+
+void UserProFileController::openEditor()
+{
+    ChatBloc* bloc = RoomContext::current();
+    const auto handOver = RootProviders::instance().get<UserChangeProfileBloc>();
+    if (!m_isMe || m_form != QLatin1String("panel") || !hasData() || !bloc || !handOver)
+        return;
+    closePreview();
+    const RemoteUser user = RemoteUser::fromJson(QJsonObject::fromVariantMap(m_user));
+    handOver->roomId = m_roomId;
+    handOver->token = m_token;
+    handOver->info = m_info.toVariantMap();
+    handOver->user = user;
+    handOver->nameColor = nameColor();
+    handOver->imgColor = imgColor();
+    // Both are panel flags, not routes: the profile's clears and the editor's is set.
+    if (bloc->showUserProfile)
+        bloc->add(SwitchShowUserProfile{user});
+    bloc->add(SwitchShowEditUserProfile{});
 }
 
 void UserProFileController::openPreview(int photoIndex)

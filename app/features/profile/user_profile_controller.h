@@ -159,6 +159,9 @@ public:
     Q_INVOKABLE void like();
     Q_INVOKABLE void block();
     Q_INVOKABLE void back();
+    // One's own profile shown as a room panel: hands the loaded profile to the profile editor and
+    // shows the editor in place of this panel.
+    Q_INVOKABLE void openEditor();
     // Opens the preview of the main picture (index -1) or of an album picture.
     Q_INVOKABLE void openPreview(int photoIndex);
     Q_INVOKABLE void closePreview();

@@ -21,6 +21,7 @@ import Morvex.EntryEffect
 import Morvex.Profile
 import Morvex.Moments
 import Morvex.Billiards
+import Morvex.ProfileEditor
 
 Rectangle {
     id: root
@@ -228,6 +229,20 @@ Rectangle {
                         fontColor: roomView.fontColor
                     }
                     // qmllint enable unqualified
+                }
+
+                // The own profile's editor in place of the user list; back shows the profile again.
+                Loader {
+                    id: editorSlot
+                    objectName: "profileEditorPanel"
+                    width: parent.width
+                    height: roomView.editorShown
+                            ? Math.max(0, leftColumn.height - leftHeader.height - requestList.height
+                                       - stopBar.height - controlSlot.height)
+                            : 0
+                    visible: roomView.editorShown
+                    active: roomView.editorShown
+                    sourceComponent: ChangeUserProfile {}
                 }
 
                 // The moments of all rooms in place of the user list; back only clears the flag.

@@ -387,12 +387,18 @@ void RoomView::closeAccountEditor()
     if (m_bloc && m_bloc->showAddAccount)
         m_bloc->add(SwitchShowAddAccountRoom{});
 }
-bool RoomView::userListShown() const { return !m_bloc || (!m_bloc->showUserProfile && !m_bloc->showGlobalMoments); }
+bool RoomView::userListShown() const
+{
+    return !m_bloc || (!m_bloc->showUserProfile && !m_bloc->showGlobalMoments && !m_bloc->showEditUserProfile);
+}
 
 bool RoomView::profileShown() const
 {
-    return m_bloc && m_bloc->showUserProfile && m_bloc->profileUser && !m_bloc->profileUser->id.isEmpty();
+    return m_bloc && m_bloc->showUserProfile && !m_bloc->showEditUserProfile && m_bloc->profileUser &&
+           !m_bloc->profileUser->id.isEmpty();
 }
+
+bool RoomView::editorShown() const { return m_bloc && m_bloc->showEditUserProfile; }
 
 bool RoomView::momentsShown() const { return m_bloc && m_bloc->showGlobalMoments; }
 

@@ -62,6 +62,8 @@ class RoomView : public QObject, public QQmlParserStatus, public DisposeRoom {
     // The member profile panel: shown while the room's profile flag is set with a member.
     Q_PROPERTY(bool profileShown READ profileShown NOTIFY roomChanged)
     Q_PROPERTY(QVariantMap profileUser READ profileUser NOTIFY roomChanged)
+    // The own profile's editor in place of the user list (over a profile panel).
+    Q_PROPERTY(bool editorShown READ editorShown NOTIFY roomChanged)
     Q_PROPERTY(QString roomId READ roomId NOTIFY roomChanged)
     // The moments panel in place of the user list, and the signed-in user it shows moments for.
     Q_PROPERTY(bool momentsShown READ momentsShown NOTIFY roomChanged)
@@ -126,6 +128,7 @@ public:
     bool userListShown() const;
     bool profileShown() const;
     QVariantMap profileUser() const;
+    bool editorShown() const;
     QString roomId() const;
     bool momentsShown() const;
     QString ownToken() const;
