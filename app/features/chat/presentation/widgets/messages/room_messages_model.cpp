@@ -282,7 +282,13 @@ void RoomMessagesModel::queueRowsChange(const QList<HomeModel>& rows, RowListCha
         // Anything else is checked against the held rows when taken in.
         m_queuedChange = RowListChange{};
     }
-    m_queued = rows; // shared, not copied
+    // The controller's own list is read again when taken in: holding a share of it until then
+    // would make the controller's next append copy the whole list, once per message of a burst.
+    m_queuedOwnList = m_bloc && &rows == &m_bloc->listRoomMsg;
+    if (m_queuedOwnList)
+        m_queued.emplace();
+    else
+        m_queued = rows; // shared, not copied
     if (m_applyScheduled)
         return;
     m_applyScheduled = true;
@@ -294,8 +300,9 @@ void RoomMessagesModel::applyQueued()
     m_applyScheduled = false;
     if (!m_queued)
         return;
-    const QList<HomeModel> rows = std::move(*m_queued);
+    const QList<HomeModel> rows = m_queuedOwnList && m_bloc ? m_bloc->listRoomMsg : std::move(*m_queued);
     m_queued.reset();
+    m_queuedOwnList = false;
     applyRowsChange(rows, m_queuedChange);
 }
 
@@ -367,6 +374,7 @@ void RoomMessagesModel::applyRows(const QList<HomeModel>& rows)
 {
     // A whole list replaces whatever push was still waiting.
     m_queued.reset();
+    m_queuedOwnList = false;
     const MessageRowContext ctx = context();
     // Identities of the new list; rows without one are told apart by their content and order.
     auto identities = [](const QList<HomeModel>& list) {
