@@ -202,8 +202,9 @@ void RoomMessagesModel::onChatState()
 {
     if (!m_bloc)
         return;
-    const ChatState state = m_bloc->state();
     if (!m_chatKey.isEmpty()) {
+        // A copy: the rows applied below may lead the controller to publish its next state.
+        const ChatState state = m_bloc->state();
         const HomeModel* row = nullptr;
         bool presence = false;
         if (const auto* s = std::get_if<NewPrivateMessage>(&state))
