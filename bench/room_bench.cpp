@@ -6,7 +6,7 @@
 // (20 public messages a second, two members entering and two leaving each second) and prints the
 // resident memory every minute.
 //
-//   build/dev/bench/room_bench [users] [messages]
+//   build/dev/bench/room_bench [users] [messages] [--no-media]
 //   build/dev/bench/room_bench --soak [minutes]
 
 #include "bench_support.h"
@@ -124,6 +124,8 @@ int main(int argc, char** argv)
         qputenv("MORVEX_SOURCE_DIR", MORVEX_SOURCE_DIR_DEFAULT);
     QGuiApplication app(argc, argv);
     const bool soaking = argc > 1 && QByteArray(argv[1]) == "--soak";
+    // Profiles of the intake leave the media part out.
+    const bool media = !(argc > 3 && QByteArray(argv[3]) == "--no-media");
     const int soakMinutes = soaking ? (argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 10) : 0;
     const int users = !soaking && argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 500;
     const int messages = !soaking && argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 5000;
@@ -199,7 +201,7 @@ int main(int argc, char** argv)
     // A voice room with 10 speakers: the backend's scripted speakers send 10 audio streams (their
     // encoders run in other processes) and one media client of the program receives and decodes
     // all of them. The sinks are silent (no sound device here), so playback itself is left out.
-    {
+    if (media) {
         constexpr int kStreams = 10;
         const QString mediaRoom = QStringLiteral("bench-voice");
         QString error;

@@ -5,7 +5,25 @@
 #include <QtCore/QHash>
 #include <QtCore/QVariant>
 
+#include <tuple>
+
 namespace {
+
+// Every field of a user record, in its order: records with equal fields write the same JSON, and
+// comparing them costs no JSON.
+auto fieldsOf(const RemoteUser& u)
+{
+    return std::tie(u.showCountry, u.isTyping, u.isSpy, u.isVisible, u.invitedToMeeting, u.canPublicChat,
+                    u.canPrivateChat, u.canUseMic, u.canUseCamera, u.preventPrivateScreenshot, u.serverCanPrivateChat,
+                    u.serverCanUseCamera, u.serverCanPublicChat, u.serverCanUseMic, u.isJoker, u.isLocked, u.status,
+                    u.privateStatus, u.stopStrongPublicChat, u.stopStrongPrivateChat, u.stopStrongUseMic,
+                    u.stopStrongUseCamera, u.serverNow, u.version, u.type, u.serverStopRemaining, u.strong, u.order,
+                    u.gameNumberColor, u.gameNumber, u.img, u.roomRef, u.userRef, u.memberRef, u.regUserRef,
+                    u.countryCode, u.country, u.flag, u.imgKey, u.userColor, u.os, u.location, u.roomPassword,
+                    u.socketId, u.token, u.id, u.ip, u.permissions, u.enterDate, u.username, u.password, u.member);
+}
+
+bool sameRecord(const RemoteUser& a, const RemoteUser& b) { return fieldsOf(a) == fieldsOf(b); }
 
 // The message as a row draws it: the body cut to what a bubble holds.
 QVariantMap shownMessage(const MsgModel& msg)
@@ -26,7 +44,7 @@ std::shared_ptr<const RemoteUser> sharedUser(const RemoteUser& user)
     if (user.id.isEmpty())
         return std::make_shared<const RemoteUser>(user);
     const auto it = recent.constFind(user.id);
-    if (it != recent.cend() && (*it)->toJson() == user.toJson())
+    if (it != recent.cend() && sameRecord(**it, user))
         return *it;
     if (recent.size() >= 1024)
         recent.clear();

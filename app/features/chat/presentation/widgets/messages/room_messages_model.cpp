@@ -202,8 +202,9 @@ void RoomMessagesModel::onChatState()
 {
     if (!m_bloc)
         return;
-    const ChatState state = m_bloc->state();
     if (!m_chatKey.isEmpty()) {
+        // A copy: the rows applied below may lead the controller to publish its next state.
+        const ChatState state = m_bloc->state();
         const HomeModel* row = nullptr;
         bool presence = false;
         if (const auto* s = std::get_if<NewPrivateMessage>(&state))
@@ -282,7 +283,13 @@ void RoomMessagesModel::queueRowsChange(const QList<HomeModel>& rows, RowListCha
         // Anything else is checked against the held rows when taken in.
         m_queuedChange = RowListChange{};
     }
-    m_queued = rows; // shared, not copied
+    // The controller's own list is read again when taken in: holding a share of it until then
+    // would make the controller's next append copy the whole list, once per message of a burst.
+    m_queuedOwnList = m_bloc && &rows == &m_bloc->listRoomMsg;
+    if (m_queuedOwnList)
+        m_queued.emplace();
+    else
+        m_queued = rows; // shared, not copied
     if (m_applyScheduled)
         return;
     m_applyScheduled = true;
@@ -294,8 +301,9 @@ void RoomMessagesModel::applyQueued()
     m_applyScheduled = false;
     if (!m_queued)
         return;
-    const QList<HomeModel> rows = std::move(*m_queued);
+    const QList<HomeModel> rows = m_queuedOwnList && m_bloc ? m_bloc->listRoomMsg : std::move(*m_queued);
     m_queued.reset();
+    m_queuedOwnList = false;
     applyRowsChange(rows, m_queuedChange);
 }
 
@@ -367,6 +375,7 @@ void RoomMessagesModel::applyRows(const QList<HomeModel>& rows)
 {
     // A whole list replaces whatever push was still waiting.
     m_queued.reset();
+    m_queuedOwnList = false;
     const MessageRowContext ctx = context();
     // Identities of the new list; rows without one are told apart by their content and order.
     auto identities = [](const QList<HomeModel>& list) {

@@ -95,6 +95,7 @@ private:
     QList<HomeModel> m_records;
     QList<QVariantMap> m_rows;
     std::optional<QList<HomeModel>> m_queued; // the newest push not taken in yet
+    bool m_queuedOwnList = false;             // that push was the controller's list, read when taken in
     RowListChange m_queuedChange;             // what the queued pushes changed together
     bool m_applyScheduled = false;
     QList<QMetaObject::Connection> m_links;

@@ -267,6 +267,38 @@ private slots:
         QTRY_VERIFY(model.index(model.rowCount() - 1).data(RoomMessagesModel::RowRole).toMap().value("muted").toBool());
     }
 
+    // Messages handled in one turn: meanwhile the list model holds no share of the room's list
+    // (the room's next append would copy every row), and at the turn's end it takes them all in,
+    // in order, as one insertion.
+    void burstOfOneTurnLeavesTheRoomListUnshared()
+    {
+        RoomMessagesModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setChatBloc(m_room->bloc.get());
+        model.start();
+        QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+        const int before = model.rowCount();
+        QCOMPARE(bloc().listRoomMsg.size(), before);
+        for (int i = 0; i < 3; ++i) {
+            const QString key = QStringLiteral("burst-%1").arg(i);
+            bloc().mainChatCallBackHandler(QJsonObject{{"type", "msg"}, {"msg", QStringLiteral("burst %1").arg(i)},
+                                                       {"style", "15|000|0|0|0|0"}, {"key", key}, {"_id", key},
+                                                       {"chat", "chat-main-1"},
+                                                       {"user", QJsonObject{{"_id", "u-admin"}, {"username", "Lina"}}}});
+            QVERIFY(bloc().listRoomMsg.isDetached());
+        }
+        QCOMPARE(model.rowCount(), before);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QCOMPARE(model.rowCount(), before + 3);
+        QCOMPARE(inserts.count(), 1);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(model.index(before + i).data(RoomMessagesModel::RowKeyRole).toString(),
+                     message_rows::identity(bloc().listRoomMsg.at(before + i)));
+            QVERIFY(model.index(before + i).data(RoomMessagesModel::RowRole).toMap().value("plainText").toString()
+                        .contains(QStringLiteral("burst %1").arg(i)));
+        }
+    }
+
     // A private chat's rows: only its own messages and notices; the server's copy replaces the
     // optimistic row in place; a pending voice note leaves when any new message arrives.
     void privateChatRows()
