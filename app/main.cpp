@@ -35,6 +35,8 @@
 #include "features/chat/presentation/controllers/volume_bloc.h"
 #include "features/entry_dialog/dialog/entry_dialog_registration.h"
 #include "features/games/billiards/billiards_cubit.h"
+#include "features/games/ludo/ludo_cubit.h"
+#include "features/games/ludo/ludo_screen_model.h"
 #include "features/home/presentation/bloc/home_bloc.h"
 #include "features/home/presentation/bloc/room_bloc.h"
 #include "features/welcome/splash_bloc.h"
@@ -63,6 +65,10 @@ Q_IMPORT_QML_PLUGIN(Morvex_RoomComposerPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_EntryAccountsPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_RoomUsersPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_BilliardsPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_GamesPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_LudoPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_ProfilePlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_MomentsPlugin)
 
 namespace {
 
@@ -104,7 +110,7 @@ void provideRootHolders(RootProviders& p)
     // 21 MeetingYoutubeLinkCubit fromContainer
     p.fromContainer<VolumeBloc>(QStringLiteral("VolumeBloc"));
     // 23 SpotifyLinkCubit        fromContainer
-    // 24 LudoCubit               fromContainer
+    p.fromContainer<LudoCubit>(QStringLiteral("LudoCubit"));
     p.fromContainer<BilliardsCubit>(QStringLiteral("BilliardsCubit"));
 }
 
@@ -118,6 +124,7 @@ void runApp(const QStringList& arguments)
         RoomContext::setCurrent(chat.get());
 
     entry_dialog::registerEntryDialog();
+    LudoScreenModel::registerDialog();
     g_app = new MyApp(arguments);
     MyApp::setInstance(g_app);
     g_app->initState();

@@ -12,6 +12,7 @@
 #include "core/general_info/protected_store.h"
 #include "core/localization/localization.h"
 #include "features/games/billiards/billiards_cubit.h"
+#include "features/games/ludo/ludo_cubit.h"
 #include "features/chat/data/remote/chat_fetcher_impl.h"
 #include "features/chat/data/repository/chat_repo_impl.h"
 #include "features/chat/data/service_manager/service_manager.h"
@@ -267,6 +268,11 @@ void blocs()
     sl.registerLazySingleton<BilliardsCubit>([] {
         auto& l = appServiceLocator();
         return std::make_shared<BilliardsCubit>(l.get<RealChatRepo>(), l.get<ServiceManager>());
+    });
+    // Ludo: likewise one holder for the whole run.
+    sl.registerLazySingleton<LudoCubit>([] {
+        auto& l = appServiceLocator();
+        return std::make_shared<LudoCubit>(l.get<RealChatRepo>(), l.get<ServiceManager>());
     });
     // The room controller; the shared video holder comes with its subsystem (until then the
     // controller records what it would have told it).

@@ -16,6 +16,9 @@ std::optional<qint64> MicDuration::parseMinutes(const QString& text)
     if (!ok || !std::isfinite(minutes) || minutes < 0 || minutes > 1200)
         return std::nullopt;
     const qint64 seconds = std::llround(minutes * 60.0);
+    // A positive time shorter than half a second would be stored as no time at all.
+    if (minutes > 0 && seconds == 0)
+        return std::nullopt;
     return (seconds / 60) * 100 + seconds % 60;
 }
 

@@ -28,7 +28,7 @@ QHash<QString, QUrl>& pageViews()
         {QStringLiteral("HomePage"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Home/HomePage.qml"))},
         {QStringLiteral("TermsPage"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Welcome/TermsPage.qml"))},
         {QStringLiteral("SettingPage"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Setting/SettingPage.qml"))},
-        {QStringLiteral("RoomSettingPage"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/RoomSetting/RoomSettingPage.qml"))},
+        {QStringLiteral("RoomSettingPage"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/RoomAdmin/RoomSettingPage.qml"))},
         {QStringLiteral("UserProfile"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Profile/UserProfile.qml"))},
         {QStringLiteral("ChatScreenDesktop"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Room/RoomWindow.qml"))},
         {QStringLiteral("BilliardsScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Billiards/BilliardsScreen.qml"))},
@@ -103,6 +103,9 @@ std::optional<MyApp::RoutePage> MyApp::pageForRoute(const QString& route)
                           {QStringLiteral("windowId"), QString()}}};
     if (route == QLatin1String("/room"))
         return RoutePage{pageView(QStringLiteral("ChatScreenDesktop")), {}};
+    // A member's profile as a page of its own (a chat message's menu opens it).
+    if (route == QLatin1String("/user_profile"))
+        return RoutePage{pageView(QStringLiteral("UserProfile")), {{QStringLiteral("form"), QStringLiteral("page")}}};
     if (route == QLatin1String("/billiards"))
         return RoutePage{pageView(QStringLiteral("BilliardsScreen")), {}};
     return std::nullopt;

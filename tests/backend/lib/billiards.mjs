@@ -24,8 +24,7 @@ const TABLE = {
   width: 20, height: 10, minX: -8.85, maxX: 8.85, minY: -3.95, maxY: 3.95,
   ballRadius: BALL_RADIUS, pocketRadius: POCKET_RADIUS, pockets: POCKETS,
 };
-const SHOT_CLOCK_MS = 45000;
-const RECONNECT_MS = 60000;
+const DEFAULT_CONFIG = () => ({ snapshotIntervalMs: 25, shotClockMs: 45000, reconnectMs: 20000 });
 
 function rack() {
   const rows = [[1], [9, 2], [3, 8, 10], [11, 4, 12, 5], [6, 13, 7, 14, 15]];
@@ -120,7 +119,7 @@ export function simulateShot(balls, angle, power) {
 
 export function install(ctx) {
   const { HttpError } = ctx;
-  const state = (ctx.state.billiards = { games: new Map(), config: { snapshotIntervalMs: 25 }, timers: new Set() });
+  const state = (ctx.state.billiards = { games: new Map(), config: DEFAULT_CONFIG(), timers: new Set() });
   const clearTimers = () => {
     for (const t of state.timers) clearTimeout(t);
     state.timers.clear();
@@ -128,7 +127,7 @@ export function install(ctx) {
   ctx.onReset(() => {
     clearTimers();
     state.games.clear();
-    state.config = { snapshotIntervalMs: 25 };
+    state.config = DEFAULT_CONFIG();
   });
   ctx.onStop(clearTimers);
   const later = (ms, fn) => {
@@ -139,11 +138,13 @@ export function install(ctx) {
     state.timers.add(t);
   };
 
+  const limits = { snapshotIntervalMs: [0, 1000], shotClockMs: [200, 600000], reconnectMs: [200, 600000] };
   ctx.route("POST", "/__test/billiards/config", (req) => {
-    const ms = req.body?.snapshotIntervalMs;
-    if (ms !== undefined) {
-      if (typeof ms !== "number" || ms < 0 || ms > 1000) throw new HttpError(400, "snapshotIntervalMs is 0 to 1000");
-      state.config.snapshotIntervalMs = ms;
+    for (const [key, [low, high]] of Object.entries(limits)) {
+      const ms = req.body?.[key];
+      if (ms === undefined) continue;
+      if (typeof ms !== "number" || ms < low || ms > high) throw new HttpError(400, `${key} is ${low} to ${high}`);
+      state.config[key] = ms;
     }
     return { config: state.config };
   });
@@ -178,6 +179,41 @@ export function install(ctx) {
   const emitAll = (kind, event, payload) => started(kind).forEach((e) => e.socket.emit(event, payload));
   const fail = (socket, code, message) => socket.emit("billiards:error", { code, message });
 
+  // A fresh shot clock for the player on turn. When it runs out with the same turn still waiting
+  // (no shot started, no newer clock), the turn passes with ball in hand to the opponent.
+  function armShotClock(kind, g) {
+    const endsAt = Date.now() + state.config.shotClockMs;
+    g.shotClockEndsAt = endsAt;
+    later(state.config.shotClockMs, () => {
+      if (state.games.get(kind) !== g || g.status !== "active" || g.shotClockEndsAt !== endsAt) return;
+      if (g.phase === "simulating") return;
+      const opponent = g.players.find((p) => p.userId !== g.turnPlayerId);
+      if (!opponent) return;
+      if (g.phase === "break") g.breakShot = false;
+      g.turnPlayerId = opponent.userId;
+      g.lastFoul = "shot-clock-expired";
+      g.ballInHand = true;
+      g.cueBallPlaced = false;
+      g.nominatedPocket = null;
+      g.phase = "ballInHand";
+      armShotClock(kind, g);
+      broadcast(kind, g);
+    });
+  }
+
+  // A disconnected player who is not back by the deadline forfeits an active game.
+  function armReconnectDeadline(kind, g, player) {
+    const deadline = Date.now() + state.config.reconnectMs;
+    player.isConnected = false;
+    player.reconnectDeadline = deadline;
+    later(state.config.reconnectMs, () => {
+      if (state.games.get(kind) !== g || g.status !== "active") return;
+      if (player.isConnected || player.reconnectDeadline !== deadline) return;
+      const other = g.players.find((p) => p.userId !== player.userId);
+      if (other) finish(kind, g, other.userId, "disconnect-timeout");
+    });
+  }
+
   function finish(kind, g, winnerId, reason) {
     g.status = "finished";
     g.phase = "finished";
@@ -200,11 +236,11 @@ export function install(ctx) {
     const objectPotted = potted.filter((n) => n !== 0);
     const eightPot = facts.potted.find((p) => p.number === 8);
     let foul = null;
-    if (facts.firstHit === null) foul = "no-ball-hit";
+    if (facts.firstHit === null) foul = "no-ball-contact";
     else if (breakShot) foul = objectPotted.length === 0 && facts.railTouched.size < 4 ? "illegal-break" : null;
-    else if (!group) foul = facts.firstHit === 8 ? "eight-first-on-open-table" : null;
-    else if (remaining === 0) foul = facts.firstHit !== 8 ? "must-hit-eight" : null;
-    else if (groupOf(facts.firstHit) !== group) foul = "wrong-group-first";
+    else if (!group) foul = facts.firstHit === 8 ? "wrong-first-contact" : null;
+    else if (remaining === 0) foul = facts.firstHit !== 8 ? "wrong-first-contact" : null;
+    else if (groupOf(facts.firstHit) !== group) foul = "wrong-first-contact";
     if (!foul && !facts.railAfterContact && objectPotted.length === 0 && !cuePotted) foul = "no-rail-after-contact";
     if (cuePotted) foul = "cue-ball-pocketed";
     return { foul, eightPot, remaining, objectPotted, cuePotted, group, shooter, opponent };
@@ -214,6 +250,8 @@ export function install(ctx) {
     const { frames, facts } = simulateShot(g.balls, angle, power);
     g.phase = "simulating";
     g.activeShotId = shotId;
+    // The clock stands while the balls roll; the next turn gets a fresh one.
+    g.shotClockEndsAt = null;
     g.ballInHand = false;
     g.cueBallPlaced = true;
     emitAll(kind, "billiards:shot-start", { gameId: g.id, shotId, angleRadians: angle, power });
@@ -244,7 +282,7 @@ export function install(ctx) {
       g.phase = "break";
       g.lastFoul = null;
       g.nominatedPocket = null;
-      g.shotClockEndsAt = Date.now() + SHOT_CLOCK_MS;
+      armShotClock(kind, g);
       broadcast(kind, g);
       return;
     }
@@ -272,7 +310,7 @@ export function install(ctx) {
     g.cueBallPlaced = !r.foul;
     g.nominatedPocket = null;
     g.phase = r.foul ? "ballInHand" : "aiming";
-    g.shotClockEndsAt = Date.now() + SHOT_CLOCK_MS;
+    armShotClock(kind, g);
     broadcast(kind, g);
   }
 
@@ -317,7 +355,7 @@ export function install(ctx) {
         g.phase = "break";
         g.balls = rack();
         g.turnPlayerId = g.hostId;
-        g.shotClockEndsAt = Date.now() + SHOT_CLOCK_MS;
+        armShotClock(kind, g);
       }
       broadcast(kind, g);
     },
@@ -372,6 +410,17 @@ export function install(ctx) {
     },
   };
 
+  // A disconnected player heard from again (any billiards event of a new socket) is back in time.
+  function markBack(entry) {
+    const kind = kindOf(entry);
+    const g = state.games.get(kind);
+    const player = g?.players.find((p) => p.userId === entry.user._id);
+    if (!player || player.isConnected || g.status !== "active") return;
+    player.isConnected = true;
+    player.reconnectDeadline = null;
+    broadcast(kind, g);
+  }
+
   function seat(entry) {
     const u = entry.user ?? {};
     return {
@@ -385,6 +434,7 @@ export function install(ctx) {
       socket.on(event, (payload) => {
         const entry = entryOf(socket);
         if (!entry || entry.status !== "started" || !entry.user) return;
+        markBack(entry);
         handler(socket, entry, kindOf(entry), payload);
       });
     }
@@ -395,8 +445,7 @@ export function install(ctx) {
       const g = state.games.get(kind);
       const player = g?.players.find((p) => p.userId === entry.user._id);
       if (!g || !player || g.status !== "active") return;
-      player.isConnected = false;
-      player.reconnectDeadline = Date.now() + RECONNECT_MS;
+      armReconnectDeadline(kind, g, player);
       broadcast(kind, g);
     });
   });

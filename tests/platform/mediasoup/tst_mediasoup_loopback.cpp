@@ -509,10 +509,24 @@ void TestMediasoupLoopback::severalDataChannelsShareOneAssociation()
              (QSet<QString>{QStringLiteral("chat"), QStringLiteral("files"), QStringLiteral("status")}));
     for (const auto& producer : std::as_const(producers))
         QVERIFY(producer->send(QStringLiteral("on ") + producer->label()));
-    for (auto it = received.cbegin(); it != received.cend(); ++it) {
-        QTRY_COMPARE_WITH_TIMEOUT(it.value()->size(), 1, 10000);
-        QCOMPARE(it.value()->first().at(0).toByteArray(), QByteArray("on ") + it.key().toUtf8());
+    // The "status" channel never retransmits, so a datagram lost on a busy machine loses its
+    // message for good: that channel is sent to again until one copy arrives.
+    const auto unreliable = std::find_if(producers.cbegin(), producers.cend(),
+                                         [](const auto& p) { return p->label() == QStringLiteral("status"); });
+    QVERIFY(unreliable != producers.cend());
+    for (int attempt = 0; attempt < 40 && received.value(QStringLiteral("status"))->isEmpty(); ++attempt) {
+        QTest::qWait(250);
+        if (received.value(QStringLiteral("status"))->isEmpty())
+            QVERIFY((*unreliable)->send(QStringLiteral("on status")));
     }
+    for (auto it = received.cbegin(); it != received.cend(); ++it) {
+        QTRY_VERIFY_WITH_TIMEOUT(!it.value()->isEmpty(), 10000);
+        for (const QList<QVariant>& message : std::as_const(*it.value()))
+            QCOMPARE(message.at(0).toByteArray(), QByteArray("on ") + it.key().toUtf8());
+    }
+    // The reliable channels carried their one message once.
+    QCOMPARE(received.value(QStringLiteral("chat"))->size(), 1);
+    QCOMPARE(received.value(QStringLiteral("files"))->size(), 1);
 }
 
 void TestMediasoupLoopback::vp8ThroughTheSfu()

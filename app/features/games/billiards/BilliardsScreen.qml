@@ -5,9 +5,11 @@ import QtQuick.Layouts
 import Morvex.Widgets
 import Morvex.Navigation
 import Morvex.Billiards
+import Morvex.Games
 
-// The billiards screen: the opening with its mode cards, the level picker, and the play view of a
-// game against the computer with its heads-up display and finish card.
+// The billiards screen: the opening with its mode cards, the level picker, the online page (no
+// match, lobby, or the online table with both players' display) and the play view of a game
+// against the computer with its heads-up display and finish card.
 Rectangle {
     id: root
     objectName: "billiardsScreen"
@@ -26,6 +28,8 @@ Rectangle {
 
     readonly property alias model: screen
     readonly property alias table: table
+    readonly property alias online: online
+    readonly property alias onlineTable: onlineTable
 
     LayoutMirroring.enabled: rightToLeft
     LayoutMirroring.childrenInherit: true
@@ -33,11 +37,53 @@ Rectangle {
     BilliardsScreenModel {
         id: screen
         table: table
-        Component.onCompleted: setInitialDifficulty(root.difficulty)
+        Component.onCompleted: {
+            removeFloatingIcon()
+            setInitialDifficulty(root.difficulty)
+            if (root.openOnline)
+                showOnline()
+            else if (root.savedGame !== undefined && root.savedGame !== null)
+                resumeSaved(root.savedGame)
+        }
     }
 
+    BilliardsOnlineModel {
+        id: online
+        isMeeting: root.isMeeting
+        table: onlineTable
+    }
+
+    // Joins as a viewer and asks for the match once the first frame is out, whatever the page.
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: online.opened()
+    }
+    Component.onDestruction: online.disposed()
+
     function close() {
+        if (online.closeNeedsConfirmation(screen.page === "online")) {
+            leaveQuestion.open()
+            return
+        }
+        leaveScreen()
+    }
+    function leaveScreen() {
+        online.leave(screen.page === "online")
+        screen.removeFloatingIcon()
         table.running = false
+        onlineTable.running = false
+        Nav.pop()
+    }
+    // The page gives way to the floating button; the user stays a viewer of the match.
+    function minimize() {
+        if (!screen.minimize(root, root.isMeeting)) {
+            Nav.showToast("تعذر تصغير اللعبة الآن", 4000)
+            return
+        }
+        online.minimizing()
+        table.running = false
+        onlineTable.running = false
         Nav.pop()
     }
 
@@ -80,6 +126,195 @@ Rectangle {
         }
     }
 
+    component ShotClockRing: BilliardsClockRing {
+        id: ring
+        // Time left in milliseconds; the ring runs down over it and restarts only on a jump of more
+        // than half a second, so the regular refreshes leave it running smoothly.
+        property real remaining
+        property real lastRemaining: -1
+        width: 30; height: 30
+        color: "#ef4444"
+        function follow() {
+            if (Math.abs(remaining - lastRemaining) > 500) {
+                sweep.stop()
+                progress = 0
+                sweep.duration = Math.max(1, remaining)
+                sweep.start()
+            }
+            lastRemaining = remaining
+        }
+        onRemainingChanged: follow()
+        Component.onCompleted: follow()
+        NumberAnimation { id: sweep; target: ring; property: "progress"; from: 0; to: 1 }
+    }
+
+    component Avatar: Rectangle {
+        id: avatar
+        property string source
+        property string placeholder: "👤"
+        width: 30; height: 30; radius: width / 2
+        color: "#33ffffff"
+        clip: true
+        Image {
+            id: picture
+            anchors.fill: parent
+            source: avatar.source
+            visible: status === Image.Ready
+            fillMode: Image.PreserveAspectCrop
+        }
+        // Also while the picture loads or when it cannot be had.
+        Text {
+            anchors.centerIn: parent
+            visible: picture.status !== Image.Ready
+            text: avatar.placeholder
+            font.pixelSize: avatar.width * 0.5
+            color: "white"
+        }
+    }
+
+    component MiniPlayer: Rectangle {
+        id: mini
+        property var seat: ({})
+        implicitWidth: miniRow.implicitWidth + 12
+        implicitHeight: miniRow.implicitHeight + 8
+        radius: 8
+        color: mini.seat.turn ? "#3322c55e" : "transparent"
+        border.color: mini.seat.turn ? "#22c55e" : "transparent"
+        Row {
+            id: miniRow
+            x: 6; y: 4
+            spacing: 6
+            Item {
+                width: 30; height: 30
+                anchors.verticalCenter: parent.verticalCenter
+                Avatar { anchors.centerIn: parent; width: 24; height: 24; source: mini.seat.avatar ?? "" }
+                ShotClockRing {
+                    objectName: "shotClockRing"
+                    anchors.centerIn: parent
+                    visible: (mini.seat.clockMs ?? 0) > 0
+                    remaining: mini.seat.clockMs ?? 0
+                }
+            }
+            Column {
+                spacing: 2
+                Text {
+                    objectName: "seatName"
+                    width: Math.min(implicitWidth, 110)
+                    text: mini.seat.name ?? "—"
+                    elide: Text.ElideRight
+                    textFormat: Text.PlainText
+                    color: "white"; font.pixelSize: 13; font.bold: true
+                }
+                Text {
+                    objectName: "seatStatus"
+                    text: mini.seat.status ?? ""
+                    color: mini.seat.away ? "#ff9f43" : "#cfd8d3"
+                    font.pixelSize: 11
+                }
+                BallCounter {
+                    group: mini.seat.group ?? ""
+                    value: mini.seat.counterValue ?? "—"
+                    accessibleText: mini.seat.counterAccessible ?? ""
+                }
+                Text {
+                    visible: mini.seat.present ?? false
+                    text: "🏆 " + (mini.seat.points ?? 0)
+                    color: "#f2c230"; font.pixelSize: 11
+                }
+            }
+        }
+    }
+
+    component LobbySeat: Column {
+        id: lobbySeat
+        property var seat: ({})
+        property int number: 1
+        spacing: 6
+        Avatar {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 72; height: 72
+            source: lobbySeat.seat.avatar ?? ""
+            placeholder: lobbySeat.seat.present ? "👤" : "➕"
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: lobbySeat.seat.present ? lobbySeat.seat.name : "المقعد " + lobbySeat.number
+            textFormat: Text.PlainText
+            color: "white"; font.pixelSize: 15; font.bold: true
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: lobbySeat.seat.present ?? false
+            text: "🏆 " + (lobbySeat.seat.points ?? 0)
+            color: "#f2c230"; font.pixelSize: 12
+        }
+    }
+
+    // The finish card over a dark veil.
+    component FinishCard: Rectangle {
+        id: card
+        property bool won
+        property string title
+        property string reason
+        property bool canReplay
+        signal replay()
+        signal closed()
+        anchors.fill: parent
+        color: "#b0000000"
+        // The veil takes the pointer so the table underneath stays still.
+        TapHandler {}
+        Rectangle {
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 40, 390)
+            height: finishColumn.implicitHeight + 40
+            radius: 18
+            color: "#202020"
+            border.color: "#44ffffff"
+            Column {
+                id: finishColumn
+                anchors.centerIn: parent
+                width: parent.width - 40
+                spacing: 12
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: card.won ? "🏆" : "🏁"
+                    color: "#f2c230"; font.pixelSize: 46
+                }
+                Text {
+                    objectName: "finishTitle"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: card.title
+                    textFormat: Text.PlainText
+                    color: "white"; font.pixelSize: 22; font.bold: true
+                }
+                Text {
+                    objectName: "finishReason"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: card.reason
+                    color: "#cccccc"; font.pixelSize: 14
+                }
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 12
+                    Button {
+                        objectName: "replayButton"
+                        visible: card.canReplay
+                        text: "إعادة اللعب"
+                        onClicked: card.replay()
+                    }
+                    Button {
+                        objectName: "finishClose"
+                        text: "إغلاق"
+                        onClicked: card.closed()
+                    }
+                }
+            }
+        }
+    }
+
     // ---- Opening page ----
     Item {
         id: welcome
@@ -119,6 +354,44 @@ Rectangle {
             RowLayout {
                 Layout.alignment: Qt.AlignHCenter
                 spacing: 16
+                Rectangle {
+                    objectName: "onlineCard"
+                    Layout.preferredWidth: 280; Layout.preferredHeight: 120
+                    radius: 14
+                    color: onlineHover.hovered ? "#25543a" : "#1b3d2a"
+                    border.color: "#3f8f5f"
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "اختر مشارك"
+                    Column {
+                        anchors.fill: parent; anchors.margins: 16; spacing: 8
+                        Row {
+                            width: parent.width
+                            spacing: 8
+                            Text { text: "👥  اختر مشارك"; color: "white"; font.pixelSize: 17; font.bold: true }
+                            Rectangle {
+                                objectName: "availableBadge"
+                                visible: online.matchAvailable
+                                width: badgeText.implicitWidth + 12; height: badgeText.implicitHeight + 4
+                                radius: height / 2
+                                color: "#22c55e"
+                                Text { id: badgeText; anchors.centerIn: parent; text: "متاحة الآن"; color: "white"; font.pixelSize: 11; font.bold: true }
+                            }
+                        }
+                        Text {
+                            objectName: "onlineSubtitle"
+                            width: parent.width
+                            text: online.welcomeSubtitle
+                            color: "#cfd8d3"; font.pixelSize: 13; wrapMode: Text.WordWrap; horizontalAlignment: Text.AlignLeft
+                        }
+                    }
+                    HoverHandler { id: onlineHover }
+                    TapHandler {
+                        onTapped: {
+                            screen.showOnline()
+                            online.requestState()
+                        }
+                    }
+                }
                 Rectangle {
                     id: computerCard
                     objectName: "computerCard"
@@ -210,13 +483,15 @@ Rectangle {
         BilliardsTableItem {
             id: table
             objectName: "billiardsTable"
-            anchors.fill: parent
+            // Below the controls and the display, so they cover no pocket.
+            anchors { top: localBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom; topMargin: 4 }
             // The table is laid out in its own units; mirroring it would swap the player's sides.
             LayoutMirroring.enabled: false
             running: screen.page === "computer"
         }
 
         RowLayout {
+            id: localBar
             anchors { top: parent.top; left: parent.left; right: parent.right; margins: 10 }
             spacing: 8
             RoundControl {
@@ -231,6 +506,12 @@ Rectangle {
                 glyph: screen.muted ? "🔇" : "🔊"
                 name: screen.muted ? "تشغيل الصوت" : "كتم الصوت"
                 onTapped: screen.muted = !screen.muted
+            }
+            RoundControl {
+                objectName: "minimizeControl"
+                Layout.alignment: Qt.AlignTop
+                glyph: "▁"; name: "تصغير"
+                onTapped: root.minimize()
             }
             Item { Layout.fillWidth: true }
 
@@ -289,60 +570,248 @@ Rectangle {
             }
         }
 
-        // The finish card over a dark veil.
-        Rectangle {
-            id: finish
+        LudoChatOverlay {
+            isMeeting: root.isMeeting
+            compact: true
+            anchors { left: parent.left; bottom: parent.bottom; margins: 10 }
+            width: Math.min(implicitWidth, parent.width - 20)
+        }
+
+        FinishCard {
             objectName: "finishOverlay"
-            anchors.fill: parent
             visible: table.winner !== ""
-            color: "#b0000000"
-            // The veil takes the pointer so the table underneath stays still.
-            TapHandler {}
-            Rectangle {
-                anchors.centerIn: parent
-                width: Math.min(parent.width - 40, 390)
-                height: finishColumn.implicitHeight + 40
-                radius: 18
-                color: "#202020"
-                border.color: "#44ffffff"
-                Column {
-                    id: finishColumn
-                    anchors.centerIn: parent
-                    width: parent.width - 40
-                    spacing: 12
-                    Text {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        text: table.winner === "human" ? "🏆" : "🏁"
-                        color: "#f2c230"; font.pixelSize: 46
-                    }
-                    Text {
-                        objectName: "finishTitle"
-                        width: parent.width
-                        horizontalAlignment: Text.AlignHCenter
-                        text: screen.finishTitle(table.winner)
-                        color: "white"; font.pixelSize: 22; font.bold: true
-                    }
-                    Text {
-                        objectName: "finishReason"
-                        width: parent.width
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.WordWrap
-                        text: screen.finishReason(table.lastFoul)
-                        color: "#cccccc"; font.pixelSize: 14
-                    }
-                    Row {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        spacing: 12
-                        Button {
-                            objectName: "replayButton"
-                            text: "إعادة اللعب"
-                            onClicked: screen.replay()
+            won: table.winner === "human"
+            title: screen.finishTitle(table.winner)
+            reason: screen.finishReason(table.lastFoul)
+            canReplay: true
+            onReplay: screen.replay()
+            onClosed: root.close()
+        }
+    }
+
+    // ---- Online page ----
+    Item {
+        id: onlinePage
+        objectName: "onlinePage"
+        anchors.fill: parent
+        visible: screen.page === "online"
+
+        Column {
+            objectName: "syncingView"
+            anchors.centerIn: parent
+            visible: online.view === "syncing"
+            spacing: 12
+            BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: parent.visible }
+            Text { text: "جاري مزامنة مباراة الغرفة..."; color: "white"; font.pixelSize: 15 }
+        }
+
+        // The no-match and lobby views share one card.
+        Rectangle {
+            id: lobbyShell
+            objectName: "lobbyShell"
+            anchors.centerIn: parent
+            visible: online.view === "noMatch" || online.view === "lobby"
+            width: Math.min(parent.width - 40, 680)
+            height: shellColumn.implicitHeight + 48
+            radius: 18
+            color: "#cc10241a"
+            border.color: "#3f8f5f"
+
+            RoundControl {
+                objectName: "lobbyBack"
+                anchors { top: parent.top; left: parent.left; margins: 10 }
+                glyph: root.rightToLeft ? "→" : "←"
+                name: "رجوع"
+                onTapped: screen.showWelcome()
+            }
+
+            Column {
+                id: shellColumn
+                anchors { left: parent.left; right: parent.right; top: parent.top; margins: 24 }
+                spacing: 14
+                Text {
+                    objectName: "lobbyTitle"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: online.view === "lobby" ? "طاولة بلياردو الغرفة" : "مباراة أونلاين داخل الغرفة"
+                    color: "white"; font.pixelSize: 21; font.bold: true
+                }
+                Text {
+                    objectName: "lobbyText"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: online.view === "lobby" ? online.lobbyText : "أنشئ مباراة ليظهر مقعد متاح للاعب آخر داخل الغرفة."
+                    color: "#cfd8d3"; font.pixelSize: 14
+                }
+
+                // No match yet.
+                Image {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: online.view === "noMatch"
+                    width: 120; height: 120
+                    source: Assets.url("assets/images/Billiards/Billiards_icon.png")
+                    fillMode: Image.PreserveAspectFit
+                }
+                Button {
+                    objectName: "createButton"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: online.view === "noMatch"
+                    enabled: !online.actionInProgress
+                    text: "إنشاء مباراة"
+                    onClicked: online.create()
+                }
+
+                // The lobby: two seats.
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: online.view === "lobby"
+                    spacing: 36
+                    LobbySeat { objectName: "lobbySeat1"; seat: online.seats[0]; number: 1 }
+                    Text { anchors.verticalCenter: parent.verticalCenter; text: "VS"; color: "#f2c230"; font.pixelSize: 22; font.bold: true }
+                    LobbySeat { objectName: "lobbySeat2"; seat: online.seats[1]; number: 2 }
+                }
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: online.view === "lobby" && online.isParticipant
+                    spacing: 8
+                    BusyIndicator { width: 22; height: 22; running: parent.visible }
+                    Text { anchors.verticalCenter: parent.verticalCenter; text: "بانتظار اللاعب الثاني..."; color: "#cfd8d3"; font.pixelSize: 13 }
+                }
+                Button {
+                    objectName: "joinButton"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: online.view === "lobby" && !online.isParticipant
+                    enabled: !online.actionInProgress
+                    text: "الانضمام إلى المقعد الثاني"
+                    onClicked: online.join()
+                }
+            }
+        }
+
+        // The online table with both players' display.
+        Item {
+            id: onlinePlay
+            objectName: "onlinePlayView"
+            anchors.fill: parent
+            visible: online.view === "play"
+
+            BilliardsTableItem {
+                id: onlineTable
+                objectName: "onlineTable"
+                anchors { top: onlineBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom; topMargin: 4 }
+                LayoutMirroring.enabled: false
+                muted: screen.muted
+                running: onlinePlay.visible
+            }
+
+            RowLayout {
+                id: onlineBar
+                anchors { top: parent.top; left: parent.left; right: parent.right; margins: 10 }
+                spacing: 8
+                RoundControl {
+                    objectName: "onlineClose"
+                    Layout.alignment: Qt.AlignTop
+                    glyph: "✕"; name: "إغلاق"
+                    onTapped: root.close()
+                }
+                RoundControl {
+                    objectName: "onlineMute"
+                    Layout.alignment: Qt.AlignTop
+                    glyph: screen.muted ? "🔇" : "🔊"
+                    name: screen.muted ? "تشغيل الصوت" : "كتم الصوت"
+                    onTapped: screen.muted = !screen.muted
+                }
+                RoundControl {
+                    objectName: "onlineMinimize"
+                    Layout.alignment: Qt.AlignTop
+                    glyph: "▁"; name: "تصغير"
+                    onTapped: root.minimize()
+                }
+                Item { Layout.fillWidth: true }
+
+                Rectangle {
+                    objectName: "onlineHud"
+                    Layout.alignment: Qt.AlignTop
+                    implicitWidth: onlineHudColumn.implicitWidth + 16
+                    implicitHeight: onlineHudColumn.implicitHeight + 10
+                    radius: 12
+                    color: "#b3000000"
+                    border.color: "#33ffffff"
+                    Column {
+                        id: onlineHudColumn
+                        x: 8; y: 5
+                        spacing: 4
+                        Row {
+                            spacing: 8
+                            MiniPlayer { objectName: "miniPlayer1"; seat: online.seats[0] }
+                            Text { anchors.verticalCenter: parent.verticalCenter; text: "VS"; color: "#f2c230"; font.pixelSize: 14; font.bold: true }
+                            MiniPlayer { objectName: "miniPlayer2"; seat: online.seats[1] }
+                            Text {
+                                objectName: "viewersCount"
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "👁 " + online.viewersCount
+                                color: "#dddddd"; font.pixelSize: 13
+                            }
                         }
-                        Button {
-                            objectName: "finishClose"
-                            text: "إغلاق"
-                            onClicked: root.close()
+                        Text {
+                            objectName: "onlineFoul"
+                            visible: text !== ""
+                            text: online.foulLine
+                            textFormat: Text.PlainText
+                            color: "#ffc145"; font.pixelSize: 12
                         }
+                    }
+                }
+            }
+
+            LudoChatOverlay {
+                objectName: "onlineChatOverlay"
+                isMeeting: root.isMeeting
+                compact: true
+                anchors { left: parent.left; bottom: parent.bottom; margins: 10 }
+                width: Math.min(implicitWidth, parent.width - 20)
+            }
+
+            FinishCard {
+                objectName: "onlineFinish"
+                visible: online.finished
+                won: online.won
+                title: online.finishTitle
+                reason: online.finishReason
+                canReplay: false
+                onClosed: root.close()
+            }
+        }
+    }
+
+    // Asked before a player walks out of a running match.
+    Popup {
+        id: leaveQuestion
+        objectName: "leaveQuestion"
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        width: Math.min(root.width - 40, 420)
+        background: Rectangle { radius: 14; color: "#202020"; border.color: "#44ffffff" }
+        contentItem: Column {
+            spacing: 14
+            Text { width: parent.width; text: "مغادرة مباراة البلياردو"; color: "white"; font.pixelSize: 18; font.bold: true; horizontalAlignment: Text.AlignLeft }
+            Text {
+                width: parent.width
+                text: "سيتم اعتبارك منسحبًا وقد يفوز اللاعب الآخر. يمكنك التصغير بدلًا من المغادرة."
+                wrapMode: Text.WordWrap; color: "#dddddd"; font.pixelSize: 14; horizontalAlignment: Text.AlignLeft
+            }
+            Row {
+                anchors.right: parent.right
+                spacing: 10
+                Button { objectName: "keepPlaying"; text: "متابعة اللعب"; onClicked: leaveQuestion.close() }
+                Button {
+                    objectName: "confirmLeave"
+                    text: "مغادرة"
+                    onClicked: {
+                        leaveQuestion.close()
+                        root.leaveScreen()
                     }
                 }
             }

@@ -3,6 +3,9 @@
 #include "features/games/billiards/billiards_game_model.h"
 #include "features/games/billiards/billiards_table_item.h"
 
+#include "core/navigation/navigation_service.h"
+#include "features/games/billiards/billiards_overlay_manager.h"
+
 #include <QtCore/QHash>
 
 BilliardsScreenModel::BilliardsScreenModel(QObject* parent) : QObject(parent) {}
@@ -53,6 +56,46 @@ void BilliardsScreenModel::chooseLevel(int level)
 }
 
 void BilliardsScreenModel::replay() { startComputerGame(); }
+
+bool BilliardsScreenModel::minimize(QQuickItem* context, bool isMeeting)
+{
+    const bool online = m_page == QLatin1String("online");
+    QVariant saved;
+    if (m_page == QLatin1String("computer") && m_table) {
+        if (const auto snapshot = m_table->snapshot())
+            saved = QVariant::fromValue(*snapshot);
+    }
+    static const QString levels[] = {QStringLiteral("easy"), QStringLiteral("medium"), QStringLiteral("hard")};
+    const QVariantMap arguments{{QStringLiteral("isMeeting"), isMeeting},
+                                {QStringLiteral("openOnline"), online},
+                                {QStringLiteral("savedGame"), saved},
+                                {QStringLiteral("difficulty"), levels[m_difficulty]}};
+    return BilliardsOverlayManager::show(
+        context, [arguments] { NavigationService::instance().push(QStringLiteral("/billiards"), arguments); }, true);
+}
+
+void BilliardsScreenModel::resumeSaved(const QVariant& savedGame)
+{
+    if (!savedGame.canConvert<BilliardsLocalSnapshot>() || !m_table)
+        return;
+    m_table->setDifficulty(m_difficulty);
+    m_table->resume(savedGame.value<BilliardsLocalSnapshot>());
+    setPage(QStringLiteral("computer"));
+}
+
+void BilliardsScreenModel::removeFloatingIcon() { BilliardsOverlayManager::remove(); }
+
+void BilliardsScreenModel::showOnline() { setPage(QStringLiteral("online")); }
+
+void BilliardsScreenModel::showWelcome() { setPage(QStringLiteral("welcome")); }
+
+void BilliardsScreenModel::setPage(const QString& page)
+{
+    if (page == m_page)
+        return;
+    m_page = page;
+    emit pageChanged();
+}
 
 void BilliardsScreenModel::startComputerGame()
 {

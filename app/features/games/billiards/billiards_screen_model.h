@@ -6,6 +6,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
+#include <QtCore/QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include "features/games/billiards/billiards_table_item.h"
@@ -13,7 +14,7 @@
 class BilliardsScreenModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    // "welcome" or "computer".
+    // "welcome", "online" or "computer".
     Q_PROPERTY(QString page READ page NOTIFY pageChanged)
     // 0 easy, 1 medium, 2 hard.
     Q_PROPERTY(int difficulty READ difficulty NOTIFY difficultyChanged)
@@ -34,6 +35,18 @@ public:
     Q_INVOKABLE void setInitialDifficulty(const QString& level);
     // A level picked: a fresh rack at that level on the computer page.
     Q_INVOKABLE void chooseLevel(int level);
+    // The online page (the online card, or a screen opened straight on it).
+    Q_INVOKABLE void showOnline();
+    // Back to the opening page from the online page; nothing is sent.
+    Q_INVOKABLE void showWelcome();
+    // Replaces the page by the floating button whose tap opens the game again where it stood
+    // (the online page, or the computer game from its snapshot). False when no button could be
+    // shown; the screen then stays.
+    Q_INVOKABLE bool minimize(QQuickItem* context, bool isMeeting);
+    // A minimised computer game handed back by the reopened route: continue it.
+    Q_INVOKABLE void resumeSaved(const QVariant& savedGame);
+    // The screen opens or closes: the floating button goes.
+    Q_INVOKABLE static void removeFloatingIcon();
     // The same level again, a fresh rack.
     Q_INVOKABLE void replay();
 
@@ -57,6 +70,7 @@ signals:
 
 private:
     void startComputerGame();
+    void setPage(const QString& page);
 
     QString m_page = QStringLiteral("welcome");
     int m_difficulty = 1;

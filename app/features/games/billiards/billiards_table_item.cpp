@@ -83,12 +83,26 @@ void BilliardsTableItem::setMuted(bool muted)
 
 void BilliardsTableItem::newComputerGame()
 {
-    start({}, std::nullopt);
+    startComputer({}, std::nullopt);
 }
 
 void BilliardsTableItem::resume(const BilliardsLocalSnapshot& snapshot)
 {
-    start(snapshot.snapshotBalls, snapshot);
+    startComputer(snapshot.snapshotBalls, snapshot);
+}
+
+void BilliardsTableItem::startComputer(QList<BilliardsBallModel> balls, std::optional<BilliardsLocalSnapshot> resume)
+{
+    BilliardsGameOptions options;
+    options.difficulty = BilliardsAiDifficulty(m_difficulty);
+    options.resumeSnapshot = std::move(resume);
+    start(std::move(balls), BilliardsPlayMode::computer, std::move(options));
+}
+
+void BilliardsTableItem::startOnline(const BilliardsGameModel& game, BilliardsGameOptions options)
+{
+    options.tableConfig = game.tableConfig;
+    start(game.balls, BilliardsPlayMode::online, std::move(options));
 }
 
 std::optional<BilliardsLocalSnapshot> BilliardsTableItem::snapshot() const
@@ -98,7 +112,7 @@ std::optional<BilliardsLocalSnapshot> BilliardsTableItem::snapshot() const
     return m_game->captureLocalSnapshot();
 }
 
-void BilliardsTableItem::start(QList<BilliardsBallModel> balls, std::optional<BilliardsLocalSnapshot> resume)
+void BilliardsTableItem::start(QList<BilliardsBallModel> balls, BilliardsPlayMode mode, BilliardsGameOptions options)
 {
     if (m_game)
         m_game->remove();
@@ -125,14 +139,13 @@ void BilliardsTableItem::start(QList<BilliardsBallModel> balls, std::optional<Bi
             }
         });
     };
-    BilliardsGameOptions options;
-    options.difficulty = BilliardsAiDifficulty(m_difficulty);
-    options.resumeSnapshot = std::move(resume);
-    m_game = std::make_unique<BilliardsGame>(std::move(balls), BilliardsPlayMode::computer, sounds, services, options);
+    m_game = std::make_unique<BilliardsGame>(std::move(balls), mode, sounds, services, std::move(options));
     m_game->setLocalStateListener([this](const BilliardsLocalState&) { emit localStateChanged(); });
     m_game->load();
     m_pressAt.reset();
     m_dragging = false;
+    // Another table size needs other pictures.
+    m_cacheZoom = 0;
     emit localStateChanged();
     update();
 }
@@ -217,6 +230,7 @@ void BilliardsTableItem::refreshCaches(double zoom)
     if (zoom == m_cacheZoom && m_tableCache.size() == pixels)
         return;
     m_cacheZoom = zoom;
+    ++m_cacheRebuilds;
     m_tableCache = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     m_tableCache.setDevicePixelRatio(dpr);
     m_tableCache.fill(Qt::transparent);

@@ -59,6 +59,9 @@ public:
     // The same game continued in a new engine, as after a minimised screen comes back.
     void resume(const BilliardsLocalSnapshot& snapshot);
     std::optional<BilliardsLocalSnapshot> snapshot() const;
+    // An online game's table: the server's balls and table, the user's moves going through the
+    // given rules and callbacks. Replaces any engine before.
+    void startOnline(const BilliardsGameModel& game, BilliardsGameOptions options);
 
     // Table units of a point of the item, and back.
     QPointF toTable(QPointF itemPoint) const;
@@ -66,6 +69,8 @@ public:
     BilliardsGame* game() const { return m_game.get(); }
     // How long the last paint took, in microseconds.
     qint64 lastPaintMicros() const { return m_lastPaintMicros; }
+    // How often the cached table and ball pictures were drawn afresh.
+    int cacheRebuilds() const { return m_cacheRebuilds; }
 
     void paint(QPainter* painter) override;
 
@@ -87,7 +92,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void start(QList<BilliardsBallModel> balls, std::optional<BilliardsLocalSnapshot> resume);
+    void start(QList<BilliardsBallModel> balls, BilliardsPlayMode mode, BilliardsGameOptions options);
+    void startComputer(QList<BilliardsBallModel> balls, std::optional<BilliardsLocalSnapshot> resume);
     void frame();
     void paintTable(QPainter* p) const;
     void paintBall(QPainter* p, int number, double radius) const;
@@ -106,6 +112,7 @@ private:
     QImage m_tableCache;
     QHash<int, QImage> m_ballSprites;
     double m_cacheZoom = 0;
+    int m_cacheRebuilds = 0;
     std::optional<QPointF> m_pressAt;
     bool m_dragging = false;
 };

@@ -180,7 +180,7 @@ private slots:
         QTest::newRow("upper bound") << "1200" << qint64(120000);
         QTest::newRow("rounds to the bound") << "1199.999" << qint64(120000);
         QTest::newRow("a second rounds up") << "0.01" << qint64(1);
-        QTest::newRow("below half a second") << "0.0083" << qint64(0);
+        QTest::newRow("below half a second is refused") << "0.0083" << qint64(-1);
         QTest::newRow("leading zeros") << "0000000000000000000001" << qint64(100);
         QTest::newRow("above the bound") << "1201" << qint64(-1);
         QTest::newRow("no leading digit") << ".5" << qint64(-1);

@@ -300,6 +300,16 @@ private slots:
         QFETCH(QString, logged);
         if (settingAvailable)
             MyApp::setPageView(QStringLiteral("SettingPage"), page(QStringLiteral("SettingTestPage.qml")));
+        // The room settings page is built into this program: a view that is missing stands for a
+        // build without it, and the real one comes back after the row.
+        const bool withoutRoomSettings = QString::fromLatin1(QTest::currentDataTag()).startsWith("room settings without");
+        const QUrl roomSettings(QStringLiteral("qrc:/qt/qml/Morvex/RoomAdmin/RoomSettingPage.qml"));
+        if (withoutRoomSettings)
+            MyApp::setPageView(QStringLiteral("RoomSettingPage"), QUrl(QStringLiteral("qrc:/missing/RoomSettingPage.qml")));
+        const auto restore = qScopeGuard([&] {
+            if (withoutRoomSettings)
+                MyApp::setPageView(QStringLiteral("RoomSettingPage"), roomSettings);
+        });
         QQuickWindow* window = start(arguments);
         QVERIFY(window);
         QVERIFY2(printed(logged), qPrintable(m_lines.join('\n')));

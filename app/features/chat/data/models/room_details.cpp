@@ -177,6 +177,8 @@ RoomDetails RoomDetails::read(json::FieldReader& r)
     d.allowMasterFile = optInteger(r, QStringLiteral("allow_master_file")).value_or(1);
     d.mic = r.map(QStringLiteral("mic"));
     d.camera = r.map(QStringLiteral("camera"));
+    if (const QJsonValue banned = r.value(QStringLiteral("bannedCountries")); banned.isArray())
+        d.bannedCountries = banned.toArray();
     return d;
 }
 
@@ -214,5 +216,7 @@ QJsonObject RoomDetails::toJson() const
     putNested(out, QStringLiteral("inside_style"), insideStyle);
     putNested(out, QStringLiteral("welcome"), welcome);
     putNested(out, QStringLiteral("colors"), colors);
+    if (bannedCountries)
+        out.insert(QStringLiteral("bannedCountries"), *bannedCountries);
     return out;
 }

@@ -5,6 +5,7 @@
 #include "core/functions/json_fields.h"
 #include "core/functions/result.h"
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
 
@@ -95,6 +96,8 @@ struct RoomDetails {
     std::optional<qint64> allowMasterFile = 1;         // "allow_master_file"
     QJsonObject mic;    // microphone settings as the server sends them
     QJsonObject camera; // camera settings as the server sends them
+    // Country codes banned from the room, when the server sends them (never a reason to fail).
+    std::optional<QJsonArray> bannedCountries;
 
     // Lenient: never fails; a null, missing or unreadable value leaves its field absent (or at
     // its default); a nested record is read only from a map.

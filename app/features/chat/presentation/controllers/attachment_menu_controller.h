@@ -27,8 +27,8 @@ public:
     static constexpr double kLudoHeightFactor = 0.7;
     // The menu closes before a game or the music player opens.
     static inline int openDelayMs = 150;
-    // Whether the program has a ludo screen to open; its tile stays hidden until it has.
-    static inline bool ludoAvailable = false;
+    // Whether the program has a ludo screen to open; its tile stays hidden without one.
+    static inline bool ludoAvailable = true;
 
     struct Actions {
         std::function<void()> openMusicPlayer;

@@ -5,53 +5,16 @@
 #include "features/games/billiards/billiards_game.h"
 
 #include "core/constants/system_settings.h"
-#include "features/chat/data/service_manager/service_manager.h"
-#include "features/chat/data/socket/real_chat_repo_impl.h"
+
+#include "billiards_room_member.h"
 #include "test_backend.h"
 
 #include <QtCore/QUuid>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
-namespace {
-
-QString q(const char* s) { return QString::fromUtf8(s); }
-
-SocketQuery entryQuery(const QString& name)
-{
-    return {{q("name"), name},        {q("icon"), q("icon-1")},   {q("time"), 1712345678},
-            {q("img"), QJsonValue::Null}, {q("roomName"), q("غرفة")}, {q("roomId"), q("room-1")},
-            {q("status"), 0},         {q("device"), q("dev-") + name}, {q("key"), q("key-") + name},
-            {q("rp"), q("s3cret-room")}, {q("fp"), q("")},       {q("ps"), false},
-            {q("mp"), QJsonValue::Null}, {q("inv"), false},      {q("version"), q("1.0.0")},
-            {q("os"), q("windows")}};
-}
-
-// One member in the room with the online billiards holder.
-struct Member {
-    std::shared_ptr<RealChatRepoImpl> repo = std::make_shared<RealChatRepoImpl>();
-    std::unique_ptr<BilliardsCubit> cubit;
-    QString userId;
-
-    bool enter(const QString& name)
-    {
-        cubit = std::make_unique<BilliardsCubit>(repo, std::make_shared<ServiceManager>(repo));
-        return connect(name);
-    }
-    // A new room socket, as after a reconnection; the holder stays.
-    bool connect(const QString& name)
-    {
-        userId.clear();
-        repo->connect(false, entryQuery(name), {});
-        repo->onEvent(nullptr, q("started"), [this](const QJsonValue& payload) {
-            userId = payload.toObject().value(q("user")).toObject().value(q("_id")).toString();
-        });
-        return QTest::qWaitFor([this] { return !userId.isEmpty(); }, 10000);
-    }
-    const BilliardsState& state() const { return cubit->state(); }
-};
-
-} // namespace
+using billiards_test::Member;
+using billiards_test::q;
 
 class TestBilliardsOnlineE2e : public QObject {
     Q_OBJECT
@@ -169,6 +132,103 @@ private slots:
         host.cubit->leaveOnlineGame(false);
         QTRY_VERIFY_WITH_TIMEOUT(guest.state().game && guest.state().game->isFinished(), 10000);
         QCOMPARE(guest.state().game->winnerId, std::optional<QString>(guest.userId));
+    }
+
+    // A player who lets the shot clock run out loses the turn: the opponent gets ball in hand and a
+    // fresh clock. A shot taken in time stops the clock while the balls roll.
+    void shotClockPassesTheTurn()
+    {
+        QVERIFY(m_backend->control("POST", q("/__test/reset")).isObject());
+        QVERIFY(m_backend->control("POST", q("/__test/billiards/config"),
+                                   QJsonObject{{q("shotClockMs"), 1500}, {q("snapshotIntervalMs"), 40}})
+                    .isObject());
+        Member host, guest;
+        QVERIFY(host.enter(q("Host")));
+        QVERIFY(guest.enter(q("Guest")));
+        host.cubit->createOnlineGame(false);
+        QTRY_VERIFY_WITH_TIMEOUT(guest.state().game && guest.state().game->isLobby(), 10000);
+        const qint64 joinedAt = QDateTime::currentMSecsSinceEpoch();
+        guest.cubit->joinOnlineGame(false);
+        QTRY_VERIFY_WITH_TIMEOUT(host.state().game && host.state().game->isActive(), 10000);
+        const BilliardsGameModel started = *host.state().game;
+        QCOMPARE(started.turnPlayerId, std::optional<QString>(host.userId));
+        QVERIFY(started.shotClockEndsAt);
+        QVERIFY2(std::abs(*started.shotClockEndsAt - (joinedAt + 1500)) < 1000, "the clock runs from the start");
+
+        // The host waits: the turn passes on time-out with ball in hand for the guest.
+        QTRY_VERIFY_WITH_TIMEOUT(guest.state().game && guest.state().game->turnPlayerId == guest.userId, 10000);
+        const BilliardsGameModel timedOut = *guest.state().game;
+        QVERIFY(timedOut.isActive());
+        QCOMPARE(timedOut.lastFoul, std::optional<QString>(q("shot-clock-expired")));
+        QVERIFY(timedOut.ballInHand);
+        QVERIFY(!timedOut.cueBallPlaced);
+        QCOMPARE(timedOut.phase, q("ballInHand"));
+        QVERIFY(QDateTime::currentMSecsSinceEpoch() >= *started.shotClockEndsAt);
+        QVERIFY(timedOut.shotClockEndsAt && *timedOut.shotClockEndsAt > *started.shotClockEndsAt + 1000);
+
+        // The guest places the cue ball and breaks in time; the clock stands while balls roll,
+        // even when the shot outlasts it.
+        guest.cubit->placeCueBall(false, -5.15, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(guest.state().game->cueBallPlaced && guest.state().game->phase == q("aiming"), 10000);
+        guest.cubit->shoot(timedOut.id, false, QUuid::createUuid().toString(QUuid::WithoutBraces), 0, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(guest.state().game->ballsMoving(), 10000);
+        QVERIFY(!guest.state().game->shotClockEndsAt);
+        const qint64 shotAt = QDateTime::currentMSecsSinceEpoch();
+        QTRY_VERIFY_WITH_TIMEOUT(guest.state().shotEnded && !guest.state().game->ballsMoving(), 40000);
+        QVERIFY2(QDateTime::currentMSecsSinceEpoch() - shotAt > 1500, "the shot outlasted the clock");
+        const BilliardsGameModel after = *guest.state().game;
+        QVERIFY(after.lastFoul != std::optional<QString>(q("shot-clock-expired")));
+        QVERIFY(after.shotClockEndsAt && *after.shotClockEndsAt > QDateTime::currentMSecsSinceEpoch());
+    }
+
+    // A player whose socket drops has until the reconnect deadline to come back; one who does not
+    // loses the game, one who does keeps playing.
+    void reconnectDeadline_data()
+    {
+        QTest::addColumn<bool>("comesBack");
+        QTest::newRow("away") << false;
+        QTest::newRow("back in time") << true;
+    }
+    void reconnectDeadline()
+    {
+        QFETCH(bool, comesBack);
+        QVERIFY(m_backend->control("POST", q("/__test/reset")).isObject());
+        QVERIFY(m_backend->control("POST", q("/__test/billiards/config"), QJsonObject{{q("reconnectMs"), 2000}}).isObject());
+        Member host, guest;
+        QVERIFY(host.enter(q("Host")));
+        QVERIFY(guest.enter(q("Guest"), q("guest-user")));
+        host.cubit->createOnlineGame(false);
+        QTRY_VERIFY_WITH_TIMEOUT(guest.state().game && guest.state().game->isLobby(), 10000);
+        guest.cubit->joinOnlineGame(false);
+        QTRY_VERIFY_WITH_TIMEOUT(host.state().game && host.state().game->isActive(), 10000);
+
+        const qint64 droppedAt = QDateTime::currentMSecsSinceEpoch();
+        guest.repo->disconnect(false);
+        const auto away = [&] {
+            const auto p = host.state().game ? host.state().game->playerById(q("guest-user")) : std::nullopt;
+            return p && !p->isConnected;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(away(), 10000);
+        const qint64 deadline = host.state().game->playerById(q("guest-user"))->reconnectDeadline.value_or(0);
+        QVERIFY2(std::abs(deadline - (droppedAt + 2000)) < 1000, qPrintable(QString::number(deadline - droppedAt)));
+        QVERIFY(host.state().game->isActive());
+
+        if (!comesBack) {
+            QTRY_VERIFY_WITH_TIMEOUT(host.state().game && host.state().game->isFinished(), 10000);
+            QVERIFY(QDateTime::currentMSecsSinceEpoch() >= deadline);
+            QCOMPARE(host.state().game->winnerId, std::optional<QString>(host.userId));
+            QCOMPARE(host.state().game->finishReason, std::optional<QString>(q("disconnect-timeout")));
+            return;
+        }
+        QVERIFY(guest.connect(q("Guest"), q("guest-user")));
+        QCOMPARE(guest.userId, q("guest-user"));
+        guest.cubit->requestState(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!away() && host.state().game->playerById(q("guest-user"))->reconnectDeadline == std::nullopt,
+                                 10000);
+        // Well past the old deadline (a forfeit would have been broadcast by then) the game is on.
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentMSecsSinceEpoch() > deadline + 1500, 10000);
+        QVERIFY(host.state().game && host.state().game->isActive());
+        QVERIFY(!host.state().game->finishReason);
     }
 
     // The holder's handlers are attached again to every new room socket.

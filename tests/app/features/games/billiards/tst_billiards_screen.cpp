@@ -3,6 +3,9 @@
 // table with only the eight left.
 
 #include "features/chat/presentation/controllers/attachment_menu_controller.h"
+#include "features/games/billiards/billiards_clock_ring.h"
+#include "features/games/billiards/billiards_online_model.h"
+#include "features/games/billiards/billiards_overlay_manager.h"
 #include "features/games/billiards/billiards_screen_model.h"
 #include "features/games/billiards/billiards_table_item.h"
 #include "features/root/my_app.h"
@@ -23,6 +26,7 @@
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Morvex_BilliardsPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_GamesPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_WidgetsPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_NavigationPlugin)
 
@@ -37,14 +41,21 @@ struct OpenedScreen {
 
     explicit OpenedScreen(bool isMeeting)
     {
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QSignalSpy routes(&NavigationService::instance(), &NavigationService::routePushed);
         AttachmentMenuController menu(isMeeting, {}, false);
         menu.billiards();
         if (!routes.wait(5000) && routes.isEmpty())
             return;
-        arguments = routes.first().at(1).toMap();
-        const auto page = MyApp::pageForRoute(routes.first().at(0).toString());
+        open(routes.first().at(0).toString(), routes.first().at(1).toMap());
+    }
+    // The screen a route pushed elsewhere opens (the floating button's reopening).
+    OpenedScreen(const QString& route, const QVariantMap& routeArguments) { open(route, routeArguments); }
+
+    void open(const QString& route, const QVariantMap& routeArguments)
+    {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        arguments = routeArguments;
+        const auto page = MyApp::pageForRoute(route);
         if (!page)
             return;
         QVariantMap properties = page->properties;
@@ -292,6 +303,208 @@ private slots:
         QFETCH(int, pocket);
         QFETCH(QString, shown);
         QCOMPARE(BilliardsScreenModel::foulLine(foul, pocket), shown);
+    }
+
+    // Whether the online table lets the user shoot or call the eight's pocket, from the game
+    // record the holder has at the moment of asking.
+    void onlineRules_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("phase");
+        QTest::addColumn<QString>("turn");
+        QTest::addColumn<bool>("ballInHand");
+        QTest::addColumn<bool>("cuePlaced");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<bool>("ownBallsLeft");
+        QTest::addColumn<bool>("canShoot");
+        QTest::addColumn<bool>("canNominate");
+        const QString me = QStringLiteral("me");
+        const QString other = QStringLiteral("other");
+        QTest::newRow("my break") << "active" << "break" << me << false << true << "" << true << true << false;
+        QTest::newRow("aiming, mine") << "active" << "aiming" << me << false << true << "solid" << true << true << false;
+        QTest::newRow("other's turn") << "active" << "aiming" << other << false << true << "solid" << false << false << false;
+        QTest::newRow("balls rolling") << "active" << "simulating" << me << false << true << "solid" << false << false << false;
+        QTest::newRow("lobby") << "lobby" << "aiming" << me << false << true << "" << true << false << false;
+        QTest::newRow("finished") << "finished" << "finished" << me << false << true << "solid" << false << false << true;
+        QTest::newRow("ball in hand, any phase") << "active" << "ballInHand" << me << true << false << "stripe" << true << true << false;
+        QTest::newRow("ball placed, odd phase") << "active" << "ballInHand" << me << true << true << "stripe" << true << false << false;
+        QTest::newRow("group cleared") << "active" << "aiming" << me << false << true << "stripe" << false << true << true;
+        QTest::newRow("no group") << "active" << "aiming" << me << false << true << "" << false << true << false;
+    }
+    void onlineRules()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, phase);
+        QFETCH(QString, turn);
+        QFETCH(bool, ballInHand);
+        QFETCH(bool, cuePlaced);
+        QFETCH(QString, group);
+        QFETCH(bool, ownBallsLeft);
+        QFETCH(bool, canShoot);
+        QFETCH(bool, canNominate);
+        BilliardsGameModel game;
+        game.id = QStringLiteral("g");
+        game.status = status;
+        game.phase = phase;
+        game.turnPlayerId = turn;
+        game.ballInHand = ballInHand;
+        game.cueBallPlaced = cuePlaced;
+        BilliardsPlayerModel mine;
+        mine.userId = QStringLiteral("me");
+        if (!group.isEmpty())
+            mine.group = group;
+        BilliardsPlayerModel theirs;
+        theirs.userId = QStringLiteral("other");
+        game.players = {mine, theirs};
+        const bool solid = group == QLatin1String("solid");
+        for (int n = 0; n <= 15; ++n) {
+            const bool own = solid ? (n >= 1 && n <= 7) : (n >= 9 && n <= 15);
+            game.balls.append({n, 0, 0, 0, 0, own && !ownBallsLeft});
+        }
+        if (group.isEmpty() && !ownBallsLeft) {
+            for (auto& b : game.balls)
+                b.pocketed = b.number != 0 && b.number != 8;
+        }
+        QCOMPARE(BilliardsOnlineModel::canShoot(game, QStringLiteral("me")), canShoot);
+        QCOMPARE(BilliardsOnlineModel::canNominatePocket(game, QStringLiteral("me")), canNominate);
+        // Without a game, or for a user who is not seated, neither.
+        QVERIFY(!BilliardsOnlineModel::canShoot(std::nullopt, QStringLiteral("me")));
+        QVERIFY(!BilliardsOnlineModel::canShoot(game, QStringLiteral("stranger")));
+        QVERIFY(!BilliardsOnlineModel::canNominatePocket(game, QString()));
+    }
+
+    void reconnectCountdown_data()
+    {
+        QTest::addColumn<qint64>("leftMs");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("rounded up") << qint64(12001) << 13;
+        QTest::newRow("held at twenty") << qint64(60000) << 20;
+        QTest::newRow("past, never negative") << qint64(-3000) << 0;
+        QTest::newRow("last moment") << qint64(1) << 1;
+    }
+    void reconnectCountdown()
+    {
+        QFETCH(qint64, leftMs);
+        QFETCH(int, seconds);
+        const qint64 now = 1'700'000'000'000;
+        QCOMPARE(BilliardsOnlineModel::reconnectSeconds(now + leftMs, now), seconds);
+        QCOMPARE(BilliardsOnlineModel::reconnectSeconds(std::nullopt, now), 0);
+    }
+
+    // The ring is full when the clock starts and gone when it runs out.
+    void clockRingSweep()
+    {
+        QCOMPARE(BilliardsClockRing::sweepDegrees(0), 360.0);
+        QCOMPARE(BilliardsClockRing::sweepDegrees(0.25), 270.0);
+        QCOMPARE(BilliardsClockRing::sweepDegrees(1), 0.0);
+        QCOMPARE(BilliardsClockRing::sweepDegrees(1.5), 0.0);
+    }
+
+    // Minimising leaves the floating button; its tap removes it and opens the same game again
+    // where it stood.
+    void minimiseAndReopen_data()
+    {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << false << QStringLiteral("en");
+        QTest::newRow("Arabic") << true << QStringLiteral("ar");
+    }
+    void minimiseAndReopen()
+    {
+        QFETCH(bool, rightToLeft);
+        QFETCH(QString, language);
+        QGuiApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        NavigationService::instance().resetTo(QStringLiteral("/room"));
+        OpenedScreen s(false);
+        QVERIFY(s.root);
+        QVERIFY(QTest::qWaitForWindowExposed(&s.window));
+        s.click(s.item("computerCard"));
+        QTRY_VERIFY(s.item("level0"));
+        s.click(s.item("level0"));
+        QTRY_VERIFY(s.item("playView"));
+        s.table()->game()->setBallPosition(0, {-3.0, 1.0});
+
+        QSignalSpy popped(&NavigationService::instance(), &NavigationService::routePopped);
+        QSignalSpy pushed(&NavigationService::instance(), &NavigationService::routePushed);
+        s.click(s.item("minimizeControl"));
+        QCOMPARE(popped.size(), 1);
+        QQuickItem* icon = BilliardsOverlayManager::shown();
+        QVERIFY(icon);
+        QCOMPARE(icon->objectName(), QStringLiteral("billiards-floating-icon"));
+        QCOMPARE(icon->parentItem(), s.window.contentItem());
+        // Against the right edge, centred vertically, whatever the reading direction.
+        QTRY_COMPARE(icon->position(), QPointF(1000 - 80, (580 - 64) / 2));
+        s.grab(QStringLiteral("billiards_minimized_%1.png").arg(language));
+
+        QTest::mouseClick(&s.window, Qt::LeftButton, {}, icon->mapToScene({32, 32}).toPoint());
+        QTRY_COMPARE(pushed.size(), 1);
+        QVERIFY(!BilliardsOverlayManager::shown());
+        QCOMPARE(pushed.first().at(0).toString(), QStringLiteral("/billiards"));
+        const QVariantMap args = pushed.first().at(1).toMap();
+        QCOMPARE(args.value("openOnline").toBool(), false);
+        QCOMPARE(args.value("difficulty").toString(), QStringLiteral("easy"));
+
+        OpenedScreen again(QStringLiteral("/billiards"), args);
+        QVERIFY(again.root);
+        QCOMPARE(again.model()->page(), QStringLiteral("computer"));
+        QCOMPARE(again.table()->difficulty(), 0);
+        const auto cue = again.table()->game()->ball(0);
+        QVERIFY(cue && std::hypot(cue->position.x() + 3.0, cue->position.y() - 1.0) < 1e-3);
+    }
+
+    void floatingButtonPlace_data()
+    {
+        QTest::addColumn<QSizeF>("window");
+        QTest::addColumn<QPointF>("wanted");
+        QTest::addColumn<QPointF>("drawn");
+        QTest::newRow("start") << QSizeF(1000, 700) << QPointF(-1, -1) << QPointF(920, 318);
+        QTest::newRow("far right") << QSizeF(1000, 700) << QPointF(5000, 300) << QPointF(928, 300);
+        QTest::newRow("above the top") << QSizeF(1000, 700) << QPointF(400, -90) << QPointF(400, 8);
+        QTest::newRow("narrow window") << QSizeF(60, 700) << QPointF(30, 300) << QPointF(8, 300);
+    }
+    void floatingButtonPlace()
+    {
+        QFETCH(QSizeF, window);
+        QFETCH(QPointF, wanted);
+        QFETCH(QPointF, drawn);
+        const QPointF at = wanted.x() < 0 ? BilliardsFloatingIcon::startPosition(window)
+                                          : BilliardsFloatingIcon::clampedPosition(wanted, window);
+        QCOMPARE(at, drawn);
+    }
+
+    // One button at a time: a second show keeps the first button and its action unless it
+    // replaces it; without a window nothing is shown.
+    void oneFloatingButton()
+    {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nItem { width: 600; height: 400 }", QUrl());
+        std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem*>(component.create()));
+        QVERIFY(page);
+        QCOMPARE(BilliardsOverlayManager::show(page.get(), [] {}), false);
+        QQuickWindow window;
+        window.resize(600, 400);
+        page->setParentItem(window.contentItem());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QStringList ran;
+        QVERIFY(BilliardsOverlayManager::show(page.get(), [&] { ran << "first"; }));
+        QQuickItem* first = BilliardsOverlayManager::shown();
+        QVERIFY(BilliardsOverlayManager::show(page.get(), [&] { ran << "second"; }));
+        QCOMPARE(BilliardsOverlayManager::shown(), first);
+        QMetaObject::invokeMethod(first, "tapped");
+        QCOMPARE(ran, QStringList{"first"});
+        QVERIFY(!BilliardsOverlayManager::shown());
+
+        QVERIFY(BilliardsOverlayManager::show(page.get(), [&] { ran << "first"; }));
+        QVERIFY(BilliardsOverlayManager::show(page.get(), [&] { ran << "replaced"; }, true));
+        QVERIFY(BilliardsOverlayManager::shown() != nullptr);
+        QMetaObject::invokeMethod(BilliardsOverlayManager::shown(), "tapped");
+        QCOMPARE(ran, (QStringList{"first", "replaced"}));
+        BilliardsOverlayManager::remove();
+        BilliardsOverlayManager::remove();
+        QVERIFY(!BilliardsOverlayManager::shown());
     }
 };
 

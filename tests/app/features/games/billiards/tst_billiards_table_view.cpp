@@ -9,6 +9,8 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
+#include <algorithm>
+
 namespace {
 
 struct Screen {
@@ -94,20 +96,33 @@ private slots:
         QCOMPARE(s.table->phase(), QStringLiteral("simulating"));
         QVERIFY(!s.table->game()->isAiming());
 
-        // Balls move: painting stays well within a frame.
+        // Balls move: each frame copies the cached pictures instead of drawing them again, so a
+        // frame costs about what a still table costs. Medians of paints measured in this run keep
+        // the comparison fair on a slow or loaded machine.
+        const auto median = [](QList<qint64> v) {
+            std::sort(v.begin(), v.end());
+            return v.at(v.size() / 2);
+        };
+        const int rebuildsBefore = s.table->cacheRebuilds();
+        QVERIFY(rebuildsBefore >= 1);
+        QList<qint64> still;
+        for (int i = 0; i < 9; ++i) {
+            s.table->update();
+            s.window.grabWindow();
+            still.append(s.table->lastPaintMicros());
+        }
         s.table->setRunning(true);
-        qint64 worst = 0;
-        qint64 total = 0;
-        int painted = 0;
+        QList<qint64> moving;
         for (int i = 0; i < 30; ++i) {
             QTest::qWait(16);
             s.window.grabWindow();
-            worst = std::max(worst, s.table->lastPaintMicros());
-            total += s.table->lastPaintMicros();
-            ++painted;
+            moving.append(s.table->lastPaintMicros());
         }
-        qInfo("paint while balls move: average %lld us, worst %lld us", total / painted, worst);
-        QVERIFY(total / painted < 8000);
+        qInfo("paint: still median %lld us, while balls move median %lld us", median(still), median(moving));
+        QCOMPARE(s.table->cacheRebuilds(), rebuildsBefore);
+        QVERIFY2(median(moving) <= 3 * median(still) + 2000,
+                 qPrintable(QStringLiteral("%1 us against %2 us").arg(median(moving)).arg(median(still))));
+        QVERIFY(s.table->game()->stepsRun() > 0);
 
         // The break is judged, then the computer (breaker never keeps the turn) plays its shot.
         QTRY_VERIFY_WITH_TIMEOUT(s.table->phase() != QStringLiteral("simulating"), 30000);

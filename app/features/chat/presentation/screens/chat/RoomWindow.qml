@@ -13,10 +13,13 @@ import Morvex.RoomUsers
 import Morvex.RoomComposer
 import Morvex.ChatControllers
 import Morvex.Setting
+import Morvex.RoomAdmin
 import Morvex.RoomCamera
 import Morvex.RoomMusic
 import Morvex.MediaFrame
 import Morvex.EntryEffect
+import Morvex.Profile
+import Morvex.Moments
 
 Rectangle {
     id: root
@@ -103,11 +106,30 @@ Rectangle {
                 // qmllint enable unqualified
             }
 
+            // The room settings hub replaces the column while the room-settings flag is set.
+            Loader {
+                id: roomSettingPanel
+                objectName: "roomSettingPanel"
+                anchors.fill: parent
+                active: roomView.roomSettingShown && !roomView.settingsShown
+                // qmllint disable unqualified
+                sourceComponent: RoomSettingPage {
+                    inPanel: true
+                    roomId: roomView.roomSettingInputs.roomId
+                    color: roomView.roomSettingInputs.color
+                    user: roomView.roomSettingInputs.user
+                    roomModel: roomView.roomSettingInputs.roomModel
+                    onCloseRequested: roomView.switchRoomSetting()
+                    onAccountEditorRequested: (account) => roomView.openAccountEditor(account)
+                }
+                // qmllint enable unqualified
+            }
+
             Column {
                 id: leftColumn
                 objectName: "leftColumn"
                 anchors.fill: parent
-                visible: !roomView.settingsShown
+                visible: !roomView.settingsShown && !roomView.roomSettingShown
 
                 Band {
                     id: leftHeader
@@ -179,6 +201,55 @@ Rectangle {
                             : 0
                     visible: roomView.userListShown
                     sourceComponent: UsersPane {}
+                }
+
+                // A member's profile in place of the user list; it closes by clearing the flag.
+                Loader {
+                    id: profileSlot
+                    objectName: "profilePanel"
+                    width: parent.width
+                    height: roomView.profileShown
+                            ? Math.max(0, leftColumn.height - leftHeader.height - requestList.height
+                                       - stopBar.height - controlSlot.height)
+                            : 0
+                    visible: roomView.profileShown
+                    active: roomView.profileShown
+                    // qmllint disable unqualified
+                    sourceComponent: UserProfile {
+                        form: "panel"
+                        user: roomView.profileUser
+                        roomId: roomView.roomId
+                        color1: roomView.background1
+                        color2: roomView.background2
+                        fontColor: roomView.fontColor
+                    }
+                    // qmllint enable unqualified
+                }
+
+                // The moments of all rooms in place of the user list; back only clears the flag.
+                Loader {
+                    id: momentsSlot
+                    objectName: "momentsPanel"
+                    width: parent.width
+                    height: roomView.momentsShown
+                            ? Math.max(0, leftColumn.height - leftHeader.height - requestList.height
+                                       - stopBar.height - controlSlot.height)
+                            : 0
+                    visible: roomView.momentsShown
+                    active: roomView.momentsShown
+                    // qmllint disable unqualified
+                    sourceComponent: GlobalMomentsScreen {
+                        hasBack: true
+                        roomId: roomView.roomId
+                        token: roomView.ownToken
+                        memberId: roomView.ownMemberId
+                        userId: roomView.ownUserId
+                        color1: roomView.background1
+                        color2: roomView.background2
+                        fontColor: roomView.fontColor
+                        onBack: roomView.closeMoments()
+                    }
+                    // qmllint enable unqualified
                 }
 
                 StopServerBar {
@@ -461,6 +532,28 @@ Rectangle {
                 width: 400
                 height: 250
                 sourceComponent: EmojiBottomSheet {}
+            }
+
+            // The account editor opens beside the settings hub, whose accounts page saves it.
+            Loader {
+                objectName: "accountEditorPanel"
+                anchors.left: parent.left
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                width: 400
+                z: 10
+                active: roomView.accountEditorShown && roomSettingPanel.item !== null
+                // qmllint disable unqualified
+                sourceComponent: AccountEditorPage {
+                    user: roomView.roomSettingInputs.user
+                    account: roomView.editedAccount
+                    roomRecord: roomSettingPanel.item.hub.roomRecord
+                    mainColor: roomSettingPanel.item.hub.mainColor
+                    secondColor: roomSettingPanel.item.hub.secondColor
+                    fontColor: roomSettingPanel.item.hub.fontColor
+                    onCloseRequested: roomView.closeAccountEditor()
+                }
+                // qmllint enable unqualified
             }
         }
     }

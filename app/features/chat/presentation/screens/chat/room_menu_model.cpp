@@ -50,8 +50,7 @@ QList<int> RoomMenuModel::menuIds(const RemoteUser& me)
 
 bool RoomMenuModel::isAvailable(int id)
 {
-    // 10 (moments) opens pages of a subsystem not in the program yet.
-    return id != 10;
+    return id >= 1 && id <= 10;
 }
 
 RoomMenuModel::RoomMenuModel(QObject* parent) : QAbstractListModel(parent)
@@ -226,6 +225,7 @@ void RoomMenuModel::choose(int id)
         if (room && me)
             reportDialog(room->id, room->name, me->token, QString());
         break;
+    case 10: m_bloc->add(SwitchShowGlobalMoments{true}); break;
     default: break;
     }
 }

@@ -24,7 +24,7 @@ public:
 
     // The ids offered for the own user, in display order, before unavailable entries are removed.
     static QList<int> menuIds(const RemoteUser& me);
-    // Entries whose action belongs to a subsystem the program does not have yet.
+    // Whether the program carries out the entry's action (every entry of menuIds now).
     static bool isAvailable(int id);
 
     explicit RoomMenuModel(QObject* parent = nullptr);

@@ -344,7 +344,96 @@ bool RoomView::bannedWithoutEnd() const
 }
 
 bool RoomView::settingsShown() const { return m_bloc && m_bloc->showSetting; }
+bool RoomView::roomSettingShown() const { return m_bloc && m_bloc->showRoomSetting; }
+
+QVariantMap RoomView::roomSettingInputs() const
+{
+    const auto& me = MainUserSession::instance().user;
+    const auto& room = RoomSession::instance().roomModel;
+    return {
+        {QStringLiteral("roomId"), room ? room->id : QString()},
+        {QStringLiteral("color"), m_bloc ? m_bloc->background1Color : QColor(Qt::transparent)},
+        {QStringLiteral("user"), me ? me->toJson().toVariantMap() : QVariantMap()},
+        {QStringLiteral("roomModel"), room ? room->toJson().toVariantMap() : QVariantMap()},
+    };
+}
+
+void RoomView::switchRoomSetting()
+{
+    if (!m_bloc)
+        return;
+    // The editor saves through the hub's accounts page: it goes when the hub goes.
+    if (m_bloc->showRoomSetting)
+        closeAccountEditor();
+    m_bloc->add(SwitchShowRoomSetting{});
+}
+
+bool RoomView::accountEditorShown() const { return m_bloc && m_bloc->showAddAccount; }
+
+void RoomView::openAccountEditor(const QVariantMap& account)
+{
+    if (!m_bloc)
+        return;
+    m_editedAccount = account;
+    // The flag toggles: an open editor is closed first so that it is rebuilt for this account.
+    if (m_bloc->showAddAccount)
+        m_bloc->add(SwitchShowAddAccountRoom{});
+    m_bloc->add(SwitchShowAddAccountRoom{RemoteUser::fromJson(QJsonObject::fromVariantMap(account))});
+    announceRoom();
+}
+
+void RoomView::closeAccountEditor()
+{
+    if (m_bloc && m_bloc->showAddAccount)
+        m_bloc->add(SwitchShowAddAccountRoom{});
+}
 bool RoomView::userListShown() const { return !m_bloc || (!m_bloc->showUserProfile && !m_bloc->showGlobalMoments); }
+
+bool RoomView::profileShown() const
+{
+    return m_bloc && m_bloc->showUserProfile && m_bloc->profileUser && !m_bloc->profileUser->id.isEmpty();
+}
+
+bool RoomView::momentsShown() const { return m_bloc && m_bloc->showGlobalMoments; }
+
+QString RoomView::ownToken() const
+{
+    const auto& me = MainUserSession::instance().user;
+    return me ? me->token : QString();
+}
+
+QString RoomView::ownMemberId() const
+{
+    const auto& me = MainUserSession::instance().user;
+    if (!me)
+        return {};
+    if (!me->memberRef.isEmpty())
+        return me->memberRef;
+    return me->member ? me->member->id : QString();
+}
+
+QString RoomView::ownUserId() const
+{
+    const auto& me = MainUserSession::instance().user;
+    return me ? me->id : QString();
+}
+
+void RoomView::closeMoments()
+{
+    if (m_bloc)
+        m_bloc->add(SwitchShowGlobalMoments{false});
+}
+
+QVariantMap RoomView::profileUser() const
+{
+    return profileShown() ? m_bloc->profileUser->toJson().toVariantMap() : QVariantMap();
+}
+
+QString RoomView::roomId() const
+{
+    const auto& room = RoomSession::instance().roomModel;
+    return room ? room->id : QString();
+}
 
 void RoomView::requestLeave(double width, double height)
 {

@@ -51,7 +51,23 @@ class RoomView : public QObject, public QQmlParserStatus, public DisposeRoom {
     Q_PROPERTY(bool bannedWithoutEnd READ bannedWithoutEnd NOTIFY roomChanged)
     Q_PROPERTY(QString stopCountdown READ stopCountdown NOTIFY countdownChanged)
     Q_PROPERTY(bool settingsShown READ settingsShown NOTIFY roomChanged)
+    // The room settings hub's panel and what it is built from (room id, first chrome colour,
+    // signed-in user, room model).
+    Q_PROPERTY(bool roomSettingShown READ roomSettingShown NOTIFY roomChanged)
+    Q_PROPERTY(QVariantMap roomSettingInputs READ roomSettingInputs NOTIFY roomChanged)
+    // The account editor panel beside the hub, and the account it edits (empty for a new one).
+    Q_PROPERTY(bool accountEditorShown READ accountEditorShown NOTIFY roomChanged)
+    Q_PROPERTY(QVariantMap editedAccount READ editedAccount NOTIFY roomChanged)
     Q_PROPERTY(bool userListShown READ userListShown NOTIFY roomChanged)
+    // The member profile panel: shown while the room's profile flag is set with a member.
+    Q_PROPERTY(bool profileShown READ profileShown NOTIFY roomChanged)
+    Q_PROPERTY(QVariantMap profileUser READ profileUser NOTIFY roomChanged)
+    Q_PROPERTY(QString roomId READ roomId NOTIFY roomChanged)
+    // The moments panel in place of the user list, and the signed-in user it shows moments for.
+    Q_PROPERTY(bool momentsShown READ momentsShown NOTIFY roomChanged)
+    Q_PROPERTY(QString ownToken READ ownToken NOTIFY roomChanged)
+    Q_PROPERTY(QString ownMemberId READ ownMemberId NOTIFY roomChanged)
+    Q_PROPERTY(QString ownUserId READ ownUserId NOTIFY roomChanged)
     Q_PROPERTY(bool leaving READ leaving NOTIFY leavingChanged)
     Q_PROPERTY(RoomTabsModel* tabs READ tabs CONSTANT)
     Q_PROPERTY(RoomMenuModel* menu READ menu CONSTANT)
@@ -103,7 +119,19 @@ public:
     bool bannedWithoutEnd() const;
     QString stopCountdown() const { return m_countdown; }
     bool settingsShown() const;
+    bool roomSettingShown() const;
+    QVariantMap roomSettingInputs() const;
+    bool accountEditorShown() const;
+    QVariantMap editedAccount() const { return m_editedAccount; }
     bool userListShown() const;
+    bool profileShown() const;
+    QVariantMap profileUser() const;
+    QString roomId() const;
+    bool momentsShown() const;
+    QString ownToken() const;
+    // "memberRef", else the member file's "_id", else empty.
+    QString ownMemberId() const;
+    QString ownUserId() const;
     bool leaving() const { return m_leaving; }
     RoomTabsModel* tabs() { return &m_tabs; }
     RoomMenuModel* menu() { return &m_menu; }
@@ -123,12 +151,20 @@ public:
     // of the event loop the socket, the room session, the window colour and the media client,
     // each step guarded on its own.
     Q_INVOKABLE void backAction();
+    // Opens or closes the room settings hub's panel.
+    Q_INVOKABLE void switchRoomSetting();
+    // Shows the account editor for an account (an empty map for a new one), replacing any open one.
+    Q_INVOKABLE void openAccountEditor(const QVariantMap& account);
+    // Hides the account editor; the room window stays as it is.
+    Q_INVOKABLE void closeAccountEditor();
     // The disconnection overlay's button: leaves the room even without an open socket.
     Q_INVOKABLE void dismissDisconnected();
     // The text-stopped badge: enables the text again.
     Q_INVOKABLE void enableText();
     // The long press on the stopped-service banner.
     Q_INVOKABLE void showStopDetails();
+    // The moments panel's back control: clears the panel's flag; the room stays.
+    Q_INVOKABLE void closeMoments();
     // The reply banner's cancel control: clears the shown chat's reply target only.
     Q_INVOKABLE void cancelReply();
 
@@ -163,6 +199,7 @@ private:
     static void applyTopMainColor(QPointer<QQuickWindow> window, const QString& prefix);
 
     QPointer<ChatBloc> m_bloc;
+    QVariantMap m_editedAccount;
     QPointer<QQuickWindow> m_window;
     std::shared_ptr<RoomTitleCubit> m_title;
     RoomTabsModel m_tabs;

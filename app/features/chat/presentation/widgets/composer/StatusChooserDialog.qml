@@ -81,12 +81,13 @@ Popup {
         LayoutMirroring.enabled: true
         LayoutMirroring.childrenInherit: true
 
-        // The room administration, meeting and files tools open pages and dialogs the program
-        // does not have yet; only the tools that lead somewhere are offered.
+        // The meeting and files tools open pages and dialogs the program does not have yet; only
+        // the tools that lead somewhere are offered.
         Row {
             id: tools
             width: parent.width
-            spacing: (width - 3 * 62) / 2
+            spacing: (width - 4 * 62) / 3
+            Tool { name: "adminBoard"; label: Loc.tr("AdminBoard", Loc.revision); picture: "tool_admin.svg"; allowed: root.chooser.adminBoardAllowed }
             Tool { name: "lockRoom"; label: "قفل الغرفة"; picture: "tool_lock.svg"; allowed: root.chooser.lockAllowed }
             Tool { name: "localMessages"; label: Loc.tr("LocalMessages", Loc.revision); picture: "tool_messages.svg"; allowed: root.chooser.localMessagesAllowed }
             Tool { name: "settings"; label: Loc.tr("Settings", Loc.revision); picture: "tool_settings.svg"; allowed: true }

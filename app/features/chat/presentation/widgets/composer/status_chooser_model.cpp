@@ -145,6 +145,7 @@ roomview::ToolRights rights()
 } // namespace
 
 bool StatusChooserModel::lockAllowed() const { return rights().lockRoom; }
+bool StatusChooserModel::adminBoardAllowed() const { return rights().adminBoard; }
 bool StatusChooserModel::localMessagesAllowed() const { return rights().localMessages; }
 
 bool StatusChooserModel::open()
@@ -183,6 +184,17 @@ bool StatusChooserModel::tool(const QString& name)
     if (!b || !own)
         return false;
     const roomview::ToolRights r = rights();
+    if (name == QLatin1String("adminBoard")) {
+        // Visitors are told the board is for the room's staff; the dialog stays.
+        if (roomview::adminBoardForStaffOnly(*own)) {
+            Constants::makeToast(QStringLiteral("هذا الاختيار متاح لادارة الروم فقط"));
+            return false;
+        }
+        if (!r.adminBoard)
+            return false;
+        b->add(SwitchShowRoomSetting{});
+        return true;
+    }
     if (name == QLatin1String("lockRoom")) {
         if (!r.lockRoom)
             return false;

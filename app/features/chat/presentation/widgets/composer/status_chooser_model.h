@@ -55,6 +55,7 @@ class StatusChooserModel : public RoomViewModel {
     Q_PROPERTY(QColor background2 READ background2 NOTIFY changed)
     Q_PROPERTY(QColor fontColor READ fontColor NOTIFY changed)
     Q_PROPERTY(bool lockAllowed READ lockAllowed NOTIFY changed)
+    Q_PROPERTY(bool adminBoardAllowed READ adminBoardAllowed NOTIFY changed)
     Q_PROPERTY(bool localMessagesAllowed READ localMessagesAllowed NOTIFY changed)
     Q_PROPERTY(StatusListModel* statuses READ statuses CONSTANT)
 public:
@@ -70,6 +71,7 @@ public:
     QColor background2() const;
     QColor fontColor() const;
     bool lockAllowed() const;
+    bool adminBoardAllowed() const;
     bool localMessagesAllowed() const;
     StatusListModel* statuses() const { return m_statuses; }
 
@@ -78,7 +80,7 @@ public:
     Q_INVOKABLE bool open();
     // A status cell; false when that status cannot be chosen now.
     Q_INVOKABLE bool choose(int number);
-    // A tool by name ("lockRoom", "localMessages", "settings"); true when the dialog closes. The other tools lead
+    // A tool by name ("adminBoard", "lockRoom", "localMessages", "settings"); true when the dialog closes. The other tools lead
     // to pages and dialogs the program does not have yet and are not offered.
     Q_INVOKABLE bool tool(const QString& name);
     // The arrows under the entry icon: the next or previous icon of the catalogue, in memory only;

@@ -129,7 +129,7 @@ QVariantList MessageActions::senderMenu(const QVariantMap& row) const
     if (row.value(QStringLiteral("memberForm")).toBool()) {
         if (!isMe)
             items << entry(QStringLiteral("5"), QStringLiteral("PrivateChat"), enabled) << separator();
-        // The profile entry (10) leads to a page the program does not have yet.
+        items << entry(QStringLiteral("10"), isMe ? QStringLiteral("ShowPersonalFile") : QStringLiteral("ShowFile"), enabled);
         items << entry(QStringLiteral("2"), sender.username, enabled, false);
         if (!isMe || roleNotZero)
             items << separator();
@@ -264,6 +264,11 @@ void MessageActions::chooseSender(const QString& value, const QVariantMap& row)
     } else if (value == QLatin1String("2")) {
         b->msgController.append(sender.username);
         b->drawerController.open = false;
+    } else if (value == QLatin1String("10")) {
+        // A page of its own over the room: its back pops that page, never the room.
+        NavigationService::instance().push(QStringLiteral("/user_profile"),
+                                           {{QStringLiteral("user"), sender.toJson().toVariantMap()},
+                                            {QStringLiteral("roomId"), roomId()}});
     } else if (value == QLatin1String("3")) {
         ignoreUser(b->roomClientRepository.get(), sender, b->serviceManager(),
                    [b](const QList<RemoteUser>& users) { b->add(IgnoreUsersListUpdate{users}); });

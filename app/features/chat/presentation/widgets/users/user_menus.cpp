@@ -2,6 +2,7 @@
 
 #include "core/functions/permissions.h"
 #include "features/chat/presentation/controllers/ban_duration_menu.h"
+#include "features/profile/profile_gift.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QVariantMap>
@@ -79,7 +80,13 @@ QList<MenuEntry> rowMenu(const RowMenuInput& in, const Translate& tr)
     };
     if (!self)
         out << entry(QStringLiteral("5"), padded(tr(QStringLiteral("PrivateMessage"))), chat) << sep();
-    // The profile (10) and moments (11) entries lead to pages the program does not have yet.
+    out << entry(QStringLiteral("10"), padded(tr(self ? QStringLiteral("ShowMyProfile") : QStringLiteral("ShowProfile"))), chat);
+    if (profile_gift::canSend(viewer, user))
+        out << sep() << entry(QStringLiteral("gift"), pick(in.arabic, QStringLiteral(" إرسال هدية "), QStringLiteral(" Send Gift ")));
+    out << sep();
+    // Only a registered member has moments; the entry opens the room's moments panel.
+    if (user.member && !user.member->id.isEmpty())
+        out << entry(QStringLiteral("11"), QStringLiteral(" اللحظات ")) << sep();
     out << entry(QStringLiteral("2"), QStringLiteral("  ") + user.username + QStringLiteral("  "), chat);
     if (!self || viewer.type.value_or(-1) != 0)
         out << sep();

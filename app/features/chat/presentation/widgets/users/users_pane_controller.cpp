@@ -1,6 +1,8 @@
 #include "features/chat/presentation/widgets/camera/camera_broadcast_manager.h"
 #include "features/chat/presentation/widgets/users/users_pane_controller.h"
 
+#include "features/profile/profile_gift.h"
+
 #include "core/constants/constants.h"
 #include "core/di/service_locator.h"
 #include "core/functions/console.h"
@@ -313,6 +315,24 @@ void UsersPaneController::chooseRowEntry(const QString& userId, const QString& v
             reportDialog(roomId, roomName, me.token, memberId, user.username, user.id);
     } else if (value == QLatin1String("10")) {
         bloc.add(SwitchShowUserProfile{user});
+    } else if (value == QLatin1String("gift")) {
+        QPointer<ChatBloc> target(&bloc);
+        showProfileGiftDialog(user, me, room ? room->id : QString(), me.token, background1(), fontColor(), background2(),
+                              [target](const RemoteUser& sender, const RemoteUser& receiver) {
+                                  // The new counts hold in memory until the server next sends these users.
+                                  auto& session = MainUserSession::instance();
+                                  if (session.user && session.user->id == sender.id)
+                                      *session.user = sender;
+                                  QList<RemoteUser>& joined = RoomSession::instance().joinedUsers;
+                                  for (RemoteUser& u : joined) {
+                                      if (u.id == receiver.id)
+                                          u = receiver;
+                                      else if (u.id == sender.id)
+                                          u = sender;
+                                  }
+                                  if (target)
+                                      target->add(JoinedUsersListUpdate{joined});
+                              });
     } else if (value == QLatin1String("11")) {
         bloc.add(SwitchShowGlobalMoments{true});
     } else if (value == QLatin1String("19") || value == QLatin1String("20")) {

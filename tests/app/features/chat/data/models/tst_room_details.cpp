@@ -94,6 +94,10 @@ private slots:
         QTest::newRow("capacity 12.0") << with(base, "capacity", 12.0) << "capacity" << QJsonValue(12) << true;
         QTest::newRow("isGold as text") << with(base, "isGold", "true") << "isGold" << QJsonValue(true) << false;
         QTest::newRow("isGold garbage") << with(base, "isGold", "gold") << "isGold" << kNull << false;
+        QTest::newRow("banned countries kept") << with(base, "bannedCountries", QJsonArray{"eg", "jo"}) << "bannedCountries"
+                                               << QJsonValue(QJsonArray{"eg", "jo"}) << true;
+        QTest::newRow("banned countries a text") << with(base, "bannedCountries", "eg") << "bannedCountries" << notWritten
+                                                 << true;
     }
     void oddValues()
     {

@@ -27,6 +27,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
@@ -649,6 +650,60 @@ private slots:
         } else if (field == "info-change username") {
             grab(QStringLiteral("room_long_name_") + language);
         }
+    }
+
+    // The account editor beside the settings hub: the accounts page asks for it, the room's flag
+    // shows it, saving sends the new account for this room, and the editor closes without the
+    // room window or the hub going away.
+    void accountEditorFromTheHub()
+    {
+        auto me = MainUserSession::instance().user;
+        QVERIFY(me);
+        me->token = QStringLiteral("tok-window-owner");
+        me->type = 100;
+        me->strong = 1000;
+        me->permissions = QString(17, QLatin1Char('1'));
+        const QString roomId = RoomSession::instance().roomModel->id;
+        const QJsonObject account{{"_id", me->id}, {"username", "Owner"}, {"token", me->token}, {"type", 100},
+                                  {"strong", 1000}, {"permissions", me->permissions}, {"is_locked", false}};
+        QVERIFY(!f.backend->control("POST", "/__test/room_admin/rooms", QJsonObject{{"roomId", roomId}, {"accounts", QJsonArray{account}}})
+                     .isUndefined());
+        load();
+        QPointer<QQuickItem> window = f.page;
+        view()->switchRoomSetting();
+        QTRY_VERIFY_WITH_TIMEOUT(quick_probe::shown(f.root(), "hubIcon6"), 10000);
+        QVERIFY(!item("accountEditorPage"));
+        auto* icon = quick_probe::shown(f.root(), "hubIcon6");
+        QTest::mouseClick(f.window.get(), Qt::LeftButton, {}, icon->mapToScene({15, 15}).toPoint());
+        QTRY_VERIFY_WITH_TIMEOUT(quick_probe::shown(f.root(), "accountManagerPage"), 5000);
+
+        QVERIFY(QMetaObject::invokeMethod(quick_probe::shown(f.root(), "accountManagerPage"), "editorRequested",
+                                          Q_ARG(QVariant, QVariant(QVariantMap{}))));
+        QTRY_VERIFY_WITH_TIMEOUT(bloc().showAddAccount, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(quick_probe::shown(f.root(), "accountEditorPage"), 5000);
+        QQuickItem* editor = quick_probe::shown(f.root(), "accountEditorPage");
+        QObject* controller = editor->property("controller").value<QObject*>();
+        QVERIFY(controller);
+        QVERIFY(controller->setProperty("username", QStringLiteral("Rami")));
+        QVERIFY(controller->setProperty("password", QStringLiteral("p-1")));
+        grab(QStringLiteral("room_account_editor"));
+        auto* save = quick_probe::shown(f.root(), "editorSave");
+        QVERIFY(save);
+        QTest::mouseClick(f.window.get(), Qt::LeftButton, {}, save->mapToScene({save->width() / 2, save->height() / 2}).toPoint());
+
+        QJsonArray added;
+        QTRY_VERIFY_WITH_TIMEOUT((added = f.backend->control("GET", "/__test/room_admin/received?operation=accounts-add")
+                                              .toObject().value("received").toArray()).size() == 1, 10000);
+        const QJsonObject entry = added.first().toObject();
+        QCOMPARE(entry.value("params").toObject().value("roomId").toString(), roomId);
+        QCOMPARE(entry.value("body").toObject().value("username").toString(), QStringLiteral("Rami"));
+        QCOMPARE(entry.value("body").toObject().value("password").toString(), QStringLiteral("p-1"));
+        QTRY_VERIFY_WITH_TIMEOUT(!bloc().showAddAccount, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!item("accountEditorPage"), 5000);
+        // Only the editor went: the window and the hub stay.
+        QVERIFY(window);
+        QVERIFY(bloc().showRoomSetting);
+        QVERIFY(quick_probe::shown(f.root(), "accountManagerPage"));
     }
 };
 

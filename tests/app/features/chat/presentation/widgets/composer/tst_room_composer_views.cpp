@@ -436,9 +436,9 @@ private slots:
         QTRY_VERIFY(model->enabled());
         click("statusChooserArea");
         QTRY_VERIFY(item("statusIconForward"));
-        for (const char* hidden : {"tool_adminBoard", "tool_meeting", "tool_files"})
+        for (const char* hidden : {"tool_meeting", "tool_files"})
             QVERIFY2(!item(hidden), hidden);
-        QVERIFY(item("tool_settings") && item("tool_lockRoom") && item("tool_localMessages"));
+        QVERIFY(item("tool_adminBoard") && item("tool_settings") && item("tool_lockRoom") && item("tool_localMessages"));
         // A user without the public-message right gets no dialog from that tool.
         QVERIFY(!model->localMessagesAllowed());
         QVERIFY(!model->tool("localMessages"));

@@ -555,10 +555,10 @@ private slots:
         QTest::addColumn<bool>("self");
         QTest::addColumn<qint64>("myRole");
         QTest::addColumn<QStringList>("expected");
-        // The profile entry ("10") leads to a page the program does not have: never offered.
-        QTest::newRow("member form, other, visitor") << true << false << qint64(0) << QStringList{"5", "-", "2", "-", "3", "-", "6"};
-        QTest::newRow("member form, self, admin") << true << true << qint64(15) << QStringList{"2", "-", "4"};
-        QTest::newRow("member form, self, visitor") << true << true << qint64(0) << QStringList{"2"};
+        // The profile entry ("10") is offered in the member form only.
+        QTest::newRow("member form, other, visitor") << true << false << qint64(0) << QStringList{"5", "-", "10", "2", "-", "3", "-", "6"};
+        QTest::newRow("member form, self, admin") << true << true << qint64(15) << QStringList{"10", "2", "-", "4"};
+        QTest::newRow("member form, self, visitor") << true << true << qint64(0) << QStringList{"10", "2"};
         QTest::newRow("plain form, self, visitor") << false << true << qint64(0) << QStringList{"2", "4"};
         QTest::newRow("plain form, other, admin") << false << false << qint64(15) << QStringList{"5", "-", "2", "-", "3", "-", "4", "-", "6"};
     }

@@ -546,15 +546,26 @@ private slots:
                                              << QStringList{"5", "2", "3", "78", "6"} << QStringList{"5", "2", "3", "78", "6"};
         QTest::newRow("card of another member") << obj(R"({"_id": "me", "type": 15})")
                                                 << obj(R"({"_id": "t", "member": {"_id": "f-1"}})") << true << ""
-                                                << QStringList{"5", "2", "3", "4", "6"}
-                                                << QStringList{"5", "2", "3", "4", "6"};
+                                                << QStringList{"5", "10", "11", "2", "3", "4", "6"}
+                                                << QStringList{"5", "10", "11", "2", "3", "4", "6"};
+        QTest::newRow("card of a guest: no moments entry")
+            << obj(R"({"_id": "me", "type": 0})") << obj(R"({"_id": "t", "member": {"_id": ""}})") << true << ""
+            << QStringList{"5", "10", "2", "3", "6"} << QStringList{"5", "10", "2", "3", "6"};
         QTest::newRow("card, chat stopped: supervisor entry gone")
             << obj(R"({"_id": "me", "type": 15, "can_public_chat": false})")
             << obj(R"({"_id": "t", "member": {"_id": "f-1"}})") << true << "t"
-            << QStringList{"5", "2", "3", "78", "6"} << QStringList{"78"};
+            << QStringList{"5", "10", "11", "2", "3", "78", "6"} << QStringList{"11", "78"};
         QTest::newRow("own card of staff") << obj(R"({"_id": "me", "type": 15})")
                                            << obj(R"({"_id": "me", "member": {"_id": "f-1"}})") << true << ""
-                                           << QStringList{"2", "4", "99"} << QStringList{"2", "4", "99"};
+                                           << QStringList{"10", "11", "2", "4", "99"}
+                                           << QStringList{"10", "11", "2", "4", "99"};
+        QTest::newRow("card between two members offers a gift, also while chat is stopped")
+            << obj(R"({"_id": "me", "type": 0, "can_public_chat": false, "member": {"_id": "f-0"}})")
+            << obj(R"({"_id": "t", "member": {"_id": "f-1"}})") << true << ""
+            << QStringList{"5", "10", "gift", "11", "2", "3", "6"} << QStringList{"gift", "11"};
+        QTest::newRow("own card of a member: no gift to oneself")
+            << obj(R"({"_id": "me", "type": 0, "member": {"_id": "f-0"}})") << obj(R"({"_id": "me", "member": {"_id": "f-0"}})")
+            << true << "" << QStringList{"10", "11", "2"} << QStringList{"10", "11", "2"};
     }
 
     void rowMenuGating()

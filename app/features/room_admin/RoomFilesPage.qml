@@ -1,0 +1,198 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Morvex.RoomAdmin
+
+// The member-files page: the page-password gate (privileged viewers skip it), the files with
+// their kind, and the edit dialog of a file's name and entry password.
+Item {
+    id: root
+    objectName: "roomFilesPage"
+    property string roomId
+    property var user: ({})
+    property color mainColor: "black"
+    property color secondColor: "black"
+    property color fontColor: "white"
+    readonly property RoomFilesController controller: files
+
+    RoomFilesController {
+        id: files
+        onFileSaved: editDialog.close()
+    }
+    Component.onCompleted: {
+        files.setup(root.roomId, root.user, root.mainColor, root.fontColor)
+        files.onInit()
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Qt.rgba(root.mainColor.r, root.mainColor.g, root.mainColor.b, 0.15)
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+        LayoutMirroring.enabled: true
+        LayoutMirroring.childrenInherit: true
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 50
+            color: root.mainColor
+            Text {
+                anchors.centerIn: parent
+                text: "لوحة ادارة الملفات"
+                color: root.fontColor
+                font.pixelSize: 16
+                font.bold: true
+            }
+            Text {
+                objectName: "filesCount"
+                visible: files.unlocked
+                anchors.left: parent.left
+                anchors.leftMargin: 10
+                anchors.verticalCenter: parent.verticalCenter
+                text: "المجموع: [" + files.files.length + "]"
+                color: root.fontColor
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            BusyIndicator {
+                anchors.centerIn: parent
+                running: files.loading
+                visible: running
+            }
+            Column {
+                objectName: "filesGate"
+                visible: !files.unlocked && !files.loading
+                anchors.centerIn: parent
+                width: Math.min(420, parent.width - 20)
+                spacing: 10
+                Text {
+                    width: parent.width
+                    text: "أدخل رمز صفحة إدارة الملفات"
+                    color: root.mainColor
+                    font.pixelSize: 16
+                    font.bold: true
+                    horizontalAlignment: Text.AlignHCenter
+                }
+                TextField {
+                    id: gateField
+                    objectName: "filesGateField"
+                    width: parent.width
+                    placeholderText: "رمز الصفحه؟"
+                    echoMode: TextInput.Password
+                    onAccepted: files.unlockFromGate(text)
+                }
+                Button {
+                    objectName: "filesGateEnter"
+                    width: parent.width
+                    text: "دخول"
+                    palette.button: root.mainColor
+                    palette.buttonText: root.fontColor
+                    onClicked: files.unlockFromGate(gateField.text)
+                }
+            }
+            ListView {
+                objectName: "filesList"
+                anchors.fill: parent
+                visible: files.unlocked && !files.loading
+                clip: true
+                model: files.files
+                delegate: Rectangle {
+                    id: fileRow
+                    required property var modelData
+                    required property int index
+                    objectName: "fileRow" + index
+                    width: ListView.view.width
+                    height: 76
+                    color: Qt.rgba(1, 1, 1, 0.62)
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.margins: 6
+                        spacing: 10
+                        Rectangle {
+                            Layout.preferredWidth: 64
+                            Layout.preferredHeight: 64
+                            radius: 32
+                            color: Qt.rgba(root.mainColor.r, root.mainColor.g, root.mainColor.b, 0.18)
+                            border.color: Qt.rgba(root.mainColor.r, root.mainColor.g, root.mainColor.b, 0.35)
+                            Text {
+                                anchors.centerIn: parent
+                                text: String(fileRow.modelData.username).charAt(0)
+                                color: root.mainColor
+                                font.pixelSize: 24
+                                font.bold: true
+                            }
+                        }
+                        Text {
+                            objectName: "fileRowName"
+                            Layout.fillWidth: true
+                            text: fileRow.modelData.username
+                            color: root.mainColor
+                            font.pixelSize: 16
+                            font.bold: true
+                            elide: Text.ElideRight
+                        }
+                        Text {
+                            text: fileRow.modelData.kind
+                            color: root.mainColor
+                            font.pixelSize: 16
+                            font.weight: Font.ExtraBold
+                        }
+                    }
+                    TapHandler {
+                        onTapped: {
+                            editDialog.file = fileRow.modelData
+                            editDialog.open()
+                        }
+                    }
+                }
+                Text {
+                    anchors.centerIn: parent
+                    visible: files.files.length === 0
+                    text: "لا توجد ملفات موجهة لهذه الغرفة"
+                    color: root.mainColor
+                    font.bold: true
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: editDialog
+        objectName: "fileEditDialog"
+        property var file: ({})
+        anchors.centerIn: parent
+        width: Math.min(500, root.width - 20)
+        modal: true
+        onOpened: {
+            nameField.text = file.username
+            passwordField.text = file.password
+            codeField.text = file.code
+        }
+        // Built at once on purpose: the popup's code reaches its inner ids before it opens.
+        contentItem: Column { // qmllint disable
+            spacing: 8
+            LayoutMirroring.enabled: true
+            LayoutMirroring.childrenInherit: true
+            Text { text: editDialog.file.expiry ?? ""; color: root.mainColor }
+            TextField { id: nameField; objectName: "fileName"; width: parent.width; placeholderText: "اسم الملف" }
+            TextField { id: passwordField; objectName: "filePassword"; width: parent.width; placeholderText: "رمز دخول الملف" }
+            TextField { id: codeField; width: parent.width; placeholderText: "كود تغيير الرمز"; readOnly: true }
+            Row {
+                spacing: 8
+                Button {
+                    objectName: "fileSave"
+                    text: "حفظ"
+                    onClicked: files.saveFile(editDialog.file.id, passwordField.text, nameField.text)
+                }
+                Button { text: "إلغاء"; onClicked: editDialog.close() }
+            }
+        }
+    }
+}

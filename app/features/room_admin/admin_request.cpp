@@ -1,0 +1,95 @@
+#include "features/room_admin/admin_request.h"
+
+#include "core/constants/api_url.h"
+#include "core/functions/json_read.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QUrlQuery>
+
+#include <limits>
+
+namespace {
+
+// Administration requests wait as long as the server needs; the client's own limits are lifted.
+constexpr int kNoLimitMs = std::numeric_limits<int>::max();
+
+QString scopePath(AdminRequest::Scope scope)
+{
+    return scope == AdminRequest::Scope::RoomAdmin ? QStringLiteral("/room_admin") : QStringLiteral("/room_cmd");
+}
+
+} // namespace
+
+bool AdminAnswer::accepted(bool accept302) const
+{
+    return done(accept302) && body.value(QStringLiteral("ok")) == QJsonValue(true);
+}
+
+QJsonObject AdminAnswer::dataObject() const { return body.value(QStringLiteral("data")).toObject(); }
+
+QString AdminAnswer::message(const QString& locale, const QString& fallback, bool arabicOnly) const
+{
+    const bool arabic = arabicOnly || locale == QLatin1String("ar");
+    const QString text = json::toString(body.value(arabic ? QStringLiteral("msg_ar") : QStringLiteral("msg_en"))).trimmed();
+    return text.isEmpty() ? fallback : text;
+}
+
+AdminAnswer AdminAnswer::from(const HttpResponse& response)
+{
+    AdminAnswer answer;
+    answer.status = response.status;
+    if (response.status == 0) {
+        answer.transportError = response.error.isEmpty() ? QStringLiteral("no answer") : response.error;
+        return answer;
+    }
+    answer.body = json::parseObject(response.body, &answer.decoded);
+    return answer;
+}
+
+QUrl AdminRequest::address(Scope scope, const QString& roomId, const QStringList& segments, std::optional<int> page)
+{
+    QUrl url = ApiUrl::endpoint(scopePath(scope), QStringList{roomId} + segments);
+    if (page) {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("page"), QString::number(*page));
+        url.setQuery(query);
+    }
+    return url;
+}
+
+HttpRequest AdminRequest::json(const QByteArray& method, const QUrl& url, const QString& token,
+                               const std::optional<QJsonObject>& body)
+{
+    HttpRequest request;
+    request.method = method;
+    request.url = url;
+    request.header("token", token.toUtf8());
+    if (body)
+        request.json(QJsonDocument(*body));
+    else
+        request.contentType = "application/json";
+    request.connectTimeoutMs = kNoLimitMs;
+    request.readTimeoutMs = kNoLimitMs;
+    return request;
+}
+
+HttpRequest AdminRequest::multipart(const QUrl& url, const QString& token, QList<HttpMultipartField> parts)
+{
+    HttpRequest request = HttpRequest::post(url);
+    request.header("token", token.toUtf8());
+    request.parts(std::move(parts));
+    request.connectTimeoutMs = kNoLimitMs;
+    request.readTimeoutMs = kNoLimitMs;
+    return request;
+}
+
+QFuture<AdminAnswer> AdminRequest::send(HttpRequest request)
+{
+    return client().send(std::move(request)).then([](const HttpResponse& response) { return AdminAnswer::from(response); });
+}
+
+HttpClient& AdminRequest::client()
+{
+    static auto* shared = new HttpClient;
+    return *shared;
+}

@@ -1,0 +1,224 @@
+// The profile page in the room window, end to end against the test backend: a member's profile
+// opened from the user list as the side panel, liked, a picture opened and commented, a gift sent
+// from the member card, and the panel closed again; two profile pages open at once.
+
+#include "room_window_fixture.h"
+
+#include "features/chat/data/session/main_user_session.h"
+#include "features/chat/data/session/room_session.h"
+#include "features/chat/presentation/widgets/users/users_pane_controller.h"
+#include "features/profile/profile_gift.h"
+#include "features/profile/profile_image_preview.h"
+#include "features/profile/user_profile_controller.h"
+
+#include <QtCore/QJsonArray>
+
+Q_IMPORT_QML_PLUGIN(Morvex_ProfilePlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_MomentsPlugin)
+
+class TestProfilePage : public QObject {
+    Q_OBJECT
+
+    RoomWindowFixture f;
+
+    QJsonValue control(const QByteArray& method, const QString& path, const QJsonValue& body = QJsonValue::Undefined)
+    {
+        return f.backend->control(method, path, body);
+    }
+    QJsonObject store() { return control("GET", "/__test/profiles").toObject(); }
+    QJsonObject member(const QString& id) { return store().value("members").toObject().value(id).toObject(); }
+    ChatBloc& bloc() { return *f.room->bloc; }
+
+    // The signed-in member "m-me" with 10 likes, and Nour ("m-nour", two album pictures) in the room.
+    void seedMembers()
+    {
+        auto& session = MainUserSession::instance();
+        QVERIFY(session.user);
+        FileModel own;
+        own.id = QStringLiteral("m-me");
+        own.likes = 10;
+        session.user->member = own;
+        control("POST", "/__test/profiles/token", QJsonObject{{"token", session.user->token}, {"memberId", "m-me"}});
+        control("POST", "/__test/profiles/member",
+                QJsonObject{{"id", "m-me"}, {"profile", QJsonObject{{"username", "Tester"}, {"likes", 10}}}});
+        control("POST", "/__test/profiles/member",
+                QJsonObject{{"id", "m-nour"},
+                            {"profile", QJsonObject{{"username", "Nour"}, {"nickname", "نور الهدى"}, {"likes", 5},
+                                                    {"job", "Designer"}, {"ludoPoints", 1500}, {"about", "Hello there"}}},
+                            {"photoCount", 2}});
+        control("POST", "/__test/profiles/member",
+                QJsonObject{{"id", "m-lina"}, {"profile", QJsonObject{{"username", "Lina"}, {"likes", 2500000}}}});
+        QList<RemoteUser> users = RoomSession::instance().joinedUsers;
+        users.append(RemoteUser::fromJson(QJsonObject{
+            {"_id", "u-nour"}, {"username", "Nour"}, {"type", 20}, {"roomRef", "room-1"},
+            {"can_public_chat", true}, {"server_can_public_chat", true},
+            {"member", QJsonObject{{"_id", "m-nour"}, {"likes", 5}, {"settings", QJsonObject{{"can_album", true}}}}}}));
+        bloc().add(JoinedUsersListUpdate{users});
+        QTRY_VERIFY(f.item(QStringLiteral("userRow_u-nour")));
+    }
+
+    UsersPaneController* usersPane() { return f.page->findChild<UsersPaneController*>(); }
+
+    UserProFileController* panelController()
+    {
+        QQuickItem* panel = f.item(QStringLiteral("profilePanel"));
+        if (!panel || !panel->isVisible())
+            return nullptr;
+        auto* page = panel->property("item").value<QQuickItem*>();
+        return page ? page->property("controller").value<UserProFileController*>() : nullptr;
+    }
+
+private slots:
+    void initTestCase() { f.startBackend(); }
+
+    void init()
+    {
+        f.prepare();
+        f.enter();
+        f.load(QSize(1100, 760));
+    }
+
+    void cleanup() { f.tearDown(); }
+
+    void profileFromTheUserList_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("English") << "en";
+        QTest::newRow("Arabic") << "ar";
+    }
+    void profileFromTheUserList()
+    {
+        QFETCH(QString, locale);
+        f.loc->setLocale(locale);
+        seedMembers();
+        int pops = 0;
+        const auto popped = connect(&NavigationService::instance(), &NavigationService::routePopped, this, [&pops] { ++pops; });
+        QPointer<ProfileGiftController> gift;
+        const auto dialogs = connect(&NavigationService::instance(), &NavigationService::dialogRequested, this,
+                                     [&gift](const QString& name, const QVariantMap& args) {
+                                         if (name == QLatin1String("profileGift"))
+                                             gift = qobject_cast<ProfileGiftController*>(
+                                                 args.value(QStringLiteral("dialog")).value<QObject*>());
+                                     });
+
+        // The member card's "show profile" opens the panel in place of the user list.
+        UsersPaneController* pane = usersPane();
+        QVERIFY(pane);
+        QVERIFY(pane->rowMenu(QStringLiteral("u-nour")).size() > 0);
+        pane->chooseRowEntry(QStringLiteral("u-nour"), QStringLiteral("10"));
+        UserProFileController* c = nullptr;
+        QTRY_VERIFY((c = panelController()) != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(c->hasData(), 10000);
+        QVERIFY(!f.item(QStringLiteral("usersSlot"))->isVisible());
+        QCOMPARE(c->memberId(), QString("m-nour"));
+        QVERIFY(!c->isMe());
+        QCOMPARE(c->data().value("username").toString(), QString("Nour"));
+        QCOMPARE(f.item(QStringLiteral("profileName"))->property("text").toString(), QString("Nour"));
+        QVERIFY(f.item(QStringLiteral("profileLike"))->isVisible());
+        QVERIFY(f.item(QStringLiteral("profileReport"))->isVisible());
+        QTRY_VERIFY(!c->countdownText().isEmpty());
+        f.grab(QStringLiteral("profile_panel_") + locale);
+
+        // Like: the backend counts it for the signed-in member; the count shown is the server's.
+        const QJsonObject info = store().value("received").toArray().first().toObject();
+        QCOMPARE(info.value("token").toString(), MainUserSession::instance().user->token);
+        QCOMPARE(info.value("room_id").toString(), RoomSession::instance().roomModel->id);
+        c->like();
+        QTRY_VERIFY(c->isLiked());
+        QCOMPARE(member("m-nour").value("likedBy").toArray(), QJsonArray({"m-me"}));
+        QCOMPARE(f.item(QStringLiteral("profileLikes"))->property("value").toString(), QString("6"));
+        NavigationService::instance().closeDialogs(); // the server's "liked" alert
+
+        // A picture of the album, and a comment on it.
+        c->openPreview(1);
+        QTRY_VERIFY(f.item(QStringLiteral("previewProfileImg")));
+        ProfileImagePreview* preview = c->preview();
+        QVERIFY(preview && !preview->ownAlbumPicture());
+        QVERIFY(f.item(QStringLiteral("previewReport"))->isVisible());
+        QVERIFY(!f.item(QStringLiteral("previewDelete"))->isVisible());
+        preview->openComments();
+        QTRY_VERIFY(preview->dialogOpen());
+        QTRY_VERIFY(f.item(QStringLiteral("profileNoComments")) && f.item(QStringLiteral("profileNoComments"))->isVisible());
+        f.grab(QStringLiteral("profile_comments_") + locale);
+        QSignalSpy sent(preview, &ProfileImagePreview::commentSent);
+        preview->sendComment(QStringLiteral("صورة جميلة"));
+        QVERIFY(sent.wait(5000));
+        const QJsonArray comments = store().value("comments").toObject().value("m-nour/img-m-nour-2").toArray();
+        QCOMPARE(comments.size(), 1);
+        QCOMPARE(comments.first().toObject().value("body").toString(), QString("صورة جميلة"));
+        QCOMPARE(comments.first().toObject().value("userRef").toObject().value("_id").toString(), QString("m-me"));
+        QCOMPARE(preview->commentsLabel(), QString("1 تعليق"));
+        f.grab(QStringLiteral("profile_picture_") + locale);
+        preview->back();
+        QTRY_VERIFY(!c->preview());
+
+        // A gift from the member card: the backend moves the likes, the session keeps the new balance.
+        pane->chooseRowEntry(QStringLiteral("u-nour"), QStringLiteral("gift"));
+        QTRY_VERIFY(gift);
+        QCOMPARE(gift->balance(), qint64(10));
+        gift->setAmountText(QStringLiteral("3"));
+        gift->submit();
+        QTRY_COMPARE(store().value("gifts").toArray(),
+                     QJsonArray({QJsonObject{{"from", "m-me"}, {"to", "m-nour"}, {"amount", 3}}}));
+        QTRY_COMPARE(MainUserSession::instance().user->member->likes, qint64(7));
+        QTRY_VERIFY(std::any_of(RoomSession::instance().joinedUsers.cbegin(), RoomSession::instance().joinedUsers.cend(),
+                                [](const RemoteUser& u) { return u.id == "u-nour" && u.member && u.member->likes == 9; }));
+
+        // Back clears the panel's flag: the user list returns and no route is popped.
+        c->back();
+        QTRY_VERIFY(!panelController());
+        QVERIFY(!bloc().showUserProfile);
+        QTRY_VERIFY(f.item(QStringLiteral("usersSlot"))->isVisible());
+        QCOMPARE(pops, 0);
+        disconnect(popped);
+        disconnect(dialogs);
+    }
+
+    // A failed load in the panel shows its message and a retry that loads the profile.
+    void failedLoadInThePanel()
+    {
+        seedMembers();
+        control("POST", "/__test/profiles/fail", QJsonObject{{"mode", "500"}, {"path", "/info"}});
+        usersPane()->chooseRowEntry(QStringLiteral("u-nour"), QStringLiteral("10"));
+        UserProFileController* c = nullptr;
+        QTRY_VERIFY((c = panelController()) != nullptr);
+        QTRY_VERIFY(c->loadFailed());
+        QVERIFY(f.item(QStringLiteral("profileLoadFailed"))->isVisible());
+        QVERIFY(!f.item(QStringLiteral("profileContent"))->isVisible());
+        f.grab(QStringLiteral("profile_failed_en"));
+        QMetaObject::invokeMethod(f.item(QStringLiteral("profileRetry")), "clicked");
+        QTRY_VERIFY(c->hasData());
+        QVERIFY(f.item(QStringLiteral("profileContent"))->isVisible());
+    }
+
+    // A second profile page (as a message's menu pushes it) beside the panel: each its own member.
+    void twoProfilesAtOnce()
+    {
+        seedMembers();
+        usersPane()->chooseRowEntry(QStringLiteral("u-nour"), QStringLiteral("10"));
+        UserProFileController* panel = nullptr;
+        QTRY_VERIFY((panel = panelController()) != nullptr);
+        QQmlComponent component(f.engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Profile/UserProfile.qml")));
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        std::unique_ptr<QObject> object(component.createWithInitialProperties(
+            {{"form", "page"},
+             {"roomId", RoomSession::instance().roomModel->id},
+             {"user", QVariantMap{{"_id", "u-lina"}, {"username", "Lina"}, {"member", QVariantMap{{"_id", "m-lina"}}}}}}));
+        auto* page = qobject_cast<QQuickItem*>(object.get());
+        QVERIFY(page);
+        page->setParentItem(f.root());
+        page->setX(420);
+        page->setWidth(400);
+        page->setHeight(700);
+        auto* second = page->property("controller").value<UserProFileController*>();
+        QVERIFY(second && second != panel);
+        QTRY_VERIFY(panel->hasData() && second->hasData());
+        QCOMPARE(panel->data().value("username").toString(), QString("Nour"));
+        QCOMPARE(second->data().value("username").toString(), QString("Lina"));
+        QCOMPARE(second->token(), MainUserSession::instance().user->token);
+        f.grab(QStringLiteral("profile_two_pages_en"));
+    }
+};
+
+QTEST_MAIN(TestProfilePage)
+#include "tst_profile_page.moc"

@@ -1,0 +1,315 @@
+// The pages of the administration's lists drawn offscreen against the test backend, in English
+// and Arabic: rows or the closed-list text by the acting user's rights, the word filter typed and
+// saved through its fields, the country-ban dialog with the room's bans pre-selected. Each page is
+// saved to <build>/screens for a person to look at.
+
+#include "features/room_admin/accounts_controller.h"
+#include "features/room_admin/blocked_controller.h"
+#include "features/room_admin/filter_word_controller.h"
+
+#include "core/localization/localization.h"
+#include "core/widgets/fonts.h"
+#include "quick_probe.h"
+#include "room_admin_test_support.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QtTest>
+
+Q_IMPORT_QML_PLUGIN(Morvex_RoomAdminPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_LocalizationPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_WidgetsPlugin)
+Q_IMPORT_QML_PLUGIN(Morvex_NavigationPlugin)
+
+namespace {
+
+const QString kRoom = QStringLiteral("room-v");
+const QString kAll(17, QLatin1Char('1'));
+
+QVariantMap actor(const QString& token, int type, int strong, const QString& permissions)
+{
+    return {{"token", token}, {"type", type}, {"strong", strong}, {"permissions", permissions}, {"_id", token}};
+}
+
+const QByteArray kFrame = R"(
+import QtQuick
+import Morvex.Localization
+Item {
+    width: 400
+    height: 640
+    LayoutMirroring.enabled: Loc.rightToLeft
+    LayoutMirroring.childrenInherit: true
+}
+)";
+
+} // namespace
+
+class TestRoomAdminListsViews : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestBackend> m_backend;
+    QTemporaryDir m_dir;
+    std::unique_ptr<QSettings> m_prefs;
+    std::unique_ptr<Localization> m_loc;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<QQuickItem> m_frame;
+    std::unique_ptr<QQuickItem> m_page;
+
+    QJsonArray received(const QString& operation)
+    {
+        return m_backend->control("GET", "/__test/room_admin/received?operation=" + operation).toObject().value("received").toArray();
+    }
+
+    // Builds the page in a 400 by 640 window (the hub's panel) and waits for its list.
+    QQuickItem* show(const QString& type, const QVariantMap& user, const QVariantMap& extra = {})
+    {
+        m_engine = std::make_unique<QQmlEngine>();
+        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        m_window = std::make_unique<QQuickWindow>();
+        m_window->resize(400, 640);
+        QQmlComponent frame(m_engine.get());
+        frame.setData(kFrame, QUrl());
+        m_frame.reset(qobject_cast<QQuickItem*>(frame.create()));
+        if (!m_frame)
+            return nullptr;
+        m_frame->setParentItem(m_window->contentItem());
+        QQmlComponent component(m_engine.get(), QUrl("qrc:/qt/qml/Morvex/RoomAdmin/" + type + ".qml"));
+        if (!component.isReady()) {
+            qWarning() << component.errorString();
+            return nullptr;
+        }
+        QVariantMap props{{"parent", QVariant::fromValue<QObject*>(m_frame.get())},
+                          {"roomId", kRoom},
+                          {"user", user},
+                          {"mainColor", QColor(20, 60, 110)},
+                          {"secondColor", QColor(13, 59, 102)},
+                          {"fontColor", QColor(Qt::white)}};
+        props.insert(extra);
+        m_page.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(props)));
+        if (!m_page) {
+            qWarning() << component.errorString();
+            return nullptr;
+        }
+        m_page->setSize(m_frame->size());
+        m_window->show();
+        if (!QTest::qWaitForWindowExposed(m_window.get()))
+            return nullptr;
+        QObject* controller = m_page->property("controller").value<QObject*>();
+        if (!controller || !QTest::qWaitFor([controller] { return !controller->property("loading").toBool(); }, 10000))
+            return nullptr;
+        return m_page.get();
+    }
+
+    void grab(const QString& name)
+    {
+        QTest::qWait(100);
+        const QString tag = QString(QTest::currentDataTag()).replace(' ', '_');
+        QVERIFY(m_window->grabWindow().save(quick_probe::screensDir() + "/" + name + "_" + tag + ".png"));
+    }
+
+    void type(const char* text)
+    {
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(m_window.get(), *c);
+    }
+
+    void click(QQuickItem* item)
+    {
+        QVERIFY(item);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_backend = room_admin_test::startBackend();
+        QVERIFY2(m_backend->isRunning(), qPrintable(m_backend->errorString()));
+        Fonts::install();
+        m_prefs = std::make_unique<QSettings>(m_dir.filePath("prefs.ini"), QSettings::IniFormat);
+        m_loc = std::make_unique<Localization>(qEnvironmentVariable("MORVEX_DATA_DIR"), m_prefs.get());
+        QVERIFY(m_loc->initialize(QLocale(QLocale::English)).isSuccess());
+        Localization::setCurrent(m_loc.get());
+    }
+
+    void init()
+    {
+        QVERIFY(!m_backend->control("POST", "/__test/reset").isUndefined());
+        QVERIFY(!m_backend->control("POST", "/__test/room_admin/sample-lists", QJsonObject{{"roomId", kRoom}}).isUndefined());
+    }
+
+    void cleanup()
+    {
+        m_page.reset();
+        m_frame.reset();
+        m_window.reset();
+        m_engine.reset();
+    }
+
+    void cleanupTestCase() { Localization::setCurrent(nullptr); }
+
+    // Every list page for a master (all rights) and for a supervisor with only 0, 1 and 2.
+    void pages_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("firstRow");
+        for (const char* locale : {"en", "ar"}) {
+            QTest::addRow("%s files supervisor", locale) << locale << "RoomFilesPage" << "supervisor" << false << "fileRow0";
+            QTest::addRow("%s accounts master", locale) << locale << "AccountManagerPage" << "master" << true << "accountRow1";
+            QTest::addRow("%s filters master", locale) << locale << "FilterWordPage" << "master" << true << "filterRow0";
+            QTest::addRow("%s filters supervisor", locale) << locale << "FilterWordPage" << "supervisor" << false << "filterRow0";
+            QTest::addRow("%s bans supervisor", locale) << locale << "BlockedPage" << "supervisor" << true << "banRow0";
+            QTest::addRow("%s admin log master", locale) << locale << "AdminReportsPage" << "master" << true << "reportRow0";
+            QTest::addRow("%s entry log master", locale) << locale << "RoomLogPage" << "master" << true << "entryRow0";
+            QTest::addRow("%s entry log supervisor", locale) << locale << "RoomLogPage" << "supervisor" << false << "entryRow0";
+        }
+    }
+    void pages()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, page);
+        QFETCH(QString, who);
+        QFETCH(bool, open);
+        QFETCH(QString, firstRow);
+        QVERIFY(m_loc->setLocale(locale));
+        const QVariantMap user = who == "master" ? actor("tok-master", 1, 900, kAll) : actor("tok-admin", 15, 500, "11100000000000000");
+        QQuickItem* root = show(page, user);
+        QVERIFY(root);
+        if (page == "RoomFilesPage") {
+            // An ordinary supervisor meets the gate; typing the page password opens the list.
+            QVERIFY(quick_probe::shown(root, "filesGate"));
+            grab(page + "_gate");
+            QQuickItem* field = quick_probe::shown(root, "filesGateField");
+            click(field);
+            QTRY_VERIFY(field->hasActiveFocus());
+            type("files-1234");
+            click(quick_probe::shown(root, "filesGateEnter"));
+            QTRY_VERIFY(quick_probe::shown(root, "fileRow1"));
+            QCOMPARE(received("files-list").last().toObject().value("headers").toObject().value("file-management-password").toString(),
+                     QStringLiteral("files-1234"));
+            grab(page);
+            return;
+        }
+        QTRY_COMPARE(quick_probe::shown(root, firstRow) != nullptr, open);
+        QCOMPARE(quick_probe::shown(root, "pagedListClosed") != nullptr, !open);
+        if (page == "AccountManagerPage") {
+            QCOMPARE(quick_probe::shown(root, "accountsTotal")->property("text").toString(), QStringLiteral(" [4]  :Total "));
+            grab(page);
+            return;
+        }
+        QVERIFY(quick_probe::shown(root, "pagedListBar"));
+        QCOMPARE(quick_probe::shown(root, "pagedListPage")->property("text").toString(), QStringLiteral("رقم الصفحة: 1/1"));
+        if (page == "FilterWordPage")
+            QTRY_COMPARE(quick_probe::shown(root, "oldWordInput") != nullptr, open);
+        if (page == "BlockedPage")
+            QVERIFY(quick_probe::shown(root, "countryBanButton"));
+        grab(page);
+    }
+
+    // Typing into the add row and tapping save sends exactly the typed words for this room.
+    void typeAndSaveWord_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ar") << "ar";
+    }
+    void typeAndSaveWord()
+    {
+        QFETCH(QString, locale);
+        QVERIFY(m_loc->setLocale(locale));
+        QQuickItem* root = show("FilterWordPage", actor("tok-master", 1, 900, kAll));
+        QVERIFY(root);
+        auto* controller = root->property("controller").value<FilterWordController*>();
+        QTRY_VERIFY(quick_probe::shown(root, "oldWordInputArea") && quick_probe::shown(root, "newWordInputArea"));
+        QQuickItem* oldArea = quick_probe::shown(root, "oldWordInputArea");
+        QQuickItem* newArea = quick_probe::shown(root, "newWordInputArea");
+        click(oldArea);
+        QTRY_VERIFY(oldArea->hasActiveFocus());
+        type("spam");
+        click(newArea);
+        QTRY_VERIFY(newArea->hasActiveFocus());
+        type("ham");
+        QCOMPARE(controller->property("oldWord").toString(), QStringLiteral("spam"));
+        grab("FilterWordPage_typed");
+        click(quick_probe::shown(root, "filterSave"));
+        QTRY_COMPARE(received("filters-add").size(), 1);
+        const QJsonObject sent = received("filters-add").first().toObject();
+        QCOMPARE(sent.value("body").toObject(), (QJsonObject{{"old_word", "spam"}, {"new_word", "ham"}}));
+        QCOMPARE(sent.value("params").toObject().value("roomId").toString(), kRoom);
+        QTRY_VERIFY(quick_probe::shown(root, "filterRow2"));
+    }
+
+    // The country-ban button opens the dialog with the room's current bans ticked.
+    void countryDialog_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ar") << "ar";
+    }
+    void countryDialog()
+    {
+        QFETCH(QString, locale);
+        QVERIFY(m_loc->setLocale(locale));
+        QQuickItem* root = show("BlockedPage", actor("tok-master", 1, 900, kAll), {{"bannedCountries", QStringList{"sa"}}});
+        QVERIFY(root);
+        click(quick_probe::shown(root, "countryBanButton"));
+        QQuickItem* overlay = m_window->contentItem();
+        QTRY_VERIFY(quick_probe::shown(overlay, "country_sa"));
+        QCOMPARE(quick_probe::shown(overlay, "country_sa")->property("checked").toBool(), true);
+        QCOMPARE(quick_probe::shown(overlay, "country_eg")->property("checked").toBool(), false);
+        QCOMPARE(quick_probe::shown(overlay, "country_il")->isEnabled(), false);
+        grab("CountryBanDialog");
+        click(quick_probe::shown(overlay, "country_eg"));
+        click(quick_probe::shown(overlay, "countryBanSave"));
+        QTRY_COMPARE(received("country-ban").size(), 1);
+        QCOMPARE(received("country-ban").first().toObject().value("body").toObject().value("countryCodes").toArray(),
+                 (QJsonArray{"sa", "eg"}));
+        QTRY_VERIFY(!quick_probe::shown(overlay, "country_sa"));
+    }
+
+    // The editor of a listed account: the password field starts empty, and saving a ticked lock
+    // sends it with an empty (unchanged) password through the accounts page.
+    void accountEditor_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ar") << "ar";
+    }
+    void accountEditor()
+    {
+        QFETCH(QString, locale);
+        QVERIFY(m_loc->setLocale(locale));
+        AccountManagerController accounts;
+        accounts.setup(kRoom, actor("tok-master", 1, 900, kAll), Qt::blue, Qt::white);
+        accounts.onInit();
+        QTRY_VERIFY(!accounts.loading());
+        const QVariantMap huda = accounts.accountsList().at(3).toVariantMap();
+        QQuickItem* root = show("AccountEditorPage", actor("tok-master", 1, 900, kAll),
+                                {{"account", huda}, {"roomRecord", QVariantMap{{"colors", QVariantMap{{"1", "255|0|0"}, {"20", "124|77|255"}}}}}});
+        QVERIFY(root);
+        QCOMPARE(quick_probe::shown(root, "editorUsername")->property("text").toString(), QStringLiteral("Huda"));
+        QCOMPARE(quick_probe::shown(root, "editorPassword")->property("text").toString(), QString());
+        QVERIFY(quick_probe::shown(root, "switch0"));
+        grab("AccountEditorPage");
+        click(quick_probe::shown(root, "editorLocked"));
+        click(quick_probe::shown(root, "editorSave"));
+        QTRY_COMPARE(received("accounts-edit").size(), 1);
+        const QJsonObject body = received("accounts-edit").first().toObject().value("body").toObject();
+        QCOMPARE(body.value("is_locked").toBool(), true);
+        QCOMPARE(body.value("password").toString(), QString());
+        QCOMPARE(body.value("_id").toString(), QStringLiteral("acc-member"));
+    }
+};
+
+QTEST_MAIN(TestRoomAdminListsViews)
+#include "tst_room_admin_lists_views.moc"
