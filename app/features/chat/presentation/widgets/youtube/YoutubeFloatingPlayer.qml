@@ -58,13 +58,20 @@ Item {
                 id: web
                 objectName: "youtubePlayerWeb"
                 anchors.fill: parent
-                visible: root.audioOnly || root.host.isVideoVisible
                 profile: root.host.profile
                 url: player.modelData
                 backgroundColor: "black"
                 settings.playbackRequiresUserGesture: false
                 settings.javascriptCanOpenWindows: false
                 onRenderProcessTerminated: player.lastStatus = -2
+            }
+            // A hidden picture is covered, never hidden: the engine pauses a page's video that it
+            // believes is out of sight, and the shared video has to keep playing.
+            Rectangle {
+                objectName: "youtubePictureCover"
+                anchors.fill: parent
+                color: "black"
+                visible: !root.audioOnly && !root.host.isVideoVisible
             }
             BusyIndicator {
                 anchors.centerIn: parent

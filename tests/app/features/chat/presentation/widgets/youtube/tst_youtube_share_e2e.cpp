@@ -108,6 +108,7 @@ class TstYoutubeShareE2e : public QObject {
     std::unique_ptr<Localization> m_localization;
     std::unique_ptr<QQmlEngine> m_engine;
 
+    // The scene is made inside its window, so that a popup that opens on completion finds it.
     std::unique_ptr<QQuickWindow> show(const QByteArray& scene, const QVariantMap& properties)
     {
         QQmlComponent component(m_engine.get());
@@ -116,16 +117,19 @@ class TstYoutubeShareE2e : public QObject {
             qWarning() << component.errors();
             return nullptr;
         }
-        std::unique_ptr<QObject> made(component.createWithInitialProperties(properties));
-        if (!made) {
+        auto window = std::make_unique<QQuickWindow>();
+        QObject* made = component.beginCreate(m_engine->rootContext());
+        auto* item = qobject_cast<QQuickItem*>(made);
+        if (!item) {
             qWarning() << component.errors();
+            delete made;
             return nullptr;
         }
-        auto* item = qobject_cast<QQuickItem*>(made.release());
-        auto window = std::make_unique<QQuickWindow>();
-        window->resize(int(item->width()), int(item->height()));
+        component.setInitialProperties(made, properties);
         item->setParentItem(window->contentItem());
         item->setParent(window.get());
+        component.completeCreate();
+        window->resize(int(item->width()), int(item->height()));
         window->show();
         return window;
     }
@@ -213,7 +217,8 @@ private slots:
 
         QQuickItem* web = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((web = find(*window, u"youtubePickerWeb"_s)) != nullptr, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(web->property("loading").toBool(), false, 20000);
+        // The home page's own title: the page has loaded, not just its address been set.
+        QTRY_COMPARE_WITH_TIMEOUT(web->property("title").toString(), u"Videos"_s, 20000);
         QCOMPARE(web->property("url").toUrl(), QUrl(m_home));
         QVERIFY(!request->watchPage());
         QVERIFY(!find(*window, u"youtubePickerChoose"_s));
@@ -282,17 +287,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(player->property("position").toDouble() >= seekTo, 10000);
         QTest::qWait(600);
         const double at = player->property("position").toDouble();
-        QVERIFY2(qAbs(at - implied()) < 2.5, qPrintable(u"B at %1 s, the record implies %2 s"_s.arg(at).arg(implied())));
+        QVERIFY2(qAbs(at - implied()) < 2.5,
+                 qPrintable(u"B at %1 s after a seek to %2 s, the record implies %3 s"_s.arg(at).arg(seekTo).arg(implied())));
 
         // The picture hides a second after the player was ready; the toggle brings it back.
         if (!host.isVideoVisible())
             host.toggleVideo();
         QVERIFY(host.isVideoVisible());
-        QTest::qWait(800);
-        QImage image;
-        save(*window, u"youtube-floating-member-en"_s, &image);
-        const QRectF picture = player->mapRectToScene(QRectF(0, 0, player->width(), player->height()));
-        QVERIFY2(litShare(image, picture.toRect().adjusted(4, 4, -4, -4)) > 0.3, "the picture is blank");
+        const QRect picture =
+            player->mapRectToScene(QRectF(0, 0, player->width(), player->height())).toRect().adjusted(4, 4, -4, -4);
+        QTRY_VERIFY2_WITH_TIMEOUT(litShare(window->grabWindow(), picture) > 0.3, "the picture is blank", 10000);
+        save(*window, u"youtube-floating-member-en"_s);
         QVERIFY(find(*window, u"youtubeVideoToggle"_s));
         QVERIFY(!find(*window, u"youtubeClose"_s));
         QVERIFY(!find(*window, u"youtubeSearch"_s));
