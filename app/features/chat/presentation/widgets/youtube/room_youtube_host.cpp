@@ -23,6 +23,12 @@ RoomYoutubeHost::Hooks RoomYoutubeHost::defaultHooks()
     h.now = [] { return QDateTime::currentMSecsSinceEpoch(); };
     h.after = [](int ms, std::function<void()> fn) { QTimer::singleShot(ms, qApp, std::move(fn)); };
     h.search = [](ChatBloc& bloc, bool audioOnly) { youtube_share::replaceFromPlayer(bloc, audioOnly); };
+    h.ownUser = []() -> std::optional<std::pair<QString, QString>> {
+        const auto& user = MainUserSession::instance().user;
+        if (!user)
+            return std::nullopt;
+        return std::make_pair(user->id, user->username);
+    };
     return h;
 }
 
@@ -87,10 +93,16 @@ bool RoomYoutubeHost::roomSoundOff() const
     return m_bloc && m_bloc->speakerCubit() && m_bloc->speakerCubit()->isMuted();
 }
 
+std::optional<QString> RoomYoutubeHost::ownId() const
+{
+    const auto own = m_hooks.ownUser ? m_hooks.ownUser() : std::nullopt;
+    return own ? std::optional<QString>(own->first) : std::nullopt;
+}
+
 bool RoomYoutubeHost::onMic() const
 {
-    const auto& user = MainUserSession::instance().user;
-    return m_bloc && user && m_bloc->speakerQueue.contains(user->id);
+    const auto me = ownId();
+    return m_bloc && me && m_bloc->speakerQueue.contains(*me);
 }
 
 void RoomYoutubeHost::follow()
@@ -98,10 +110,9 @@ void RoomYoutubeHost::follow()
     std::optional<YoutubeStateModel> wanted;
     if (m_cubit && !RoomSession::instance().meetingUiActive) {
         const YoutubeStateModel& record = m_cubit->youtubeState();
-        const auto& own = MainUserSession::instance().user;
+        const auto me = ownId();
         // Others' videos show once the server sent them; the user's own local record at once.
-        if (record.isPlayable() && !record.isMeeting
-            && (record.isServer || (own && record.userId.value_or(QString()) == own->id)))
+        if (record.isPlayable() && !record.isMeeting && (record.isServer || (me && record.userId == me)))
             wanted = record;
     }
     if (!wanted) {
@@ -137,9 +148,9 @@ void RoomYoutubeHost::startPlayer(const YoutubeStateModel& record)
         return;
     }
     consolePrint(QStringLiteral("create new youtube"));
-    const auto& own = MainUserSession::instance().user;
+    const auto me = ownId();
     m_record = record;
-    m_isOwner = own && record.userId.value_or(QString()) == own->id;
+    m_isOwner = me && record.userId == me;
     m_playerUrl = site->embedUrl(*id, m_isOwner);
     m_alive = std::make_shared<bool>(true);
     m_ready = false;
@@ -250,9 +261,9 @@ std::optional<QString> RoomYoutubeHost::ownerUsername() const
     if (!m_cubit || !m_cubit->youtubeState().userId)
         return std::nullopt;
     const QString id = *m_cubit->youtubeState().userId;
-    const auto& own = MainUserSession::instance().user;
-    if (own && own->id == id)
-        return own->username;
+    const auto own = m_hooks.ownUser ? m_hooks.ownUser() : std::nullopt;
+    if (own && own->first == id)
+        return own->second;
     for (const RemoteUser& u : RoomSession::instance().joinedUsers) {
         if (u.id == id)
             return u.username;

@@ -48,6 +48,8 @@ public:
         std::function<void(int ms, std::function<void()>)> after;
         // The owner's search button; by default the picker and the replacing share.
         std::function<void(ChatBloc& bloc, bool audioOnly)> search;
+        // The signed-in user of the public room (id, user name); by default the session's.
+        std::function<std::optional<std::pair<QString, QString>>()> ownUser;
     };
     static Hooks defaultHooks();
 
@@ -103,6 +105,7 @@ private:
     bool roomSoundOff() const;
     bool onMic() const;
     std::optional<QString> ownerUsername() const;
+    std::optional<QString> ownId() const;
 
     QPointer<ChatBloc> m_bloc;
     std::shared_ptr<DesktopYoutubeLinkCubit> m_cubit;

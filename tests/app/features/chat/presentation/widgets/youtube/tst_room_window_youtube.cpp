@@ -172,7 +172,10 @@ private slots:
 
         // B's player plays near where A's record says the video is.
         m_bHost = std::make_unique<RoomYoutubeHost>();
-        m_bHost->bindTo(nullptr, m_b->cubit);
+        // B's own player in this program: B is its signed-in user.
+        RoomYoutubeHost::Hooks asB = RoomYoutubeHost::defaultHooks();
+        asB.ownUser = [b = m_b.get()] { return std::optional<std::pair<QString, QString>>({b->id, u"Bee"_s}); };
+        m_bHost->bindTo(nullptr, m_b->cubit, asB);
         QVERIFY(m_bHost->shown() && !m_bHost->isOwner());
         m_bWindow = showMember(*m_bHost);
         QVERIFY(m_bWindow);
