@@ -27,65 +27,75 @@ Item {
     width: implicitWidth
     height: implicitHeight
 
-    // One player per link: a new link builds a new page.
-    Repeater {
-        model: root.host && root.host.shown ? [root.host.playerUrl] : []
-        delegate: Item {
-            id: player
-            objectName: "youtubePlayer"
-            required property url modelData
-            property bool ready: false
-            property int lastStatus: -2
-            // Seconds into the video at the last reading.
-            property real position: 0
+    // One player per link: a new link loads a new page, and what the old page said is dropped.
+    Item {
+        id: player
+        objectName: "youtubePlayer"
+        readonly property bool live: root.host !== null && root.host.shown
+        readonly property url page: player.live ? root.host.playerUrl : "about:blank"
+        property int generation: 0
+        property bool ready: false
+        property int lastStatus: -2
+        // Seconds into the video at the last reading.
+        property real position: 0
 
-            x: 0
-            y: 0
-            width: root.audioOnly ? 1 : root.frameW
-            height: root.audioOnly ? 1 : root.frameH - 48
-            clip: true
+        x: 0
+        y: 0
+        visible: player.live
+        width: root.audioOnly ? 1 : root.frameW
+        height: root.audioOnly ? 1 : root.frameH - 48
+        clip: true
 
-            function call(code) {
-                web.runJavaScript("(function(){var p=document.getElementById('movie_player');"
-                                  + "if(!p||typeof p.playVideo!=='function')return -2;" + code + "})()")
-            }
+        onPageChanged: {
+            player.generation += 1
+            player.ready = false
+            player.lastStatus = -2
+            player.position = 0
+        }
 
-            Rectangle {
-                anchors.fill: parent
-                color: "black"
-            }
-            WebEngineView {
-                id: web
-                objectName: "youtubePlayerWeb"
-                anchors.fill: parent
-                profile: root.host.profile
-                url: player.modelData
-                backgroundColor: "black"
-                settings.playbackRequiresUserGesture: false
-                settings.javascriptCanOpenWindows: false
-                onRenderProcessTerminated: player.lastStatus = -2
-            }
-            // A hidden picture is covered, never hidden: the engine pauses a page's video that it
-            // believes is out of sight, and the shared video has to keep playing.
-            Rectangle {
-                objectName: "youtubePictureCover"
-                anchors.fill: parent
-                color: "black"
-                visible: !root.audioOnly && !root.host.isVideoVisible
-            }
-            BusyIndicator {
-                anchors.centerIn: parent
-                visible: !root.audioOnly && !player.ready
-            }
-            Timer {
-                interval: 250
-                running: true
-                repeat: true
-                onTriggered: web.runJavaScript(
+        function call(code: string) {
+            web.runJavaScript("(function(){var p=document.getElementById('movie_player');"
+                              + "if(!p||typeof p.playVideo!=='function')return -2;" + code + "})()")
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            color: "black"
+        }
+        WebEngineView {
+            id: web
+            objectName: "youtubePlayerWeb"
+            anchors.fill: parent
+            profile: root.host ? root.host.profile : null
+            url: player.page
+            backgroundColor: "black"
+            settings.playbackRequiresUserGesture: false
+            settings.javascriptCanOpenWindows: false
+            onRenderProcessTerminated: player.lastStatus = -2
+        }
+        // A hidden picture is covered, never hidden: the engine pauses a page's video that it
+        // believes is out of sight, and the shared video has to keep playing.
+        Rectangle {
+            objectName: "youtubePictureCover"
+            anchors.fill: parent
+            color: "black"
+            visible: !root.audioOnly && root.host !== null && !root.host.isVideoVisible
+        }
+        BusyIndicator {
+            anchors.centerIn: parent
+            visible: !root.audioOnly && !player.ready
+        }
+        Timer {
+            interval: 250
+            running: player.live
+            repeat: true
+            onTriggered: {
+                const generation = player.generation
+                web.runJavaScript(
                     "(function(){var p=document.getElementById('movie_player');"
                     + "return p&&typeof p.getPlayerState==='function'?[p.getPlayerState(),p.getCurrentTime()]:[-2,0];})()",
                     function (answer) {
-                        if (!answer || answer[0] === -2)
+                        if (!answer || answer[0] === -2 || generation !== player.generation || !player.live)
                             return
                         const status = answer[0]
                         player.position = answer[1]
@@ -99,14 +109,14 @@ Item {
                         }
                     })
             }
-            Connections {
-                target: root.host
-                function onPlayRequested() { player.call("p.playVideo();return 1;") }
-                function onPauseRequested() { player.call("p.pauseVideo();return 1;") }
-                function onStopRequested() { player.call("p.stopVideo();return 1;") }
-                function onSeekRequested(seconds) { player.call("p.seekTo(" + Math.floor(seconds) + ",true);return 1;") }
-                function onVolumeRequested(volume) { player.call("p.setVolume(" + Math.round(volume) + ");return 1;") }
-            }
+        }
+        Connections {
+            target: root.host
+            function onPlayRequested() { player.call("p.playVideo();return 1;") }
+            function onPauseRequested() { player.call("p.pauseVideo();return 1;") }
+            function onStopRequested() { player.call("p.stopVideo();return 1;") }
+            function onSeekRequested(seconds: int) { player.call("p.seekTo(" + Math.floor(seconds) + ",true);return 1;") }
+            function onVolumeRequested(volume: int) { player.call("p.setVolume(" + Math.round(volume) + ");return 1;") }
         }
     }
 
@@ -120,7 +130,8 @@ Item {
             anchors.centerIn: parent
             width: 24
             height: 24
-            sourceSize: Qt.size(48, 48)
+            sourceSize.width: 48
+            sourceSize.height: 48
             source: button.icon
         }
         MouseArea {
@@ -223,7 +234,8 @@ Item {
         visible: root.audioOnly && !root.host.isOwner
         width: 40
         height: 40
-        sourceSize: Qt.size(80, 80)
+        sourceSize.width: 80
+        sourceSize.height: 80
         source: Assets.url(root.host && root.host.sharedPaused ? "assets/images/icons/music_player-pause.svg"
                                                                : "assets/images/icons/musicplayer.png")
     }

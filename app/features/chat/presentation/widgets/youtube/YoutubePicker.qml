@@ -64,14 +64,15 @@ Popup {
         onTriggered: stopper.finish()
     }
 
-    contentItem: FocusScope {
+    FocusScope {
+        anchors.fill: parent
         focus: true
         // The back action: back in the page, or away from the home page.
         Keys.onPressed: function (event) {
             if (event.key !== Qt.Key_Escape && event.key !== Qt.Key_Back)
                 return
             event.accepted = true
-            if (root.dialog.isHome(web.url.toString()))
+            if (root.dialog.isHome(String(web.url)))
                 root.dialog.cancel()
             else
                 web.goBack()
@@ -95,7 +96,8 @@ Popup {
                     anchors.centerIn: parent
                     width: 24
                     height: 24
-                    sourceSize: Qt.size(48, 48)
+                    sourceSize.width: 48
+                    sourceSize.height: 48
                     source: "icons/close_cross.svg"
                 }
                 MouseArea {
@@ -118,8 +120,8 @@ Popup {
             settings.javascriptEnabled: true
             settings.javascriptCanOpenWindows: true
             settings.playbackRequiresUserGesture: false
-            onLoadingChanged: function (request) { root.dialog.urlReported(request.url.toString()) }
-            onUrlChanged: root.dialog.urlReported(web.url.toString())
+            onLoadingChanged: function (request) { root.dialog.urlReported(String(request.url)) }
+            onUrlChanged: root.dialog.urlReported(String(web.url))
             onNavigationRequested: function (request) {
                 if (!root.dialog.allowsNavigation(request.url))
                     request.action = WebEngineNavigationRequest.IgnoreRequest
@@ -153,7 +155,7 @@ Popup {
                 radius: 6
                 color: choose.down ? "#a00000" : "#e00000"
             }
-            onClicked: root.dialog.choose(web.url.toString())
+            onClicked: root.dialog.choose(String(web.url))
         }
     }
 }
