@@ -6,6 +6,7 @@
 
 #include "room_window_fixture.h"
 
+#include "scene_window.h"
 #include "youtube_member.h"
 
 #include "core/model/file_model.h"
@@ -177,7 +178,7 @@ private slots:
         asB.ownUser = [b = m_b.get()] { return std::optional<std::pair<QString, QString>>({b->id, u"Bee"_s}); };
         m_bHost->bindTo(nullptr, m_b->cubit, asB);
         QVERIFY(m_bHost->shown() && !m_bHost->isOwner());
-        m_bWindow = showMember(*m_bHost);
+        m_bWindow = showScene(*f.engine, kMemberScene, {{u"host"_s, QVariant::fromValue(m_bHost.get())}});
         QVERIFY(m_bWindow);
         QTRY_VERIFY_WITH_TIMEOUT(m_bHost->isPlaying(), 30000);
         QQuickItem* bPlayer = quick_probe::shown(m_bWindow->contentItem(), u"youtubePlayer"_s);
@@ -244,26 +245,6 @@ private:
         }
         popup->setParent(f.root());
         QObject::connect(popup, SIGNAL(closed()), popup, SLOT(deleteLater()));
-    }
-
-    std::unique_ptr<QQuickWindow> showMember(RoomYoutubeHost& host)
-    {
-        QQmlComponent component(f.engine.get());
-        component.setData(kMemberScene, QUrl(u"qrc:/member.qml"_s));
-        if (!component.isReady()) {
-            qWarning() << component.errors();
-            return nullptr;
-        }
-        auto* item = qobject_cast<QQuickItem*>(
-            component.createWithInitialProperties({{u"host"_s, QVariant::fromValue(&host)}}));
-        if (!item)
-            return nullptr;
-        auto window = std::make_unique<QQuickWindow>();
-        window->resize(int(item->width()), int(item->height()));
-        item->setParentItem(window->contentItem());
-        item->setParent(window.get());
-        window->show();
-        return window;
     }
 
     // The payloads of the room's video announcements of that name, in the order they went out.

@@ -13,6 +13,7 @@
 #include "features/chat/presentation/widgets/youtube/youtube_site.h"
 
 #include "quick_probe.h"
+#include "scene_window.h"
 #include "test_backend.h"
 #include "youtube_member.h"
 
@@ -108,30 +109,9 @@ class TstYoutubeShareE2e : public QObject {
     std::unique_ptr<Localization> m_localization;
     std::unique_ptr<QQmlEngine> m_engine;
 
-    // The scene is made inside its window, so that a popup that opens on completion finds it.
     std::unique_ptr<QQuickWindow> show(const QByteArray& scene, const QVariantMap& properties)
     {
-        QQmlComponent component(m_engine.get());
-        component.setData(scene, QUrl(u"qrc:/scene.qml"_s));
-        if (!component.isReady()) {
-            qWarning() << component.errors();
-            return nullptr;
-        }
-        auto window = std::make_unique<QQuickWindow>();
-        QObject* made = component.beginCreate(m_engine->rootContext());
-        auto* item = qobject_cast<QQuickItem*>(made);
-        if (!item) {
-            qWarning() << component.errors();
-            delete made;
-            return nullptr;
-        }
-        component.setInitialProperties(made, properties);
-        item->setParentItem(window->contentItem());
-        item->setParent(window.get());
-        component.completeCreate();
-        window->resize(int(item->width()), int(item->height()));
-        window->show();
-        return window;
+        return showScene(*m_engine, scene, properties);
     }
 
     void save(QQuickWindow& window, const QString& name, QImage* out = nullptr)
