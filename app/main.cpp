@@ -6,6 +6,7 @@
 #include "core/di/init_dependencies.h"
 #include "features/chat/presentation/bloc/chat_bloc.h"
 #include "features/chat/presentation/bloc/room_context.h"
+#include "features/chat/presentation/widgets/youtube/video_site_engine.h"
 #include "features/chat/background_service/service_chat_manager.h"
 #include "core/di/service_locator.h"
 #include "core/diagnostics/server_log.h"
@@ -172,6 +173,8 @@ extern "C" int morvex_app_start(const char* dataDir, int argc, const char* const
 
     // The media back end of the short sounds; libmpv itself loads on the first sound.
     MorvexAudioPlayer::instance();
+    // The browser engine of the shared video, before the first window.
+    video_site_engine::prepare();
 
     const int run = ++g_run;
     // The background chat service's set-up completes at once on the desktop; no worker starts.

@@ -74,3 +74,13 @@ function(morvex_qml_bytecode_only dir)
     morvex_qml_bytecode_only("${child}")
   endforeach()
 endfunction()
+
+# morvex_web_view_test(name): a test program that makes web views. The browser engine runs as root
+# only without its sandbox, draws without a graphics card offscreen, and under AddressSanitizer
+# trips its own new/delete mismatch.
+function(morvex_web_view_test name)
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+    "ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0"
+    "QTWEBENGINE_DISABLE_SANDBOX=1"
+    "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu")
+endfunction()

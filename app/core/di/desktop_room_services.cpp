@@ -13,6 +13,7 @@
 #include "features/chat/presentation/widgets/camera/camera_broadcast_manager.h"
 #include "features/chat/presentation/widgets/music/music_link_cubit.h"
 #include "features/chat/presentation/widgets/music/music_share_action.h"
+#include "features/chat/presentation/widgets/youtube/youtube_share_action.h"
 #include "features/entry_dialog/dialog/data/entry_dialog_repo.h"
 #include "features/games/billiards/games_room_ui.h"
 
@@ -153,6 +154,7 @@ RoomServices makeDesktopRoomServices()
     services.cameras = cameras;
     services.music = DesktopMusicLinkCubit::instance();
     music_share::installInComposer();
+    youtube_share::installInComposer();
     services.votes = std::make_shared<DesktopVoteStore>();
     services.ui = std::make_shared<DesktopRoomUi>(log);
     services.generalSettings = std::make_shared<StoredGeneralSettings>();

@@ -40,6 +40,7 @@
 #include "features/chat/presentation/controllers/private_chat_bloc.h"
 #include "features/chat/presentation/controllers/speaker_cubit.h"
 #include "features/chat/presentation/controllers/volume_bloc.h"
+#include "features/chat/presentation/widgets/youtube/youtube_link_cubit.h"
 #include "features/media_devices/media_devices_bloc.h"
 #include "features/room/engine_room_media_factory.h"
 #include "features/home/data/remote/room_api_fetcher_impl.h"
@@ -274,14 +275,13 @@ void blocs()
         auto& l = appServiceLocator();
         return std::make_shared<LudoCubit>(l.get<RealChatRepo>(), l.get<ServiceManager>());
     });
-    // The room controller; the shared video holder comes with its subsystem (until then the
-    // controller records what it would have told it).
+    // The room controller, with the run's one shared-video holder.
     sl.registerFactory<ChatBloc>([] {
         auto& l = appServiceLocator();
         return std::make_shared<ChatBloc>(l.get<VolumeBloc>(), l.get<SendImgUseCase>(), l.get<ChangeRoomMeetingPassword>(),
                                           l.get<AdminCommandsUseCase>(), l.get<SetRoomDetailsUseCase>(),
                                           l.get<CurrentPageCubit>(), l.get<RealChatRepo>(),
-                                          std::shared_ptr<YoutubeLinkCubit>(), l.get<SpeakerCubit>(),
+                                          DesktopYoutubeLinkCubit::instance(), l.get<SpeakerCubit>(),
                                           l.get<PrivateChatBloc>(), makeDesktopRoomServices());
     });
 }

@@ -16,6 +16,7 @@ import Morvex.Setting
 import Morvex.RoomAdmin
 import Morvex.RoomCamera
 import Morvex.RoomMusic
+import Morvex.RoomYoutube
 import Morvex.MediaFrame
 import Morvex.EntryEffect
 import Morvex.Profile
@@ -433,13 +434,56 @@ Rectangle {
                         RoomMusicHost {
                             id: roomMusic
                         }
-                        // A new music starts its frame at its first place again.
+                        RoomYoutubeHost {
+                            id: roomYoutube
+                        }
                         // qmllint disable unqualified
+                        // The shared video: a resizable frame, or a small fixed one for sound
+                        // only. The host ends one player before it starts the next, so a new
+                        // video starts its frame at its first place again.
+                        Loader {
+                            objectName: "roomYoutubeFrame"
+                            anchors.fill: parent
+                            active: roomYoutube.shown
+                            sourceComponent: roomYoutube.isAudioOnly ? youtubeSoundFrame : youtubeVideoFrame
+                        }
+                        Component {
+                            id: youtubeVideoFrame
+                            DesktopDraggableMediaItem {
+                                id: videoFrame
+                                resizable: true
+                                initialTop: 8
+                                initialRight: 12
+                                initialWidth: 520
+                                initialHeight: 340
+                                YoutubeFloatingPlayer {
+                                    objectName: "roomYoutubePlayer"
+                                    host: roomYoutube
+                                    availableWidth: videoFrame.frame.frameWidth
+                                    availableHeight: videoFrame.frame.frameHeight
+                                }
+                            }
+                        }
+                        Component {
+                            id: youtubeSoundFrame
+                            DesktopDraggableMediaItem {
+                                initialTop: 8
+                                initialRight: 12
+                                fixedWidth: 48
+                                fixedHeight: 40
+                                YoutubeFloatingPlayer {
+                                    objectName: "roomYoutubePlayer"
+                                    host: roomYoutube
+                                }
+                            }
+                        }
+                        // A new music starts its frame at its first place again; it sits below a
+                        // sound-only video's frame.
                         Loader {
                             anchors.fill: parent
                             active: roomMusic.shown
                             sourceComponent: DesktopDraggableMediaItem {
-                                initialTop: 8
+                                initialTop: roomYoutube.shown && roomYoutube.isAudioOnly ? 56 : 8
                                 initialRight: 12
                                 fixedWidth: 48
                                 fixedHeight: 40

@@ -2,7 +2,8 @@ import QtQuick
 import Morvex.RoomMusic
 import Morvex.Widgets
 
-// The floating player of the shared music: the owner's bar, or the indicator for everybody else.
+// The floating player of the shared music: the owner's bar (close, play/pause, search for a new
+// song), or the indicator for everybody else.
 // Sized to its controls; the media frame places it.
 Item {
     id: root
@@ -30,7 +31,8 @@ Item {
             Repeater {
                 model: [
                     { name: "musicClose", icon: "icons/close.svg" },
-                    { name: "musicPlayPause", icon: "" }
+                    { name: "musicPlayPause", icon: "" },
+                    { name: "musicSearch", icon: "icons/search.svg" }
                 ]
                 delegate: Item {
                     id: button
@@ -50,7 +52,14 @@ Item {
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: button.modelData.name === "musicClose" ? root.model.close() : root.model.playPause()
+                        onClicked: {
+                            if (button.modelData.name === "musicClose")
+                                root.model.close()
+                            else if (button.modelData.name === "musicPlayPause")
+                                root.model.playPause()
+                            else
+                                root.model.search()
+                        }
                     }
                 }
             }

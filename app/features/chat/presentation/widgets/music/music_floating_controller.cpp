@@ -352,10 +352,122 @@ void MusicFloatingController::playPauseTapped()
     }
 }
 
+void MusicFloatingController::searchTapped()
+{
+    log(QStringLiteral("Search tapped"));
+    const QVariantMap context = searchDiagnosticsContext();
+    QVariantMap data = context;
+    data.insert(QStringLiteral("snapshot"), uploadDiagnosticsSnapshot());
+    if (m_isUploading) {
+        MusicUploadLog::warn(QStringLiteral("floating-search-ignored-upload-already-running"), data);
+        return;
+    }
+    MusicUploadLog::event(QStringLiteral("floating-search-picker-open"), data);
+    std::weak_ptr<bool> alive = m_alive;
+    const auto picked = [this, alive, context](const std::optional<MusicSelectionResult>& selection) {
+        if (!selection || !alive.lock()) {
+            MusicUploadLog::event(QStringLiteral("floating-search-picker-cancelled"), context);
+            return;
+        }
+        uploadPickedSong(*selection, context);
+    };
+    if (m_hooks.pickSong)
+        m_hooks.pickSong(picked);
+    else
+        picked(std::nullopt);
+}
+
+void MusicFloatingController::uploadPickedSong(const MusicSelectionResult& selection, const QVariantMap& context)
+{
+    const bool meeting = m_shown.isMeeting;
+    const std::optional<QString> me = m_hooks.currentUserId ? m_hooks.currentUserId(meeting) : std::nullopt;
+    MusicPlaybackQueueStore::instance().configure(meeting, me, selection);
+    m_isUploading = true;
+    const auto withSnapshot = [this, context](const QVariantMap& extra = {}) {
+        QVariantMap data = context;
+        data.insert(QStringLiteral("snapshot"), uploadDiagnosticsSnapshot());
+        data.insert(extra);
+        return data;
+    };
+    MusicUploadLog::event(QStringLiteral("floating-search-file-selected"),
+                          withSnapshot({{QStringLiteral("selectedFile"), MusicUploadLog::fileInfo(selection.path)}}));
+    const std::optional<QString> token = m_hooks.currentToken ? m_hooks.currentToken(meeting) : std::nullopt;
+    if (!token || token->isEmpty()) {
+        MusicPlaybackQueueStore::instance().clearFor(meeting, me);
+        MusicUploadLog::warn(QStringLiteral("floating-search-missing-token"), withSnapshot());
+        m_isUploading = false;
+        return;
+    }
+    // The upload outlives the player when the music closes meanwhile: what follows must not need it.
+    std::weak_ptr<bool> alive = m_alive;
+    const auto share = m_hooks.shareMusic;
+    const auto toast = m_hooks.toast;
+    const QString mode = musicPlaybackModeCode(selection.mode);
+    auto done = [this, alive, context, meeting, me, share, toast, mode](const Result<QString>& result) {
+        const bool shown = bool(alive.lock());
+        const auto data = [&](const QVariantMap& extra = {}) {
+            QVariantMap d = context;
+            if (shown)
+                d.insert(QStringLiteral("snapshot"), uploadDiagnosticsSnapshot());
+            d.insert(extra);
+            return d;
+        };
+        if (result.isFailure()) {
+            MusicPlaybackQueueStore::instance().clearFor(meeting, me);
+            MusicUploadLog::error(QStringLiteral("floating-search-upload-result-error"), data(), result.error());
+            if (toast)
+                toast(QStringLiteral("فشل الرفع: ") + result.error());
+        } else {
+            const QString url = result.value();
+            const QVariantMap returned{{QStringLiteral("returnedUrl"), url}};
+            MusicUploadLog::event(QStringLiteral("floating-search-upload-result-success"), data(returned), true);
+            if (!share) {
+                MusicPlaybackQueueStore::instance().clearFor(meeting, me);
+                MusicUploadLog::warn(QStringLiteral("floating-search-share-skipped-no-service-manager"), data(returned));
+            } else {
+                MusicUploadLog::event(QStringLiteral("floating-search-share-new-music-sent"), data(returned), true);
+                share(QJsonObject{{QStringLiteral("link"), url}, {QStringLiteral("playbackMode"), mode}}, meeting);
+            }
+        }
+        if (shown)
+            m_isUploading = false;
+    };
+    if (!m_hooks.uploadWithProgress) {
+        done(Result<QString>::failure(QStringLiteral("uploads are not available")));
+        return;
+    }
+    m_hooks.uploadWithProgress(selection.path, *token, context, std::move(done));
+}
+
+QVariantMap MusicFloatingController::searchDiagnosticsContext() const
+{
+    const bool meeting = m_shown.isMeeting;
+    const std::optional<QString> me = m_hooks.currentUserId ? m_hooks.currentUserId(meeting) : std::nullopt;
+    const std::optional<QString> name = m_hooks.currentUsername ? m_hooks.currentUsername(meeting) : std::nullopt;
+    const QStringList queue = m_hooks.speakerQueue ? m_hooks.speakerQueue(meeting) : QStringList();
+    return {{QStringLiteral("source"), QStringLiteral("floating-player-search")},
+            {QStringLiteral("isMeeting"), meeting},
+            {QStringLiteral("currentUserId"), me ? QVariant(*me) : QVariant()},
+            {QStringLiteral("currentUsername"), name ? QVariant(*name) : QVariant()},
+            {QStringLiteral("speakerQueueContainsUser"), me && queue.contains(*me)},
+            {QStringLiteral("musicOwnerUserId"), m_shown.userId ? QVariant(*m_shown.userId) : QVariant()}};
+}
+
+QVariantMap MusicFloatingController::uploadDiagnosticsSnapshot() const
+{
+    const std::optional<QString> kind = m_cubit ? std::optional<QString>(m_cubit->kindName()) : std::nullopt;
+    QVariantMap snapshot{{QStringLiteral("widgetMusicState"), m_shown.toDiagnosticsJson(kind).toVariantMap()},
+                         {QStringLiteral("floatingPlayer"), floatingPlayerSnapshot()}};
+    if (m_cubit)
+        snapshot.insert(QStringLiteral("musicCubit"), m_cubit->diagnosticsSnapshot().toVariantMap());
+    return snapshot;
+}
+
 QVariantMap MusicFloatingController::floatingPlayerSnapshot() const
 {
     QVariantMap m{{QStringLiteral("currentUrl"), m_currentUrl ? QVariant(*m_currentUrl) : QVariant()},
                   {QStringLiteral("isInit"), m_isInit},
+                  {QStringLiteral("isUploading"), m_isUploading},
                   {QStringLiteral("isMuted"), m_isMuted},
                   {QStringLiteral("isPlayingFlag"), m_isPlayingFlag},
                   {QStringLiteral("playerPlaying"), m_player->playing()},

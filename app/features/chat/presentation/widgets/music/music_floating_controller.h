@@ -19,6 +19,7 @@
 
 class DesktopMusicLinkCubit;
 struct MusicPlaybackQueueSession;
+struct MusicSelectionResult;
 
 class MusicFloatingController : public QObject {
     Q_OBJECT
@@ -48,6 +49,14 @@ public:
         // The owner's speaking level for the avatar pulse.
         std::function<void(const QString& username, double level)> volumeChange;
         std::function<void(const QString& line)> log;
+        // The search button: a song and how it plays, none when cancelled.
+        std::function<void(std::function<void(const std::optional<MusicSelectionResult>&)> done)> pickSong;
+        // The search button's upload, under a progress dialog that stays up until done is called;
+        // no hook means uploads fail.
+        std::function<void(const QString& path, const QString& token, const QVariantMap& context, UploadDone done)>
+            uploadWithProgress;
+        // The grey notice of a failed upload.
+        std::function<void(const QString& text)> toast;
 
         static Hooks desktop(QObject* context);
     };
@@ -64,6 +73,10 @@ public:
     // The owner's bar.
     void closeTapped();
     void playPauseTapped();
+    // The owner's search: picks a new song, uploads it and shares it with the room. The player
+    // itself changes only when the room's record brings the new link.
+    void searchTapped();
+    bool isUploading() const { return m_isUploading; }
 
     // The play-all steps.
     void _handleActiveMusicBroadcast(const QString& url);
@@ -80,6 +93,9 @@ public:
     const std::optional<QString>& currentUrl() const { return m_currentUrl; }
     MusicAudioPlayer* player() const { return m_player.get(); }
     QVariantMap floatingPlayerSnapshot() const;
+    // The search's diagnostics: who searches where, and the state of the player and the holder.
+    QVariantMap searchDiagnosticsContext() const;
+    QVariantMap uploadDiagnosticsSnapshot() const;
 
 signals:
     void playingChanged();
@@ -97,6 +113,7 @@ private:
     void onPlayerState(bool playing, MusicAudioPlayer::ProcessingState state);
     void pulseTick(int generation);
     void resolveOwnerUsername();
+    void uploadPickedSong(const MusicSelectionResult& selection, const QVariantMap& context);
 
     MusicPlaybackQueueSession* currentQueueSession() const;
     bool isSameQueueSession(int queueSessionId) const;
@@ -114,6 +131,7 @@ private:
     bool m_isInit = false;
     bool m_isPlayingFlag = false;
     bool m_isMuted = false;
+    bool m_isUploading = false;
     std::optional<QString> m_lastCompletedUrl;
     std::optional<int> m_lastCompletedQueueSessionId;
     std::optional<QString> m_ownerUsername;

@@ -60,3 +60,9 @@ void MusicFloatingModel::playPause()
     if (m_controller)
         m_controller->playPauseTapped();
 }
+
+void MusicFloatingModel::search()
+{
+    if (m_controller && m_controller->hasControl())
+        m_controller->searchTapped();
+}

@@ -1,6 +1,6 @@
 #pragma once
-// What the floating music player view draws and where its taps go: the owner's bar (close and
-// play/pause) or, for everybody else, the indicator that follows the shared record's pause flag.
+// What the floating music player view draws and where its taps go: the owner's bar (close,
+// play/pause and search) or, for everybody else, the indicator that follows the shared record's pause flag.
 // The logic lives in MusicFloatingController; this object only exposes it to QML.
 
 #include <QtCore/QObject>
@@ -35,6 +35,7 @@ public:
 
     Q_INVOKABLE void close();
     Q_INVOKABLE void playPause();
+    Q_INVOKABLE void search();
 
 signals:
     void changed();

@@ -1,5 +1,6 @@
 #include "features/chat/presentation/widgets/music/room_music_host.h"
 
+#include "core/constants/constants.h"
 #include "core/constants/system_settings.h"
 #include "features/chat/data/remote/chat_fetcher_impl.h"
 #include "features/chat/data/session/main_user_session.h"
@@ -8,6 +9,7 @@
 #include "features/chat/presentation/bloc/room_context.h"
 #include "features/chat/presentation/controllers/speaker_cubit.h"
 #include "features/chat/presentation/controllers/volume_bloc.h"
+#include "features/chat/presentation/widgets/music/audio_picker_screen.h"
 #include "features/chat/presentation/widgets/music/mpv_music_audio_player.h"
 #include "features/chat/presentation/widgets/music/music_floating_controller.h"
 #include "features/chat/presentation/widgets/music/music_floating_model.h"
@@ -105,6 +107,26 @@ void RoomMusicHost::follow()
             done(r);
         });
     };
+    h.pickSong = [](std::function<void(const std::optional<MusicSelectionResult>&)> done) {
+        AudioPickerScreen::pickWithPlaybackMode(std::move(done));
+    };
+    h.uploadWithProgress = [](const QString& path, const QString& token, const QVariantMap& context,
+                              MusicFloatingController::UploadDone done) {
+        QPointer<MusicUploadProgress> progress = MusicUploadProgress::show();
+        auto fetcher = std::make_shared<ChatFetcherImpl>();
+        fetcher
+            ->uploadMusic(context, {}, path, token,
+                          [progress](qint64 sent, qint64 total) {
+                              if (progress)
+                                  progress->setProgress(sent, total);
+                          })
+            .then(qApp, [fetcher, progress, done](const Result<QString>& r) {
+                if (progress)
+                    progress->close();
+                done(r);
+            });
+    };
+    h.toast = [](const QString& text) { Constants::showCustomToast(text, false); };
     h.shareMusic = [bloc](const QJsonObject& payload, bool isMeeting) {
         if (bloc)
             bloc->serviceManager().shareMusic(payload, isMeeting);

@@ -77,6 +77,7 @@ class TstMusicFloatingView : public QObject {
     std::shared_ptr<DesktopMusicLinkCubit> m_cubit;
     FakeClock m_clock;
     FakeMusicPlayer* m_ownerPlayer = nullptr;
+    QStringList m_searches; // whose search button opened the picker
 
     std::unique_ptr<MusicFloatingModel> model(const QString& me, FakeMusicPlayer** out)
     {
@@ -86,6 +87,7 @@ class TstMusicFloatingView : public QObject {
         h.now = [this] { return m_clock.nowMs; };
         h.after = m_clock.scheduler();
         h.currentUserId = [me](bool) { return std::optional<QString>(me); };
+        h.pickSong = [this, me](auto) { m_searches.append(me); };
         auto m = std::make_unique<MusicFloatingModel>();
         m->attach(std::make_unique<MusicFloatingController>(std::move(player), m_cubit, h, m_cubit->widgetMusicState(),
                                                             false),
@@ -193,6 +195,13 @@ private slots:
             grab(u"music-floating-paused-"_s + QString::fromLatin1(lang));
         }
         QVERIFY(m_localization->setLocale(u"en"_s));
+
+        // Search: only the owner has it, and it opens the picker for the owner's player.
+        QVERIFY(!quick_probe::shown(memberView, u"musicSearch"_s));
+        QQuickItem* search = quick_probe::shown(ownerView, u"musicSearch"_s);
+        QVERIFY(search);
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, search->mapToScene(search->boundingRect().center()).toPoint());
+        QCOMPARE(m_searches, QStringList{u"owner"_s});
 
         // Close: the request goes out and both players stop.
         QQuickItem* close = quick_probe::shown(ownerView, u"musicClose"_s);

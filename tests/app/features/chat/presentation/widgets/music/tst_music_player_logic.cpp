@@ -50,6 +50,10 @@ struct Rig {
     QStringList speakers;
     std::optional<QString> token = QStringLiteral("tok");
     bool haveServiceManager = true;
+    // The search button's picker and its uploads (with the token each was given), and the notices.
+    QList<std::function<void(const std::optional<MusicSelectionResult>&)>> picks;
+    QList<QPair<Upload, QString>> searchUploads;
+    QStringList toasts;
 
     // The player logs and reports while it is disposed, into the lists above.
     ~Rig() { controller.reset(); }
@@ -76,6 +80,14 @@ struct Rig {
             h.shareMusic = nullptr;
         h.volumeChange = [this](const QString& who, double level) { levels.append({who, level}); };
         h.log = [this](const QString& line) { lines.append(line); };
+        h.pickSong = [this](std::function<void(const std::optional<MusicSelectionResult>&)> done) {
+            picks.append(std::move(done));
+        };
+        h.uploadWithProgress = [this](const QString& path, const QString& tok, const QVariantMap&,
+                                      MusicFloatingController::UploadDone done) {
+            searchUploads.append({Upload{path, std::move(done)}, tok});
+        };
+        h.toast = [this](const QString& text) { toasts.append(text); };
         controller = std::make_unique<MusicFloatingController>(std::move(fake), cubit, std::move(h), record, speakerOff);
     }
     void finishUpload(const QString& url)
@@ -478,6 +490,115 @@ private slots:
         QVERIFY(rig.shared.isEmpty());
         QVERIFY(rig.logged(line));
         QVERIFY(!MusicPlaybackQueueStore::instance().sessionFor(false, kMe)->isAdvancing);
+    }
+
+    // The owner's search: the picked song is uploaded with the user's token and shared with its
+    // mode; the player keeps what it plays until the room's record brings the new link. Every way
+    // it can stop shares nothing and drops the owner's new queue.
+    void searchPicksUploadsAndShares_data()
+    {
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("sharedMode");
+        QTest::newRow("repeat one") << "shared" << int(MusicPlaybackMode::repeatOne) << "repeat_one";
+        QTest::newRow("play all") << "shared" << int(MusicPlaybackMode::playAll) << "play_all";
+        QTest::newRow("picker closed") << "cancelled" << 0 << "";
+        QTest::newRow("upload fails") << "failed" << int(MusicPlaybackMode::repeatOne) << "";
+        QTest::newRow("no token") << "no token" << int(MusicPlaybackMode::repeatOne) << "";
+        QTest::newRow("no service manager") << "no service manager" << int(MusicPlaybackMode::playAll) << "";
+    }
+    void searchPicksUploadsAndShares()
+    {
+        QFETCH(QString, outcome);
+        QFETCH(int, mode);
+        QFETCH(QString, sharedMode);
+        Rig rig;
+        if (outcome == u"no token")
+            rig.token = QString();
+        rig.haveServiceManager = outcome != u"no service manager";
+        const QString current = QStringLiteral("http://h/current.mp3");
+        rig.start(rec(current, rig.clock.nowMs, 0, false, MusicPlaybackMode::single, kMe));
+        rig.player->finishLoad(std::nullopt, 60000);
+        const int loads = rig.player->loads.size();
+
+        rig.controller->searchTapped();
+        QCOMPARE(rig.picks.size(), 1);
+        if (outcome == u"cancelled") {
+            rig.picks.takeFirst()(std::nullopt);
+            QVERIFY(rig.searchUploads.isEmpty());
+            QVERIFY(!MusicPlaybackQueueStore::instance().sessionFor(false, kMe));
+            QVERIFY(!rig.controller->isUploading());
+            return;
+        }
+        const QStringList folder{QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3")};
+        rig.picks.takeFirst()(MusicSelectionResult(folder[1], MusicPlaybackMode(mode), folder, 1));
+        if (outcome == u"no token") {
+            QVERIFY(rig.searchUploads.isEmpty());
+            QVERIFY(!MusicPlaybackQueueStore::instance().sessionFor(false, kMe));
+            QVERIFY(!rig.controller->isUploading());
+            QVERIFY(rig.shared.isEmpty());
+            return;
+        }
+        // The queue is the new pick's while it uploads.
+        MusicPlaybackQueueSession* queue = MusicPlaybackQueueStore::instance().sessionFor(false, kMe);
+        QVERIFY(queue);
+        QCOMPARE(queue->mode, MusicPlaybackMode(mode));
+        QCOMPARE(rig.searchUploads.size(), 1);
+        QCOMPARE(rig.searchUploads[0].first.path, folder[1]);
+        QCOMPARE(rig.searchUploads[0].second, QStringLiteral("tok"));
+        QVERIFY(rig.controller->isUploading());
+
+        Upload upload = rig.searchUploads.takeFirst().first;
+        if (outcome == u"failed")
+            upload.done(Result<QString>::failure(QStringLiteral("boom")));
+        else
+            upload.done(Result<QString>::success(QStringLiteral("http://h/new.mp3")));
+        QVERIFY(!rig.controller->isUploading());
+        QCOMPARE(rig.player->loads.size(), loads);
+        QCOMPARE(rig.controller->currentUrl(), std::optional<QString>(current));
+        if (outcome == u"shared") {
+            QCOMPARE(rig.shared.size(), 1);
+            QCOMPARE(rig.shared[0], (QJsonObject{{QStringLiteral("link"), QStringLiteral("http://h/new.mp3")},
+                                                 {QStringLiteral("playbackMode"), sharedMode}}));
+            QVERIFY(MusicPlaybackQueueStore::instance().sessionFor(false, kMe));
+            QVERIFY(rig.toasts.isEmpty());
+            return;
+        }
+        QVERIFY(rig.shared.isEmpty());
+        QVERIFY(!MusicPlaybackQueueStore::instance().sessionFor(false, kMe));
+        QCOMPARE(rig.toasts, outcome == u"failed" ? QStringList{QStringLiteral("فشل الرفع: boom")} : QStringList());
+    }
+
+    // A second search while the first upload runs opens nothing; once it is done, search works again.
+    void searchDuringUploadIsIgnored()
+    {
+        Rig rig;
+        rig.start(rec(QStringLiteral("http://h/current.mp3"), rig.clock.nowMs, 0, false, MusicPlaybackMode::single, kMe));
+        rig.player->finishLoad(std::nullopt, 60000);
+        rig.controller->searchTapped();
+        rig.picks.takeFirst()(MusicSelectionResult(QStringLiteral("/m/a.mp3"), MusicPlaybackMode::repeatOne, {}, 0));
+        QCOMPARE(rig.searchUploads.size(), 1);
+        rig.controller->searchTapped();
+        QVERIFY(rig.picks.isEmpty());
+        QCOMPARE(rig.searchUploads.size(), 1);
+        rig.searchUploads.takeFirst().first.done(Result<QString>::success(QStringLiteral("http://h/new.mp3")));
+        rig.controller->searchTapped();
+        QCOMPARE(rig.picks.size(), 1);
+    }
+
+    // The music closes while the new song uploads: the share still goes out, and nothing touches
+    // the player that is gone.
+    void searchUploadOutlivesThePlayer()
+    {
+        Rig rig;
+        rig.start(rec(QStringLiteral("http://h/current.mp3"), rig.clock.nowMs, 0, false, MusicPlaybackMode::single, kMe));
+        rig.player->finishLoad(std::nullopt, 60000);
+        rig.controller->searchTapped();
+        rig.picks.takeFirst()(MusicSelectionResult(QStringLiteral("/m/a.mp3"), MusicPlaybackMode::repeatOne, {}, 0));
+        rig.controller.reset();
+        rig.searchUploads.takeFirst().first.done(Result<QString>::success(QStringLiteral("http://h/new.mp3")));
+        QCOMPARE(rig.shared.size(), 1);
+        QCOMPARE(rig.shared[0].value(QStringLiteral("link")).toString(), QStringLiteral("http://h/new.mp3"));
     }
 
     // Other members and the owner's other modes never advance.
