@@ -10,6 +10,9 @@ Item {
     id: host
 
     property var openDialogs: []
+    // What lies under the dialogs (the pages, not the pop-up layer): a dialog that blurs what is
+    // behind it and declares a "backdrop" gets it.
+    property Item backdrop: null
 
     function track(dialog: Popup) {
         host.openDialogs = host.openDialogs.concat([dialog])
@@ -27,6 +30,11 @@ Item {
         MyApp.dialogOpened()
     }
 
+    function giveBackdrop(dialog: var) {
+        if (dialog.backdrop !== undefined)
+            dialog.backdrop = host.backdrop
+    }
+
     function showNamed(name: string, args: var) {
         const component = Dialogs.hasView(name) ? Qt.createComponent(Dialogs.viewFor(name)) : null
         if (!component || component.status !== Component.Ready) {
@@ -39,6 +47,7 @@ Item {
             Dialogs.reportMissing(name, component.errorString())
             return
         }
+        host.giveBackdrop(dialog)
         track(dialog)
     }
 

@@ -56,6 +56,7 @@ Window {
 
     DialogHost {
         objectName: "dialogHost"
+        backdrop: pageArea
         anchors.fill: parent
     }
 

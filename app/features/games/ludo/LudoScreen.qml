@@ -21,6 +21,8 @@ Popup {
     // qmllint enable
     readonly property alias model: screen
     readonly property Item parentItem: parent as Item
+    // The room under the sheet, blurred behind the chat overlay; given by the dialog host.
+    property Item backdrop: null
 
     width: parentItem ? parentItem.width : 400
     height: parentItem ? parentItem.height * heightFactor : 500
@@ -80,6 +82,7 @@ Popup {
     LudoChatOverlay {
         objectName: "ludoChatOverlay"
         isMeeting: root.isMeeting
+        backdrop: root.backdrop
         compact: false
         x: 0
         y: -160

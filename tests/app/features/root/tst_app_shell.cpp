@@ -9,6 +9,7 @@
 #include "core/localization/localization.h"
 #include "core/navigation/navigation_service.h"
 #include "core/services/custom_alert.h"
+#include "core/widgets/dialog_registry.h"
 #include "features/chat/presentation/controllers/room_title_cubit.h"
 #include "features/root/my_app.h"
 #include "features/root/root_providers.h"
@@ -407,6 +408,24 @@ private slots:
         nav.closeDialogs();
         QTRY_VERIFY(!window->findChild<QObject*>(QStringLiteral("customAlertDialog")));
         QTRY_VERIFY(custom.isNull());
+
+        // A dialog that declares a backdrop is given the pages under the pop-up layer (a sheet
+        // blurring the room behind it must not capture the pop-ups, itself among them).
+        QTemporaryDir dir;
+        QFile probe(dir.filePath(QStringLiteral("BackdropProbe.qml")));
+        QVERIFY(probe.open(QIODevice::WriteOnly));
+        probe.write("import QtQuick\nimport QtQuick.Controls.Basic\n"
+                    "Popup { objectName: \"backdropProbe\"; property Item backdrop: null }\n");
+        probe.close();
+        DialogRegistry::instance().registerDialog(QStringLiteral("backdropProbe"), QUrl::fromLocalFile(probe.fileName()));
+        nav.showDialog(QStringLiteral("backdropProbe"));
+        QObject* withBackdrop = nullptr;
+        QTRY_VERIFY((withBackdrop = window->findChild<QObject*>(QStringLiteral("backdropProbe"))));
+        auto* pages = window->findChild<QQuickItem*>(QStringLiteral("pageArea"));
+        QVERIFY(pages);
+        QCOMPARE(withBackdrop->property("backdrop").value<QQuickItem*>(), pages);
+        nav.closeDialogs();
+        QTRY_VERIFY(!window->findChild<QObject*>(QStringLiteral("backdropProbe")));
 
         nav.showDialog(QStringLiteral("noSuchDialog"));
         QTRY_VERIFY(printed(QStringLiteral("The dialog \"noSuchDialog\" cannot be shown: it has no view")));
