@@ -235,7 +235,10 @@ private slots:
 
     void overlappingTogglesOfOneRoom()
     {
-        // Both find no row; the second insert fails on the unique room id and is reported as such.
+        // When both find no row, the second insert fails on the unique room id and is reported
+        // as such; when the first has written before the second looks, the second removes it.
+        // Which happens is up to the scheduler; either way no row is doubled and the stored
+        // state is what the answers say.
         const SetFavRoomUSeCase toggle;
         QFuture<Result<bool>> first = toggle({QStringLiteral("r1"), QStringLiteral("g")});
         QFuture<Result<bool>> second = toggle({QStringLiteral("r1"), QStringLiteral("g")});
@@ -243,8 +246,8 @@ private slots:
         const Result<bool> b = await(second);
         QVERIFY(a.isSuccess());
         QCOMPARE(a.value(), true);
-        QVERIFY(b.isFailure());
-        QCOMPARE(await(GetAllRoomInFavUseCase()()).value().size(), 1);
+        QVERIFY(b.isFailure() || !b.value());
+        QCOMPARE(await(GetAllRoomInFavUseCase()()).value().size(), b.isFailure() ? 1 : 0);
     }
 
     void roomBlocTermsAndFavourites()
@@ -504,11 +507,13 @@ private slots:
         QTRY_COMPARE(log.count<SetFavRoomSuccess>(), 2);
         QCOMPARE(await(IsFavRoomHomeUseCase()(QStringLiteral("r-eg-1"))).value(), false);
 
-        // Two toggles at once: the second insert fails and says so.
+        // Two toggles at once: each is answered; a second insert that lost the race fails and
+        // says so, else the second toggle removed the room again.
         m_bloc->add(SetFavRoom{{QStringLiteral("r-eg-2"), QStringLiteral("eg")}});
         m_bloc->add(SetFavRoom{{QStringLiteral("r-eg-2"), QStringLiteral("eg")}});
         QTRY_COMPARE(log.count<SetFavRoomSuccess>() + log.count<SetFavRoomFailure>(), 4);
-        QCOMPARE(log.count<SetFavRoomFailure>(), 1);
+        QVERIFY(log.count<SetFavRoomFailure>() <= 1);
+        QCOMPARE(await(IsFavRoomHomeUseCase()(QStringLiteral("r-eg-2"))).value(), log.count<SetFavRoomFailure>() == 1);
         QCOMPARE(log.count<SetFavRoomLoading>(), 4);
     }
 };
