@@ -17,6 +17,7 @@
 #include "features/chat/presentation/bloc/first_position_index.h"
 #include "features/chat/presentation/bloc/room_attrs.h"
 #include "features/chat/presentation/bloc/room_services.h"
+#include "features/chat/presentation/bloc/room_variant.h"
 #include "features/room/mic_startup_watchdog.h"
 
 #include <QtCore/QDateTime>
@@ -102,6 +103,11 @@ public:
     void socketDisconnect();
     // Brings the controller back to its between-rooms state; never throws.
     void leaveRoom();
+
+    // --- which room this controller runs: the public room (the default) or the meeting ---
+    const RoomVariant& variant() const { return m_variant; }
+    // Set once, before the controller is used.
+    void setVariant(const RoomVariant& variant) { m_variant = variant; }
 
     // --- collaborators and records the windows read ---
     ServiceManager& serviceManager() { return *m_serviceManager; }
@@ -286,6 +292,7 @@ private:
     std::optional<EnterModel> m_publicEnterModel;
     std::unique_ptr<RoomSoundPlayer> m_player;
     RoomServices m_services;
+    RoomVariant m_variant = RoomVariant::publicRoom();
     Timings m_timings;
     quint64 m_roomGeneration = 0;
     std::unique_ptr<ScreenSaverInhibitor> m_screenSaver;
