@@ -19,6 +19,7 @@
 #include "features/chat/data/socket/real_chat_repo_impl.h"
 #include "features/chat/domain/use_cases/admin_commands_use_case.h"
 #include "features/chat/presentation/bloc/chat_bloc.h"
+#include "features/chat/presentation/bloc/meeting_bloc.h"
 #include "features/chat/domain/use_cases/change_room_meeting_password.h"
 #include "features/chat/domain/use_cases/create_private_chat_use_case.h"
 #include "features/chat/domain/use_cases/delete_user_private_chat_use_case.h"
@@ -232,6 +233,13 @@ void blocs()
         return std::make_shared<PrivateChatBloc>(*createPrivateChat, *deleteUserPrivateChat, *getPrivateChat,
                                                  *getUserPrivateChatMsg, *readUserPrivateMessage);
     });
+    // The meeting's private chats, beside the public room's.
+    sl.registerLazySingleton<MeetingPrivateChatBloc>([] {
+        auto& l = appServiceLocator();
+        return std::make_shared<MeetingPrivateChatBloc>(
+            *l.get<CreatePrivateChatUSeCase>(), *l.get<DeleteUserPrivateChatUseCase>(), *l.get<GetPrivateChatUseCase>(),
+            *l.get<GetUserPrivateChatMsgUseCase>(), *l.get<ReadUserPrivateMessageUseCase>());
+    });
     sl.registerLazySingleton<lobby::RoomBloc>([] {
         auto& l = appServiceLocator();
         return std::make_shared<lobby::RoomBloc>(*l.get<lobby::GetTermsUseCase>(), *l.get<lobby::SetFavRoomUSeCase>());
@@ -283,6 +291,15 @@ void blocs()
                                           l.get<CurrentPageCubit>(), l.get<RealChatRepo>(),
                                           DesktopYoutubeLinkCubit::instance(), l.get<SpeakerCubit>(),
                                           l.get<PrivateChatBloc>(), makeDesktopRoomServices());
+    });
+    // The meeting's controller: the room controller on the meeting's socket, slots and private chats.
+    sl.registerFactory<MeetingBloc>([] {
+        auto& l = appServiceLocator();
+        return std::make_shared<MeetingBloc>(l.get<VolumeBloc>(), l.get<SendImgUseCase>(), l.get<ChangeRoomMeetingPassword>(),
+                                             l.get<AdminCommandsUseCase>(), l.get<SetRoomDetailsUseCase>(),
+                                             l.get<CurrentPageCubit>(), l.get<RealChatRepo>(),
+                                             DesktopYoutubeLinkCubit::instance(), l.get<SpeakerCubit>(),
+                                             l.get<MeetingPrivateChatBloc>(), makeDesktopRoomServices());
     });
 }
 

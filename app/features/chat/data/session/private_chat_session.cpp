@@ -6,4 +6,14 @@ PrivateChatSession& PrivateChatSession::instance()
     return session;
 }
 
-void PrivateChatSession::resetForTests() { instance() = PrivateChatSession(); }
+PrivateChatSession& PrivateChatSession::meetingInstance()
+{
+    static PrivateChatSession session;
+    return session;
+}
+
+void PrivateChatSession::resetForTests()
+{
+    instance() = PrivateChatSession();
+    meetingInstance() = PrivateChatSession();
+}

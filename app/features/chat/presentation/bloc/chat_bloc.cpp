@@ -84,6 +84,22 @@ ChatBloc::ChatBloc(std::shared_ptr<VolumeBloc> volumeBloc, std::shared_ptr<SendI
                    std::shared_ptr<YoutubeLinkCubit> youtubeLinkCubit, std::shared_ptr<SpeakerCubit> speakerCubit,
                    std::shared_ptr<PrivateChatBloc> privateChatBloc, RoomServices services, Timings timings,
                    QObject* parent)
+    : ChatBloc(RoomVariant::publicRoom(), std::move(volumeBloc), std::move(sendImgUseCase),
+               std::move(changeRoomMeetingPassword), std::move(adminCommandsUseCase), std::move(setRoomDetailsUseCase),
+               std::move(currentPageCubit), std::move(realChatRepo), std::move(youtubeLinkCubit),
+               std::move(speakerCubit), std::move(privateChatBloc), std::move(services), timings, parent)
+{
+}
+
+ChatBloc::ChatBloc(const RoomVariant& variant, std::shared_ptr<VolumeBloc> volumeBloc,
+                   std::shared_ptr<SendImgUseCase> sendImgUseCase,
+                   std::shared_ptr<ChangeRoomMeetingPassword> changeRoomMeetingPassword,
+                   std::shared_ptr<AdminCommandsUseCase> adminCommandsUseCase,
+                   std::shared_ptr<SetRoomDetailsUseCase> setRoomDetailsUseCase,
+                   std::shared_ptr<CurrentPageCubit> currentPageCubit, std::shared_ptr<RealChatRepo> realChatRepo,
+                   std::shared_ptr<YoutubeLinkCubit> youtubeLinkCubit, std::shared_ptr<SpeakerCubit> speakerCubit,
+                   std::shared_ptr<PrivateChatBloc> privateChatBloc, RoomServices services, Timings timings,
+                   QObject* parent)
     : Bloc(ChatInitial{}, parent),
       m_privateChatBloc(std::move(privateChatBloc)),
       m_adminCommandsUseCase(std::move(adminCommandsUseCase)),
@@ -97,6 +113,7 @@ ChatBloc::ChatBloc(std::shared_ptr<VolumeBloc> volumeBloc, std::shared_ptr<SendI
       m_changeRoomMeetingPassword(std::move(changeRoomMeetingPassword)),
       m_micStartupWatchdog(std::make_unique<MicStartupWatchdog>()),
       m_services(completed(std::move(services))),
+      m_variant(variant),
       m_timings(timings)
 {
     if (!m_realChatRepo)
@@ -118,6 +135,22 @@ ChatBloc::~ChatBloc()
     // The media client may outlive the controller in tests; it must not call back into it.
     if (roomClientRepository)
         roomClientRepository->setMicPresenceCallback({});
+}
+
+std::shared_ptr<RemoteUser>& ChatBloc::ownUserSlot() const { return m_variant.ownUserSlot(MainUserSession::instance()); }
+
+const std::optional<RoomModel>& ChatBloc::roomRecord() const { return m_variant.roomRecord(RoomSession::instance()); }
+
+QList<RemoteUser>& ChatBloc::joinedMembers() const { return m_variant.joinedUsers(RoomSession::instance()); }
+
+QList<RemoteUser>& ChatBloc::ignoredMembers() const { return m_variant.ignoredUsers(RoomSession::instance()); }
+
+bool& ChatBloc::privateTextFieldEnabled() const { return m_variant.privateTextFieldEnabled(RoomSession::instance()); }
+
+QString ChatBloc::requestRoomId() const
+{
+    const std::optional<RoomModel>& current = RoomSession::instance().roomModel;
+    return current ? m_variant.requestRoomId(*current) : QString();
 }
 
 void ChatBloc::registerHandlers()
@@ -200,7 +233,7 @@ void ChatBloc::registerHandlers()
     });
     on<IgnoreUsersListUpdate>([this](const IgnoreUsersListUpdate& e) {
         emitState(IgnoreUsersListUpdateLoading{});
-        RoomSession::instance().ignoredUsers = e.users;
+        ignoredMembers() = e.users;
         emitState(IgnoreUsersListUpdateSuccess{});
     });
     on<UserIsTyping>([this](const UserIsTyping& e) { onUserIsTyping(e); });
@@ -236,12 +269,12 @@ QFuture<void> ChatBloc::fetchSetting()
                                                         [](const SettingModel& s) { return s.key == QLatin1String("RSM"); });
                           if (rsm == rows.cend())
                               throw std::runtime_error("no RSM setting among the saved settings");
-                          const auto& own = MainUserSession::instance().user;
+                          const auto own = ownUser();
                           if (!own)
                               throw std::runtime_error("no own user yet");
                           const bool privateOpen = rsm->value != QLatin1String("true");
                           own->privateStatus = privateOpen ? 1 : 0;
-                          const bool isMeeting = room.isMeeting();
+                          const bool isMeeting = onMeetingSocket();
                           m_serviceManager->privateStatus(QJsonObject{{QStringLiteral("ps"), privateOpen}}, isMeeting);
                           m_serviceManager->changeStatus(QJsonObject{{QStringLiteral("user"), own->toJson()},
                                                                      {QStringLiteral("type"), QStringLiteral("info-change")}},
@@ -314,7 +347,7 @@ void ChatBloc::initChatMsgList(const QSizeF& windowSize)
 {
     if (isInit)
         return;
-    const auto& own = MainUserSession::instance().user;
+    const auto own = ownUser();
     const std::optional<RoomModel>& room = RoomSession::instance().roomModel;
     const QString ownName = own ? own->username : QString();
     if (room && !room->welcome.img.isEmpty()) {
@@ -361,7 +394,7 @@ void ChatBloc::loadingFunction()
 
 void ChatBloc::getColor()
 {
-    const std::optional<RoomModel>& room = RoomSession::instance().roomModel;
+    const std::optional<RoomModel>& room = roomRecord();
     const RoomThemeChromeColors chrome = RoomThemeCatalog::resolveChromeFromRoom(room ? &*room : nullptr);
     background1Color = chrome.background1Color;
     background2Color = chrome.background2Color;
@@ -372,10 +405,10 @@ void ChatBloc::getColor()
 QVariantMap ChatBloc::_desktopRoomState() const
 {
     const RoomSession& session = RoomSession::instance();
-    const auto& own = MainUserSession::instance().user;
+    const auto own = ownUser();
     const std::optional<RoomModel>& room = session.roomModel;
     QStringList joinedIds;
-    for (const auto& u : session.joinedUsers)
+    for (const auto& u : joinedMembers())
         joinedIds.append(u.id);
     QVariantMap state{
         {QStringLiteral("isMeeting"), session.isMeeting()},
@@ -385,7 +418,7 @@ QVariantMap ChatBloc::_desktopRoomState() const
         {QStringLiteral("isInit"), isInit},
         {QStringLiteral("isTextStopped"), isTextStopped},
         {QStringLiteral("textFieldEnabled"), true},
-        {QStringLiteral("privateTextFieldEnabled"), session.textFieldEnabled},
+        {QStringLiteral("privateTextFieldEnabled"), privateTextFieldEnabled()},
         {QStringLiteral("userId"), own ? QVariant(own->id) : QVariant()},
         {QStringLiteral("userName"), own ? QVariant(own->username) : QVariant()},
         {QStringLiteral("roomId"), room ? QVariant(room->id) : QVariant()},
@@ -422,7 +455,7 @@ RoomSoundPlayer& ChatBloc::player()
 
 void ChatBloc::changeStatus(const std::optional<RemoteUser>& userModel)
 {
-    const auto& own = MainUserSession::instance().user;
+    const auto own = ownUser();
     if (!own) {
         consolePrint(QStringLiteral("changeStatus: no own user"));
         return;
@@ -438,7 +471,7 @@ void ChatBloc::changeStatus(const std::optional<RemoteUser>& userModel)
     }
     m_serviceManager->changeStatus(QJsonObject{{QStringLiteral("user"), own->toJson()},
                                                {QStringLiteral("type"), QStringLiteral("info-change")}},
-                                   RoomSession::instance().isMeeting());
+                                   onMeetingSocket());
     add(MainUserUpdate{*own});
 }
 
@@ -550,7 +583,7 @@ void ChatBloc::onTextEnableSwitcher(const TextEnableSwitcher&)
 void ChatBloc::onUpdateMicQueue(const UpdateMicQueue& e)
 {
     micQueue = jsonIdList(e.data.value(QStringLiteral("mic-queue")));
-    const auto& own = MainUserSession::instance().user;
+    const auto own = ownUser();
     changeStatus(own ? std::optional<RemoteUser>(*own) : std::nullopt);
     sortJoinedMembers();
     emitState(UpdateMicQueueSuccess{});
@@ -564,7 +597,7 @@ void ChatBloc::onUpdateMutedList(const UpdateMutedList& e)
 
 void ChatBloc::onGotNewMessage(const GotNewMessage& e)
 {
-    QList<HomeModel>& rows = PrivateChatSession::instance().messages;
+    QList<HomeModel>& rows = m_variant.privateChats().messages;
     const auto found = std::find_if(rows.begin(), rows.end(),
                                     [&](const HomeModel& r) { return PrivateChatBloc::replacesRow(r, e.row); });
     if (found != rows.end())
@@ -577,15 +610,15 @@ void ChatBloc::onGotNewMessage(const GotNewMessage& e)
 void ChatBloc::onChatUserInOut(const ChatUserInOut& e)
 {
     consolePrint(QStringLiteral("user is out"));
-    PrivateChatSession::instance().messages.append(e.row);
+    m_variant.privateChats().messages.append(e.row);
     emitState(UserInOutMessage{e.row});
 }
 
 void ChatBloc::onGotNewChat(const GotNewChat& e)
 {
     PrivateChatModel chat = e.msg.chat;
-    QList<PrivateChatModel>& chats = PrivateChatSession::instance().chats;
-    const auto& own = MainUserSession::instance().user;
+    QList<PrivateChatModel>& chats = m_variant.privateChats().chats;
+    const auto own = ownUser();
     const QString senderId = e.msg.msg && e.msg.msg->body.user ? e.msg.msg->body.user->id : QString();
     const bool foreign = !own || senderId != own->id;
     const auto listed = std::find_if(chats.cbegin(), chats.cend(),
@@ -608,7 +641,7 @@ void ChatBloc::onUpdateSpeakerTimeEnded(const UpdateSpeakerTimeEnded& e)
     mutedSpeakers.clear();
     sortJoinedMembers();
     m_serviceManager->shareYoutubeLink(QJsonObject{{QStringLiteral("link"), QString()}},
-                                       RoomSession::instance().isMeeting());
+                                       onMeetingSocket());
     emitState(UpdateSpeakerTimeEndedSuccess{json::toString(e.data.value(QStringLiteral("userId")))});
 }
 
@@ -642,12 +675,12 @@ void ChatBloc::onShowCountryFlagSwitcher(const ShowCountryFlagSwitcher& e)
     RemoteUser user = e.user;
     user.showCountry = !user.showCountry;
     // The switch is made on the own record; keep the store's copy in step with what is sent.
-    auto& own = MainUserSession::instance().user;
+    auto own = ownUser();
     if (own && own->id == user.id)
         own->showCountry = user.showCountry;
     m_serviceManager->changeStatus(QJsonObject{{QStringLiteral("user"), user.toJson()},
                                                {QStringLiteral("type"), QStringLiteral("info-change")}},
-                                   RoomSession::instance().isMeeting());
+                                   onMeetingSocket());
     emitState(ShowCountryFlagSwitcherSuccess{});
 }
 
@@ -674,18 +707,26 @@ void ChatBloc::onChangeMeetingPassword(const ChangeMeetingPassword& e)
 void ChatBloc::onMainUserUpdate(const MainUserUpdate& e)
 {
     emitState(mainUserUpdateLoading{});
-    MainUserSession& session = MainUserSession::instance();
-    if (session.user)
-        *session.user = e.user;
+    std::shared_ptr<RemoteUser>& own = ownUserSlot();
+    if (own)
+        *own = e.user;
     else
-        session.user = std::make_shared<RemoteUser>(e.user);
+        own = std::make_shared<RemoteUser>(e.user);
     emitState(mainUserUpdateSuccess{});
 }
 
 void ChatBloc::onRoomModelUpdate(const RoomModelUpdate& e)
 {
     emitState(RoomModelUpdateLoading{});
-    RoomSession::instance().roomModel = chat_bloc::shownRoom(e.room);
+    RoomSession& session = RoomSession::instance();
+    if (m_variant.isMeeting()) {
+        // The meeting's record changes; it is the current room too while the meeting window shows it.
+        const std::optional<RoomModel>& stored = session.setMeetingRoomModel(e.room);
+        if (stored && session.roomModel && session.roomModel->id == stored->id)
+            session.roomModel = stored;
+    } else {
+        session.roomModel = chat_bloc::shownRoom(e.room);
+    }
     getColor();
     emitState(RoomModelUpdateSuccess{});
 }
@@ -705,7 +746,7 @@ void ChatBloc::onConnectionStateUpdate(const ConnectionStateUpdate& e)
         e.state == QLatin1String("ERROR_CONNECTION")) {
         if (roomClientRepository)
             roomClientRepository->dispose();
-        if (const auto& own = MainUserSession::instance().user) {
+        if (const auto own = ownUser()) {
             speakerQueue.removeAll(own->id);
             micQueue.removeAll(own->id);
             mutedSpeakers.removeAll(own->id);
@@ -719,7 +760,7 @@ void ChatBloc::onConnectionStateUpdate(const ConnectionStateUpdate& e)
 void ChatBloc::onJoinedUsersListUpdate(const JoinedUsersListUpdate& e)
 {
     emitState(JoinedUsersListUpdateLoading{});
-    QList<RemoteUser>& joined = RoomSession::instance().joinedUsers;
+    QList<RemoteUser>& joined = joinedMembers();
     if (e.users)
         joined = *e.users;
     const QString prefix = QStringLiteral("preloaded users: ");
@@ -742,11 +783,11 @@ void ChatBloc::onJoinedUsersListUpdate(const JoinedUsersListUpdate& e)
 
 void ChatBloc::sendOwnUserTyping(bool typing)
 {
-    const auto& own = MainUserSession::instance().user;
+    const auto own = ownUser();
     if (!own)
         return;
     own->isTyping = typing;
-    const bool isMeeting = RoomSession::instance().isMeeting();
+    const bool isMeeting = onMeetingSocket();
     m_serviceManager->changeStatus(QJsonObject{{QStringLiteral("user"), own->toJson()},
                                                {QStringLiteral("type"), QStringLiteral("info-change")}},
                                    isMeeting);

@@ -108,6 +108,16 @@ public:
     const RoomVariant& variant() const { return m_variant; }
     // Set once, before the controller is used.
     void setVariant(const RoomVariant& variant) { m_variant = variant; }
+    // This controller's slots of the shared stores and its socket, as its variant chooses them.
+    std::shared_ptr<RemoteUser>& ownUserSlot() const;
+    std::shared_ptr<RemoteUser> ownUser() const { return ownUserSlot(); }
+    const std::optional<RoomModel>& roomRecord() const;
+    QList<RemoteUser>& joinedMembers() const;
+    QList<RemoteUser>& ignoredMembers() const;
+    bool& privateTextFieldEnabled() const;
+    bool onMeetingSocket() const { return m_variant.socketIsMeeting; }
+    // The room id this room's requests carry, from the current room record; empty without one.
+    QString requestRoomId() const;
 
     // --- collaborators and records the windows read ---
     ServiceManager& serviceManager() { return *m_serviceManager; }
@@ -125,6 +135,12 @@ public:
     // Counts the rooms: every entry and every leave starts a new generation, so that delayed work
     // started for one room does nothing after it was left or in the next one.
     quint64 roomGeneration() const { return m_roomGeneration; }
+    // Whether the last stay ended by a kick or a ban; false again from the next entry. The meeting's
+    // return path reads it so that it does not restore a public room the user was sent away from.
+    bool leftByForce() const { return m_leftByForce; }
+    // Runs after a kick or a ban, once this controller's room is left and before the home page;
+    // the meeting's owner uses it to leave the public room underneath too.
+    std::function<void()> onForcedExit;
     // Runs work after ms, unless the generation changed in between or the controller is gone.
     void runInRoomAfter(int ms, std::function<void()> work);
     // Keeps the screen on from the room's start until it is left.
@@ -180,6 +196,8 @@ public:
     // Replaces the row found by client id or key in place, else appends it; tells what changed in
     // the visible list.
     RowListChange _replaceOrAppendRoomMessage(MsgModel msg);
+    // Whether the partner of the open private chat is a member of the meeting; true with none open.
+    bool _isPrivateChatPartnerFromMeeting() const;
     // The socket send of a message, after the next frame (afterNextFrame).
     void _dispatchOutgoingMessageAfterFrame(bool isMainChat, const MsgModel& payload);
     // The message sound; a mention puts the own name in round brackets in the text.
@@ -224,6 +242,16 @@ public:
     // --- end of public messages, presence, microphone ---
 
 protected:
+    // For a controller of another variant: the variant is in place before the start-up runs.
+    ChatBloc(const RoomVariant& variant, std::shared_ptr<VolumeBloc> volumeBloc,
+             std::shared_ptr<SendImgUseCase> sendImgUseCase,
+             std::shared_ptr<ChangeRoomMeetingPassword> changeRoomMeetingPassword,
+             std::shared_ptr<AdminCommandsUseCase> adminCommandsUseCase,
+             std::shared_ptr<SetRoomDetailsUseCase> setRoomDetailsUseCase,
+             std::shared_ptr<CurrentPageCubit> currentPageCubit, std::shared_ptr<RealChatRepo> realChatRepo,
+             std::shared_ptr<YoutubeLinkCubit> youtubeLinkCubit, std::shared_ptr<SpeakerCubit> speakerCubit,
+             std::shared_ptr<PrivateChatBloc> privateChatBloc, RoomServices services, Timings timings, QObject* parent);
+
     void onMicPresence(bool active) override { reportMicPresence(active); }
 
 private:
@@ -261,9 +289,12 @@ private:
     // Join (chat_bloc_join.cpp).
     ChatSocketCallbacks statusCallbacks();
     void ownIdCleanUp();
+    void applyConnectionReaction(const RoomVariant::ConnectionReaction& reaction);
     void onStarted(const QJsonValue& payload, const std::function<void(const QJsonValue&)>& action);
     void applySharedVideo(const QJsonValue& payload);
     void registerRoomListeners(const RoomModel& room);
+    // Every room event this controller can handle, by name; the room's id and main-chat id included.
+    QHash<QString, ChatEventHandler> roomEventHandlers(const RoomModel& room);
     void onAudioFile(const QJsonValue& payload);
     void onCameraViewRequest(const QJsonValue& payload);
     void onCameraViewResponse(const QJsonValue& payload);
@@ -295,6 +326,8 @@ private:
     RoomVariant m_variant = RoomVariant::publicRoom();
     Timings m_timings;
     quint64 m_roomGeneration = 0;
+    bool m_leftByForce = false;
+    quint64 m_startedActionGeneration = 0; // the entry whose "started" ran the caller's action
     std::unique_ptr<ScreenSaverInhibitor> m_screenSaver;
     std::unique_ptr<QTimer> m_typingStartTimer;
 

@@ -33,6 +33,13 @@ namespace {
 const QString kErrorConnection = QStringLiteral("ERROR_CONNECTION");
 const QString kConnected = QStringLiteral("CONNECTED");
 
+// The refusal shown when the server's message cannot be read: the entry still failed.
+QJsonObject unreadableRefusal()
+{
+    return {{QStringLiteral("msg_ar"), QStringLiteral("تعذر الدخول إلى الغرفة")},
+            {QStringLiteral("msg_en"), QStringLiteral("Could not enter the room")}};
+}
+
 // The server's message of "rejected" and "error": a map, or a text holding the JSON of a map.
 std::optional<QJsonObject> readMessage(const QJsonValue& payload)
 {
@@ -60,23 +67,23 @@ bool isIntegral(const QJsonValue& v)
 void ChatBloc::serviceConnectRaw(const SocketQuery& query, std::function<void(const QJsonValue& started)> action)
 {
     ++m_roomGeneration;
-    const bool isMeeting = RoomSession::instance().isMeeting();
+    m_leftByForce = false;
+    const bool isMeeting = onMeetingSocket();
     m_realChatRepo->connect(isMeeting, query, statusCallbacks());
 
     m_realChatRepo->onEvent(this, QStringLiteral("error"), [this](const QJsonValue& payload) {
         queueConnectionState(ConnectionStateUpdate{kErrorConnection});
         const auto message = readMessage(payload);
-        if (!message) {
+        if (message) {
+            consolePrint(QStringLiteral("rejected from room, error: ") + jsonText(*message) + QStringLiteral(", event: ") +
+                         jsonText(payload));
+        } else {
             consolePrint(QStringLiteral("error event without a readable message: ") + jsonText(payload));
-            return;
         }
-        consolePrint(QStringLiteral("AB"));
-        consolePrint(QStringLiteral("rejected from room, error: ") + jsonText(*message) + QStringLiteral(", event: ") +
-                     jsonText(payload));
-        add(InitChatReject{*message});
-        if (json::toInt(payload.toObject().value(QStringLiteral("error_code")), -1) == 3)
-            m_serviceManager->stopService(RoomSession::instance().isMeeting());
-    });
+        add(InitChatReject{message.value_or(unreadableRefusal())});
+        if (m_variant.leavesSocketOnError(payload.toObject().value(QStringLiteral("error_code"))))
+            m_serviceManager->stopService(onMeetingSocket());
+    }, isMeeting);
     m_realChatRepo->onEvent(this, QStringLiteral("room-wait"), [this](const QJsonValue& payload) {
         const QJsonValue room = payload.toObject().value(QStringLiteral("room"));
         if (!room.isObject()) {
@@ -84,20 +91,20 @@ void ChatBloc::serviceConnectRaw(const SocketQuery& query, std::function<void(co
             return;
         }
         add(InitChatWait{RoomModel::fromJson(room.toObject())});
-    });
+    }, isMeeting);
     m_realChatRepo->onEvent(this, QStringLiteral("rejected"), [this](const QJsonValue& payload) {
         const auto message = readMessage(payload);
-        if (!message) {
+        if (message) {
+            consolePrint(QStringLiteral("rejected from room, error: ") + jsonText(*message) + QStringLiteral(", event: ") +
+                         jsonText(payload));
+        } else {
             consolePrint(QStringLiteral("rejected without a readable message: ") + jsonText(payload));
-            return;
         }
-        consolePrint(QStringLiteral("B"));
-        consolePrint(QStringLiteral("rejected from room, error: ") + jsonText(*message) + QStringLiteral(", event: ") +
-                     jsonText(payload));
-        add(InitChatReject{*message});
-    });
-    m_realChatRepo->onEvent(this, QStringLiteral("started"),
-                            [this, action = std::move(action)](const QJsonValue& payload) { onStarted(payload, action); });
+        add(InitChatReject{message.value_or(unreadableRefusal())});
+    }, isMeeting);
+    m_realChatRepo->onEvent(
+        this, QStringLiteral("started"),
+        [this, action = std::move(action)](const QJsonValue& payload) { onStarted(payload, action); }, isMeeting);
 }
 
 ChatSocketCallbacks ChatBloc::statusCallbacks()
@@ -122,9 +129,7 @@ ChatSocketCallbacks ChatBloc::statusCallbacks()
             return;
         consolePrint(QStringLiteral("connect error : ") + jsonText(error));
         queueConnectionState(ConnectionStateUpdate{kErrorConnection});
-        if (roomClientRepository)
-            roomClientRepository->disableMic();
-        m_realChatRepo->reconnect();
+        applyConnectionReaction(m_variant.onConnectError);
     };
     c.onConnecting = [this, alive](const QJsonValue&) {
         if (!alive)
@@ -136,42 +141,51 @@ ChatSocketCallbacks ChatBloc::statusCallbacks()
             return;
         consolePrint(QStringLiteral("connect disconnect : ") + reason);
         queueConnectionState(ConnectionStateUpdate{QStringLiteral("DISCONNECTED")});
-        ownIdCleanUp();
-        if (roomClientRepository) {
-            roomClientRepository->disableMic();
-            roomClientRepository->join();
-        }
-        m_realChatRepo->reconnect();
+        applyConnectionReaction(m_variant.onDisconnect);
     };
     c.onReconnect = [this, alive](const QJsonValue&) {
         if (!alive)
             return;
         queueConnectionState(ConnectionStateUpdate{kConnected});
-        ownIdCleanUp();
-        if (roomClientRepository) {
-            roomClientRepository->disableMic();
-            roomClientRepository->subscribeMediaDevices();
-            roomClientRepository->join();
-        }
-        m_serviceManager->ureconnect();
+        applyConnectionReaction(m_variant.onReconnect);
     };
-    c.onReconnectFailed = [this, alive](const QJsonValue&) {
-        if (!alive)
-            return;
-        consolePrint(QStringLiteral("failed to reconnect"));
-        ownIdCleanUp();
-        if (roomClientRepository) {
-            roomClientRepository->disableMic();
-            roomClientRepository->join();
-        }
-        m_realChatRepo->reconnect();
-    };
+    if (m_variant.hasReconnectFailedCallback) {
+        c.onReconnectFailed = [this, alive](const QJsonValue&) {
+            if (!alive)
+                return;
+            consolePrint(QStringLiteral("failed to reconnect"));
+            ownIdCleanUp();
+            if (roomClientRepository) {
+                roomClientRepository->disableMic();
+                roomClientRepository->join();
+            }
+            m_realChatRepo->reconnect();
+        };
+    }
     return c;
+}
+
+void ChatBloc::applyConnectionReaction(const RoomVariant::ConnectionReaction& reaction)
+{
+    if (reaction.dropOwnSpeaker)
+        ownIdCleanUp();
+    if (roomClientRepository) {
+        if (reaction.disableMic)
+            roomClientRepository->disableMic();
+        if (reaction.resubscribeMediaDevices)
+            roomClientRepository->subscribeMediaDevices();
+        if (reaction.rejoinMedia)
+            roomClientRepository->join();
+    }
+    if (reaction.reconnectSockets)
+        m_realChatRepo->reconnect();
+    if (reaction.sendUReconnect)
+        m_serviceManager->ureconnect();
 }
 
 void ChatBloc::ownIdCleanUp()
 {
-    const auto& own = MainUserSession::instance().user;
+    const auto own = ownUser();
     if (!own || !speakerQueue.contains(own->id))
         return;
     speakerQueue.removeAll(own->id);
@@ -196,15 +210,22 @@ void ChatBloc::onStarted(const QJsonValue& payload, const std::function<void(con
     RemoteUser own = *answer.user;
     if (!own.member)
         own.member = answer.member;
-    MainUserSession::instance().user = std::make_shared<RemoteUser>(own);
+    ownUserSlot() = std::make_shared<RemoteUser>(own);
     RoomSession& session = RoomSession::instance();
-    session.roomModel = chat_bloc::shownRoom(answer.room);
+    if (m_variant.isMeeting()) {
+        // The public room stays the current room until the meeting window makes the meeting's
+        // record current; the meeting keeps its own record beside it.
+        session.setIsMeeting(true);
+        session.setMeetingRoomModel(answer.room);
+    } else {
+        session.roomModel = chat_bloc::shownRoom(answer.room);
+    }
 
     const QJsonObject map = payload.toObject();
     _enqueueProfileEntryEffect(map.value(QStringLiteral("profile_entry_effect")), answer.room.id, true);
 
     ServerLog::setUserContext(own.id, own.username);
-    ServerLog::setRoomContext(answer.room.id, answer.room.name, false);
+    ServerLog::setRoomContext(answer.room.id, answer.room.name, m_variant.isMeeting());
     bool selfInUsers = false;
     for (const auto& u : answer.users)
         selfInUsers = selfInUsers || u.id == own.id;
@@ -219,7 +240,7 @@ void ChatBloc::onStarted(const QJsonValue& payload, const std::function<void(con
                      {{QStringLiteral("usersCount"), answer.users.size()},
                       {QStringLiteral("speakersCount"), answer.speakers.size()}});
 
-    session.joinedUsers = answer.users;
+    joinedMembers() = answer.users;
     waitingUsers = answer.waitingUsers;
     speakerQueue = answer.speakers;
     micQueue = answer.micQueue;
@@ -261,7 +282,11 @@ void ChatBloc::onStarted(const QJsonValue& payload, const std::function<void(con
         consolePrint(QStringLiteral("Error processing cameraUsers from started event: unknown error"));
     }
 
-    if (action) {
+    // The meeting's caller opens its window once per entry; a later "started" on the same entry
+    // (after a reconnection) only refreshes the state above.
+    const bool actionDue = !(m_variant.startedCallbackOncePerEntry && m_startedActionGeneration == m_roomGeneration);
+    if (action && actionDue) {
+        m_startedActionGeneration = m_roomGeneration;
         try {
             action(payload);
         } catch (const std::exception& e) {
@@ -302,28 +327,40 @@ void ChatBloc::applySharedVideo(const QJsonValue& payload)
 
 void ChatBloc::registerRoomListeners(const RoomModel& room)
 {
-    RealChatRepo& repo = *m_realChatRepo;
-    auto listen = [this, &repo](const QString& name, ChatEventHandler handler) {
+    // The variant lists what this room listens to; the handlers are shared by every variant, so the
+    // list only picks among them.
+    const QHash<QString, ChatEventHandler> handlers = roomEventHandlers(room);
+    for (const QString& name : m_variant.subscriptions(room)) {
         // An empty name would listen to every event of the socket.
         if (name.isEmpty()) {
             consolePrint(QStringLiteral("room listener without an event name skipped"));
-            return;
+            continue;
         }
-        repo.onEvent(this, name, std::move(handler));
-    };
-    auto isMeeting = [] { return RoomSession::instance().isMeeting(); };
+        const auto handler = handlers.constFind(name);
+        if (handler == handlers.cend()) {
+            consolePrint(QStringLiteral("no handler for the room event ") + name);
+            continue;
+        }
+        m_realChatRepo->onEvent(this, name, *handler, m_variant.socketIsMeeting);
+    }
+}
 
-    listen(QStringLiteral("state"), [this](const QJsonValue& payload) {
+QHash<QString, ChatEventHandler> ChatBloc::roomEventHandlers(const RoomModel& room)
+{
+    QHash<QString, ChatEventHandler> handlers;
+    auto isMeeting = [this] { return onMeetingSocket(); };
+
+    handlers.insert(QStringLiteral("state"), [this](const QJsonValue& payload) {
         const QJsonValue state = payload.toObject().value(QStringLiteral("state"));
         if (state.isString())
             queueConnectionState(ConnectionStateUpdate{state.toString()});
     });
-    listen(QStringLiteral("error_chat_service"), [this, isMeeting](const QJsonValue& payload) {
+    handlers.insert(QStringLiteral("error_chat_service"), [this, isMeeting](const QJsonValue& payload) {
         consolePrint(QStringLiteral("error: ") + jsonText(payload));
         m_serviceManager->stopService(isMeeting());
         add(InitChatError{jsonText(payload)});
     });
-    listen(QStringLiteral("started_chat_service"), [this](const QJsonValue& payload) {
+    handlers.insert(QStringLiteral("started_chat_service"), [this](const QJsonValue& payload) {
         const Result<EnterModel> decoded = EnterModel::fromJson(payload);
         if (decoded.isFailure()) {
             consolePrint(QStringLiteral("started_chat_service: unreadable entry answer: ") + decoded.error());
@@ -335,7 +372,7 @@ void ChatBloc::registerRoomListeners(const RoomModel& room)
         const QString ownId = answer.user ? answer.user->id : QString();
         if (answer.user)
             ServerLog::setUserContext(answer.user->id, answer.user->username);
-        ServerLog::setRoomContext(answer.room.id, answer.room.name, false);
+        ServerLog::setRoomContext(answer.room.id, answer.room.name, m_variant.isMeeting());
         bool selfInUsers = false;
         for (const auto& u : answer.users)
             selfInUsers = selfInUsers || (!ownId.isEmpty() && u.id == ownId);
@@ -350,12 +387,12 @@ void ChatBloc::registerRoomListeners(const RoomModel& room)
                           {QStringLiteral("speakersCount"), answer.speakers.size()}});
         add(InitChatStart{answer});
     });
-    listen(QStringLiteral("room-wait_chat_service"), [this](const QJsonValue& payload) {
+    handlers.insert(QStringLiteral("room-wait_chat_service"), [this](const QJsonValue& payload) {
         const QJsonValue r = payload.toObject().value(QStringLiteral("room"));
         if (r.isObject())
             add(InitChatWait{RoomModel::fromJson(r.toObject())});
     });
-    listen(QStringLiteral("rejected_chat_service"), [this, isMeeting](const QJsonValue& payload) {
+    handlers.insert(QStringLiteral("rejected_chat_service"), [this, isMeeting](const QJsonValue& payload) {
         const auto message = readMessage(payload);
         if (!message)
             return;
@@ -365,26 +402,26 @@ void ChatBloc::registerRoomListeners(const RoomModel& room)
         if (json::toInt(payload.toObject().value(QStringLiteral("error_code")), -1) == 3)
             m_serviceManager->stopService(isMeeting());
     });
-    listen(room.id, [this](const QJsonValue& payload) {
+    handlers.insert(room.id, [this](const QJsonValue& payload) {
         if (payload.isObject())
             roomCallBackHandler(payload.toObject());
     });
-    listen(room.mainChat, [this](const QJsonValue& payload) {
+    handlers.insert(room.mainChat, [this](const QJsonValue& payload) {
         // Every message says the link is up; a room already connected, with no other change on
         // its way, has nothing to queue.
         if (connectionState != kConnected || m_connectionUpdatesQueued > 0)
             queueConnectionState(ConnectionStateUpdate{kConnected});
         mainChatCallBackHandler(payload);
     });
-    listen(QStringLiteral("knock-room"), [this](const QJsonValue& payload) {
+    handlers.insert(QStringLiteral("knock-room"), [this](const QJsonValue& payload) {
         knockRoomCallBackListener(payload);
         consolePrint(QStringLiteral("knock-room: ") + jsonText(payload));
     });
-    listen(QStringLiteral("broadcast-msg"), [this](const QJsonValue& payload) {
+    handlers.insert(QStringLiteral("broadcast-msg"), [this](const QJsonValue& payload) {
         broadCastCallBackHandler(payload);
         consolePrint(QStringLiteral("broadcast-msg: ") + jsonText(payload));
     });
-    listen(QStringLiteral("new-private-msg"), [this](const QJsonValue& payload) {
+    handlers.insert(QStringLiteral("new-private-msg"), [this](const QJsonValue& payload) {
         // Without a chat and its key the message belongs nowhere: no chat, tab or sound for it.
         const QJsonValue chatValue = payload.toObject().value(QStringLiteral("chat"));
         const QJsonValue chatKey = chatValue.toObject().value(QStringLiteral("key"));
@@ -393,100 +430,109 @@ void ChatBloc::registerRoomListeners(const RoomModel& room)
             return;
         }
         const PrivateMsgModel msg = PrivateMsgModel::fromJsonValue(payload);
-        const auto& own = MainUserSession::instance().user;
-        const auto& currentRoom = RoomSession::instance().roomModel;
-        const ReadUserPrivateMessageModel read{own ? own->token : QString(), currentRoom ? currentRoom->id : QString(),
-                                               msg.chat.key};
+        // The read mark carries the public user's token in both rooms, with this room's request id.
+        const auto& reader = MainUserSession::instance().user;
+        const ReadUserPrivateMessageModel read{reader ? reader->token : QString(), requestRoomId(), msg.chat.key};
         newPrivateMsgHandler(msg, read);
         add(GotNewChat{msg});
     });
-    listen(QStringLiteral("audio-file"), [this](const QJsonValue& payload) { onAudioFile(payload); });
-    listen(QStringLiteral("connectionError"), [this](const QJsonValue&) {
+    handlers.insert(QStringLiteral("audio-file"), [this](const QJsonValue& payload) { onAudioFile(payload); });
+    handlers.insert(QStringLiteral("connectionError"), [this](const QJsonValue&) {
         queueConnectionState(ConnectionStateUpdate{kErrorConnection});
         if (roomClientRepository) {
             roomClientRepository->close();
             roomClientRepository->dispose();
         }
     });
-    listen(QStringLiteral("mic-off"), [this](const QJsonValue&) {
+    handlers.insert(QStringLiteral("mic-off"), [this](const QJsonValue&) {
         if (roomClientRepository)
             roomClientRepository->disableMic();
     });
-    listen(QStringLiteral("new-private-chat"), [](const QJsonValue& payload) {
+    handlers.insert(QStringLiteral("new-private-chat"), [](const QJsonValue& payload) {
         consolePrint(QStringLiteral("new-private-chat: ") + jsonText(payload));
         PrivateChatModel::fromJsonValue(payload);
     });
-    listen(QStringLiteral("alert-msg"), [this](const QJsonValue& payload) {
+    handlers.insert(QStringLiteral("alert-msg"), [this](const QJsonValue& payload) {
         showServerAlert(payload);
         consolePrint(QStringLiteral("alert-msg: ") + jsonText(payload));
     });
-    listen(QStringLiteral("new-alert"), [this](const QJsonValue& payload) {
+    handlers.insert(QStringLiteral("new-alert"), [this](const QJsonValue& payload) {
         showServerAlert(payload);
         consolePrint(QStringLiteral("new-alert: ") + jsonText(payload));
     });
-    listen(QStringLiteral("mic-queue-update"), [this](const QJsonValue& payload) {
+    handlers.insert(QStringLiteral("mic-queue-update"), [this](const QJsonValue& payload) {
         if (payload.isArray())
             add(UpdateMicQueue{QJsonObject{{QStringLiteral("mic-queue"), payload}}});
     });
-    listen(QStringLiteral("update-speakers"), [this](const QJsonValue& payload) {
+    handlers.insert(QStringLiteral("update-speakers"), [this](const QJsonValue& payload) {
         if (payload.isArray())
             add(UpdateSpeakerQueue{QJsonObject{{QStringLiteral("speaker-queue"), payload}}});
     });
-    listen(QStringLiteral("muted-list"), [this](const QJsonValue& payload) {
+    handlers.insert(QStringLiteral("muted-list"), [this](const QJsonValue& payload) {
         if (payload.isObject())
             add(UpdateMutedList{payload});
     });
-    listen(QStringLiteral("speaker-time-update"), [this](const QJsonValue& payload) {
+    handlers.insert(QStringLiteral("speaker-time-update"), [this](const QJsonValue& payload) {
         if (payload.isObject())
             add(UpdateSpeakerTime{payload.toObject()});
     });
-    listen(QStringLiteral("youtube-link-shared"), [this](const QJsonValue& payload) {
+    handlers.insert(QStringLiteral("youtube-link-shared"), [this](const QJsonValue& payload) {
         consolePrint(QStringLiteral("got youtube link #1"));
         applySharedVideo(payload);
     });
-    listen(QStringLiteral("speaker-ended"), [this](const QJsonValue& payload) {
+    handlers.insert(QStringLiteral("speaker-ended"), [this](const QJsonValue& payload) {
         add(UpdateSpeakerTimeEnded{QJsonObject{{QStringLiteral("userId"), payload}}});
     });
-    listen(QStringLiteral("room-state"), [](const QJsonValue& payload) {
+    handlers.insert(QStringLiteral("room-state"), [](const QJsonValue& payload) {
         consolePrint(QStringLiteral("room state changed: ") + jsonText(payload));
     });
-    listen(QStringLiteral("room-update"), [this](const QJsonValue& payload) {
+    handlers.insert(QStringLiteral("room-update"), [this](const QJsonValue& payload) {
         consolePrint(QStringLiteral("room updated: ") + jsonText(payload));
         if (payload.isObject())
             add(RoomModelUpdate{RoomModel::fromJson(payload.toObject())});
     });
-    listen(QStringLiteral("speaker-muted"), [this](const QJsonValue& payload) {
+    handlers.insert(QStringLiteral("speaker-muted"), [this](const QJsonValue& payload) {
         const QJsonValue list = payload.toObject().value(QStringLiteral("mutedSpeakers"));
         if (list.isArray())
             add(UpdateMutedSpeakersList{jsonIdList(list)});
     });
-    listen(QStringLiteral("new-toast"), [this](const QJsonValue& payload) {
+    handlers.insert(QStringLiteral("new-toast"), [this](const QJsonValue& payload) {
         consolePrint(QStringLiteral("new-toast: ") + jsonText(payload));
         if (payload.isObject())
             add(NewToast{json::toString(payload.toObject().value(QStringLiteral("msg_ar")))});
     });
-    listen(QStringLiteral("delete-private-msg"), [this](const QJsonValue& payload) {
+    handlers.insert(QStringLiteral("delete-private-msg"), [this](const QJsonValue& payload) {
         if (m_privateChatBloc)
             m_privateChatBloc->add(DeletePrivateMessage{payload});
     });
-    listen(QStringLiteral("invited_to_meeting"), [this](const QJsonValue&) {
+    handlers.insert(QStringLiteral("invited_to_meeting"), [this](const QJsonValue&) {
         m_services.ui->inviteMeetingDialog(QStringLiteral("غرفة الاجتماعات الخاصة"), background1Color, fontColor);
     });
-    listen(QStringLiteral("camera-users-update"), [this](const QJsonValue& payload) {
+    handlers.insert(QStringLiteral("camera-users-update"), [this](const QJsonValue& payload) {
         const QJsonObject o = payload.toObject();
         if (o.value(QStringLiteral("cameraUsers")).isArray())
             m_services.cameras->setBroadcastingCameras(jsonIdList(o.value(QStringLiteral("cameraUsers"))), false);
         if (o.value(QStringLiteral("pausedCameras")).isArray())
             m_services.cameras->setPausedCameras(jsonIdList(o.value(QStringLiteral("pausedCameras"))), false);
     });
-    listen(QStringLiteral("camera-view-request"), [this](const QJsonValue& payload) { onCameraViewRequest(payload); });
-    listen(QStringLiteral("camera-view-response"), [this](const QJsonValue& payload) { onCameraViewResponse(payload); });
-    listen(QStringLiteral("vote:started"), [this](const QJsonValue& payload) { onVoteStarted(payload); });
-    listen(QStringLiteral("vote:results"), [this](const QJsonValue& payload) {
+    handlers.insert(QStringLiteral("camera-view-request"), [this](const QJsonValue& payload) { onCameraViewRequest(payload); });
+    handlers.insert(QStringLiteral("camera-view-response"), [this](const QJsonValue& payload) { onCameraViewResponse(payload); });
+    handlers.insert(QStringLiteral("vote:started"), [this](const QJsonValue& payload) { onVoteStarted(payload); });
+    handlers.insert(QStringLiteral("vote:results"), [this](const QJsonValue& payload) {
         const QJsonObject o = payload.toObject();
         if (payload.isObject() && o.contains(QStringLiteral("results")) && !json::isNullish(o.value(QStringLiteral("results"))))
             m_services.votes->updateFromEvent(o);
     });
+    handlers.insert(QStringLiteral("speaker-force-removed"), [this](const QJsonValue& payload) {
+        // Every entry of the removed speaker goes, as the server took the turn away.
+        const QString removed = json::toString(payload.toObject().value(QStringLiteral("userId")));
+        if (removed.isEmpty())
+            return;
+        QStringList speakers = speakerQueue;
+        speakers.removeAll(removed);
+        add(UpdateSpeakerQueue{QJsonObject{{QStringLiteral("speaker-queue"), QJsonArray::fromStringList(speakers)}}});
+    });
+    return handlers;
 }
 
 void ChatBloc::showServerAlert(const QJsonValue& payload)
@@ -509,7 +555,7 @@ void ChatBloc::showServerAlert(const QJsonValue& payload)
 void ChatBloc::onAudioFile(const QJsonValue& payload)
 {
     const RoomSession& session = RoomSession::instance();
-    if (session.meetingUiActive) {
+    if (!m_variant.isMeeting() && session.meetingUiActive) {
         consolePrint(QStringLiteral("skip public-room audio-file while meeting UI is active"));
         return;
     }
@@ -552,6 +598,10 @@ void ChatBloc::onAudioFile(const QJsonValue& payload)
                 consolePrint(QStringLiteral("custom mic audio failed, falling back to default: ") + played.error());
                 playDefault();
             });
+            return;
+        }
+        if (!m_variant.micSoundWithoutFileUrl) {
+            ServerLog::warn(m_variant.micLogPrefix + QStringLiteral("mic-audio-missing-file-url"), QStringLiteral("mic"));
             return;
         }
         playDefault();
@@ -613,6 +663,6 @@ void ChatBloc::onVoteStarted(const QJsonValue& payload)
                               json::readString(o, QStringLiteral("createdBy")), background1Color, background2Color,
                               fontColor, [this](const QString& choice) {
                                   m_serviceManager->voteSubmit(QJsonObject{{QStringLiteral("choice"), choice}},
-                                                               RoomSession::instance().isMeeting());
+                                                               onMeetingSocket());
                               });
 }

@@ -15,8 +15,7 @@
 
 void ChatBloc::onBack(std::function<void()> action, const QSizeF& size)
 {
-    const QString question = RoomSession::instance().isMeeting() ? QStringLiteral("هل تريد مغادرة غرفة الاجتماعات؟")
-                                                                 : QStringLiteral("هل تريد مغادرة الغرفة ؟");
+    const QString question = m_variant.leaveQuestion(RoomSession::instance().isMeeting());
     std::weak_ptr<RoomUi> ui = m_services.ui;
     m_services.ui->leaveConfirmDialog(question, background1Color, background2Color, fontColor, size.width() * 0.3,
                                       [ui, action = std::move(action)] {
@@ -31,7 +30,7 @@ void ChatBloc::onBack(std::function<void()> action, const QSizeF& size)
 
 void ChatBloc::socketDisconnect()
 {
-    m_realChatRepo->disconnect(false);
+    m_realChatRepo->disconnect(onMeetingSocket());
 }
 
 void ChatBloc::leaveRoom()
@@ -39,8 +38,8 @@ void ChatBloc::leaveRoom()
     ++m_roomGeneration;
     RoomSession& session = RoomSession::instance();
     try {
-        m_services.ui->clearEntryEffects(session.roomModel ? std::optional<QString>(session.roomModel->id)
-                                                           : std::nullopt);
+        const std::optional<RoomModel>& room = roomRecord();
+        m_services.ui->clearEntryEffects(room ? std::optional<QString>(room->id) : std::nullopt);
     } catch (const std::exception& e) {
         consolePrint(QStringLiteral("[LEAVE_ROOM] Error clearing entry effects: ") + QString::fromUtf8(e.what()));
     }
@@ -72,10 +71,14 @@ void ChatBloc::leaveRoom()
         settingsChanged = false;
         profileUser.reset();
 
-        MainUserSession::instance().user.reset();
-        session.roomModel.reset();
+        ownUserSlot().reset();
+        // The meeting leaves the current room alone: by now it is the public room again.
+        if (m_variant.isMeeting())
+            session.setMeetingRoomModel(std::nullopt);
+        else
+            session.roomModel.reset();
         session.setIsMeetingFlagOnly(false);
-        PrivateChatSession::instance().chat.reset();
+        m_variant.privateChats().chat.reset();
 
         replayMsg.reset();
         if (m_privateChatBloc)
@@ -87,11 +90,11 @@ void ChatBloc::leaveRoom()
         statusIndex = 0;
         myUserState = statusItems.value(0);
 
-        PrivateChatSession::instance().chats.clear();
-        session.joinedUsers.clear();
+        m_variant.privateChats().chats.clear();
+        joinedMembers().clear();
         listRoomMsg.clear();
         waitingUsers = {};
-        session.ignoredUsers = {};
+        ignoredMembers() = {};
 
         if (m_privateChatBloc)
             m_privateChatBloc->add(ClearUserPrivateMsg{});
@@ -112,13 +115,13 @@ void ChatBloc::leaveRoom()
             }
         }
         try {
-            m_services.music->closeMusic(session.isMeeting());
+            m_services.music->closeMusic(m_variant.isMeeting());
         } catch (const std::exception& e) {
             consolePrint(QStringLiteral("[LEAVE_ROOM] Error closing music: ") + QString::fromUtf8(e.what()));
         }
         if (m_services.cameras->isRegistered())
             m_services.cameras->unregister();
-        m_services.cameras->clearRoomState(false);
+        m_services.cameras->clearRoomState(m_variant.isMeeting());
 
         consolePrint(QStringLiteral("[LEAVE_ROOM] Room state cleanup completed"));
         ServerLog::desktopEvent(QStringLiteral("desktop-room-local-cleanup-finished"), _desktopRoomState(),

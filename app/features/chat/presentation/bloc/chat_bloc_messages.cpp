@@ -49,19 +49,12 @@ QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLi
 
 QString flagDigit(const std::optional<bool>& value) { return value.value_or(false) ? QStringLiteral("1") : QStringLiteral("0"); }
 
-std::shared_ptr<RemoteUser> ownUser() { return MainUserSession::instance().user; }
-
-bool isOwn(const std::optional<RemoteUser>& sender)
+bool isOwn(const std::shared_ptr<RemoteUser>& me, const std::optional<RemoteUser>& sender)
 {
-    const auto me = ownUser();
     return me && sender && !sender->id.isEmpty() && sender->id == me->id;
 }
 
-QString mainChatId()
-{
-    const auto& room = RoomSession::instance().roomModel;
-    return room ? room->mainChat : QString();
-}
+QString mainChatIdOf(const std::optional<RoomModel>& room) { return room ? room->mainChat : QString(); }
 
 QVariantMap withSnapshot(QVariantMap snapshot, const QVariantMap& extra)
 {
@@ -78,7 +71,7 @@ QVariant optionalText(const std::optional<QString>& value)
 QString keyListText(const QStringList& keys) { return QLatin1Char('[') + keys.join(QStringLiteral(", ")) + QLatin1Char(']'); }
 
 // A quoted message as it is sent: only its type, text, style, time and sender, in the room's chat.
-std::shared_ptr<const MsgModel> replyOf(const MsgModel& target)
+std::shared_ptr<const MsgModel> replyOf(const MsgModel& target, const QString& mainChatId)
 {
     MsgModel reply;
     reply.type = target.type;
@@ -86,7 +79,7 @@ std::shared_ptr<const MsgModel> replyOf(const MsgModel& target)
     reply.style = target.style;
     reply.time = target.time;
     reply.user = target.user;
-    reply.chat = mainChatId();
+    reply.chat = mainChatId;
     return std::make_shared<const MsgModel>(std::move(reply));
 }
 
@@ -110,7 +103,7 @@ void ChatBloc::sendMsgBtn(int page)
     const bool isMainChat = page == 0;
     const bool isPrivateChat = !isMainChat;
     // A private page sends to the chat its tab shows, and only with that chat's reply target.
-    const std::optional<PrivateChatModel> openChat = PrivateChatSession::instance().chat;
+    const std::optional<PrivateChatModel> openChat = m_variant.privateChats().chat;
     if (isPrivateChat && !openChat) {
         consolePrint(QStringLiteral("message not sent: no private chat is shown"));
         return;
@@ -141,16 +134,16 @@ void ChatBloc::sendMsgBtn(int page)
 
     std::shared_ptr<const MsgModel> reply;
     if (isMainChat && replayMsg)
-        reply = replyOf(*replayMsg);
+        reply = replyOf(*replayMsg, mainChatIdOf(roomRecord()));
     else if (isPrivateChat && privateReplySet)
-        reply = replyOf(*privateReply);
+        reply = replyOf(*privateReply, mainChatIdOf(roomRecord()));
 
     MsgModel msg;
     msg.type = QStringLiteral("msg");
     msg.msg = text;
     msg.style = style;
     msg.time = sendTimeText();
-    msg.chat = isMainChat ? std::optional<QString>(mainChatId()) : std::nullopt;
+    msg.chat = isMainChat ? std::optional<QString>(mainChatIdOf(roomRecord())) : std::nullopt;
     msg.key = isMainChat ? std::nullopt : std::optional<QString>(openChat->key);
     msg.clientId = clientId;
     msg.token = me->token;
@@ -197,17 +190,19 @@ void ChatBloc::_dispatchOutgoingMessageAfterFrame(bool isMainChat, const MsgMode
     _tracePublicMessage(QStringLiteral("SOCKET_DISPATCH_SCHEDULED"), clientId,
                         {{QStringLiteral("isMainChat"), boolText(isMainChat)}}, payload.key);
 
+    // A private message reaches a partner outside the meeting through the public room.
+    const bool meeting = isMainChat ? onMeetingSocket()
+                                    : m_variant.privateMessageOnMeetingSocket(_isPrivateChatPartnerFromMeeting());
     QPointer<ChatBloc> self(this);
     const quint64 generation = m_roomGeneration;
     // A text typed in one room is never sent into the next one.
-    auto send = [self, payload, dispatch, isMainChat, clientId, generation]() {
+    auto send = [self, payload, dispatch, isMainChat, clientId, generation, meeting]() {
         if (!self || self->isClosed() || self->roomGeneration() != generation)
             return;
         ServerLog::desktopEvent(QStringLiteral("desktop-message-dispatch-executed"),
                                 withSnapshot(self->_desktopRoomState(), dispatch), kArea);
         self->_tracePublicMessage(QStringLiteral("SOCKET_DISPATCH_EXECUTED"), clientId,
                                   {{QStringLiteral("isMainChat"), boolText(isMainChat)}}, payload.key);
-        const bool meeting = RoomSession::instance().isMeeting();
         if (isMainChat)
             self->m_serviceManager->sendMsg(payload, meeting);
         else
@@ -217,6 +212,17 @@ void ChatBloc::_dispatchOutgoingMessageAfterFrame(bool isMainChat, const MsgMode
         afterNextFrame(std::move(send));
     else
         QTimer::singleShot(0, this, std::move(send));
+}
+
+bool ChatBloc::_isPrivateChatPartnerFromMeeting() const
+{
+    const std::optional<PrivateChatModel>& chat = m_variant.privateChats().chat;
+    if (!chat)
+        return true;
+    const auto me = ownUser();
+    const QString partnerId = me && chat->user1Ref.id == me->id ? chat->user2Ref.id : chat->user1Ref.id;
+    const QList<RemoteUser>& members = RoomSession::instance().meetingJoinedUsers;
+    return std::any_of(members.cbegin(), members.cend(), [&](const RemoteUser& u) { return u.id == partnerId; });
 }
 
 QVariantMap ChatBloc::_messagePayloadSummary(const QJsonObject& payload)
@@ -260,7 +266,7 @@ HomeModel ChatBloc::_buildPublicMessageView(const MsgModel& msg) const
     shown.msg = msg.msg.trimmed();
     MsgControllerOptions options;
     options.itsImg = msg.type == QLatin1String("img");
-    options.itsMe = isOwn(msg.user);
+    options.itsMe = isOwn(ownUser(), msg.user);
     options.msgKey = msg.key;
     options.replayMsg = msg.replay;
 
@@ -274,7 +280,7 @@ HomeModel ChatBloc::_buildPublicMessageView(const MsgModel& msg) const
 HomeModel ChatBloc::_buildHomeMessage(const QString& chatKey, bool own, const MsgModel& msg, const RemoteUser& user) const
 {
     // One row builder for live and loaded private messages, so an echo finds its optimistic row.
-    return PrivateChatBloc::privateMessageRow(chatKey, own, msg, user);
+    return PrivateChatBloc::privateMessageRow(chatKey, own, msg, user, m_variant);
 }
 
 void ChatBloc::invalidateRowIndexes()
@@ -349,7 +355,7 @@ RowListChange ChatBloc::_replaceOrAppendRoomMessage(MsgModel msg)
     if (!inVisible)
         change = RowListChange{};  // the visible list did not change
 
-    if (_shouldTracePublicMessage(msg.clientId) || isOwn(msg.user)) {
+    if (_shouldTracePublicMessage(msg.clientId) || isOwn(ownUser(), msg.user)) {
         const bool appended = !msgFound && viewIndex < 0;
         _tracePublicMessage(appended ? QStringLiteral("ROOM_MESSAGE_APPENDED") : QStringLiteral("ROOM_MESSAGE_REPLACED"),
                             msg.clientId,
@@ -380,9 +386,9 @@ void ChatBloc::mainChatCallBackHandler(const QJsonValue& payload)
         return;
     }
     MsgModel msg = MsgModel::fromJson(payload.toObject());
-    const bool isMyMessage = isOwn(msg.user);
+    const bool isMyMessage = isOwn(ownUser(), msg.user);
     const bool traced = isMyMessage || _shouldTracePublicMessage(msg.clientId);
-    const auto& ignored = RoomSession::instance().ignoredUsers;
+    const auto& ignored = ignoredMembers();
     const bool isIgnored = msg.user && !msg.user->id.isEmpty() && ignored.contains(*msg.user);
 
     if (traced) {
@@ -450,7 +456,7 @@ QFuture<void> ChatBloc::newPrivateMsgHandler(const PrivateMsgModel& message, con
             return QtFuture::makeReadyFuture();
         // Every open tab shows its own chat's messages, not only the shown one: the row goes out
         // with its chat key and each view takes its own. The stored chat knows its users best.
-        const auto& session = PrivateChatSession::instance();
+        const auto& session = m_variant.privateChats();
         const auto stored = std::find_if(session.chats.cbegin(), session.chats.cend(),
                                          [&](const PrivateChatModel& c) { return c.key == message.chat.key; });
         const PrivateChatModel chat = stored != session.chats.cend() ? *stored : message.chat;
@@ -546,7 +552,7 @@ void ChatBloc::clearText()
     listRoomMsg.clear();
     invalidateRowIndexes();
     roomMsgsController->add(listRoomMsg);
-    if (const auto& room = RoomSession::instance().roomModel)
+    if (const auto& room = roomRecord())
         add(RoomModelUpdate{*room});
     ServerLog::desktopEvent(QStringLiteral("desktop-room-clear-text-finished"), _desktopRoomState(), area);
 }

@@ -21,11 +21,7 @@
 
 namespace {
 
-QString ownId()
-{
-    const auto me = MainUserSession::instance().user;
-    return me ? me->id : QString();
-}
+QString idOf(const std::shared_ptr<RemoteUser>& user) { return user ? user->id : QString(); }
 
 bool holds(const QStringList& list, const QString& id) { return !id.isEmpty() && list.contains(id); }
 
@@ -54,17 +50,18 @@ QVariantMap withSnapshot(QVariantMap snapshot, const QVariantMap& extra)
 
 void ChatBloc::requestMic()
 {
-    const QString id = ownId();
+    const QString id = idOf(ownUser());
     if (id.isEmpty())
         return;
-    m_realChatRepo->emitEvent(QStringLiteral("request-mic"), RoomSession::instance().isMeeting(),
+    m_realChatRepo->emitEvent(QStringLiteral("request-mic"), onMeetingSocket(),
                               QJsonObject{{QStringLiteral("userId"), id}});
 }
 
 void ChatBloc::reportMicPresence(bool active)
 {
-    // Always the room socket: the presence belongs to the public microphone.
-    m_realChatRepo->emitEvent(QStringLiteral("mic-presence"), false, QJsonObject{{QStringLiteral("active"), active}});
+    // The presence belongs to the microphone of this controller's room.
+    m_realChatRepo->emitEvent(QStringLiteral("mic-presence"), onMeetingSocket(),
+                              QJsonObject{{QStringLiteral("active"), active}});
 }
 
 // ---- speaker list -------------------------------------------------------------------------------
@@ -76,7 +73,7 @@ void ChatBloc::onUpdateSpeakerQueue(const UpdateSpeakerQueue& event)
         consolePrint(QStringLiteral("update-speakers ignored: the speaker list is not a list"));
         return;
     }
-    const QString me = ownId();
+    const QString me = idOf(ownUser());
     if (!holds(*incoming, me))
         m_micStartupWatchdog->cancel();
     if (holds(speakerQueue, me) && !holds(*incoming, me))
@@ -95,7 +92,7 @@ void ChatBloc::onUpdateSpeakerQueue(const UpdateSpeakerQueue& event)
     checkFromMusic();
 
     const std::shared_ptr<RoomClientRepository> client = roomClientRepository;
-    if (RoomSession::instance().meetingUiActive) {
+    if (!m_variant.isMeeting() && RoomSession::instance().meetingUiActive) {
         // A meeting window is open: the user stays off the public microphone.
         if (holds(speakerQueue, me) || holds(micQueue, me)) {
             m_realChatRepo->emitEvent(QStringLiteral("request-mic"), false, QJsonObject{{QStringLiteral("userId"), me}});
@@ -134,7 +131,7 @@ void ChatBloc::onUpdateMutedSpeakersList(const UpdateMutedSpeakersList& event)
     }
     // A supervisor's mute of this user pauses the own producer on the media server; lifting it
     // resumes the producer.
-    const QString me = ownId();
+    const QString me = idOf(ownUser());
     if (const std::shared_ptr<RoomClientRepository> client = roomClientRepository; client && holds(speakerQueue, me)) {
         const bool muted = mutedSpeakers.contains(me);
         if (muted && !client->isMicPaused())
@@ -165,7 +162,7 @@ void ChatBloc::onUpdateSpeakerTime(const UpdateSpeakerTime& event)
     for (const QString& id : ids)
         micQueue.removeOne(id);
 
-    const QString me = ownId();
+    const QString me = idOf(ownUser());
     const bool isMe = holds(ids, me);
     const bool anySpeaker = std::any_of(ids.cbegin(), ids.cend(), [this](const QString& id) { return speakerQueue.contains(id); });
     const QJsonValue time = event.data.value(QStringLiteral("timeLeft"));
@@ -212,7 +209,7 @@ void ChatBloc::_ensureLocalMicForSpeakerTimer(const QString& id)
     checks.onFailure = [self, id] {
         if (!self)
             return;
-        self->m_realChatRepo->emitEvent(QStringLiteral("release-mic"), false);
+        self->m_realChatRepo->emitEvent(QStringLiteral("release-mic"), self->onMeetingSocket());
         self->speakerQueue.removeAll(id);
         self->micQueue.removeAll(id);
         self->mutedSpeakers.removeAll(id);
@@ -229,7 +226,7 @@ void ChatBloc::_ensureLocalMicForSpeakerTimer(const QString& id)
 
 void ChatBloc::sortJoinedMembers()
 {
-    QList<RemoteUser>& joined = RoomSession::instance().joinedUsers;
+    QList<RemoteUser>& joined = joinedMembers();
     std::stable_sort(joined.begin(), joined.end(),
                      [this](const RemoteUser& a, const RemoteUser& b) { return memberComesFirst(a, b); });
 }
@@ -238,7 +235,7 @@ void ChatBloc::removeForVolume()
 {
     if (!m_volumeBloc)
         return;
-    const QList<RemoteUser>& joined = RoomSession::instance().joinedUsers;
+    const QList<RemoteUser>& joined = joinedMembers();
     QStringList speakerNames;
     for (const QString& id : std::as_const(speakerQueue)) {
         // A speaker whose entry notice is still on its way has no member record yet.
@@ -272,7 +269,7 @@ void ChatBloc::checkFromMusic()
     const auto link = music->link();
     if (link && !link->isEmpty() && !speakerQueue.contains(music->userId())) {
         try {
-            music->closeMusic(RoomSession::instance().isMeeting());
+            music->closeMusic(m_variant.isMeeting());
         } catch (const std::exception& e) {
             consolePrint(QStringLiteral("closing the music failed: ") + QString::fromUtf8(e.what()));
         }
@@ -296,7 +293,7 @@ QFuture<void> ChatBloc::_clearPublicMicForMeetingTransition(const QString& phase
 {
     const QString area = QStringLiteral("desktop-meeting");
     const QString prefix = QStringLiteral("desktop-meeting-") + phase;
-    const QString me = ownId();
+    const QString me = idOf(ownUser());
     ServerLog::desktopEvent(prefix + QStringLiteral("-public-mic-state-before"),
                             withSnapshot(_desktopRoomState(),
                                          {{QStringLiteral("userId"), me}, {QStringLiteral("phase"), phase}}),

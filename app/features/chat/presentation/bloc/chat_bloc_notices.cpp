@@ -26,9 +26,9 @@ using chat_bloc::jsonText;
 
 namespace {
 
-bool ignoredNameIn(const QString& from, bool exact)
+bool ignoredNameIn(const QList<RemoteUser>& ignored, const QString& from, bool exact)
 {
-    for (const auto& u : RoomSession::instance().ignoredUsers) {
+    for (const auto& u : ignored) {
         if (exact ? from == u.username : from.contains(u.username))
             return true;
     }
@@ -65,14 +65,14 @@ void ChatBloc::roomCallBackHandler(const QJsonObject& notice)
     const QJsonObject data = dataValue.toObject();
     const QString from = json::readString(data, QStringLiteral("from"));
     const QString joined = display_text::line(from) + QLatin1Char('\n') + json::readString(data, QStringLiteral("text"));
-    const auto& own = MainUserSession::instance().user;
-    const std::optional<RoomModel>& room = RoomSession::instance().roomModel;
+    const auto own = ownUser();
+    const std::optional<RoomModel>& room = roomRecord();
     const QString roomId = room ? room->id : QString();
 
     if (type == QLatin1String("info-change")) {
         statusUser(notice);
     } else if (type == QLatin1String("public-msg")) {
-        if (ignoredNameIn(from, false))
+        if (ignoredNameIn(ignoredMembers(), from, false))
             return;
         addNotice(joined, QString(),
                   json::readString(data, QStringLiteral("kind")) == QLatin1String("moment-published")
@@ -92,20 +92,20 @@ void ChatBloc::roomCallBackHandler(const QJsonObject& notice)
             consolePrint(QStringLiteral("photo-request ignored: the own user has no member file"));
             return;
         }
-        m_services.ui->getImgDialog(roomId, own->token, own->member->id, notice, background1Color, fontColor);
+        m_services.ui->getImgDialog(requestRoomId(), own->token, own->member->id, notice, background1Color, fontColor);
     } else if (type == QLatin1String("alert-msg")) {
-        if (ignoredNameIn(from, true))
+        if (ignoredNameIn(ignoredMembers(), from, true))
             return;
         m_services.ui->messageDialog(display_text::line(from), display_text::body(json::readString(data, QStringLiteral("text"))),
                                      background1Color, background2Color, fontColor);
     } else if (type == QLatin1String("popup-msg")) {
-        if (ignoredNameIn(from, true))
+        if (ignoredNameIn(ignoredMembers(), from, true))
             return;
         m_services.ui->messageShapeDialog(display_text::line(from),
                                           display_text::body(json::readString(data, QStringLiteral("text"))), background1Color,
                                           background2Color, fontColor);
     } else if (type == QLatin1String("admin-changes")) {
-        if (!RoomSession::instance().isMeeting() && json::readString(notice, QStringLiteral("target")) != roomId) {
+        if (!m_variant.isMeeting() && json::readString(notice, QStringLiteral("target")) != roomId) {
             publishRoomRows(listRoomMsg);
             return;
         }
@@ -122,12 +122,15 @@ void ChatBloc::roomCallBackHandler(const QJsonObject& notice)
     } else if (type == QLatin1String("new-user")) {
         runInRoomAfter(m_timings.presenceNoticeMs, [this, notice] { newUser(notice); });
     } else if (type == QLatin1String("ludo-room-created")) {
+        if (!m_variant.features.gameNotices)
+            return;
         consolePrint(QStringLiteral("Ludo room created event received: ") + jsonText(dataValue));
         addNotice(QString(), json::readString(data, QStringLiteral("creatorName")), QStringLiteral("ludo-room-created"));
         emitState(LudoJoinRequest{json::readString(data, QStringLiteral("creatorId"))});
     } else if (type == QLatin1String("billiards-room-created")) {
-        addNotice(QString(), json::readString(data, QStringLiteral("creatorName")),
-                  QStringLiteral("billiards-room-created"));
+        if (m_variant.features.gameNotices)
+            addNotice(QString(), json::readString(data, QStringLiteral("creatorName")),
+                      QStringLiteral("billiards-room-created"));
         std::weak_ptr<RoomUi> ui = m_services.ui;
         m_services.ui->showBilliardsOverlay([ui] {
             if (auto shown = ui.lock())
@@ -140,8 +143,8 @@ void ChatBloc::roomCallBackHandler(const QJsonObject& notice)
         waitingUsers.removeIf([&](const RemoteUser& u) { return u.id == id; });
     } else if (type == QLatin1String("delete-img")) {
         deleteImg(notice);
-    } else if (type == QLatin1String("kick-master") || type == QLatin1String("command-ban") ||
-               type == QLatin1String("command-kick")) {
+    } else if ((type == QLatin1String("kick-master") && m_variant.features.kickMasterNotice) ||
+               type == QLatin1String("command-ban") || type == QLatin1String("command-kick")) {
         command(from, type, QString(), std::nullopt, json::readString(data, QStringLiteral("user_id")));
     } else if (type == QLatin1String("command-stop")) {
         const QJsonValue user = data.value(QStringLiteral("user"));
@@ -169,7 +172,7 @@ void ChatBloc::command(const QString& from, const QString& type, const QString& 
         clearText();
         return;
     }
-    const auto& own = MainUserSession::instance().user;
+    const auto own = ownUser();
     if (!own || userId != own->id)
         return;
 
@@ -182,7 +185,7 @@ void ChatBloc::command(const QString& from, const QString& type, const QString& 
         forcedExit(type, arabic() ? QStringLiteral(" تم فصلك من الغرفة من قبل MASTER")
                                   : QStringLiteral("You have been knocked By Master"));
     } else if (type == QLatin1String("command-alert")) {
-        if (!RoomSession::instance().isMeeting())
+        if (m_variant.features.commandDialogs)
             showAlert(msg, background1Color, fontColor, QStringLiteral("رسالة تحذير من ") + from);
     } else if (type == QLatin1String("command-stop")) {
         if (userModel)
@@ -207,7 +210,8 @@ void ChatBloc::forcedExit(const QString& type, const QString& alertText)
             consolePrint(QStringLiteral("ex message  unknown error"));
         }
     };
-    guarded("onkick", [this] { m_serviceManager->onkick(RoomSession::instance().isMeeting()); });
+    m_leftByForce = true;
+    guarded("onkick", [this] { m_serviceManager->onkick(onMeetingSocket()); });
     guarded("disposeRoom", [this] {
         if (DisposeRoom* window = roomWindow) {
             // The window goes away with the room; it must not be called again.
@@ -217,6 +221,8 @@ void ChatBloc::forcedExit(const QString& type, const QString& alertText)
     });
     guarded("back", [] { NavigationService::instance().pop(); });
     leaveRoom();
+    if (onForcedExit)
+        guarded("follow-up", [this] { onForcedExit(); });
     guarded("home", [] { NavigationService::instance().resetTo(QStringLiteral("/main")); });
     guarded("alert", [this, &alertText] { showAlert(alertText, background1Color, fontColor); });
 }
@@ -226,7 +232,8 @@ void ChatBloc::stopNotice(const QString& from, const RemoteUser& user)
     try {
         if (user.serverCanUseCamera && user.serverCanPrivateChat && user.serverCanPublicChat && user.serverCanUseMic &&
             user.canUseCamera && user.canPublicChat && user.canPrivateChat && user.canUseMic) {
-            showAlert(QStringLiteral("تم الغاء ايقافك من قبل ") + from, background1Color, fontColor);
+            if (m_variant.features.commandDialogs)
+                showAlert(QStringLiteral("تم الغاء ايقافك من قبل ") + from, background1Color, fontColor);
             return;
         }
         QString body = QStringLiteral(" انت الان محظور من استخدام :");
@@ -234,7 +241,7 @@ void ChatBloc::stopNotice(const QString& from, const RemoteUser& user)
             body += QStringLiteral("\n الرسائل العامة ");
         if (!(user.canPrivateChat && user.serverCanPrivateChat)) {
             body += QStringLiteral("\n الرسائل الخاصة ");
-            PrivateChatSession::instance().chats.clear();
+            m_variant.privateChats().chats.clear();
             add(CommandStop{});
         }
         if (!(user.canUseMic && user.serverCanUseMic))
@@ -244,6 +251,9 @@ void ChatBloc::stopNotice(const QString& from, const RemoteUser& user)
             if (m_services.cameras->isRegistered() && m_services.cameras->registeredIsBroadcasting())
                 m_services.cameras->stopBroadcasting();
         }
+        // The meeting applies the stop without a dialog.
+        if (!m_variant.features.commandDialogs)
+            return;
         if (user.serverStopRemaining && *user.serverStopRemaining >= 0)
             body += QStringLiteral("\n ") + timerFormat(user.serverNow + *user.serverStopRemaining) +
                     QStringLiteral(" حتى");

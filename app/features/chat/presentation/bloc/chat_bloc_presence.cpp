@@ -92,7 +92,7 @@ std::optional<ChatBloc::SoundConfig> ChatBloc::_getSoundConfig(const QString& na
     if (name == QLatin1String("join-mic"))
         return SoundConfig{talkSound, std::nullopt, {}};
     if (name == QLatin1String("privateMsgInChat"))
-        return SoundConfig{msgSoundsUri, ksn, [] { return thereNewMsg(PrivateChatSession::instance().chats); }};
+        return SoundConfig{msgSoundsUri, ksn, [this] { return thereNewMsg(m_variant.privateChats().chats); }};
     return std::nullopt;
 }
 
@@ -104,7 +104,11 @@ void ChatBloc::playSound(const QString& name)
         if (link && !link->isEmpty())
             return;
     }
-    if ((name == QLatin1String("newUser") || name == QLatin1String("disUser")) && _hasActiveMeetingRoom())
+    if ((name == QLatin1String("newUser") || name == QLatin1String("disUser")) &&
+        m_variant.joinLeaveSoundSilenced(_hasActiveMeetingRoom()))
+        return;
+    // The meeting is silent once its user or room record is gone.
+    if (m_variant.isMeeting() && (!ownUser() || !roomRecord()))
         return;
     consolePrint(QStringLiteral("current page in play sound: ")
                  + QString::number(m_currentPageCubit ? m_currentPageCubit->currentIndex : 0));
@@ -114,6 +118,8 @@ void ChatBloc::playSound(const QString& name)
     if (!config || (config->condition && !config->condition()))
         return;
     if (!_shouldPlaySound(*config) || config->path.isEmpty())
+        return;
+    if (config->settingKey == QStringLiteral("KSN") && !m_variant.ksnSoundAllowed(_getSettingValue(*config->settingKey)))
         return;
     try {
         player().play(config->path);
@@ -147,7 +153,7 @@ bool ChatBloc::memberComesFirst(const RemoteUser& a, const RemoteUser& b) const
 
 void ChatBloc::insertJoinedMember(RemoteUser user)
 {
-    QList<RemoteUser>& joined = RoomSession::instance().joinedUsers;
+    QList<RemoteUser>& joined = joinedMembers();
     const auto before = [this](const RemoteUser& a, const RemoteUser& b) { return memberComesFirst(a, b); };
     if (!std::is_sorted(joined.cbegin(), joined.cend(), before)) {
         joined.append(std::move(user));
@@ -165,16 +171,15 @@ void ChatBloc::newUser(const QJsonObject& notice)
         consolePrint(QStringLiteral("new-user without a member id ignored"));
         return;
     }
-    const auto me = MainUserSession::instance().user;
+    const auto me = ownUser();
     const bool isMe = me && id == me->id;
-    auto& session = RoomSession::instance();
     ServerLog::desktopEvent(QStringLiteral("desktop-room-user-enter-event"),
                             withSnapshot(_desktopRoomState(), {{QStringLiteral("eventUserId"), id},
                                                                {QStringLiteral("isMe"), isMe},
                                                                {QStringLiteral("beforeUsersCount"),
-                                                                int(session.joinedUsers.size())}}),
+                                                                int(joinedMembers().size())}}),
                             kArea);
-    const bool wasAlreadyInList = hasMember(session.joinedUsers, id);
+    const bool wasAlreadyInList = hasMember(joinedMembers(), id);
     if (!wasAlreadyInList) {
         if (!isMe)
             playSound(QStringLiteral("newUser"));
@@ -193,13 +198,12 @@ void ChatBloc::disUser(const QJsonObject& notice)
 {
     const QJsonObject data = json::readObject(notice, QStringLiteral("data"));
     const QString id = json::readString(data, QStringLiteral("_id"));
-    const auto me = MainUserSession::instance().user;
-    auto& session = RoomSession::instance();
+    const auto me = ownUser();
     ServerLog::desktopEvent(QStringLiteral("desktop-room-user-leave-event"),
                             withSnapshot(_desktopRoomState(), {{QStringLiteral("eventUserId"), id},
                                                                {QStringLiteral("isMe"), me && id == me->id},
                                                                {QStringLiteral("beforeUsersCount"),
-                                                                int(session.joinedUsers.size())}}),
+                                                                int(joinedMembers().size())}}),
                             kArea);
     if (!id.isEmpty() && m_services.cameras) {
         try {
@@ -208,11 +212,11 @@ void ChatBloc::disUser(const QJsonObject& notice)
             consolePrint(QStringLiteral("removing a camera viewer failed: ") + QString::fromUtf8(e.what()));
         }
     }
-    const auto first = std::find_if(session.joinedUsers.cbegin(), session.joinedUsers.cend(),
+    const auto first = std::find_if(joinedMembers().cbegin(), joinedMembers().cend(),
                                     [&](const RemoteUser& u) { return u.id == id; });
-    if (!id.isEmpty() && first != session.joinedUsers.cend()) {
+    if (!id.isEmpty() && first != joinedMembers().cend()) {
         const QString name = first->username;
-        session.joinedUsers.removeIf([&](const RemoteUser& u) { return u.id == id; });
+        joinedMembers().removeIf([&](const RemoteUser& u) { return u.id == id; });
         listRoomMsg.append(noticeRow(name, QStringLiteral("dis-user")));
         // The member is gone from the list, so the notice below adds nothing: publish this one now.
         dispatch(ListRoomMsgUpdate{listRoomMsg});
@@ -228,8 +232,7 @@ void ChatBloc::userInAndOut(const QJsonObject& notice)
 {
     const SubscribeUserModel subscribe = SubscribeUserModel::fromJson(notice);
     const RemoteUser& member = subscribe.data;
-    auto& session = RoomSession::instance();
-    const bool present = !member.id.isEmpty() && hasMember(session.joinedUsers, member.id);
+    const bool present = !member.id.isEmpty() && hasMember(joinedMembers(), member.id);
     if (present) {
         listRoomMsg.append(noticeRow(member.username, subscribe.type));
         // Applied at once: a queued copy of the list would drop any row appended before it is
@@ -238,13 +241,13 @@ void ChatBloc::userInAndOut(const QJsonObject& notice)
     }
 
     // Every private tab with this member gets the notice; the text field follows the shown one.
-    const auto& privateChats = PrivateChatSession::instance();
+    const auto& privateChats = m_variant.privateChats();
     QList<PrivateChatModel> withTabs = privateChats.chats;
     if (privateChats.chat && std::none_of(withTabs.cbegin(), withTabs.cend(),
                                           [&](const PrivateChatModel& c) { return c.key == privateChats.chat->key; }))
         withTabs.append(*privateChats.chat);
     for (const PrivateChatModel& chat : std::as_const(withTabs)) {
-        const RemoteUser partner = PrivateChatBloc::getPartner(chat);
+        const RemoteUser partner = PrivateChatBloc::getPartner(chat, m_variant);
         if (member.id.isEmpty() || member.id != partner.id)
             continue;
         HomeModel row = noticeRow(member.username, subscribe.type);
@@ -255,17 +258,17 @@ void ChatBloc::userInAndOut(const QJsonObject& notice)
     }
     const auto& chat = privateChats.chat;
     if (chat) {
-        const RemoteUser partner = PrivateChatBloc::getPartner(*chat);
+        const RemoteUser partner = PrivateChatBloc::getPartner(*chat, m_variant);
         if (!member.id.isEmpty() && member.id == partner.id) {
-            if (!hasMember(session.joinedUsers, partner.id))
-                session.textFieldEnabled = false;
-            else if (!session.isMeeting())
-                session.textFieldEnabled = true;
+            if (!hasMember(joinedMembers(), partner.id))
+                privateTextFieldEnabled() = false;
+            else if (!m_variant.isMeeting())
+                privateTextFieldEnabled() = true;
             else
-                session.textFieldEnabled = partner.serverCanPrivateChat && partner.canPrivateChat;
+                privateTextFieldEnabled() = partner.serverCanPrivateChat && partner.canPrivateChat;
         }
     }
-    if (const auto me = MainUserSession::instance().user)
+    if (const auto me = ownUser())
         add(MainUserUpdate{*me});
 }
 
@@ -273,16 +276,15 @@ void ChatBloc::statusUser(const QJsonObject& notice)
 {
     try {
         const RemoteUser update = RemoteUser::fromJson(json::readObject(notice, QStringLiteral("data")));
-        auto& session = RoomSession::instance();
-        const bool matched = !update.id.isEmpty() && hasMember(session.joinedUsers, update.id);
+        const bool matched = !update.id.isEmpty() && hasMember(joinedMembers(), update.id);
 
-        const auto& chat = PrivateChatSession::instance().chat;
+        const auto& chat = m_variant.privateChats().chat;
         if (!chat)
-            session.textFieldEnabled = true;
-        else if (matched && update.id == PrivateChatBloc::getPartner(*chat).id)
-            session.textFieldEnabled = update.serverCanPrivateChat && update.canPrivateChat;
+            privateTextFieldEnabled() = true;
+        else if (matched && update.id == PrivateChatBloc::getPartner(*chat, m_variant).id)
+            privateTextFieldEnabled() = update.serverCanPrivateChat && update.canPrivateChat;
 
-        const auto me = MainUserSession::instance().user;
+        const auto me = ownUser();
         const bool isMe = me && !update.id.isEmpty() && update.id == me->id;
         if (isMe) {
             const bool mayWritePrivately = update.serverCanPrivateChat && update.canPrivateChat;
@@ -294,7 +296,7 @@ void ChatBloc::statusUser(const QJsonObject& notice)
             }
         }
         if (matched) {
-            for (RemoteUser& user : session.joinedUsers) {
+            for (RemoteUser& user : joinedMembers()) {
                 if (user.id == update.id)
                     user.modify(update);
             }
@@ -321,7 +323,8 @@ void ChatBloc::statusUser(const QJsonObject& notice)
 
 void ChatBloc::_enqueueProfileEntryEffect(const QJsonValue& payload, const QString& roomId, bool isInitialEntry)
 {
-    if (!isInitialEntry && _hasActiveMeetingRoom())
+    // The public room shows no entry effects under an open meeting window; the meeting always does.
+    if (!isInitialEntry && !m_variant.isMeeting() && _hasActiveMeetingRoom())
         return;
     if (!m_services.ui)
         return;

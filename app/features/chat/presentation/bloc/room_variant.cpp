@@ -2,6 +2,7 @@
 
 #include "core/functions/json_read.h"
 #include "features/chat/data/session/main_user_session.h"
+#include "features/chat/data/session/private_chat_session.h"
 #include "features/chat/data/session/room_session.h"
 
 namespace {
@@ -120,6 +121,11 @@ std::shared_ptr<RemoteUser> RoomVariant::ownUser(const MainUserSession& session)
     return isMeeting() ? session.meetingUser : session.user;
 }
 
+std::shared_ptr<RemoteUser>& RoomVariant::ownUserSlot(MainUserSession& session) const
+{
+    return isMeeting() ? session.meetingUser : session.user;
+}
+
 const std::optional<RoomModel>& RoomVariant::roomRecord(const RoomSession& session) const
 {
     return isMeeting() ? session.meetingRoomModel() : session.roomModel;
@@ -138,6 +144,11 @@ QList<RemoteUser>& RoomVariant::ignoredUsers(RoomSession& session) const
 bool& RoomVariant::privateTextFieldEnabled(RoomSession& session) const
 {
     return isMeeting() ? session.meetingPrivateTextFieldEnabled : session.textFieldEnabled;
+}
+
+PrivateChatSession& RoomVariant::privateChats() const
+{
+    return isMeeting() ? PrivateChatSession::meetingInstance() : PrivateChatSession::instance();
 }
 
 QString RoomVariant::requestRoomId(const RoomModel& current) const

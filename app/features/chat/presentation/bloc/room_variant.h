@@ -17,6 +17,7 @@
 #include <optional>
 
 class MainUserSession;
+class PrivateChatSession;
 class RoomSession;
 
 struct RoomVariant {
@@ -62,11 +63,14 @@ struct RoomVariant {
 
     // --- slots of the shared stores ---
     std::shared_ptr<RemoteUser> ownUser(const MainUserSession& session) const;
+    std::shared_ptr<RemoteUser>& ownUserSlot(MainUserSession& session) const;
     // The room record the controller reads: the current room, or the meeting's record.
     const std::optional<RoomModel>& roomRecord(const RoomSession& session) const;
     QList<RemoteUser>& joinedUsers(RoomSession& session) const;
     QList<RemoteUser>& ignoredUsers(RoomSession& session) const;
     bool& privateTextFieldEnabled(RoomSession& session) const;
+    // The store of this room's private chats.
+    PrivateChatSession& privateChats() const;
 
     // The room id that requests (REST, private chats, commands, reports) carry for this room.
     QString requestRoomId(const RoomModel& current) const;

@@ -23,9 +23,9 @@ QString nowMicros()
     return QString::number(QDateTime::currentMSecsSinceEpoch() * 1000);
 }
 
-QString ownUserId()
+QString ownUserId(const RoomVariant& variant)
 {
-    const auto& own = MainUserSession::instance().user;
+    const auto own = variant.ownUser(MainUserSession::instance());
     return own ? own->id : QString();
 }
 
@@ -79,10 +79,31 @@ PrivateChatBloc::PrivateChatBloc(CreatePrivateChatUSeCase createPrivateChat,
                                  GetPrivateChatUseCase getPrivateChat,
                                  GetUserPrivateChatMsgUseCase getUserPrivateChatMsg,
                                  ReadUserPrivateMessageUseCase readUserPrivateMessage, QObject* parent)
+    : PrivateChatBloc(RoomVariant::publicRoom(), std::move(createPrivateChat), std::move(deleteUserPrivateChat),
+                      std::move(getPrivateChat), std::move(getUserPrivateChatMsg), std::move(readUserPrivateMessage), parent)
+{
+}
+
+MeetingPrivateChatBloc::MeetingPrivateChatBloc(CreatePrivateChatUSeCase createPrivateChat,
+                                               DeleteUserPrivateChatUseCase deleteUserPrivateChat,
+                                               GetPrivateChatUseCase getPrivateChat,
+                                               GetUserPrivateChatMsgUseCase getUserPrivateChatMsg,
+                                               ReadUserPrivateMessageUseCase readUserPrivateMessage, QObject* parent)
+    : PrivateChatBloc(RoomVariant::meeting(), std::move(createPrivateChat), std::move(deleteUserPrivateChat),
+                      std::move(getPrivateChat), std::move(getUserPrivateChatMsg), std::move(readUserPrivateMessage), parent)
+{
+}
+
+PrivateChatBloc::PrivateChatBloc(const RoomVariant& variant, CreatePrivateChatUSeCase createPrivateChat,
+                                 DeleteUserPrivateChatUseCase deleteUserPrivateChat,
+                                 GetPrivateChatUseCase getPrivateChat,
+                                 GetUserPrivateChatMsgUseCase getUserPrivateChatMsg,
+                                 ReadUserPrivateMessageUseCase readUserPrivateMessage, QObject* parent)
     : Bloc(PrivateChatInitial{}, parent), m_getPrivateChat(std::move(getPrivateChat)),
       m_deleteUserPrivateChat(std::move(deleteUserPrivateChat)),
       m_readUserPrivateMessage(std::move(readUserPrivateMessage)),
-      m_getUserPrivateChatMsg(std::move(getUserPrivateChatMsg)), m_createPrivateChat(std::move(createPrivateChat))
+      m_getUserPrivateChatMsg(std::move(getUserPrivateChatMsg)), m_createPrivateChat(std::move(createPrivateChat)),
+      m_variant(variant)
 {
     on<GetUserPrivateChatMsg>([this](const GetUserPrivateChatMsg& e) { onGetUserPrivateChatMsg(e); });
     on<DeleteUserPrivateChat>([this](const DeleteUserPrivateChat& e) { onDeleteUserPrivateChat(e); });
@@ -94,9 +115,9 @@ PrivateChatBloc::PrivateChatBloc(CreatePrivateChatUSeCase createPrivateChat,
     on<DeletePrivateMessage>([this](const DeletePrivateMessage& e) { onDeletePrivateMessage(e); });
 }
 
-RemoteUser PrivateChatBloc::getPartner(const PrivateChatModel& chat)
+RemoteUser PrivateChatBloc::getPartner(const PrivateChatModel& chat, const RoomVariant& variant)
 {
-    const auto& own = MainUserSession::instance().user;
+    const auto own = variant.ownUser(MainUserSession::instance());
     if (own && chat.user1Ref == *own)
         return chat.user2Ref;
     return chat.user1Ref;
@@ -113,7 +134,7 @@ bool PrivateChatBloc::replacesRow(const HomeModel& held, const HomeModel& incomi
 }
 
 HomeModel PrivateChatBloc::privateMessageRow(const QString& chatKey, bool isMe, const MsgModel& msg,
-                                             const RemoteUser& sender)
+                                             const RemoteUser& sender, const RoomVariant& variant)
 {
     HomeModel row;
     const QString msgId = msg.id.value_or(QString());
@@ -128,7 +149,7 @@ HomeModel PrivateChatBloc::privateMessageRow(const QString& chatKey, bool isMe, 
     row.key = chatKey;
     row.clientId = msg.clientId;
 
-    const auto& own = MainUserSession::instance().user;
+    const auto own = variant.ownUser(MainUserSession::instance());
     const RemoteUser shown = isMe && own ? *own : msg.user.value_or(RemoteUser());
     MsgControllerOptions options;
     options.id = msgId;
@@ -152,7 +173,7 @@ void PrivateChatBloc::onGetPrivateChat(const GetPrivateChat& event)
             self->emitState(PrivateChatFailure{});
             return;
         }
-        PrivateChatSession::instance().chats = result.value();
+        self->m_variant.privateChats().chats = result.value();
         self->emitState(PrivateChatSuccess{});
     });
 }
@@ -185,11 +206,11 @@ void PrivateChatBloc::onCreateUserPrivateChat(const CreateUserPrivateChat& event
             return;
         }
         const PrivateChatModel chat = PrivateChatModel::fromJsonValue(chatValue);
-        auto& session = PrivateChatSession::instance();
+        auto& session = self->m_variant.privateChats();
         session.chat = chat;
-        const QString partnerId = getPartner(chat).id;
+        const QString partnerId = getPartner(chat, self->m_variant).id;
         for (int i = 0; i < session.chats.size(); ++i) {
-            if (getPartner(session.chats.at(i)).id == partnerId) {
+            if (getPartner(session.chats.at(i), self->m_variant).id == partnerId) {
                 // The stored chat is the one its tab shows and sends to.
                 session.chat = session.chats.at(i);
                 self->emitState(CreateUserPrivateChatExists{i});
@@ -215,10 +236,11 @@ void PrivateChatBloc::onGetUserPrivateChatMsg(const GetUserPrivateChatMsg& event
             self->emitState(GetUserPrivateChatMsgFailure{});
             return;
         }
-        auto& session = PrivateChatSession::instance();
+        const RoomVariant& variant = self->m_variant;
+        auto& session = variant.privateChats();
 
         const QString chatKey = chat.key;
-        const QString ownId = ownUserId();
+        const QString ownId = ownUserId(variant);
         QList<HomeModel> rows;
         const QJsonArray msgs = json::readArray(result.value(), QStringLiteral("msgs"));
         for (const QJsonValue& value : msgs) {
@@ -235,7 +257,7 @@ void PrivateChatBloc::onGetUserPrivateChatMsg(const GetUserPrivateChatMsg& event
             const bool isMe = !ownId.isEmpty() && sender.id == ownId;
             MsgModel::Changes changes;
             changes.style = styleWithOwnFlag(msg.style, isMe);
-            rows.append(privateMessageRow(chatKey, isMe, msg.copyWith(changes), sender));
+            rows.append(privateMessageRow(chatKey, isMe, msg.copyWith(changes), sender, variant));
         }
 
         // Live rows of this chat that came while the answer was on its way stay, after the loaded ones.
@@ -247,11 +269,12 @@ void PrivateChatBloc::onGetUserPrivateChatMsg(const GetUserPrivateChatMsg& event
 
         // The text field flag belongs to the shown chat; another tab's answer only gets its notice.
         const bool shown = session.chat && session.chat->key == chatKey;
-        const bool fieldFlag = RoomSession::instance().textFieldEnabled;
-        if (const std::optional<HomeModel> notice = applyPartnerPresence(chat))
+        bool& field = variant.privateTextFieldEnabled(RoomSession::instance());
+        const bool fieldFlag = field;
+        if (const std::optional<HomeModel> notice = applyPartnerPresence(chat, variant))
             rows.append(*notice);
         if (!shown)
-            RoomSession::instance().textFieldEnabled = fieldFlag;
+            field = fieldFlag;
 
         session.messages.removeIf([&](const HomeModel& r) { return r.key.value_or(QString()) == chatKey; });
         session.messages.append(rows);
@@ -259,21 +282,23 @@ void PrivateChatBloc::onGetUserPrivateChatMsg(const GetUserPrivateChatMsg& event
     });
 }
 
-std::optional<HomeModel> PrivateChatBloc::applyPartnerPresence(const PrivateChatModel& chat)
+std::optional<HomeModel> PrivateChatBloc::applyPartnerPresence(const PrivateChatModel& chat, const RoomVariant& variant)
 {
-    const RemoteUser partner = getPartner(chat);
+    const RemoteUser partner = getPartner(chat, variant);
     auto& room = RoomSession::instance();
-    const auto joined = std::find_if(room.joinedUsers.cbegin(), room.joinedUsers.cend(),
+    const QList<RemoteUser>& members = variant.joinedUsers(room);
+    bool& field = variant.privateTextFieldEnabled(room);
+    const auto joined = std::find_if(members.cbegin(), members.cend(),
                                      [&](const RemoteUser& u) { return u.id == partner.id; });
-    if (joined == room.joinedUsers.cend()) {
-        room.textFieldEnabled = false;
+    if (joined == members.cend()) {
+        field = false;
         return noticeRow(chat.key, partner, QString(), partner.name(), QStringLiteral("dis-user"));
     }
     if (joined->serverCanPrivateChat && joined->canPrivateChat) {
-        room.textFieldEnabled = true;
+        field = true;
         return std::nullopt;
     }
-    room.textFieldEnabled = false;
+    field = false;
     return noticeRow(chat.key, partner, kBlockedPrivateNotice, QString(), QStringLiteral("warring-msg"));
 }
 
@@ -290,7 +315,7 @@ void PrivateChatBloc::onDeleteUserPrivateChat(const DeleteUserPrivateChat& event
     emitState(DeleteUserPrivateChatLoading{});
     // The chat goes away locally whatever the server answers; the other chats and the shown
     // one (when it is another) stay as they are.
-    auto& session = PrivateChatSession::instance();
+    auto& session = m_variant.privateChats();
     const QString key = event.key;
     session.chats.removeIf([&](const PrivateChatModel& c) { return c.key == key; });
     session.messages.removeIf([&](const HomeModel& r) { return r.key.value_or(QString()) == key; });
@@ -325,7 +350,7 @@ void PrivateChatBloc::onClearUserPrivateMsg(const ClearUserPrivateMsg&)
 
 void PrivateChatBloc::onUpdatePrivateChat(const UpdatePrivateChat& event)
 {
-    PrivateChatSession::instance().chat = event.chat;
+    m_variant.privateChats().chat = event.chat;
     emitState(UpdatePrivateChatSuccess{});
 }
 
@@ -338,7 +363,7 @@ void PrivateChatBloc::onDeletePrivateMessage(const DeletePrivateMessage& event)
     if (chatKey.isEmpty() || msgId.isEmpty())
         return;
     // Every open tab shows its own chat, so a deletion applies to whichever chat it names.
-    auto& session = PrivateChatSession::instance();
+    auto& session = m_variant.privateChats();
     const auto hasId = [&](const HomeModel& row) { return row.id && *row.id == msgId; };
     const auto inChat = [&](const HomeModel& row) { return row.key.value_or(QString()) == chatKey && hasId(row); };
     pendingMsgs.removeIf(inChat);

@@ -13,6 +13,7 @@
 #include "features/chat/data/session/room_session.h"
 #include "features/chat/data/socket/real_chat_repo_impl.h"
 #include "features/chat/presentation/bloc/chat_bloc.h"
+#include "features/chat/presentation/bloc/meeting_bloc.h"
 #include "features/chat/presentation/bloc/recording_room_services.h"
 #include "features/chat/presentation/controllers/current_page_cubit.h"
 #include "features/chat/presentation/controllers/private_chat_bloc.h"
@@ -59,9 +60,7 @@ public:
         speaker = std::make_shared<SpeakerCubit>();
         youtube = std::make_shared<RecordingYoutubeLinkCubit>(services.log);
         auto chatRepo = std::make_shared<ChatRepoImpl>(std::make_shared<ChatFetcherImpl>(), nullptr);
-        privateChats = std::make_shared<PrivateChatBloc>(
-            CreatePrivateChatUSeCase(chatRepo), DeleteUserPrivateChatUseCase(chatRepo), GetPrivateChatUseCase(chatRepo),
-            GetUserPrivateChatMsgUseCase(chatRepo), ReadUserPrivateMessageUseCase(chatRepo));
+        privateChats = makePrivateChats(chatRepo);
         bloc = std::make_unique<ChatBloc>(volume, withPictureUploads ? std::make_shared<SendImgUseCase>(chatRepo) : nullptr, nullptr, nullptr, nullptr, page, repo, youtube, speaker,
                                           privateChats, roomServices(), timings);
         bloc->micHandOverPauseMs = 20;
@@ -84,6 +83,45 @@ public:
         return QTest::qWaitFor([&] { return !bloc->talkSound.isEmpty(); }, 5000);
     }
 
+    static std::shared_ptr<PrivateChatBloc> makePrivateChats(const std::shared_ptr<ChatRepoImpl>& chatRepo)
+    {
+        return std::make_shared<PrivateChatBloc>(
+            CreatePrivateChatUSeCase(chatRepo), DeleteUserPrivateChatUseCase(chatRepo), GetPrivateChatUseCase(chatRepo),
+            GetUserPrivateChatMsgUseCase(chatRepo), ReadUserPrivateMessageUseCase(chatRepo));
+    }
+
+    // Enters the meeting beside the room, on the same socket owner as the public controller (enter()
+    // first). Waits for "started" unless expectStart is false; false when it did not come.
+    bool enterMeeting(const QString& password = {}, bool expectStart = true, const QString& name = QStringLiteral("Tester"))
+    {
+        auto chatRepo = std::make_shared<ChatRepoImpl>(std::make_shared<ChatFetcherImpl>(), nullptr);
+        meetingPrivateChats = std::make_shared<MeetingPrivateChatBloc>(
+            CreatePrivateChatUSeCase(chatRepo), DeleteUserPrivateChatUseCase(chatRepo), GetPrivateChatUseCase(chatRepo),
+            GetUserPrivateChatMsgUseCase(chatRepo), ReadUserPrivateMessageUseCase(chatRepo));
+        meeting = std::make_unique<MeetingBloc>(volume, nullptr, nullptr, nullptr, nullptr, page, repo, youtube, speaker,
+                                                meetingPrivateChats, roomServices(), fastTimings());
+        QObject::connect(meeting.get(), &BlocBase::stateChanged, [this] { meetingStates.append(meeting->state()); });
+        meetingStarted = 0;
+        SocketQuery query = entryQuery(name);
+        for (auto& [key, value] : query) {
+            if (key == QLatin1String("roomId"))
+                value = QStringLiteral("meeting-1");
+            else if (key == QLatin1String("mp"))
+                value = password;
+        }
+        meeting->serviceConnectRaw(query, [this](const QJsonValue&) { ++meetingStarted; });
+        if (!expectStart)
+            return true;
+        if (!QTest::qWaitFor([&] { return meetingStarted > 0 && meeting->connectionState == QLatin1String("CONNECTED"); }, 10000))
+            return false;
+        const auto& own = MainUserSession::instance().meetingUser;
+        if (!own)
+            return false;
+        meetingOwnId = own->id;
+        meetingSocketId = meetingOwnId.mid(2);
+        return true;
+    }
+
     static ChatBloc::Timings fastTimings()
     {
         ChatBloc::Timings t;
@@ -98,6 +136,7 @@ public:
 
     void leave()
     {
+        meeting.reset();
         bloc.reset();
         if (media)
             media->setMicPresenceCallback({});
@@ -183,6 +222,12 @@ public:
     std::shared_ptr<RecordingYoutubeLinkCubit> youtube;
     std::shared_ptr<PrivateChatBloc> privateChats;
     std::unique_ptr<ChatBloc> bloc;
+    std::shared_ptr<MeetingPrivateChatBloc> meetingPrivateChats;
+    std::unique_ptr<MeetingBloc> meeting;
+    QList<ChatState> meetingStates;
+    int meetingStarted = 0;
+    QString meetingOwnId;
+    QString meetingSocketId;
     std::shared_ptr<RecordingRoomClientRepository> media;
     QList<ChatState> states;
     QString ownId;

@@ -8,6 +8,7 @@
 #include "features/chat/data/session/private_chat_session.h"
 #include "features/chat/data/session/room_session.h"
 #include "features/chat/presentation/bloc/chat_bloc.h"
+#include "features/chat/presentation/bloc/meeting_bloc.h"
 #include "features/chat/presentation/bloc/recording_room_services.h"
 #include "features/chat/presentation/bloc/shared_video_finder.h"
 #include "features/chat/presentation/controllers/current_page_cubit.h"
@@ -36,26 +37,33 @@ public:
     };
     ChatSocketCallbacks callbacks;
     QHash<QString, ChatEventHandler> handlers;
+    QHash<QString, bool> handlerSockets; // event -> whether it was listened for on the meeting socket
     QList<Sent> sent;
+    QList<bool> connects;    // the socket of each connect
+    QList<bool> disconnects; // the socket of each disconnect
     int reconnects = 0;
     QString frame;
 
-    void connect(bool, const SocketQuery&, const ChatSocketCallbacks& c) override
+    void connect(bool isMeeting, const SocketQuery&, const ChatSocketCallbacks& c) override
     {
         callbacks = c;
         handlers.clear();
+        handlerSockets.clear();
+        connects.append(isMeeting);
     }
-    void onEvent(const QObject*, const QString& event, ChatEventHandler handler, bool) override
+    void onEvent(const QObject*, const QString& event, ChatEventHandler handler, bool isMeeting) override
     {
-        if (!handlers.contains(event))
+        if (!handlers.contains(event)) {
             handlers.insert(event, std::move(handler));
+            handlerSockets.insert(event, isMeeting);
+        }
     }
     void subscribe(const QObject*, const QString&, ChatEventHandler, bool) override {}
     void emitEvent(const QString& event, bool isMeeting, const std::optional<QJsonValue>& payload) override
     {
         sent.append({event, isMeeting, payload.value_or(QJsonValue())});
     }
-    void disconnect(bool) override {}
+    void disconnect(bool isMeeting) override { disconnects.append(isMeeting); }
     void reconnect() override { ++reconnects; }
     bool isConnected(bool) const override { return true; }
     QString currentEventFrame() const override { return frame; }
@@ -116,6 +124,33 @@ class TstChatRoomGuards : public QObject {
 
     const RoomCallLog& log() const { return *m_rec->log; }
 
+    // The public room's controller, or the meeting's over the same scripted socket owner.
+    void makeBloc(bool meeting)
+    {
+        m_bloc.reset();
+        ChatBloc::Timings timings;
+        timings.presenceNoticeMs = 60;
+        timings.cameraAnswerMs = 60;
+        timings.ownEntryEffectMs = 60;
+        auto volume = std::make_shared<VolumeBloc>();
+        auto page = std::make_shared<CurrentPageCubit>();
+        if (meeting) {
+            auto privateChats = std::make_shared<MeetingPrivateChatBloc>(
+                CreatePrivateChatUSeCase(nullptr), DeleteUserPrivateChatUseCase(nullptr), GetPrivateChatUseCase(nullptr),
+                GetUserPrivateChatMsgUseCase(nullptr), ReadUserPrivateMessageUseCase(nullptr));
+            m_bloc = std::make_unique<MeetingBloc>(volume, nullptr, nullptr, nullptr, nullptr, page, m_repo, m_youtube,
+                                                   m_speaker, privateChats, m_rec->services(), timings);
+        } else {
+            auto privateChats = std::make_shared<PrivateChatBloc>(
+                CreatePrivateChatUSeCase(nullptr), DeleteUserPrivateChatUseCase(nullptr), GetPrivateChatUseCase(nullptr),
+                GetUserPrivateChatMsgUseCase(nullptr), ReadUserPrivateMessageUseCase(nullptr));
+            m_bloc = std::make_unique<ChatBloc>(volume, nullptr, nullptr, nullptr, nullptr, page, m_repo, m_youtube,
+                                                m_speaker, privateChats, m_rec->services(), timings);
+        }
+        m_bloc->afterNextFrame = [](std::function<void()> send) { send(); };
+        QTRY_VERIFY(!m_bloc->talkSound.isEmpty());
+    }
+
     void enter(const QString& ownName = QStringLiteral("Me"))
     {
         m_bloc->serviceConnectRaw({}, {});
@@ -156,18 +191,7 @@ private slots:
         m_youtube = std::make_shared<RecordingYoutubeLinkCubit>(m_rec->log);
         m_speaker = std::make_shared<SpeakerCubit>();
         m_media = std::make_shared<RecordingRoomClientRepository>();
-        auto privateChats = std::make_shared<PrivateChatBloc>(
-            CreatePrivateChatUSeCase(nullptr), DeleteUserPrivateChatUseCase(nullptr), GetPrivateChatUseCase(nullptr),
-            GetUserPrivateChatMsgUseCase(nullptr), ReadUserPrivateMessageUseCase(nullptr));
-        ChatBloc::Timings timings;
-        timings.presenceNoticeMs = 60;
-        timings.cameraAnswerMs = 60;
-        timings.ownEntryEffectMs = 60;
-        m_bloc = std::make_unique<ChatBloc>(std::make_shared<VolumeBloc>(), nullptr, nullptr, nullptr, nullptr,
-                                            std::make_shared<CurrentPageCubit>(), m_repo, m_youtube, m_speaker,
-                                            privateChats, m_rec->services(), timings);
-        m_bloc->afterNextFrame = [](std::function<void()> send) { send(); };
-        QTRY_VERIFY(!m_bloc->talkSound.isEmpty());
+        makeBloc(false);
     }
 
     void cleanup()
@@ -181,6 +205,7 @@ private slots:
 
     void connectionStatus_data()
     {
+        QTest::addColumn<bool>("meeting");
         QTest::addColumn<QString>("callback");
         QTest::addColumn<QString>("state");       // the connection state afterwards
         QTest::addColumn<bool>("ownDropped");     // the own id left the speaker list
@@ -189,15 +214,24 @@ private slots:
         QTest::addColumn<int>("subscriptions");   // device re-subscription
         QTest::addColumn<int>("uReconnect");      // "u-reconnect" sent
         QTest::addColumn<int>("recycles");        // the sockets recycled
-        QTest::newRow("connect") << "connect" << "CONNECTED" << false << 0 << 0 << 0 << 0 << 0;
-        QTest::newRow("reconnect attempt") << "connecting" << "RECONNECTING" << false << 0 << 0 << 0 << 0 << 0;
-        QTest::newRow("connection error") << "connectError" << "ERROR_CONNECTION" << true << 1 << 0 << 0 << 0 << 1;
-        QTest::newRow("disconnect") << "disconnect" << "DISCONNECTED" << true << 1 << 1 << 0 << 0 << 1;
-        QTest::newRow("reconnect") << "reconnect" << "CONNECTED" << true << 1 << 1 << 1 << 1 << 0;
-        QTest::newRow("failed reconnection") << "reconnectFailed" << "CONNECTED" << true << 1 << 1 << 0 << 0 << 1;
+        QTest::newRow("room: connect") << false << "connect" << "CONNECTED" << false << 0 << 0 << 0 << 0 << 0;
+        QTest::newRow("room: reconnect attempt") << false << "connecting" << "RECONNECTING" << false << 0 << 0 << 0 << 0 << 0;
+        QTest::newRow("room: connection error") << false << "connectError" << "ERROR_CONNECTION" << true << 1 << 0 << 0 << 0 << 1;
+        QTest::newRow("room: disconnect") << false << "disconnect" << "DISCONNECTED" << true << 1 << 1 << 0 << 0 << 1;
+        QTest::newRow("room: reconnect") << false << "reconnect" << "CONNECTED" << true << 1 << 1 << 1 << 1 << 0;
+        QTest::newRow("room: failed reconnection") << false << "reconnectFailed" << "CONNECTED" << true << 1 << 1 << 0 << 0 << 1;
+        // The meeting records the trouble and keeps its microphone quiet; the public room and the
+        // sockets are left alone, and a given-up reconnection is not its business.
+        QTest::newRow("meeting: connect") << true << "connect" << "CONNECTED" << false << 0 << 0 << 0 << 0 << 0;
+        QTest::newRow("meeting: reconnect attempt") << true << "connecting" << "RECONNECTING" << false << 0 << 0 << 0 << 0 << 0;
+        QTest::newRow("meeting: connection error") << true << "connectError" << "ERROR_CONNECTION" << true << 1 << 0 << 0 << 0 << 0;
+        QTest::newRow("meeting: disconnect") << true << "disconnect" << "DISCONNECTED" << true << 1 << 0 << 0 << 0 << 0;
+        QTest::newRow("meeting: reconnect") << true << "reconnect" << "CONNECTED" << true << 1 << 0 << 0 << 0 << 0;
+        QTest::newRow("meeting: failed reconnection") << true << "reconnectFailed" << "CONNECTED" << false << 0 << 0 << 0 << 0 << 0;
     }
     void connectionStatus()
     {
+        QFETCH(bool, meeting);
         QFETCH(QString, callback);
         QFETCH(QString, state);
         QFETCH(bool, ownDropped);
@@ -206,7 +240,9 @@ private slots:
         QFETCH(int, subscriptions);
         QFETCH(int, uReconnect);
         QFETCH(int, recycles);
+        makeBloc(meeting);
         enter();
+        QCOMPARE(m_repo->connects, QList<bool>{meeting});
         QCOMPARE(m_bloc->speakerQueue, (QStringList{kOwnId, "u-2"}));
         const ChatSocketCallbacks& c = m_repo->callbacks;
         if (callback == "connect")
@@ -219,8 +255,10 @@ private slots:
             c.onDisconnect("transport close");
         else if (callback == "reconnect")
             c.onReconnect(1);
-        else
+        else if (c.onReconnectFailed)
             c.onReconnectFailed({});
+        else
+            QVERIFY(meeting); // only the room socket has a given-up reconnection
         QTRY_COMPARE(m_bloc->connectionState, state);
         QTest::qWait(30);
         QCOMPARE(m_bloc->speakerQueue.contains(kOwnId), !ownDropped);
@@ -233,6 +271,194 @@ private slots:
         QCOMPARE(m_repo->reconnects, recycles);
         if (uReconnect)
             QVERIFY(!m_repo->sent.last().isMeeting);
+    }
+
+    // Each room listens, on its own socket, to exactly the events its variant lists, each with a
+    // handler; the entry answers are heard on that socket too.
+    void roomListenersFollowTheVariant_data()
+    {
+        QTest::addColumn<bool>("meeting");
+        QTest::newRow("room") << false;
+        QTest::newRow("meeting") << true;
+    }
+    void roomListenersFollowTheVariant()
+    {
+        QFETCH(bool, meeting);
+        makeBloc(meeting);
+        enter();
+        const RoomModel room = *m_bloc->roomRecord();
+        QCOMPARE(room.id, kRoomId);
+        QStringList expected = m_bloc->variant().subscriptions(room);
+        expected << "error" << "room-wait" << "rejected" << "started";
+        expected.sort();
+        QStringList heard = m_repo->handlers.keys();
+        heard.sort();
+        QCOMPARE(heard, expected);
+        for (auto it = m_repo->handlerSockets.cbegin(); it != m_repo->handlerSockets.cend(); ++it)
+            QVERIFY2(it.value() == meeting, qPrintable(it.key()));
+        QCOMPARE(m_repo->handlers.contains("speaker-force-removed"), meeting);
+        QCOMPARE(m_repo->handlers.contains("room-update"), !meeting);
+        QVERIFY(m_repo->handlers.contains("vote:started"));
+    }
+
+    // The server takes a speaker's turn away: every entry of that speaker leaves the list.
+    void speakerForceRemoved_data()
+    {
+        QTest::addColumn<QJsonValue>("payload");
+        QTest::addColumn<QStringList>("speakers");
+        QTest::newRow("another speaker") << QJsonValue(QJsonObject{{"userId", "u-2"}}) << QStringList{kOwnId};
+        QTest::newRow("the own user") << QJsonValue(QJsonObject{{"userId", kOwnId}}) << QStringList{"u-2"};
+        QTest::newRow("not a speaker") << QJsonValue(QJsonObject{{"userId", "u-9"}}) << QStringList{kOwnId, "u-2"};
+        QTest::newRow("no user id") << QJsonValue(QJsonObject{}) << QStringList{kOwnId, "u-2"};
+        QTest::newRow("not a map") << QJsonValue(QStringLiteral("u-2")) << QStringList{kOwnId, "u-2"};
+    }
+    void speakerForceRemoved()
+    {
+        QFETCH(QJsonValue, payload);
+        QFETCH(QStringList, speakers);
+        makeBloc(true);
+        enter();
+        m_repo->serverEmits("speaker-force-removed", payload);
+        // Events are handled in order: a queue update after it marks when the removal was handled.
+        m_repo->serverEmits("mic-queue-update", QJsonArray{"u-7"});
+        QTRY_COMPARE(m_bloc->micQueue, QStringList{"u-7"});
+        QCOMPARE(m_bloc->speakerQueue, speakers);
+    }
+
+    // A refusal always reaches the caller, with a generic text when the server's cannot be read;
+    // the room leaves its socket only for code 3, the meeting after every "error".
+    void entryRefusals_data()
+    {
+        QTest::addColumn<bool>("meeting");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QJsonValue>("payload");
+        QTest::addColumn<QString>("shownEn");
+        QTest::addColumn<bool>("leaves");
+        const QJsonObject full{{"msg_ar", "ممنوع"}, {"msg_en", "Refused"}};
+        const QString fullText = QString::fromUtf8(QJsonDocument(full).toJson(QJsonDocument::Compact));
+        const QString generic = QStringLiteral("Could not enter the room");
+        for (const bool meeting : {false, true}) {
+            const char* room = meeting ? "meeting" : "room";
+            QTest::addRow("%s: error code 3", room) << meeting << "error"
+                << QJsonValue(QJsonObject{{"message", fullText}, {"error_code", 3}}) << "Refused" << true;
+            QTest::addRow("%s: error without code", room) << meeting << "error"
+                << QJsonValue(QJsonObject{{"message", full}}) << "Refused" << meeting;
+            QTest::addRow("%s: error unreadable", room) << meeting << "error"
+                << QJsonValue(QJsonObject{{"message", "{oops"}}) << generic << meeting;
+            QTest::addRow("%s: error as a text", room) << meeting << "error" << QJsonValue(QStringLiteral("boom"))
+                << generic << meeting;
+            QTest::addRow("%s: rejected", room) << meeting << "rejected" << QJsonValue(QJsonObject{{"message", full}})
+                << "Refused" << false;
+            QTest::addRow("%s: rejected with a number", room) << meeting << "rejected"
+                << QJsonValue(QJsonObject{{"message", 5}}) << generic << false;
+        }
+    }
+    void entryRefusals()
+    {
+        QFETCH(bool, meeting);
+        QFETCH(QString, event);
+        QFETCH(QJsonValue, payload);
+        QFETCH(QString, shownEn);
+        QFETCH(bool, leaves);
+        makeBloc(meeting);
+        QString refusal;
+        QObject::connect(m_bloc.get(), &BlocBase::stateChanged, m_bloc.get(), [&] {
+            if (const auto* r = std::get_if<InitChatRejectState>(&m_bloc->state()))
+                refusal = r->message.value("msg_en").toString();
+        });
+        m_bloc->serviceConnectRaw({}, {});
+        m_repo->serverEmits(event, payload);
+        QTRY_COMPARE(refusal, shownEn);
+        QCOMPARE(m_repo->disconnects, leaves ? QList<bool>{meeting} : QList<bool>{});
+    }
+
+    // The caller's action runs once per entry in the meeting; a repeated "started" only refreshes.
+    void startedActionPerEntry_data()
+    {
+        QTest::addColumn<bool>("meeting");
+        QTest::addColumn<int>("runsAfterRepeat");
+        QTest::newRow("room") << false << 2;
+        QTest::newRow("meeting") << true << 1;
+    }
+    void startedActionPerEntry()
+    {
+        QFETCH(bool, meeting);
+        QFETCH(int, runsAfterRepeat);
+        makeBloc(meeting);
+        int runs = 0;
+        m_bloc->serviceConnectRaw({}, [&runs](const QJsonValue&) { ++runs; });
+        m_repo->serverEmits("started", startedPayload());
+        QCOMPARE(runs, 1);
+        m_repo->serverEmits("started", startedPayload("Renamed"));
+        QCOMPARE(runs, runsAfterRepeat);
+        // The repeat still refreshed the own record.
+        QCOMPARE(m_bloc->ownUser()->username, QStringLiteral("Renamed"));
+        // A new entry runs its own action.
+        m_bloc->serviceConnectRaw({}, [&runs](const QJsonValue&) { ++runs; });
+        m_repo->serverEmits("started", startedPayload());
+        QCOMPARE(runs, runsAfterRepeat + 1);
+    }
+
+    // Room notices where the meeting differs: no game rows, every "admin-changes", no "kick-master";
+    // a kick leaves on the controller's own socket and runs the follow-up for the room underneath.
+    void noticePolicy_data()
+    {
+        QTest::addColumn<bool>("meeting");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QJsonObject>("data");
+        QTest::addColumn<QString>("rowType"); // the notice row added, or none
+        QTest::addColumn<QString>("uiCall");  // a call on the room's view, or none
+        QTest::addColumn<bool>("forcedOut");
+        const QJsonObject game{{"creatorName", "Sara"}, {"creatorId", "u-2"}};
+        const QJsonObject changes{{"ar", "تغيير"}, {"en", "change"}};
+        const QJsonObject own{{"user_id", kOwnId}, {"from", "Sara"}};
+        for (const bool meeting : {false, true}) {
+            const char* room = meeting ? "meeting" : "room";
+            QTest::addRow("%s: ludo created", room) << meeting << "ludo-room-created" << game
+                << (meeting ? QString() : QStringLiteral("ludo-room-created")) << QString() << false;
+            QTest::addRow("%s: billiards created", room) << meeting << "billiards-room-created" << game
+                << (meeting ? QString() : QStringLiteral("billiards-room-created")) << "showBilliardsOverlay" << false;
+            QTest::addRow("%s: admin changes of another room", room) << meeting << "admin-changes" << changes
+                << (meeting ? QStringLiteral("warring-msg") : QString()) << QString() << false;
+            QTest::addRow("%s: kicked by the master", room) << meeting << "kick-master" << own << QString() << QString()
+                << !meeting;
+            QTest::addRow("%s: kicked", room) << meeting << "command-kick" << own << QString() << QString() << true;
+            QTest::addRow("%s: banned", room) << meeting << "command-ban" << own << QString() << QString() << true;
+        }
+    }
+    void noticePolicy()
+    {
+        QFETCH(bool, meeting);
+        QFETCH(QString, type);
+        QFETCH(QJsonObject, data);
+        QFETCH(QString, rowType);
+        QFETCH(QString, uiCall);
+        QFETCH(bool, forcedOut);
+        makeBloc(meeting);
+        enter();
+        int followUps = 0;
+        m_bloc->onForcedExit = [&followUps] { ++followUps; };
+        const int rowsBefore = int(m_bloc->listRoomMsg.size());
+
+        m_repo->serverEmits(kRoomId, QJsonObject{{"type", type}, {"data", data}, {"target", "room-9"}});
+
+        if (forcedOut) {
+            QVERIFY(m_bloc->leftByForce());
+            QCOMPARE(followUps, 1);
+            QCOMPARE(m_repo->disconnects, QList<bool>{meeting});
+            return;
+        }
+        QVERIFY(!m_bloc->leftByForce());
+        QCOMPARE(followUps, 0);
+        QVERIFY(m_repo->disconnects.isEmpty());
+        const QList<HomeModel> added = m_bloc->listRoomMsg.mid(rowsBefore);
+        if (rowType.isEmpty()) {
+            QVERIFY(added.isEmpty());
+        } else {
+            QCOMPARE(added.size(), 1);
+            QCOMPARE(added.first().view.value("type").toString(), rowType);
+        }
+        QCOMPARE(log().count("showBilliardsOverlay") > 0, uiCall == "showBilliardsOverlay");
     }
 
     // ---- delayed work belongs to its room ------------------------------------------------------
@@ -387,26 +613,26 @@ private slots:
 
     // ---- votes, speaker-ended, mentions -------------------------------------------------------
 
-    void voteGoesToTheRoomSocket_data()
+    void voteGoesToTheControllersSocket_data()
     {
         QTest::addColumn<bool>("meeting");
         QTest::newRow("public room") << false;
-        QTest::newRow("during a meeting") << true;
+        QTest::newRow("meeting") << true;
     }
-    void voteGoesToTheRoomSocket()
+    void voteGoesToTheControllersSocket()
     {
         QFETCH(bool, meeting);
+        // The vote is answered on the socket of the controller that heard it.
+        makeBloc(meeting);
         enter();
         m_repo->serverEmits("vote:started", QJsonObject{{"id", 42}, {"question", "Q?"}, {"createdBy", "Sara"}});
         QCOMPARE(log().last("voteDialog"), QStringLiteral("voteDialog 42|Q?|Sara"));
         QVERIFY(m_rec->ui->lastVoteChoice);
-        RoomSession::instance().setIsMeetingFlagOnly(meeting);
         m_repo->sent.clear();
         m_rec->ui->lastVoteChoice("yes");
         QCOMPARE(m_repo->sentCount("vote:submit"), 1);
         QCOMPARE(m_repo->sent.last().isMeeting, meeting);
         QCOMPARE(m_repo->sent.last().payload.toObject().value("choice").toString(), QStringLiteral("yes"));
-        RoomSession::instance().setIsMeetingFlagOnly(false);
     }
 
     void speakerEnded_data()
