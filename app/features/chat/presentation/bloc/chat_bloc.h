@@ -292,6 +292,7 @@ private:
     void applyConnectionReaction(const RoomVariant::ConnectionReaction& reaction);
     void onStarted(const QJsonValue& payload, const std::function<void(const QJsonValue&)>& action);
     void applySharedVideo(const QJsonValue& payload);
+    void clearMeetingCameraLists();
     void registerRoomListeners(const RoomModel& room);
     // Every room event this controller can handle, by name; the room's id and main-chat id included.
     QHash<QString, ChatEventHandler> roomEventHandlers(const RoomModel& room);

@@ -235,8 +235,9 @@ void ChatBloc::onStarted(const QJsonValue& payload, const std::function<void(con
     joinData.insert(QStringLiteral("micQueueCount"), answer.micQueue.size());
     joinData.insert(QStringLiteral("mutedSpeakersCount"), answer.mutedSpeakers.size());
     joinData.insert(QStringLiteral("selfInStartedUsers"), selfInUsers);
-    ServerLog::desktopEvent(QStringLiteral("desktop-room-join-started"), joinData, QStringLiteral("desktop-room"));
-    ServerLog::event(QStringLiteral("room-started"), QStringLiteral("room"),
+    ServerLog::desktopEvent(m_variant.logArea + QStringLiteral("-join-started"), joinData, m_variant.logArea);
+    ServerLog::event(m_variant.isMeeting() ? QStringLiteral("meeting-started") : QStringLiteral("room-started"),
+                     QStringLiteral("room"),
                      {{QStringLiteral("usersCount"), answer.users.size()},
                       {QStringLiteral("speakersCount"), answer.speakers.size()}});
 
@@ -263,7 +264,7 @@ void ChatBloc::onStarted(const QJsonValue& payload, const std::function<void(con
             m_services.music->setMusicLink(link.toString(), json::readString(m, QStringLiteral("userId")),
                                            json::readBool(m, QStringLiteral("paused")),
                                            json::readInt64(m, QStringLiteral("startTime")),
-                                           json::readInt64(m, QStringLiteral("pausePosition")), false,
+                                           json::readInt64(m, QStringLiteral("pausePosition")), m_variant.isMeeting(),
                                            MusicLinkCubit::musicPlaybackModeFromCode(m.value(QStringLiteral("playbackMode"))));
             consolePrint(QStringLiteral("[MUSIC-SYNC] musicLink found in started event, syncing player"));
         }
@@ -274,12 +275,22 @@ void ChatBloc::onStarted(const QJsonValue& payload, const std::function<void(con
     }
     try {
         const QJsonValue cameras = map.value(QStringLiteral("cameraUsers"));
-        if (cameras.isArray() && !cameras.toArray().isEmpty())
+        if (m_variant.isMeeting()) {
+            // The meeting takes both of its lists as given: what is not a list is an empty one.
+            const QJsonValue paused = map.value(QStringLiteral("pausedCameras"));
+            m_services.cameras->setBroadcastingCameras(cameras.isArray() ? jsonIdList(cameras) : QStringList(), true);
+            m_services.cameras->setPausedCameras(paused.isArray() ? jsonIdList(paused) : QStringList(), true);
+        } else if (cameras.isArray() && !cameras.toArray().isEmpty()) {
             m_services.cameras->setBroadcastingCameras(jsonIdList(cameras), false);
+        }
     } catch (const std::exception& e) {
         consolePrint(QStringLiteral("Error processing cameraUsers from started event: ") + QString::fromUtf8(e.what()));
+        if (m_variant.isMeeting())
+            clearMeetingCameraLists();
     } catch (...) {
         consolePrint(QStringLiteral("Error processing cameraUsers from started event: unknown error"));
+        if (m_variant.isMeeting())
+            clearMeetingCameraLists();
     }
 
     // The meeting's caller opens its window once per entry; a later "started" on the same entry
@@ -298,6 +309,16 @@ void ChatBloc::onStarted(const QJsonValue& payload, const std::function<void(con
     screenSaver().inhibit();
 }
 
+void ChatBloc::clearMeetingCameraLists()
+{
+    try {
+        m_services.cameras->setBroadcastingCameras({}, true);
+        m_services.cameras->setPausedCameras({}, true);
+    } catch (const std::exception& e) {
+        consolePrint(QStringLiteral("clearing the meeting's camera lists failed: ") + QString::fromUtf8(e.what()));
+    }
+}
+
 void ChatBloc::applySharedVideo(const QJsonValue& payload)
 {
     try {
@@ -314,7 +335,7 @@ void ChatBloc::applySharedVideo(const QJsonValue& payload)
         const QJsonValue pausePosition = video->value(QStringLiteral("pausePosition"));
         m_youtubeLinkCubit->setYoutubeLink(
             link, json::readString(*video, QStringLiteral("userId")), json::readBool(*video, QStringLiteral("paused")),
-            false, audioOnly, isIntegral(startedAt) ? std::optional<qint64>(qint64(startedAt.toDouble())) : std::nullopt,
+            m_variant.isMeeting(), audioOnly, isIntegral(startedAt) ? std::optional<qint64>(qint64(startedAt.toDouble())) : std::nullopt,
             pausePosition.isDouble() ? std::optional<double>(pausePosition.toDouble()) : std::nullopt);
     } catch (const std::exception& e) {
         consolePrint(QStringLiteral("Error processing YouTube link from started event: ") + QString::fromUtf8(e.what()));

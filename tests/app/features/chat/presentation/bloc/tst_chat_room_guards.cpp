@@ -372,6 +372,48 @@ private slots:
         QCOMPARE(m_repo->disconnects, leaves ? QList<bool>{meeting} : QList<bool>{});
     }
 
+    // The camera lists of "started": the room takes a non-empty running list; the meeting takes both
+    // of its lists, anything but a list counting as empty.
+    void startedCameraLists_data()
+    {
+        QTest::addColumn<bool>("meeting");
+        QTest::addColumn<QJsonValue>("running");
+        QTest::addColumn<QJsonValue>("paused");
+        QTest::addColumn<QStringList>("calls");
+        const QJsonValue two(QJsonArray{"u-2", "u-3"});
+        const QJsonValue one(QJsonArray{"u-4"});
+        const QJsonValue none(QJsonArray{});
+        const QJsonValue text(QStringLiteral("u-2"));
+        QTest::newRow("room: both lists") << false << two << one << QStringList{"setBroadcastingCameras u-2,u-3 false"};
+        QTest::newRow("room: empty running list") << false << none << one << QStringList{};
+        QTest::newRow("room: running list a text") << false << text << one << QStringList{};
+        QTest::newRow("meeting: both lists") << true << two << one
+            << QStringList{"setBroadcastingCameras u-2,u-3 true", "setPausedCameras u-4 true"};
+        QTest::newRow("meeting: empty running list") << true << none << one
+            << QStringList{"setBroadcastingCameras  true", "setPausedCameras u-4 true"};
+        QTest::newRow("meeting: lists as texts") << true << text << text
+            << QStringList{"setBroadcastingCameras  true", "setPausedCameras  true"};
+    }
+    void startedCameraLists()
+    {
+        QFETCH(bool, meeting);
+        QFETCH(QJsonValue, running);
+        QFETCH(QJsonValue, paused);
+        QFETCH(QStringList, calls);
+        makeBloc(meeting);
+        QJsonObject payload = startedPayload();
+        payload.insert("cameraUsers", running);
+        payload.insert("pausedCameras", paused);
+        m_bloc->serviceConnectRaw({}, {});
+        m_repo->serverEmits("started", payload);
+        QStringList cameraCalls;
+        for (const QString& line : log().calls) {
+            if (line.startsWith("setBroadcastingCameras") || line.startsWith("setPausedCameras"))
+                cameraCalls << line;
+        }
+        QCOMPARE(cameraCalls, calls);
+    }
+
     // The caller's action runs once per entry in the meeting; a repeated "started" only refreshes.
     void startedActionPerEntry_data()
     {
