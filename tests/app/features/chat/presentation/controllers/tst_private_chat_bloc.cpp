@@ -334,6 +334,58 @@ private slots:
         QCOMPARE(view(3).value("id").toString(), QString());
     }
 
+    // The meeting's private chats keep their own store and check the partner against the meeting's
+    // members and composer flag; the public room's stay as they were, and the other way round.
+    void chatsKeepToTheirRoom_data()
+    {
+        QTest::addColumn<bool>("meeting");
+        QTest::newRow("public room") << false;
+        QTest::newRow("meeting") << true;
+    }
+    void chatsKeepToTheirRoom()
+    {
+        QFETCH(bool, meeting);
+        QList<PrivateChatState> states;
+        std::unique_ptr<PrivateChatBloc> bloc;
+        if (meeting)
+            bloc = std::make_unique<MeetingPrivateChatBloc>(CreatePrivateChatUSeCase(m_repo), DeleteUserPrivateChatUseCase(m_repo),
+                                                            GetPrivateChatUseCase(m_repo), GetUserPrivateChatMsgUseCase(m_repo),
+                                                            ReadUserPrivateMessageUseCase(m_repo));
+        else
+            bloc = std::make_unique<PrivateChatBloc>(CreatePrivateChatUSeCase(m_repo), DeleteUserPrivateChatUseCase(m_repo),
+                                                     GetPrivateChatUseCase(m_repo), GetUserPrivateChatMsgUseCase(m_repo),
+                                                     ReadUserPrivateMessageUseCase(m_repo));
+        QCOMPARE(bloc->variant().isMeeting(), meeting);
+        connect(bloc.get(), &BlocBase::stateChanged, bloc.get(), [&] { states.append(bloc->state()); });
+        // The partner may chat in the public room and has left the meeting.
+        RoomSession& room = RoomSession::instance();
+        setJoined({user(kOwnId, "أحمد"), user(kPartnerId, "سارة")});
+        room.meetingJoinedUsers = {RemoteUser::fromJson(user(kOwnId, "أحمد"))};
+        room.textFieldEnabled = false;
+        room.meetingPrivateTextFieldEnabled = true;
+        PrivateChatSession& mine = meeting ? PrivateChatSession::meetingInstance() : PrivateChatSession::instance();
+        PrivateChatSession& other = meeting ? PrivateChatSession::instance() : PrivateChatSession::meetingInstance();
+        mine.chat = chat("chat-key-1", kOwnId, kPartnerId);
+
+        bloc->add(GetUserPrivateChatMsg{{"chat-key-1", "room-1042", "tok-1"}, chat("chat-key-1", kOwnId, kPartnerId)});
+        QTRY_COMPARE(states.size(), 2);
+        const auto& rows = std::get<PrivateChatMessagesState>(states.last()).rows;
+        QCOMPARE(rows.size(), meeting ? 3 : 2);
+        if (meeting)
+            QCOMPARE(rows.last().view.value("type").toString(), QStringLiteral("dis-user"));
+        QCOMPARE(room.textFieldEnabled, !meeting);
+        QCOMPARE(room.meetingPrivateTextFieldEnabled, !meeting);
+        QCOMPARE(mine.messages.size(), rows.size());
+        QVERIFY(other.messages.isEmpty());
+
+        bloc->add(CreateUserPrivateChat{{"tok-1", "room-1042", kPartnerId}});
+        QTRY_COMPARE(states.size(), 4);
+        QCOMPARE(mine.chats.size(), 1);
+        QCOMPARE(mine.chats.first().key, QStringLiteral("chat-key-77"));
+        QVERIFY(other.chats.isEmpty());
+        QVERIFY(!other.chat);
+    }
+
     void partnerNotice_data()
     {
         QTest::addColumn<QList<QJsonObject>>("joined");
