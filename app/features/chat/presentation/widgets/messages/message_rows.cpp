@@ -27,6 +27,96 @@ bool MessageRowContext::decorated() const
 
 using namespace room_theme_colors;
 
+QString MessageRowContext::shared(const QString& text) const
+{
+    if (!sharedTexts || text.isEmpty())
+        return text;
+    // The set stays small in a normal room; one that grew past the bound starts again rather
+    // than keep texts nobody draws any more.
+    if (sharedTexts->size() > 4096)
+        sharedTexts->clear();
+    const auto found = sharedTexts->constFind(text);
+    if (found != sharedTexts->cend())
+        return *found;
+    QString kept = text;
+    kept.squeeze();
+    sharedTexts->insert(kept);
+    return kept;
+}
+
+QVariantMap MessageBubble::toMap() const
+{
+    QVariantMap row;
+    row.insert(row_view::kKind, row_view::kMsgController);
+    row.insert(QStringLiteral("hidden"), hidden);
+    row.insert(QStringLiteral("name"), name);
+    row.insert(QStringLiteral("userName"), userName);
+    row.insert(QStringLiteral("textColor"), textColor);
+    row.insert(QStringLiteral("bold"), bold);
+    row.insert(QStringLiteral("italic"), italic);
+    row.insert(QStringLiteral("underline"), underline);
+    row.insert(QStringLiteral("leftToRight"), leftToRight);
+    row.insert(QStringLiteral("alignment"), alignment);
+    row.insert(QStringLiteral("time"), time);
+    row.insert(QStringLiteral("avatar"), avatar);
+    row.insert(QStringLiteral("muted"), muted);
+    row.insert(QStringLiteral("gameNumber"), gameNumber);
+    row.insert(QStringLiteral("gameNumberColor"), gameNumberColor);
+    row.insert(QStringLiteral("shield"), shield);
+    row.insert(QStringLiteral("memberForm"), memberForm);
+    row.insert(QStringLiteral("itsReplay"), itsReplay);
+    row.insert(QStringLiteral("onReplay"), onReplay);
+    row.insert(QStringLiteral("decorated"), decorated);
+    row.insert(QStringLiteral("headerColor"), headerColor);
+    row.insert(QStringLiteral("bodyColor"), bodyColor);
+    switch (content) {
+    case Content::Image:
+    case Content::EmptyImage:
+        row.insert(QStringLiteral("contentKind"), content == Content::Image ? QStringLiteral("image") : QStringLiteral("emptyImage"));
+        row.insert(QStringLiteral("imageUrl"), mediaUrl);
+        break;
+    case Content::Voice:
+        row.insert(QStringLiteral("contentKind"), QStringLiteral("voice"));
+        row.insert(QStringLiteral("voiceUrl"), mediaUrl);
+        break;
+    case Content::Text:
+        row.insert(QStringLiteral("contentKind"), QStringLiteral("text"));
+        if (plain) {
+            row.insert(QStringLiteral("plainText"), text);
+            row.insert(QStringLiteral("plainColor"), plainColor);
+            row.insert(QStringLiteral("plainSize"), plainSize);
+            row.insert(QStringLiteral("plainBold"), plainBold);
+            row.insert(QStringLiteral("plainItalic"), plainItalic);
+            row.insert(QStringLiteral("plainUnderline"), plainUnderline);
+        } else {
+            row.insert(QStringLiteral("html"), text);
+        }
+        break;
+    }
+    row.insert(QStringLiteral("maxLines"), onReplay ? 4 : 0);
+    row.insert(QStringLiteral("hasReply"), hasReply);
+    if (hasReply)
+        row.insert(decorated ? QStringLiteral("reply") : QStringLiteral("quoted"), reply);
+    // The record the row was built from, for the menus.
+    row.insert(QStringLiteral("record"), QVariant::fromValue(record));
+    return row;
+}
+
+QString MessageRowDisplay::kind() const
+{
+    if (std::holds_alternative<MessageBubble>(values))
+        return row_view::kMsgController;
+    return std::get<QVariantMap>(values).value(row_view::kKind).toString();
+}
+
+QVariantMap MessageRowDisplay::toMap() const
+{
+    if (const auto* bubble = std::get_if<MessageBubble>(&values))
+        return bubble->toMap();
+    return std::get<QVariantMap>(values);
+}
+
+
 namespace message_rows {
 namespace {
 
@@ -154,7 +244,7 @@ QString piecesToHtml(const QVariantList& pieces)
 
 namespace {
 
-QVariantMap buildMessage(const std::shared_ptr<const MessageRowRecord>& shared, const MessageRowContext& ctx, bool decorated);
+MessageBubble buildMessage(const std::shared_ptr<const MessageRowRecord>& shared, const MessageRowContext& ctx, bool decorated);
 
 QVariantMap replyBanner(const MsgModel& quoted, const MessageRowContext& ctx)
 {
@@ -204,7 +294,7 @@ QVariantMap replyBanner(const MsgModel& quoted, const MessageRowContext& ctx)
             {QStringLiteral("secondary"), secondary}};
 }
 
-QVariantMap buildMessage(const std::shared_ptr<const MessageRowRecord>& shared, const MessageRowContext& ctx, bool decorated)
+MessageBubble buildMessage(const std::shared_ptr<const MessageRowRecord>& shared, const MessageRowContext& ctx, bool decorated)
 {
     const MessageRowRecord& record = *shared;
     const MsgModel& msg = record.msg;
@@ -216,41 +306,39 @@ QVariantMap buildMessage(const std::shared_ptr<const MessageRowRecord>& shared, 
     const qint64 allowMaster = ctx.room ? ctx.room->allowMasterFile : 1;
 
     const UserModerationService& moderation = UserModerationService::instance();
-    const bool hidden = moderation.isUserBlocked(user.id) || moderation.isContentReported(user.id)
+
+    MessageBubble row;
+    row.record = MessageRowHandle{shared};
+    row.hidden = moderation.isUserBlocked(user.id) || moderation.isContentReported(user.id)
         || (msg.id && moderation.isContentReported(*msg.id));
-
-    QVariantMap row;
-    row.insert(kKind, row_view::kMsgController);
-    row.insert(QStringLiteral("hidden"), hidden);
-    row.insert(QStringLiteral("name"), record.name);
-    row.insert(QStringLiteral("userName"), user.username);
-    row.insert(QStringLiteral("textColor"), style.color);
-    row.insert(QStringLiteral("bold"), style.bold);
-    row.insert(QStringLiteral("italic"), style.italic);
-    row.insert(QStringLiteral("underline"), style.underline);
-    row.insert(QStringLiteral("leftToRight"), style.leftToRight());
-    row.insert(QStringLiteral("alignment"), style.alignment);
-    row.insert(QStringLiteral("time"), msg.time.isEmpty() ? QString() : chatTimeFormat(msg.time));
-    row.insert(QStringLiteral("avatar"), ApiUrl::remoteMediaUrl(message_look::fixAvatar(record.img)));
-    row.insert(QStringLiteral("muted"), !itsReplay && ctx.mutedList.contains(user.id));
+    row.name = record.name;
+    row.userName = user.username;
+    row.textColor = style.color;
+    row.bold = style.bold;
+    row.italic = style.italic;
+    row.underline = style.underline;
+    row.leftToRight = style.leftToRight();
+    row.alignment = ctx.shared(style.alignment);
+    row.time = msg.time.isEmpty() ? QString() : ctx.shared(chatTimeFormat(msg.time));
+    row.avatar = ctx.shared(ApiUrl::remoteMediaUrl(message_look::fixAvatar(record.img)));
+    row.muted = !itsReplay && ctx.mutedList.contains(user.id);
     const QString gameNumber = user.gameNumber.value_or(QString());
-    row.insert(QStringLiteral("gameNumber"), gameNumber.isEmpty() ? QString() : QLatin1Char(' ') + gameNumber + QLatin1Char(' '));
-    row.insert(QStringLiteral("gameNumberColor"), message_look::gameNumberColor(user.gameNumberColor));
-    row.insert(QStringLiteral("shield"), assetOrRemote(message_look::shieldSource(user, allowMaster)));
-    row.insert(QStringLiteral("memberForm"), user.member.has_value() && !message_look::drawnPlain(user, allowMaster));
-    row.insert(QStringLiteral("itsReplay"), itsReplay);
-    row.insert(QStringLiteral("onReplay"), onReplay);
-    row.insert(QStringLiteral("decorated"), decorated);
-    row.insert(QStringLiteral("headerColor"), mix(ctx.background2Color, QColor(Qt::white), 0.78));
-    row.insert(QStringLiteral("bodyColor"), mix(ctx.background2Color, QColor(Qt::white), 0.94));
+    row.gameNumber = gameNumber.isEmpty() ? QString() : ctx.shared(QLatin1Char(' ') + gameNumber + QLatin1Char(' '));
+    row.gameNumberColor = message_look::gameNumberColor(user.gameNumberColor);
+    row.shield = ctx.shared(assetOrRemote(message_look::shieldSource(user, allowMaster)));
+    row.memberForm = user.member.has_value() && !message_look::drawnPlain(user, allowMaster);
+    row.itsReplay = itsReplay;
+    row.onReplay = onReplay;
+    row.decorated = decorated;
+    row.headerColor = mix(ctx.background2Color, QColor(Qt::white), 0.78);
+    row.bodyColor = mix(ctx.background2Color, QColor(Qt::white), 0.94);
 
-    QString contentKind = QStringLiteral("text");
     if (options.itsImg) {
-        contentKind = msg.msg.isEmpty() ? QStringLiteral("emptyImage") : QStringLiteral("image");
-        row.insert(QStringLiteral("imageUrl"), ApiUrl::remoteMediaUrl(msg.msg));
+        row.content = msg.msg.isEmpty() ? MessageBubble::Content::EmptyImage : MessageBubble::Content::Image;
+        row.mediaUrl = ApiUrl::remoteMediaUrl(msg.msg);
     } else if (msg.type == QLatin1String("voice") || msg.msg.contains(QLatin1String("voice_notes/"))) {
-        contentKind = QStringLiteral("voice");
-        row.insert(QStringLiteral("voiceUrl"), ApiUrl::remoteMediaUrl(msg.msg));
+        row.content = MessageBubble::Content::Voice;
+        row.mediaUrl = ApiUrl::remoteMediaUrl(msg.msg);
     } else {
         const QVariantList pieces = ChatBloc::putEmojiInText(msg.msg, style.flags,
                                                              {style.color.red(), style.color.green(), style.color.blue()},
@@ -261,29 +349,30 @@ QVariantMap buildMessage(const std::shared_ptr<const MessageRowRecord>& shared, 
             // rich text. A leading direction mark keeps the style's paragraph direction whatever
             // script the text starts with.
             const QVariantMap runStyle = only.value(QStringLiteral("style")).toMap();
-            row.insert(QStringLiteral("plainText"), QChar(style.leftToRight() ? 0x200E : 0x200F) + collapsedSpaces(only.value(QStringLiteral("text")).toString()));
-            row.insert(QStringLiteral("plainColor"), runStyle.value(QStringLiteral("color")).toString());
-            row.insert(QStringLiteral("plainSize"), runStyle.value(QStringLiteral("fontSize"), 14).toDouble());
-            row.insert(QStringLiteral("plainBold"), runStyle.value(QStringLiteral("bold")).toBool());
-            row.insert(QStringLiteral("plainItalic"), runStyle.value(QStringLiteral("italic")).toBool());
-            row.insert(QStringLiteral("plainUnderline"), runStyle.value(QStringLiteral("underline")).toBool());
+            row.plain = true;
+            row.text = QChar(style.leftToRight() ? 0x200E : 0x200F) + collapsedSpaces(only.value(QStringLiteral("text")).toString());
+            row.text.squeeze();
+            row.plainColor = ctx.shared(runStyle.value(QStringLiteral("color")).toString());
+            row.plainSize = runStyle.value(QStringLiteral("fontSize"), 14).toDouble();
+            row.plainBold = runStyle.value(QStringLiteral("bold")).toBool();
+            row.plainItalic = runStyle.value(QStringLiteral("italic")).toBool();
+            row.plainUnderline = runStyle.value(QStringLiteral("underline")).toBool();
         } else {
             // The paragraph direction is the style's, whatever script the text starts with.
-            row.insert(QStringLiteral("html"), QStringLiteral("<div dir=\"%1\">").arg(style.leftToRight() ? QStringLiteral("ltr") : QStringLiteral("rtl"))
-                                                   + piecesToHtml(pieces) + QStringLiteral("</div>"));
+            row.text = QStringLiteral("<div dir=\"%1\">").arg(style.leftToRight() ? QStringLiteral("ltr") : QStringLiteral("rtl"))
+                + piecesToHtml(pieces) + QStringLiteral("</div>");
+            row.text.squeeze();
         }
     }
-    row.insert(QStringLiteral("contentKind"), contentKind);
-    row.insert(QStringLiteral("maxLines"), onReplay ? 4 : 0);
 
     const bool hasReply = options.replayMsg != nullptr;
-    row.insert(QStringLiteral("hasReply"), hasReply && !itsReplay);
+    row.hasReply = hasReply && !itsReplay;
     if (hasReply && !itsReplay) {
         // The answered message as a row shows it: its body cut like any other.
         MsgModel quoted = *options.replayMsg;
         quoted.msg = display_text::body(quoted.msg);
         if (decorated) {
-            row.insert(QStringLiteral("reply"), replyBanner(quoted, ctx));
+            row.reply = replyBanner(quoted, ctx);
         } else {
             const RemoteUser qUser = quoted.user.value_or(RemoteUser{});
             MsgControllerOptions quotedOptions;
@@ -291,12 +380,10 @@ QVariantMap buildMessage(const std::shared_ptr<const MessageRowRecord>& shared, 
             quotedOptions.itsReplay = true;
             quotedOptions.onReplay = true;
             quotedOptions.itsImg = quoted.type == QLatin1String("img");
-            row.insert(QStringLiteral("quoted"),
-                       buildMessage(msgControllerRecord(qUser.img, quoted, qUser.username, qUser, quotedOptions), ctx, false));
+            row.reply = buildMessage(msgControllerRecord(qUser.img, quoted, qUser.username, qUser, quotedOptions), ctx, false)
+                            .toMap();
         }
     }
-    // The record the row was built from, for the menus.
-    row.insert(QStringLiteral("record"), QVariant::fromValue(MessageRowHandle{shared}));
     return row;
 }
 
@@ -393,14 +480,14 @@ const EmojiCubit* emojiCatalogue()
     }
 }
 
-QVariantMap build(const HomeModel& row, const MessageRowContext& ctx)
+MessageRowDisplay display(const HomeModel& row, const MessageRowContext& ctx)
 {
-    const QString kind = row.view.value(kKind).toString();
     const bool decorated = ctx.decorated();
-    QVariantMap out;
     if (row.message)
-        out = buildMessage(row.message, ctx, decorated);
-    else if (kind == row_view::kGetInAndGetOut)
+        return {buildMessage(row.message, ctx, decorated)};
+    const QString kind = row.view.value(kKind).toString();
+    QVariantMap out;
+    if (kind == row_view::kGetInAndGetOut)
         out = buildNotice(row.view, ctx, decorated);
     else if (kind == QLatin1String("MainChatTitle"))
         out = buildTitle(row.view, ctx);
@@ -419,8 +506,10 @@ QVariantMap build(const HomeModel& row, const MessageRowContext& ctx)
     else
         out = {{kKind, QStringLiteral("unknown")}};
     out.insert(QStringLiteral("decorated"), decorated);
-    return out;
+    return {out};
 }
+
+QVariantMap build(const HomeModel& row, const MessageRowContext& ctx) { return display(row, ctx).toMap(); }
 
 QVariantMap source(const QVariantMap& row)
 {

@@ -7,11 +7,13 @@
 #include "core/model/room_model.h"
 
 #include <QtCore/QMetaType>
+#include <QtCore/QSet>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
 #include <QtGui/QColor>
 
 #include <memory>
+#include <variant>
 
 class EmojiCubit;
 struct MessageRowRecord;
@@ -32,8 +34,66 @@ struct MessageRowContext {
     QString welcomeText;
     const EmojiCubit* emojiCubit = nullptr;
     double fontSize = 14;
+    // Texts that many rows repeat (a sender's picture and shield addresses, times, colours) are
+    // kept once here and shared by the rows; none when null.
+    QSet<QString>* sharedTexts = nullptr;
 
     bool decorated() const;
+    QString shared(const QString& text) const;
+};
+
+// A message row's display values, built once per row: typed and small, its texts shared with the
+// record and with the other rows where they repeat. The map the row component takes is made from
+// it only when a view asks.
+struct MessageBubble {
+    enum class Content : quint8 { Text, Image, EmptyImage, Voice };
+
+    MessageRowHandle record;
+    QString name;
+    QString userName;
+    QString alignment;
+    QString time;
+    QString avatar;
+    QString gameNumber;
+    QString shield;
+    QString mediaUrl;   // a picture's or a voice note's address
+    QString text;       // the plain text, or the rich text when not plain
+    QString plainColor;
+    QColor textColor;
+    QColor gameNumberColor;
+    QColor headerColor;
+    QColor bodyColor;
+    QVariantMap reply;  // the answered message: its banner, or its row when not decorated
+    double plainSize = 14;
+    Content content = Content::Text;
+    bool hidden = false;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool leftToRight = false;
+    bool muted = false;
+    bool memberForm = false;
+    bool itsReplay = false;
+    bool onReplay = false;
+    bool decorated = false;
+    bool plain = false;
+    bool plainBold = false;
+    bool plainItalic = false;
+    bool plainUnderline = false;
+    bool hasReply = false;
+
+    QVariantMap toMap() const;
+    bool operator==(const MessageBubble&) const = default;
+};
+
+// One row ready to draw: a message's bubble, or the values of any other row (notices, titles,
+// pictures), which are few.
+struct MessageRowDisplay {
+    std::variant<QVariantMap, MessageBubble> values;
+
+    QString kind() const;
+    QVariantMap toMap() const;
+    bool operator==(const MessageRowDisplay&) const = default;
 };
 
 namespace message_rows {
@@ -47,6 +107,8 @@ QString identity(const HomeModel& row);
 
 // The values a row component draws; "kind" picks the component ("MsgController",
 // "GetInAndGetOut", "MainChatTitle", "initImg", or "unknown").
+MessageRowDisplay display(const HomeModel& row, const MessageRowContext& ctx);
+// The same values as the map the row component takes.
 QVariantMap build(const HomeModel& row, const MessageRowContext& ctx);
 
 // The record a built message row was made from as a map (see msgControllerView): made on asking,

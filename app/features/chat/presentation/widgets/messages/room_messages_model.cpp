@@ -47,14 +47,15 @@ QVariant RoomMessagesModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const QVariantMap& row = m_rows.at(index.row());
+    const MessageRowDisplay& row = m_rows.at(index.row());
     switch (role) {
     case KindRole:
-        return row.value(QStringLiteral("kind"));
+        return row.kind();
     case RowKeyRole:
         return message_rows::identity(m_records.at(index.row()));
     case RowRole:
-        return row;
+        // Made on asking: only the rows a view shows need their map.
+        return row.toMap();
     default:
         return {};
     }
@@ -125,6 +126,7 @@ MessageRowContext RoomMessagesModel::context() const
         ctx.welcomeText = info->welcome_text.value_or(QString());
     ctx.fontSize = GeneralInfo::fontSize;
     ctx.emojiCubit = message_rows::emojiCatalogue();
+    ctx.sharedTexts = &m_sharedTexts;
     return ctx;
 }
 
@@ -189,9 +191,9 @@ void RoomMessagesModel::refreshLook()
         return;
     m_lookSignature = signature;
     for (int i = 0; i < m_rows.size(); ++i) {
-        QVariantMap built = message_rows::build(m_records.at(i), ctx);
+        MessageRowDisplay built = message_rows::display(m_records.at(i), ctx);
         if (built != m_rows.at(i)) {
-            m_rows[i] = built;
+            m_rows[i] = std::move(built);
             emit dataChanged(index(i), index(i), {KindRole, RowRole});
         }
     }
@@ -341,7 +343,7 @@ bool RoomMessagesModel::applyChange(const QList<HomeModel>& rows, RowListChange 
         beginInsertRows({}, int(held), int(rows.size() - 1));
         for (qsizetype i = held; i < rows.size(); ++i) {
             m_records.append(rows.at(i));
-            m_rows.append(message_rows::build(rows.at(i), ctx));
+            m_rows.append(message_rows::display(rows.at(i), ctx));
         }
         endInsertRows();
         emit scrollToEnd();
@@ -362,7 +364,7 @@ bool RoomMessagesModel::applyChange(const QList<HomeModel>& rows, RowListChange 
             return false;
         if (!sameRow(m_records.at(i), rows.at(i))) {
             m_records[i] = rows.at(i);
-            m_rows[i] = message_rows::build(rows.at(i), context());
+            m_rows[i] = message_rows::display(rows.at(i), context());
             emit dataChanged(index(int(i)), index(int(i)), {KindRole, RowKeyRole, RowRole});
         }
         emit scrollToEnd();
@@ -418,7 +420,7 @@ void RoomMessagesModel::applyRows(const QList<HomeModel>& rows)
         if (i < oldIds.size() && oldIds.at(i) == id) {
             if (!sameRow(m_records.at(i), rows.at(i))) {
                 m_records[i] = rows.at(i);
-                m_rows[i] = message_rows::build(rows.at(i), ctx);
+                m_rows[i] = message_rows::display(rows.at(i), ctx);
                 emit dataChanged(index(i), index(i), {KindRole, RowKeyRole, RowRole});
             }
             continue;
@@ -432,14 +434,14 @@ void RoomMessagesModel::applyRows(const QList<HomeModel>& rows)
             endMoveRows();
             if (!sameRow(m_records.at(i), rows.at(i))) {
                 m_records[i] = rows.at(i);
-                m_rows[i] = message_rows::build(rows.at(i), ctx);
+                m_rows[i] = message_rows::display(rows.at(i), ctx);
                 emit dataChanged(index(i), index(i), {KindRole, RowKeyRole, RowRole});
             }
             continue;
         }
         beginInsertRows({}, i, i);
         m_records.insert(i, rows.at(i));
-        m_rows.insert(i, message_rows::build(rows.at(i), ctx));
+        m_rows.insert(i, message_rows::display(rows.at(i), ctx));
         oldIds.insert(i, id);
         endInsertRows();
     }

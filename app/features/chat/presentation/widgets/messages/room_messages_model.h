@@ -93,7 +93,8 @@ private:
     QString m_chatKey;
     QPointer<ChatBloc> m_bloc;
     QList<HomeModel> m_records;
-    QList<QVariantMap> m_rows;
+    QList<MessageRowDisplay> m_rows;
+    mutable QSet<QString> m_sharedTexts; // texts the rows repeat, kept once
     std::optional<QList<HomeModel>> m_queued; // the newest push not taken in yet
     bool m_queuedOwnList = false;             // that push was the controller's list, read when taken in
     RowListChange m_queuedChange;             // what the queued pushes changed together

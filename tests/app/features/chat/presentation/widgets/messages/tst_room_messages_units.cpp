@@ -7,6 +7,7 @@
 #include "features/chat/presentation/widgets/messages/message_rows.h"
 #include "features/chat/presentation/widgets/messages/room_messages_model.h"
 
+#include "core/constants/api_url.h"
 #include "core/general_info/general_info.h"
 #include "core/model/file_model.h"
 #include "features/chat/data/session/main_user_session.h"
@@ -315,6 +316,96 @@ private slots:
         }
         QCOMPARE(first->user->username, makeUser(QStringLiteral("u-share")).username);
         QVERIFY(!sameMessageRecord(first, changed));
+    }
+
+    // The model keeps each message row as its display values and serves the row component the
+    // same map a row built alone gives, with exactly the keys of its kind of content.
+    void messageRowKeys_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("itsImg");
+        QTest::addColumn<bool>("reply");
+        QTest::addColumn<QStringList>("contentKeys");
+        QTest::addColumn<QString>("contentKind");
+        const QStringList plain{"plainText", "plainColor", "plainSize", "plainBold", "plainItalic", "plainUnderline"};
+        QTest::newRow("plain") << "hello" << "msg" << false << false << plain << "text";
+        QTest::newRow("rich") << "see https://example.org" << "msg" << false << false << QStringList{"html"} << "text";
+        QTest::newRow("picture") << "uploads/p.png" << "img" << true << false << QStringList{"imageUrl"} << "image";
+        QTest::newRow("empty picture") << "" << "img" << true << false << QStringList{"imageUrl"} << "emptyImage";
+        QTest::newRow("voice") << "voice_notes/v.m4a" << "voice" << false << false << QStringList{"voiceUrl"} << "voice";
+        QTest::newRow("answer") << "yes" << "msg" << false << true << (plain + QStringList{"quoted"}) << "text";
+    }
+    void messageRowKeys()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, type);
+        QFETCH(bool, itsImg);
+        QFETCH(bool, reply);
+        QFETCH(QStringList, contentKeys);
+        MsgModel msg(QStringLiteral("c"), text, QStringLiteral("15|000|0|0|0|1"), QStringLiteral("10:00"), type);
+        msg.id = QStringLiteral("k");
+        MsgControllerOptions options;
+        options.itsImg = itsImg;
+        if (reply)
+            options.replayMsg = std::make_shared<const MsgModel>(QStringLiteral("c"), QStringLiteral("the question"),
+                                                                 QStringLiteral("15|000|0|0|0|1"), QStringLiteral("09:59"),
+                                                                 QStringLiteral("msg"));
+        const HomeModel record{"k", "k", std::nullopt, {}, msgControllerRecord("", msg, "Lina", makeUser("u"), options)};
+        RoomMessagesModel model;
+        model.applyRows({record});
+        const QVariantMap served = model.data(model.index(0), RoomMessagesModel::RowRole).toMap();
+        QCOMPARE(model.data(model.index(0), RoomMessagesModel::KindRole).toString(), QStringLiteral("MsgController"));
+        // An answer's quoted row is made with a record of its own at each build.
+        auto withoutQuotedRecord = [](QVariantMap row) {
+            QVariantMap quoted = row.value("quoted").toMap();
+            if (quoted.remove("record"))
+                row.insert("quoted", quoted);
+            return row;
+        };
+        QCOMPARE(withoutQuotedRecord(served), withoutQuotedRecord(message_rows::build(record, {})));
+        QTEST(served.value("contentKind").toString(), "contentKind");
+        QCOMPARE(served.value("hasReply").toBool(), reply);
+        if (reply)
+            QCOMPARE(served.value("quoted").toMap().value("plainText").toString(),
+                     QString(QChar(0x200F)) + QStringLiteral("the question"));
+
+        QStringList keys{"kind", "hidden", "name", "userName", "textColor", "bold", "italic", "underline", "leftToRight",
+                         "alignment", "time", "avatar", "muted", "gameNumber", "gameNumberColor", "shield", "memberForm",
+                         "itsReplay", "onReplay", "decorated", "headerColor", "bodyColor", "contentKind", "maxLines",
+                         "hasReply", "record"};
+        keys += contentKeys;
+        keys.sort();
+        QCOMPARE(served.keys(), keys);
+        // The menus still find the record the row was made from.
+        QCOMPARE(message_rows::source(served).value("msg").toMap().value("msg").toString(), text);
+    }
+
+    // Texts that rows repeat (a sender's picture address, the time) are held once for all the
+    // rows that show them, and never lent to a row of another sender.
+    void repeatedTextsAreSharedBetweenRows()
+    {
+        auto rowOf = [](const QString& id, const QString& userId) {
+            RemoteUser user = makeUser(userId);
+            user.img = QStringLiteral("uploads/") + userId + QStringLiteral(".png");
+            MsgModel msg(QStringLiteral("c"), QStringLiteral("text ") + id, QStringLiteral("15|000|0|0|0|1"),
+                         QStringLiteral("10:00:00"), QStringLiteral("msg"));
+            msg.id = id;
+            msg.user = user;
+            return HomeModel{id, id, std::nullopt, {}, msgControllerRecord(user.img, msg, user.username, user)};
+        };
+        RoomMessagesModel model;
+        model.applyRows({rowOf("k-1", "u-a"), rowOf("k-2", "u-b"), rowOf("k-3", "u-a")});
+        auto row = [&](int i) { return model.data(model.index(i), RoomMessagesModel::RowRole).toMap(); };
+        const QString first = row(0).value("avatar").toString();
+        const QString other = row(1).value("avatar").toString();
+        const QString again = row(2).value("avatar").toString();
+        QCOMPARE(first, ApiUrl::remoteMediaUrl(QStringLiteral("uploads/u-a.png")));
+        QCOMPARE(other, ApiUrl::remoteMediaUrl(QStringLiteral("uploads/u-b.png")));
+        QCOMPARE(again, first);
+        QCOMPARE(again.constData(), first.constData());
+        QCOMPARE(row(2).value("time").toString().constData(), row(0).value("time").toString().constData());
+        QCOMPARE(row(1).value("plainText").toString(), QString(QChar(0x200F)) + QStringLiteral("text k-2"));
     }
 
     void replySummary_data()
