@@ -32,7 +32,8 @@ Popup {
 
     background: Rectangle { color: "#EEEEEE" }
 
-    contentItem: Item {
+    Item {
+        anchors.fill: parent
         implicitHeight: Math.max(body.implicitHeight, waiting.visible ? waiting.height : 0)
 
         ColumnLayout {

@@ -28,7 +28,8 @@ Popup {
 
     background: Rectangle { color: "white" }
 
-    contentItem: Item {
+    Item {
+        anchors.fill: parent
         implicitHeight: Math.max(column.implicitHeight, waiting.visible ? waiting.height : 0)
 
         Column {
