@@ -16,6 +16,7 @@
 #include "features/chat/presentation/widgets/youtube/youtube_share_action.h"
 #include "features/entry_dialog/dialog/data/entry_dialog_repo.h"
 #include "features/games/billiards/games_room_ui.h"
+#include "features/meeting_entry/meeting_dialogs.h"
 
 #include "mpv_player.h"
 
@@ -58,6 +59,12 @@ public:
                             double, std::function<void()> onAgree) override
     {
         customAlert(question, background1, font, std::move(onAgree))->show();
+    }
+
+    void inviteMeetingDialog(const QString&, const QColor& background, const QColor& font) override
+    {
+        if (!showInviteMeetingDialog(background, font))
+            consolePrint(QStringLiteral("The meeting invitation cannot be shown without a room"));
     }
 
     bool hasViewContext() const override { return true; }

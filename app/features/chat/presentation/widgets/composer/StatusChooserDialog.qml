@@ -26,6 +26,11 @@ Popup {
 
     background: Rectangle { color: "white"; radius: 8 }
 
+    Connections {
+        target: root.chooser
+        function onCloseRequested() { root.close() }
+    }
+
     // The icon picker stores its choice itself; the chooser then shows the new icon.
     UserIcons {
         id: picker
@@ -81,14 +86,15 @@ Popup {
         LayoutMirroring.enabled: true
         LayoutMirroring.childrenInherit: true
 
-        // The meeting and files tools open pages and dialogs the program does not have yet; only
-        // the tools that lead somewhere are offered.
+        // The files tool opens a page the program does not have yet; only the tools that lead
+        // somewhere are offered.
         Row {
             id: tools
             width: parent.width
-            spacing: (width - 4 * 62) / 3
+            spacing: (width - tools.visibleChildren.length * 62) / Math.max(1, tools.visibleChildren.length - 1)
             Tool { name: "adminBoard"; label: Loc.tr("AdminBoard", Loc.revision); picture: "tool_admin.svg"; allowed: root.chooser.adminBoardAllowed }
             Tool { name: "lockRoom"; label: "قفل الغرفة"; picture: "tool_lock.svg"; allowed: root.chooser.lockAllowed }
+            Tool { name: "meeting"; label: Loc.tr("Meeting", Loc.revision); picture: "tool_meeting.svg"; allowed: true; visible: root.chooser.meetingOffered }
             Tool { name: "localMessages"; label: Loc.tr("LocalMessages", Loc.revision); picture: "tool_messages.svg"; allowed: root.chooser.localMessagesAllowed }
             Tool { name: "settings"; label: Loc.tr("Settings", Loc.revision); picture: "tool_settings.svg"; allowed: true }
         }

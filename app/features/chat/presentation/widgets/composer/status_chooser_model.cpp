@@ -18,6 +18,7 @@
 #include "features/chat/presentation/controllers/lock_room_dialog_controller.h"
 #include "features/chat/presentation/controllers/public_message_dialog.h"
 #include "features/entry_dialog/dialog/data/entry_dialog_repo.h"
+#include "features/meeting_entry/meeting_dialogs.h"
 
 #include <QtCore/QPointer>
 
@@ -147,6 +148,11 @@ roomview::ToolRights rights()
 bool StatusChooserModel::lockAllowed() const { return rights().lockRoom; }
 bool StatusChooserModel::adminBoardAllowed() const { return rights().adminBoard; }
 bool StatusChooserModel::localMessagesAllowed() const { return rights().localMessages; }
+bool StatusChooserModel::meetingOffered() const
+{
+    const std::optional<RoomModel>& room = RoomSession::instance().roomModel;
+    return room && !room->isMeeting;
+}
 
 bool StatusChooserModel::open()
 {
@@ -204,6 +210,16 @@ bool StatusChooserModel::tool(const QString& name)
                 target->add(SetRoomDetails{roomId, info, token, std::nullopt, false});
         });
         return true;
+    }
+    if (name == QLatin1String("meeting")) {
+        if (meetingOffered()) {
+            QPointer<StatusChooserModel> self(this);
+            showEnterMeetingDialog([self] {
+                if (self)
+                    emit self->closeRequested();
+            });
+        }
+        return !meetingOffered();
     }
     if (name == QLatin1String("localMessages")) {
         if (!r.localMessages)

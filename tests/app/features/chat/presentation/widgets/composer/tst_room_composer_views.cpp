@@ -169,6 +169,8 @@ private slots:
         locator.reset();
         locator.registerFactory<SpeakerCubit>([this] { return m_room->speaker; });
         locator.registerFactory<ServiceManager>([this] { return std::make_shared<ServiceManager>(m_room->repo); });
+        // The meeting entry dialog answers on the room's sockets.
+        locator.registerFactory<RealChatRepo>([this] { return std::static_pointer_cast<RealChatRepo>(m_room->repo); });
         m_engine = std::make_unique<QQmlEngine>();
         m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     }
@@ -436,9 +438,16 @@ private slots:
         QTRY_VERIFY(model->enabled());
         click("statusChooserArea");
         QTRY_VERIFY(item("statusIconForward"));
-        for (const char* hidden : {"tool_meeting", "tool_files"})
-            QVERIFY2(!item(hidden), hidden);
+        QVERIFY(!item("tool_files"));
         QVERIFY(item("tool_adminBoard") && item("tool_settings") && item("tool_lockRoom") && item("tool_localMessages"));
+        // A public room offers the meeting entry, which opens its dialog above the chooser.
+        QVERIFY(model->meetingOffered());
+        QVERIFY(item("tool_meeting") && item("tool_meeting")->isVisible());
+        QSignalSpy dialogs(&NavigationService::instance(), &NavigationService::dialogRequested);
+        QVERIFY(!model->tool("meeting"));
+        QCOMPARE(dialogs.count(), 1);
+        QCOMPARE(dialogs.first().first().toString(), QString("enterMeeting"));
+        NavigationService::instance().closeDialogs();
         // A user without the public-message right gets no dialog from that tool.
         QVERIFY(!model->localMessagesAllowed());
         QVERIFY(!model->tool("localMessages"));
