@@ -10,6 +10,7 @@
 #include "features/chat/data/session/main_user_session.h"
 #include "features/chat/data/session/room_session.h"
 #include "features/chat/presentation/bloc/chat_bloc.h"
+#include "features/chat/presentation/bloc/meeting_bloc.h"
 #include "features/chat/presentation/bloc/room_context.h"
 #include "features/chat/presentation/controllers/current_page_cubit.h"
 #include "features/chat/presentation/widgets/music/music_link_cubit.h"
@@ -58,12 +59,11 @@ DesktopMeetingEntryHost::DesktopMeetingEntryHost(ChatBloc* publicRoom, std::func
 
 ChatBloc* DesktopMeetingEntryHost::sharedMeetingController()
 {
-    static std::shared_ptr<ChatBloc> meeting;
+    static std::shared_ptr<MeetingBloc> meeting;
     if (!meeting) {
-        auto made = lookup<ChatBloc>();
+        auto made = lookup<MeetingBloc>();
         if (!made)
             return nullptr;
-        made->setVariant(RoomVariant::meeting());
         meeting = made;
     }
     return meeting.get();
