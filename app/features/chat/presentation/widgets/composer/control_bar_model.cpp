@@ -116,8 +116,8 @@ QString ControlBarModel::title() const
     if (!b)
         return {};
     auto* loc = Localization::current();
-    return roomview::speakerTitle(b->speakerQueue, MainUserSession::instance().user.get(),
-                                  RoomSession::instance().joinedUsers, b->connectionState,
+    return roomview::speakerTitle(b->speakerQueue, b->variant().ownUser(MainUserSession::instance()).get(),
+                                  b->variant().joinedUsers(RoomSession::instance()), b->connectionState,
                                   loc ? loc->locale() : QStringLiteral("en"));
 }
 

@@ -9,7 +9,9 @@
 #include "features/chat/data/remote/chat_fetcher_impl.h"
 #include "features/chat/data/repository/chat_repo_impl.h"
 #include "features/chat/presentation/bloc/room_variant.h"
+#include "features/chat/presentation/controllers/report_dialog.h"
 #include "features/chat/presentation/screens/chat/room_view.h"
+#include "features/chat/presentation/widgets/composer/user_counter_model.h"
 #include "features/chat/presentation/widgets/users/users_pane_controller.h"
 
 #include <QtCore/QJsonArray>
@@ -58,6 +60,7 @@ class TstMeetingWindow : public QObject {
     std::unique_ptr<QQuickWindow> m_meetingWindow;
     QPointer<QQuickItem> m_meetingPage;
     QString m_publicUserId;
+    QList<QVariantMap> m_dialogs;
 
     ChatBloc& meetingBloc() { return *m_meeting->bloc; }
     RoomView* meetingView() const { return m_meetingPage ? m_meetingPage->findChild<RoomView*>() : nullptr; }
@@ -152,6 +155,8 @@ class TstMeetingWindow : public QObject {
         meetingBloc().waitingUsers = {member(kWaitingId, QStringLiteral("Waiter"))};
     }
 
+    // The meeting's controller stays the views' controller while its window is open, as the
+    // meeting flow leaves it.
     void openMeetingWindow()
     {
         RoomContext::setCurrent(m_meeting->bloc.get());
@@ -163,7 +168,6 @@ class TstMeetingWindow : public QObject {
         QVERIFY2(m_meetingPage, qPrintable(component.errorString()));
         m_meetingPage->setParentItem(m_meetingWindow->contentItem());
         m_meetingWindow->show();
-        RoomContext::setCurrent(f.room->bloc.get());
         QVERIFY(meetingView());
         QVERIFY(meetingView()->hasBloc());
     }
@@ -177,7 +181,12 @@ class TstMeetingWindow : public QObject {
     }
 
 private slots:
-    void initTestCase() { f.startBackend(); }
+    void initTestCase()
+    {
+        f.startBackend();
+        connect(&NavigationService::instance(), &NavigationService::dialogRequested, this,
+                [this](const QString&, const QVariantMap& args) { m_dialogs << args; });
+    }
 
     // The public room's window is open when the meeting starts; the meeting window opens over it.
     void init()
@@ -198,6 +207,7 @@ private slots:
     {
         delete m_meetingPage;
         m_meetingWindow.reset();
+        RoomContext::setCurrent(nullptr);
         if (m_meeting) {
             m_meeting->bloc.reset();
             m_meeting->repo.reset();
@@ -228,11 +238,14 @@ private slots:
         QCOMPARE(meetingBloc().roomWindow, static_cast<DisposeRoom*>(meeting));
         QCOMPARE(f.room->bloc->roomWindow, static_cast<DisposeRoom*>(room));
 
-        QTRY_VERIFY(!restReceived(QStringLiteral("private-chat-all")).isEmpty());
-        QStringList asked;
-        for (const QJsonValue& e : restReceived(QStringLiteral("private-chat-all")))
-            asked << e[QStringLiteral("params")][QStringLiteral("roomId")].toString();
-        QCOMPARE(asked.last(), kMeetingId);
+        const auto asked = [this] {
+            QStringList ids;
+            for (const QJsonValue& e : restReceived(QStringLiteral("private-chat-all")))
+                ids << e[QStringLiteral("params")][QStringLiteral("roomId")].toString();
+            return ids;
+        };
+        QTRY_COMPARE(asked().count(kMeetingId), 1);
+        QCOMPARE(asked().count(QStringLiteral("room-1")), 1);
 
         // The room tab's title, unpadded in the meeting, in both languages.
         const auto label = [](RoomView* v) { return v->tabs()->data(v->tabs()->index(0), RoomTabsModel::LabelRole).toString(); };
@@ -259,6 +272,12 @@ private slots:
         QVERIFY(meetingUsers && roomUsers);
         QVERIFY(meetingUsers->menusAtPointer() && meetingUsers->doubleClickOpensChat());
         QVERIFY(!roomUsers->menusAtPointer() && !roomUsers->doubleClickOpensChat());
+        // Each header counts its own members.
+        auto* meetingCounter = m_meetingPage->findChild<UserCounterModel*>();
+        auto* roomCounter = f.page->findChild<UserCounterModel*>();
+        QVERIFY(meetingCounter && roomCounter);
+        QCOMPARE(meetingCounter->count(), 2);
+        QCOMPARE(roomCounter->count(), room->userCount());
         // The settings panels do not exist in the meeting even when the flag is set.
         meetingBloc().showSetting = true;
         meetingBloc().showRoomSetting = true;
@@ -285,13 +304,33 @@ private slots:
         const QJsonArray accepted = received(QStringLiteral("accept-waiting"));
         QCOMPARE(accepted.last()[QStringLiteral("args")][0].toObject(), QJsonObject({{QStringLiteral("user"), kWaitingId}}));
 
+        QStringList favouriteAsked;
+        meeting->menu()->favouriteLookup = [&favouriteAsked](const QString& id, std::function<void(std::optional<bool>)> done) {
+            favouriteAsked << id;
+            done(false);
+        };
         meeting->menu()->refresh();
+        QCOMPARE(favouriteAsked, QStringList{kMeetingId});
         QVERIFY(meeting->menu()->ids().contains(1));
         meeting->menu()->choose(1);
         QTRY_COMPARE(restReceived(QStringLiteral("room-cmd")).size(), 1);
         const QJsonObject params = restReceived(QStringLiteral("room-cmd")).at(0)[QStringLiteral("params")].toObject();
         QCOMPARE(params.value(QStringLiteral("roomId")).toString(), kMeetingId);
         QCOMPARE(params.value(QStringLiteral("type")).toString(), QStringLiteral("clear-all"));
+
+        // The menu's report is about the meeting, named and identified as the meeting.
+        f.backend->control("DELETE", "/__test/report");
+        m_dialogs.clear();
+        meeting->menu()->choose(9);
+        QCOMPARE(m_dialogs.size(), 1);
+        auto* report = qobject_cast<ReportFormController*>(m_dialogs.at(0).value(QStringLiteral("dialog")).value<QObject*>());
+        QVERIFY(report);
+        QCOMPARE(report->title(), QStringLiteral("إبلاغ عن اجتماع الأصدقاء"));
+        report->setReason(QStringLiteral("noise"));
+        report->send();
+        QJsonArray reports;
+        QTRY_COMPARE((reports = f.backend->control("GET", "/__test/report").toObject().value("received").toArray()).size(), 1);
+        QCOMPARE(reports.at(0)[QStringLiteral("fields")][QStringLiteral("room_id")].toString(), kMeetingId);
     }
 
     // The back control and the reconnect overlay both give the meeting up: the microphone goes
