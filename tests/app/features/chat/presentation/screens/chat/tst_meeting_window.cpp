@@ -8,6 +8,7 @@
 
 #include "features/chat/data/remote/chat_fetcher_impl.h"
 #include "features/chat/data/repository/chat_repo_impl.h"
+#include "features/chat/domain/use_cases/admin_commands_use_case.h"
 #include "features/chat/presentation/bloc/room_variant.h"
 #include "features/chat/presentation/controllers/report_dialog.h"
 #include "features/chat/presentation/screens/chat/room_view.h"
@@ -118,7 +119,8 @@ class TstMeetingWindow : public QObject {
         m.privateChats = std::make_shared<PrivateChatBloc>(
             CreatePrivateChatUSeCase(chatRepo), DeleteUserPrivateChatUseCase(chatRepo), GetPrivateChatUseCase(chatRepo),
             GetUserPrivateChatMsgUseCase(chatRepo), ReadUserPrivateMessageUseCase(chatRepo));
-        m.bloc = std::make_unique<ChatBloc>(m.volume, nullptr, nullptr, nullptr, nullptr, m.page, m.repo, m.youtube,
+        m.bloc = std::make_unique<ChatBloc>(m.volume, nullptr, nullptr, std::make_shared<AdminCommandsUseCase>(chatRepo),
+                                            nullptr, m.page, m.repo, m.youtube,
                                             m.speaker, m.privateChats, m.roomServices(), JoinedRoom::fastTimings());
         m.bloc->setVariant(RoomVariant::meeting());
         m.media = std::make_shared<RecordingRoomClientRepository>();
