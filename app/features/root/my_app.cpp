@@ -31,6 +31,8 @@ QHash<QString, QUrl>& pageViews()
         {QStringLiteral("RoomSettingPage"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/RoomAdmin/RoomSettingPage.qml"))},
         {QStringLiteral("UserProfile"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Profile/UserProfile.qml"))},
         {QStringLiteral("ChatScreenDesktop"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Room/RoomWindow.qml"))},
+        // The meeting beside a room is the same window, bound to the meeting's controller.
+        {QStringLiteral("MeetingScreenDesktop"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Room/RoomWindow.qml"))},
         {QStringLiteral("BilliardsScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Billiards/BilliardsScreen.qml"))},
     };
     return views;
@@ -103,6 +105,8 @@ std::optional<MyApp::RoutePage> MyApp::pageForRoute(const QString& route)
                           {QStringLiteral("windowId"), QString()}}};
     if (route == QLatin1String("/room"))
         return RoutePage{pageView(QStringLiteral("ChatScreenDesktop")), {}};
+    if (route == QLatin1String("/meeting"))
+        return RoutePage{pageView(QStringLiteral("MeetingScreenDesktop")), {}};
     // A member's profile as a page of its own (a chat message's menu opens it).
     if (route == QLatin1String("/user_profile"))
         return RoutePage{pageView(QStringLiteral("UserProfile")), {{QStringLiteral("form"), QStringLiteral("page")}}};

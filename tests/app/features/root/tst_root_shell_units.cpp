@@ -248,6 +248,8 @@ private slots:
         QCOMPARE(MyApp::pageForRoute(QStringLiteral("/terms"))->view,
                  QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Welcome/TermsPage.qml")));
         QCOMPARE(MyApp::pageForRoute(QStringLiteral("/room"))->view, QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Room/RoomWindow.qml")));
+        // The meeting opens the room's own window, which takes the controller it is bound to.
+        QCOMPARE(MyApp::pageForRoute(QStringLiteral("/meeting"))->view, MyApp::pageView(QStringLiteral("ChatScreenDesktop")));
         QVERIFY(!MyApp::isAvailable(QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Nothing/There.qml"))));
         QVERIFY(MyApp::isAvailable(QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Root/Main.qml"))));
     }

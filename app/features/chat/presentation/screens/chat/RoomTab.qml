@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 // One tab of the room window's tab row: the room tab or a private tab with its partner's picture,
 // short name and close control; red with white text in the blink phase of unread messages.
+// In a meeting the tabs are shaded from the second background through the first to white.
 import QtQuick
 import Morvex.Widgets
 import Morvex.Room
@@ -26,6 +27,15 @@ Rectangle {
     color: tab.blinkRed ? "#e53935" : (hover.hovered && !tab.selected ? tab.room.tabHoverColor : tab.room.background1)
     border.width: tab.selected ? 1 : 0
     border.color: tab.room.fontColor
+    // A meeting's tabs are shaded like its header bands; the blink stays plain red.
+    gradient: tab.room.isMeeting && !tab.blinkRed ? meetingShade : null
+
+    Gradient {
+        id: meetingShade
+        GradientStop { position: 0; color: tab.room.background2 }
+        GradientStop { position: 0.2; color: hover.hovered && !tab.selected ? tab.room.tabHoverColor : tab.room.background1 }
+        GradientStop { position: 0.8; color: "white" }
+    }
 
     HoverHandler { id: hover }
     TapHandler { onTapped: tab.tabs.select(tab.index) }

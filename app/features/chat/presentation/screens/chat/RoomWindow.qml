@@ -1,6 +1,6 @@
 // Not a bound-component file: Qt 6.4's Loader cannot create bound components, and the panes are
 // loaded by type; the few components that read the room are marked for the lint below.
-// The window of a normal room: advertising bar, left panel (header, entry requests, user list,
+// The window of a room or of the meeting beside it (the bound controller tells which): advertising bar, left panel (header, entry requests, user list,
 // stopped-service banner, control bar) and main area (tab row, speaker strip, messages over the
 // theme background, composer), the room menu and the status overlays. The layout runs left to
 // right in every language.
@@ -101,9 +101,10 @@ Rectangle {
             // The settings page replaces the whole column while the room's settings flag is set.
             // (The room administration page is not part of the program yet.)
             Loader {
+                id: settingsPage
                 objectName: "settingsPage"
                 anchors.fill: parent
-                active: roomView.settingsShown
+                active: roomView.settingsPanels && roomView.settingsShown
                 // qmllint disable unqualified
                 sourceComponent: SettingPage {
                     mainColor: roomView.background1
@@ -117,7 +118,7 @@ Rectangle {
                 id: roomSettingPanel
                 objectName: "roomSettingPanel"
                 anchors.fill: parent
-                active: roomView.roomSettingShown && !roomView.settingsShown
+                active: roomView.settingsPanels && roomView.roomSettingShown && !roomView.settingsShown
                 // qmllint disable unqualified
                 sourceComponent: RoomSettingPage {
                     inPanel: true
@@ -135,7 +136,7 @@ Rectangle {
                 id: leftColumn
                 objectName: "leftColumn"
                 anchors.fill: parent
-                visible: !roomView.settingsShown && !roomView.roomSettingShown
+                visible: !roomSettingPanel.active && !settingsPage.active
 
                 Band {
                     id: leftHeader
@@ -148,8 +149,28 @@ Rectangle {
                         objectName: "statusChooserSlot"
                         anchors.left: parent.left
                         anchors.verticalCenter: parent.verticalCenter
-                        active: roomView.hasRoom
+                        active: roomView.hasRoom && !roomView.isMeeting
                         sourceComponent: StatusChooser {}
+                    }
+                    // The meeting's way back to the room: the leave question, then the room again.
+                    Item {
+                        objectName: "meetingBack"
+                        visible: roomView.isMeeting
+                        anchors.left: parent.left
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 44
+                        height: 44
+                        Image {
+                            anchors.fill: parent
+                            anchors.margins: 9
+                            fillMode: Image.PreserveAspectFit
+                            source: Assets.url("assets/images/icons/back.png")
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: roomView.requestLeave(root.width, root.height)
+                        }
                     }
                     Row {
                         anchors.right: parent.right
@@ -605,7 +626,7 @@ Rectangle {
                 anchors.bottom: parent.bottom
                 width: 400
                 z: 10
-                active: roomView.accountEditorShown && roomSettingPanel.item !== null
+                active: roomView.settingsPanels && roomView.accountEditorShown && roomSettingPanel.item !== null
                 // qmllint disable unqualified
                 sourceComponent: AccountEditorPage {
                     user: roomView.roomSettingInputs.user

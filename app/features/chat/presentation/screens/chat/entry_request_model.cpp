@@ -96,9 +96,9 @@ void EntryRequestModel::decide(const QString& userId, bool accept)
     m_bloc->waitingUsers = waiting;
     m_bloc->add(WaitingUsersListUpdate{waiting});
     if (accept)
-        m_bloc->serviceManager().acceptWaiting(userId, false);
+        m_bloc->serviceManager().acceptWaiting(userId, m_bloc->variant().socketIsMeeting);
     else
-        m_bloc->serviceManager().rejectWaiting(userId, false);
+        m_bloc->serviceManager().rejectWaiting(userId, m_bloc->variant().socketIsMeeting);
     if (waiting.isEmpty())
         m_open->updateRoomReq(!m_open->isShown);
     refresh();

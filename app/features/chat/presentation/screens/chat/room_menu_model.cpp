@@ -111,7 +111,7 @@ void RoomMenuModel::refresh()
         return;
     const int lookup = ++m_lookup;
     QPointer<RoomMenuModel> self(this);
-    favouriteLookup(room->id, [self, lookup](std::optional<bool> fav) {
+    favouriteLookup(requestRoomId(*room), [self, lookup](std::optional<bool> fav) {
         if (!self || lookup != self->m_lookup)
             return;
         self->m_fav = fav;
@@ -157,6 +157,11 @@ QHash<int, QByteArray> RoomMenuModel::roleNames() const
             {IconRole, "icon"},     {DimmedRole, "dimmed"}, {SeparatorRole, "separator"}};
 }
 
+QString RoomMenuModel::requestRoomId(const RoomModel& room) const
+{
+    return m_bloc ? m_bloc->variant().requestRoomId(room) : room.id;
+}
+
 bool RoomMenuModel::isLeft() const { return m_bloc ? m_bloc->isLeft : true; }
 
 void RoomMenuModel::setTextLeft(bool left)
@@ -178,7 +183,7 @@ void RoomMenuModel::choose(int id)
     switch (id) {
     case 1: {
         AdminCommands command;
-        command.roomId = room ? room->id : QString();
+        command.roomId = room ? requestRoomId(*room) : QString();
         command.token = me ? me->token : QString();
         command.type = QStringLiteral("clear-all");
         command.privateChat = false;
@@ -190,7 +195,7 @@ void RoomMenuModel::choose(int id)
     }
     case 2:
         if (room && appServiceLocator().isRegistered<lobby::RoomBloc>()) {
-            appServiceLocator().get<lobby::RoomBloc>()->add(lobby::AddToFav{room->id});
+            appServiceLocator().get<lobby::RoomBloc>()->add(lobby::AddToFav{requestRoomId(*room)});
             m_fav.reset();
         }
         break;
@@ -223,7 +228,7 @@ void RoomMenuModel::choose(int id)
         // The menu offers no other user: the report is about the room, titled with its name. The
         // reporter is known by the token and is never sent as the reported user.
         if (room && me)
-            reportDialog(room->id, room->name, me->token, QString());
+            reportDialog(requestRoomId(*room), room->name, me->token, QString());
         break;
     case 10: m_bloc->add(SwitchShowGlobalMoments{true}); break;
     default: break;

@@ -3,6 +3,7 @@
 // and what choosing one does. Entries of subsystems that are not part of the program yet (saved
 // messages, moments) are left out rather than shown without an action.
 
+#include "core/model/room_model.h"
 #include "features/chat/data/models/remote_user.h"
 
 #include <QtCore/QAbstractListModel>
@@ -55,6 +56,8 @@ signals:
     void isLeftChanged();
 
 private:
+    // The id the service knows the shown room by: the room's own, or the meeting's reference.
+    QString requestRoomId(const RoomModel& room) const;
     struct Item {
         int id;
         QString title;

@@ -206,9 +206,13 @@ bool RoomTabsModel::close(int index)
     auto chat = findChat(partnerId);
     if (chat != chats().end()) {
         const PrivateChatModel closed = *chat;
+        if (removeChatBeforeDelete)
+            chats().erase(chat);
         if (m_hooks.deleteChat)
             m_hooks.deleteChat(closed);
-        chats().erase(chat);
+        // Found again: the delete may have changed the list.
+        if (auto again = findChat(partnerId); !removeChatBeforeDelete && again != chats().end())
+            chats().erase(again);
     }
     const bool wasSelected = index == m_current;
     beginRemoveRows({}, index, index);

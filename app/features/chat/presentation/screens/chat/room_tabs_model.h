@@ -78,6 +78,8 @@ public:
     // The store the tab row reads (PrivateChatSession's list) and the own user's id.
     std::function<QList<PrivateChatModel>&()> chats;
     std::function<QString()> ownId;
+    // The meeting's window takes a closed chat off the list before its delete is sent.
+    bool removeChatBeforeDelete = false;
 
 signals:
     void currentIndexChanged();

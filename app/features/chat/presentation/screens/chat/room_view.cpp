@@ -47,12 +47,6 @@ void guarded(const QString& prefix, F&& step)
     }
 }
 
-QString ownId()
-{
-    const auto& me = MainUserSession::instance().user;
-    return me ? me->id : QString();
-}
-
 } // namespace
 
 bool RoomView::isDisconnectedState(const QString& state)
@@ -81,6 +75,56 @@ RoomView::RoomView(QObject* parent) : QObject(parent)
 
 RoomView::~RoomView() { dispose(); }
 
+int RoomView::teardownDelayMs(const RoomVariant& variant) { return variant.isMeeting() ? 450 : 0; }
+
+std::shared_ptr<RemoteUser> RoomView::ownUser() const { return variant().ownUser(MainUserSession::instance()); }
+
+QString RoomView::ownId() const
+{
+    const auto me = ownUser();
+    return me ? me->id : QString();
+}
+
+QString RoomView::requestRoomId() const
+{
+    const auto& room = RoomSession::instance().roomModel;
+    return room ? variant().requestRoomId(*room) : QString();
+}
+
+void RoomView::enterMeeting()
+{
+    RoomSession& session = RoomSession::instance();
+    MainUserSession& users = MainUserSession::instance();
+    m_publicUser = users.user;
+    m_publicRoom = session.roomModel && !session.roomModel->isMeeting ? session.roomModel : session.publicRoomBeforeMeeting;
+    m_meetingOpen = true;
+    session.meetingUiActive = true;
+    session.setIsMeeting(true);
+    if (users.meetingUser)
+        users.update(RemoteUser(*users.meetingUser));
+    if (session.meetingRoomModel())
+        session.roomModel = session.meetingRoomModel();
+    if (users.user)
+        m_bloc->add(MainUserUpdate{*users.user});
+    if (session.roomModel)
+        m_bloc->add(RoomModelUpdate{*session.roomModel});
+    m_bloc->add(WaitingUsersListUpdate{m_bloc->waitingUsers});
+    m_bloc->add(JoinedUsersListUpdate{});
+}
+
+void RoomView::restorePublicSession()
+{
+    if (!m_meetingOpen)
+        return;
+    m_meetingOpen = false;
+    RoomSession& session = RoomSession::instance();
+    session.meetingUiActive = false;
+    session.setIsMeeting(false);
+    MainUserSession::instance().user = m_publicUser;
+    session.roomModel = m_publicRoom;
+    consolePrint(QStringLiteral("[MEETING] back-action-before-pop"));
+}
+
 void RoomView::componentComplete()
 {
     if (!m_bloc)
@@ -92,6 +136,8 @@ void RoomView::bindTo(ChatBloc* bloc)
     if (!bloc || m_bloc)
         return;
     m_bloc = bloc;
+    if (bloc->variant().isMeeting())
+        enterMeeting();
     m_menu.setBloc(bloc);
     m_requests.setBloc(bloc);
     m_requests.setOpenHolder(RootProviders::instance().get<RoomReqCubit>());
@@ -103,10 +149,9 @@ void RoomView::bindTo(ChatBloc* bloc)
             m_bloc->currentPageCubit()->setNewPage(page);
     };
     hooks.deleteChat = [this](const PrivateChatModel& chat) {
-        const auto& me = MainUserSession::instance().user;
-        const auto& room = RoomSession::instance().roomModel;
+        const auto me = ownUser();
         if (m_bloc && m_bloc->privateChatBloc())
-            m_bloc->privateChatBloc()->add(DeleteUserPrivateChat{chat.key, me ? me->token : QString(), room ? room->id : QString()});
+            m_bloc->privateChatBloc()->add(DeleteUserPrivateChat{chat.key, me ? me->token : QString(), requestRoomId()});
         privateTabClosed(chat);
     };
     hooks.playPrivateSound = [this] {
@@ -122,11 +167,12 @@ void RoomView::bindTo(ChatBloc* bloc)
     };
     m_tabs.setHooks(hooks);
     m_tabs.chats = []() -> QList<PrivateChatModel>& { return PrivateChatSession::instance().chats; };
-    m_tabs.ownId = ownId;
+    m_tabs.ownId = [this] { return ownId(); };
+    m_tabs.removeChatBeforeDelete = bloc->variant().isMeeting();
     if (Localization* loc = Localization::current()) {
-        m_tabs.setRoomTabLabel(RoomTabsModel::roomTabLabel(loc->locale()));
+        m_tabs.setRoomTabLabel(variant().roomTabTitle(loc->locale()));
         m_links << connect(loc, &Localization::localeChanged, this,
-                           [this, loc] { m_tabs.setRoomTabLabel(RoomTabsModel::roomTabLabel(loc->locale())); });
+                           [this, loc] { m_tabs.setRoomTabLabel(variant().roomTabTitle(loc->locale())); });
     }
 
     m_links << connect(bloc, &BlocBase::stateChanged, this, &RoomView::onChatState);
@@ -140,10 +186,10 @@ void RoomView::bindTo(ChatBloc* bloc)
 
     // Start of the window: private chats, the registration for a forced exit, the media
     // client's speakers, the opening rows, the title, the sound output and the settings.
-    const auto& me = MainUserSession::instance().user;
+    const auto me = ownUser();
     const auto& room = RoomSession::instance().roomModel;
     if (bloc->privateChatBloc() && room)
-        bloc->privateChatBloc()->add(GetPrivateChat{room->id, me ? me->token : QString()});
+        bloc->privateChatBloc()->add(GetPrivateChat{requestRoomId(), me ? me->token : QString()});
     bloc->roomWindow = this;
     if (bloc->roomClientRepository) {
         bloc->roomClientRepository->setOwnUserId(ownId());
@@ -163,8 +209,11 @@ void RoomView::bindTo(ChatBloc* bloc)
 void RoomView::attachWindow(QQuickWindow* window)
 {
     m_window = window;
-    if (m_window)
-        m_window->setColor(borderColor());
+    if (!m_window)
+        return;
+    m_window->setColor(borderColor());
+    if (isMeeting())
+        m_window->resize(1002, 680);
 }
 
 void RoomView::onChatState()
@@ -178,7 +227,7 @@ void RoomView::onChatState()
     } else if (std::holds_alternative<NewPrivateChat>(state)) {
         m_tabs.createTabsForNewChats();
     } else if (std::holds_alternative<mainUserUpdateSuccess>(state)) {
-        const auto& me = MainUserSession::instance().user;
+        const auto me = ownUser();
         if (media && me && (!me->serverCanUseMic || !me->canUseMic))
             media->disableMic();
     } else if (std::holds_alternative<UpdateSpeakerQueueSuccess>(state) ||
@@ -240,10 +289,10 @@ void RoomView::refresh()
 {
     m_requests.refresh();
     if (m_bloc && m_bloc->volumeBloc()) {
-        const auto& session = RoomSession::instance();
+        RoomSession& session = RoomSession::instance();
         m_speakers.setSpeakers(SpeakerStripModel::build(m_bloc->volumeBloc()->levels(), m_bloc->speakerQueue,
-                                                        m_bloc->mutedSpeakers, session.joinedUsers,
-                                                        MainUserSession::instance().user.get()));
+                                                        m_bloc->mutedSpeakers, variant().joinedUsers(session),
+                                                        ownUser().get()));
     }
     if (m_window)
         m_window->setColor(borderColor());
@@ -272,7 +321,7 @@ void RoomView::announceReply()
 
 void RoomView::updateCountdown()
 {
-    const auto& me = MainUserSession::instance().user;
+    const auto me = ownUser();
     const qint64 end = me ? me->serverStopRemaining.value_or(-1) + me->serverNow : 0;
     const QString text = countdownText(end, QDateTime::currentMSecsSinceEpoch());
     if (text != m_countdown) {
@@ -311,12 +360,9 @@ QString RoomView::serial() const
     return room ? room->serial : QString();
 }
 
-int RoomView::userCount() const { return int(RoomSession::instance().joinedUsers.size()); }
+int RoomView::userCount() const { return int(variant().joinedUsers(RoomSession::instance()).size()); }
 
-bool RoomView::hasRoom() const
-{
-    return MainUserSession::instance().user != nullptr && RoomSession::instance().roomModel.has_value();
-}
+bool RoomView::hasRoom() const { return ownUser() != nullptr && RoomSession::instance().roomModel.has_value(); }
 
 int RoomView::themeId() const
 {
@@ -333,13 +379,13 @@ bool RoomView::keyboardVisible() const { return KeyboardEmojiSession::instance()
 
 bool RoomView::stopBannerVisible() const
 {
-    const auto& me = MainUserSession::instance().user;
+    const auto me = ownUser();
     return me && showsStopBanner(*me);
 }
 
 bool RoomView::bannedWithoutEnd() const
 {
-    const auto& me = MainUserSession::instance().user;
+    const auto me = ownUser();
     return me && me->serverStopRemaining.value_or(-1) == -1;
 }
 
@@ -348,7 +394,7 @@ bool RoomView::roomSettingShown() const { return m_bloc && m_bloc->showRoomSetti
 
 QVariantMap RoomView::roomSettingInputs() const
 {
-    const auto& me = MainUserSession::instance().user;
+    const auto me = ownUser();
     const auto& room = RoomSession::instance().roomModel;
     return {
         {QStringLiteral("roomId"), room ? room->id : QString()},
@@ -404,13 +450,13 @@ bool RoomView::momentsShown() const { return m_bloc && m_bloc->showGlobalMoments
 
 QString RoomView::ownToken() const
 {
-    const auto& me = MainUserSession::instance().user;
+    const auto me = ownUser();
     return me ? me->token : QString();
 }
 
 QString RoomView::ownMemberId() const
 {
-    const auto& me = MainUserSession::instance().user;
+    const auto me = ownUser();
     if (!me)
         return {};
     if (!me->memberRef.isEmpty())
@@ -420,7 +466,7 @@ QString RoomView::ownMemberId() const
 
 QString RoomView::ownUserId() const
 {
-    const auto& me = MainUserSession::instance().user;
+    const auto me = ownUser();
     return me ? me->id : QString();
 }
 
@@ -437,8 +483,7 @@ QVariantMap RoomView::profileUser() const
 
 QString RoomView::roomId() const
 {
-    const auto& room = RoomSession::instance().roomModel;
-    return room ? room->id : QString();
+    return requestRoomId();
 }
 
 void RoomView::requestLeave(double width, double height)
@@ -462,27 +507,46 @@ void RoomView::backAction()
     QPointer<ChatBloc> bloc = m_bloc;
     const std::shared_ptr<RoomClientRepository> media = m_bloc->roomClientRepository;
     QPointer<QQuickWindow> window = m_window;
+    if (isMeeting()) {
+        // The microphone goes off in the meeting before the public room is current again.
+        guarded(QStringLiteral("[MEETING] desktop-meeting-return-mic-failed: "), [&] {
+            if (media)
+                media->disableMic();
+        });
+        restorePublicSession();
+    }
     guarded(QStringLiteral("[LOGOUT] Navigation error: "), [] {
         NavigationService& nav = NavigationService::instance();
         nav.closeDialogs();
         if (nav.routes().size() > 1)
             nav.pop();
     });
-    QTimer::singleShot(0, bloc, [bloc, media, window] {
-        guarded(QStringLiteral("[LOGOUT] Socket disconnect start error: "), [&] { bloc->socketDisconnect(); });
-        guarded(QStringLiteral("[LOGOUT] Room cleanup error: "), [&] { bloc->leaveRoom(); });
-        guarded(QStringLiteral("[LOGOUT] Window color update error: "), [&] { applyTopMainColor(window, QString()); });
-        guarded(QStringLiteral("[LOGOUT] WebRTC cleanup error: "), [&] {
-            if (!media)
-                return;
-            media->close();
-            media->dispose().then([](QFuture<void> done) {
-                try {
-                    done.waitForFinished();
-                } catch (const std::exception& e) {
-                    consolePrint(QStringLiteral("[LOGOUT] WebRTC cleanup error: ") + errorText(e));
-                }
-            });
+    QTimer::singleShot(teardownDelayMs(variant()), bloc, [bloc, media, window] { teardown(bloc, media, window); });
+}
+
+void RoomView::teardown(QPointer<ChatBloc> bloc, std::shared_ptr<RoomClientRepository> media, QPointer<QQuickWindow> window)
+{
+    if (!bloc)
+        return;
+    guarded(QStringLiteral("[LOGOUT] Socket disconnect start error: "), [&] {
+        // A meeting leaves its own socket only; the public room's stays open underneath.
+        if (bloc->variant().socketIsMeeting)
+            bloc->realChatRepo()->disconnect(true);
+        else
+            bloc->socketDisconnect();
+    });
+    guarded(QStringLiteral("[LOGOUT] Room cleanup error: "), [&] { bloc->leaveRoom(); });
+    guarded(QStringLiteral("[LOGOUT] Window color update error: "), [&] { applyTopMainColor(window, QString()); });
+    guarded(QStringLiteral("[LOGOUT] WebRTC cleanup error: "), [&] {
+        if (!media)
+            return;
+        media->close();
+        media->dispose().then([](QFuture<void> done) {
+            try {
+                done.waitForFinished();
+            } catch (const std::exception& e) {
+                consolePrint(QStringLiteral("[LOGOUT] WebRTC cleanup error: ") + errorText(e));
+            }
         });
     });
 }
@@ -491,6 +555,11 @@ void RoomView::dismissDisconnected()
 {
     if (!m_bloc || m_leaving)
         return;
+    // The meeting's overlay gives the meeting up and leaves the public room as it is.
+    if (isMeeting()) {
+        backAction();
+        return;
+    }
     m_leaving = true;
     emit leavingChanged();
     QPointer<ChatBloc> bloc = m_bloc;
@@ -517,7 +586,7 @@ void RoomView::enableText()
 
 void RoomView::showStopDetails()
 {
-    const auto& me = MainUserSession::instance().user;
+    const auto me = ownUser();
     if (!me)
         return;
     NavigationService::instance().showToast(QStringLiteral(" server_now: ") + QString::number(me->serverNow) +
@@ -552,13 +621,13 @@ void RoomView::privateTabClosed(const PrivateChatModel& chat)
     const auto& room = RoomSession::instance().roomModel;
     const qint64 privateStatus = room ? room->privateStatus : 0;
     RemoteUser partner = PrivateChatBloc::getPartner(chat);
-    for (const RemoteUser& joined : RoomSession::instance().joinedUsers) {
+    for (const RemoteUser& joined : variant().joinedUsers(RoomSession::instance())) {
         if (joined.id == partner.id)
             partner = joined;
     }
     const bool close = ChatBloc::_getSettingValue(QStringLiteral("RSM")) == QLatin1String("true")
                        || (!partner.member && privateStatus == 2) || privateStatus == 3;
-    const auto& me = MainUserSession::instance().user;
+    const auto me = ownUser();
     if (close && me) {
         me->canPrivateChat = false;
         m_bloc->changeStatus();
@@ -639,6 +708,15 @@ void RoomView::dispose()
         m_tabs.clear();
         if (m_title)
             m_title->emitState(QString());
+        if (m_meetingOpen && m_bloc) {
+            // Closed without its back action: the meeting is still left and the public room made
+            // current again.
+            consolePrint(QStringLiteral("[MEETING] dispose-fallback"));
+            QPointer<ChatBloc> bloc = m_bloc;
+            restorePublicSession();
+            guarded(QStringLiteral("[SCREEN_DISPOSE] dispose-fallback: "), [&] { bloc->realChatRepo()->disconnect(true); });
+            guarded(QStringLiteral("[SCREEN_DISPOSE] dispose-fallback: "), [&] { bloc->leaveRoom(); });
+        }
         if (m_bloc) {
             // The controller must not call a window that is gone.
             if (m_bloc->roomWindow == this)

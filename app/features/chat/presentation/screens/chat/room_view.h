@@ -29,6 +29,11 @@ class RoomView : public QObject, public QQmlParserStatus, public DisposeRoom {
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(bool hasBloc READ hasBloc CONSTANT)
+    // What the bound controller is for, read from its variant: the meeting beside a room, and
+    // the parts of the window that exist only in one of them.
+    Q_PROPERTY(bool isMeeting READ isMeeting NOTIFY roomChanged)
+    Q_PROPERTY(bool settingsPanels READ settingsPanels NOTIFY roomChanged)
+    Q_PROPERTY(bool voiceNotes READ voiceNotes NOTIFY roomChanged)
     Q_PROPERTY(QColor background1 READ background1 NOTIFY roomChanged)
     Q_PROPERTY(QColor background2 READ background2 NOTIFY roomChanged)
     Q_PROPERTY(QColor borderColor READ borderColor NOTIFY roomChanged)
@@ -98,6 +103,13 @@ public:
     ChatBloc* bloc() const { return m_bloc; }
 
     bool hasBloc() const { return m_bloc != nullptr; }
+    const RoomVariant& variant() const { return m_bloc ? m_bloc->variant() : RoomVariant::publicRoom(); }
+    bool isMeeting() const { return variant().isMeeting(); }
+    bool settingsPanels() const { return variant().features.settingsPanels; }
+    bool voiceNotes() const { return variant().features.voiceNotes; }
+    // How long after the route goes the leave's teardown waits: the next turn for a room, a
+    // moment for a meeting so that the public room's window is back first.
+    static int teardownDelayMs(const RoomVariant& variant);
     QColor background1() const;
     QColor background2() const;
     QColor borderColor() const;
@@ -193,6 +205,18 @@ private:
     // A private tab closed by the user: its chat's state goes, and private messages are closed
     // again where the room asks for it.
     void privateTabClosed(const PrivateChatModel& chat);
+    // The meeting window's opening: the public user and room are kept, the meeting's user, record
+    // and lists become the current ones. Nothing the start handling applied (music, cameras) is reset.
+    void enterMeeting();
+    // The public user and room as they were when the meeting window opened.
+    void restorePublicSession();
+    // The own record in this window's room and the id its requests carry.
+    std::shared_ptr<RemoteUser> ownUser() const;
+    QString requestRoomId() const;
+    QString ownId() const;
+    // The socket leave, the room clean-up, the window colour and the media client, each guarded.
+    static void teardown(QPointer<ChatBloc> bloc, std::shared_ptr<RoomClientRepository> media,
+                         QPointer<QQuickWindow> window);
     void refresh();
     // Each emits its signal only when a property it announces changed since it last did, so a
     // burst of controller states does not re-evaluate the window's bindings every time.
@@ -214,6 +238,9 @@ private:
     QTimer m_countdownTimer;
     QString m_countdown;
     bool m_leaving = false;
+    bool m_meetingOpen = false;               // the window entered a meeting and has not given it back
+    std::shared_ptr<RemoteUser> m_publicUser;
+    std::optional<RoomModel> m_publicRoom;
     bool m_failureAlertOpen = false;
     bool m_disposed = false;
     QList<QMetaObject::Connection> m_links;

@@ -92,6 +92,18 @@ Rectangle {
             width: row.width - micButton.width - muteButton.width - cameraButton.width - 1 - sound.width - 5 * row.spacing
 
             Label {
+                objectName: "controlMeetingLine"
+                visible: bar.meetingLine.length > 0
+                width: parent.width
+                text: bar.meetingLine
+                color: bar.fontColor
+                font.pixelSize: 13
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+
+            Label {
                 objectName: "controlTitle"
                 width: parent.width
                 text: bar.title

@@ -97,12 +97,13 @@ void shareTapped(ChatBloc& bloc, int page)
         }
     }
     QPointer<ChatBloc> alive(&bloc);
-    const bool isMeeting = RoomSession::instance().isMeeting();
+    const bool isMeeting = bloc.variant().isMeeting();
     std::function<void()> music;
     std::function<void(bool)> youtube;
-    // A private page's menu wires only the picture; music and video tiles show once their
-    // screens are plugged in.
-    if (!isPrivate && hooks().music) {
+    // A private page's menu wires only the picture (and a meeting's music); music and video
+    // tiles show once their screens are plugged in.
+    // A meeting's music is shared with the whole meeting from any of its pages.
+    if ((!isPrivate || isMeeting) && hooks().music) {
         music = [alive] {
             if (alive && hooks().music)
                 hooks().music(*alive);

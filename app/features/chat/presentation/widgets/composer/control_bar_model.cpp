@@ -49,6 +49,9 @@ ControlBarModel::ControlBarModel(QObject* parent) : RoomViewModel(parent)
     // The own-speaker mute follows the own producer, which changes without a controller state.
     if (ChatBloc* b = bloc(); b && b->roomClientRepository)
         connect(b->roomClientRepository.get(), &RoomClientRepository::micProducerChanged, this, [this] { refresh(); });
+    // The title block's words follow the language.
+    if (Localization* loc = Localization::current())
+        connect(loc, &Localization::localeChanged, this, [this] { refresh(); });
     attach();
     syncIsLeftFromStorage();
 }
@@ -92,8 +95,19 @@ bool ControlBarModel::speakerMuted() const { return bloc() && listed(bloc()->mut
 
 bool ControlBarModel::isMeeting() const
 {
+    // The meeting's bar always plays the meeting's sound; a room's follows the current record.
+    if (bloc() && bloc()->variant().isMeeting())
+        return true;
     const auto& room = RoomSession::instance().roomModel;
     return room && room->isMeeting;
+}
+
+QString ControlBarModel::meetingLine() const
+{
+    if (!bloc() || !bloc()->variant().isMeeting())
+        return {};
+    const Localization* loc = Localization::current();
+    return loc ? loc->translate(QStringLiteral("meeting")) : QStringLiteral("meeting");
 }
 
 QString ControlBarModel::title() const
@@ -102,8 +116,8 @@ QString ControlBarModel::title() const
     if (!b)
         return {};
     auto* loc = Localization::current();
-    return roomview::speakerTitle(b->speakerQueue, MainUserSession::instance().user.get(),
-                                  RoomSession::instance().joinedUsers, b->connectionState,
+    return roomview::speakerTitle(b->speakerQueue, b->variant().ownUser(MainUserSession::instance()).get(),
+                                  b->variant().joinedUsers(RoomSession::instance()), b->connectionState,
                                   loc ? loc->locale() : QStringLiteral("en"));
 }
 

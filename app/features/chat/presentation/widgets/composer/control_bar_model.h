@@ -26,6 +26,8 @@ class ControlBarModel : public RoomViewModel {
     Q_PROPERTY(bool isMeeting READ isMeeting NOTIFY changed)
     // Both camera flags hold (the button's picture; a press runs the camera action either way).
     Q_PROPERTY(bool cameraAllowed READ cameraAllowed NOTIFY changed)
+    // The meeting's title block starts with the word for the meeting; empty in a room.
+    Q_PROPERTY(QString meetingLine READ meetingLine NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(bool showTimer READ showTimer NOTIFY changed)
     Q_PROPERTY(QString timerText READ timerText NOTIFY changed)
@@ -44,6 +46,7 @@ public:
     bool isMeeting() const;
     bool cameraAllowed() const;
     QString title() const;
+    QString meetingLine() const;
     bool showTimer() const;
     QString timerText() const;
 

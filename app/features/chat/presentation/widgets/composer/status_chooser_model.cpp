@@ -227,7 +227,7 @@ bool StatusChooserModel::tool(const QString& name)
         showPublicMessageDialog(b->background1Color, b->background2Color, b->fontColor,
                                 [target = QPointer<ChatBloc>(b)](const QJsonObject& payload) {
                                     if (target)
-                                        target->serviceManager().publicMsg(payload, RoomSession::instance().isMeeting());
+                                        target->serviceManager().publicMsg(payload, target->variant().socketIsMeeting);
                                 });
         return true;
     }

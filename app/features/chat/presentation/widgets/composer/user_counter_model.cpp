@@ -50,7 +50,7 @@ QHash<int, QByteArray> WaveDotModel::roleNames() const
 
 UserCounterModel::UserCounterModel(QObject* parent) : RoomViewModel(parent), m_dots(new WaveDotModel(this))
 {
-    m_lastCount = int(RoomSession::instance().joinedUsers.size());
+    m_lastCount = members();
     m_waveTimer.setSingleShot(true);
     m_waveTimer.setInterval(kWaveMs);
     // Only the last wave's end clears: a restarted wave keeps the older dots flying.
@@ -58,12 +58,19 @@ UserCounterModel::UserCounterModel(QObject* parent) : RoomViewModel(parent), m_d
     attach();
 }
 
+int UserCounterModel::members() const
+{
+    // The bound controller's list: the room's members, or the meeting's.
+    const RoomVariant& variant = bloc() ? bloc()->variant() : RoomVariant::publicRoom();
+    return int(variant.joinedUsers(RoomSession::instance()).size());
+}
+
 QColor UserCounterModel::fontColor() const { return bloc() ? bloc()->fontColor : QColor(Qt::black); }
 
 void UserCounterModel::refresh()
 {
     announceChanges(&UserCounterModel::fontColorChanged);
-    const int n = int(RoomSession::instance().joinedUsers.size());
+    const int n = members();
     if (n == m_lastCount)
         return;
     emit bounce();

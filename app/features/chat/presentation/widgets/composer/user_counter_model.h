@@ -70,6 +70,7 @@ protected:
     void refresh() override;
 
 private:
+    int members() const;
     void addWaveDots(int k, const QColor& color);
 
     int m_lastCount = 0;

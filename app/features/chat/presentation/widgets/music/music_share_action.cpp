@@ -112,7 +112,7 @@ void uploadAndShare(QPointer<ChatBloc> bloc, bool isMeeting, const MusicSelectio
 void musicTapped(ChatBloc& bloc)
 {
     consolePrint(QStringLiteral("Music button pressed on desktop"));
-    const bool isMeeting = RoomSession::instance().isMeeting();
+    const bool isMeeting = bloc.variant().socketIsMeeting;
     const auto user = ownUser(isMeeting);
     const std::optional<QString> me = user ? std::optional<QString>(user->id) : std::nullopt;
     if (hasConflict(bloc, isMeeting, me)) {

@@ -45,8 +45,10 @@ Item {
     required property color frameColor
 
     property color fontColor: "black"
+    // The menu opens on a secondary click where the pointer is (the meeting's rows).
+    property bool menuAtPointer: false
 
-    signal tapped(Item row)
+    signal tapped(Item row, point at)
     signal doubleTapped()
 
     objectName: "userRow_" + userId
@@ -231,7 +233,13 @@ Item {
     }
 
     TapHandler {
-        onTapped: row.tapped(row)
+        acceptedButtons: row.menuAtPointer ? Qt.RightButton : Qt.LeftButton
+        onTapped: (eventPoint) => row.tapped(row, eventPoint.position)
+        onDoubleTapped: if (!row.menuAtPointer) row.doubleTapped()
+    }
+    TapHandler {
+        enabled: row.menuAtPointer
+        acceptedButtons: Qt.LeftButton
         onDoubleTapped: row.doubleTapped()
     }
 }

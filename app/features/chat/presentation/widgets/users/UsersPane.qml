@@ -32,17 +32,20 @@ Item {
             id: rowItem
             width: list.width
             fontColor: ctl.fontColor
-            onTapped: function(item) { pane.openRowMenu(rowItem.userId, item) }
-            onDoubleTapped: if (rowItem.card) ctl.doubleTap(rowItem.userId)
+            menuAtPointer: ctl.menusAtPointer
+            onTapped: function(item, point) { pane.openRowMenu(rowItem.userId, item, point) }
+            onDoubleTapped: if (rowItem.card || ctl.doubleClickOpensChat) ctl.doubleTap(rowItem.userId)
         }
     }
 
     property string menuUserId: ""
 
-    function openRowMenu(userId, item) {
+    // Below the row, or at the pointer where the menu opens there.
+    function openRowMenu(userId, item, point) {
         menuUserId = userId
         rowMenu.entries = ctl.rowMenu(userId)
-        const p = item.mapToItem(pane, 0, item.height)
+        const p = ctl.menusAtPointer ? item.mapToItem(pane, point.x - item.width + rowMenu.width, point.y)
+                                     : item.mapToItem(pane, 0, item.height)
         rowMenu.x = Math.max(0, Math.min(p.x + item.width - rowMenu.width, pane.width - rowMenu.width))
         rowMenu.y = Math.min(p.y, Math.max(0, pane.height - rowMenu.height))
         rowMenu.open()

@@ -125,13 +125,23 @@ QString UsersPaneController::translated(const QString& key)
 
 std::optional<RemoteUser> UsersPaneController::viewer() const
 {
-    const auto& user = MainUserSession::instance().user;
+    const auto user = variant().ownUser(MainUserSession::instance());
     return user ? std::optional<RemoteUser>(*user) : std::nullopt;
+}
+
+const RoomVariant& UsersPaneController::variant() const { return m_bloc ? m_bloc->variant() : RoomVariant::publicRoom(); }
+
+QList<RemoteUser>& UsersPaneController::members() const { return variant().joinedUsers(RoomSession::instance()); }
+
+QString UsersPaneController::requestRoomId() const
+{
+    const auto& room = RoomSession::instance().roomModel;
+    return room ? variant().requestRoomId(*room) : QString();
 }
 
 std::optional<RemoteUser> UsersPaneController::findUser(const QString& userId) const
 {
-    for (const RemoteUser& u : RoomSession::instance().joinedUsers) {
+    for (const RemoteUser& u : members()) {
         if (u.id == userId)
             return u;
     }
@@ -144,7 +154,7 @@ UserRowContext UsersPaneController::context() const
     UserRowContext ctx;
     ctx.viewer = viewer();
     ctx.room = session.roomModel;
-    ctx.ignoredIds = idsOf(session.ignoredUsers);
+    ctx.ignoredIds = idsOf(variant().ignoredUsers(RoomSession::instance()));
     ctx.showFlags = session.generalSettingValue(QStringLiteral("SFP")) == QStringLiteral("true");
     ctx.broadcastingCameras = broadcastingCameras();
     ctx.pausedCameras = pausedCameras();
@@ -196,7 +206,7 @@ void UsersPaneController::refresh()
     QList<UserRowView> rows;
     if (m_bloc) {
         const UserRowContext ctx = context();
-        for (const RemoteUser& user : RoomSession::instance().joinedUsers)
+        for (const RemoteUser& user : members())
             rows << users_pane::buildUserRow(user, ctx);
     }
     m_model.apply(rows);
@@ -234,8 +244,7 @@ void UsersPaneController::openPrivateChat(const RemoteUser& user)
     auto* chats = m_bloc ? m_bloc->privateChatBloc() : nullptr;
     if (!me || !chats)
         return;
-    const auto& room = RoomSession::instance().roomModel;
-    chats->add(CreateUserPrivateChat{CreatePrivateChatModel{me->token, room ? room->id : QString(), user.id}});
+    chats->add(CreateUserPrivateChat{CreatePrivateChatModel{me->token, requestRoomId(), user.id}});
 }
 
 void UsersPaneController::chooseRowEntry(const QString& userId, const QString& value)
@@ -276,7 +285,7 @@ void UsersPaneController::chooseRowEntry(const QString& userId, const QString& v
                              [target = QPointer<ChatBloc>(&bloc)](const QString& question) {
                                  if (target)
                                      target->serviceManager().voteCreate(QJsonObject{{QStringLiteral("question"), question}},
-                                                                         RoomSession::instance().isMeeting());
+                                                                         target->variant().socketIsMeeting);
                              });
     } else if (value == QLatin1String("77")) {
         RoomDialogHost host;
@@ -307,7 +316,7 @@ void UsersPaneController::chooseRowEntry(const QString& userId, const QString& v
         // The report names the reported user, never the reporter.
         // Without a member file there is no member to name: the member id stays empty.
         const std::optional<QString> memberId = user.member ? user.member->id : QString();
-        const QString roomId = room ? room->id : QString();
+        const QString roomId = requestRoomId();
         const QString roomName = room ? room->name : QString();
         if (m_reportOpener)
             m_reportOpener(roomId, roomName, me.token, memberId, user.username, user.id);
@@ -317,13 +326,14 @@ void UsersPaneController::chooseRowEntry(const QString& userId, const QString& v
         bloc.add(SwitchShowUserProfile{user});
     } else if (value == QLatin1String("gift")) {
         QPointer<ChatBloc> target(&bloc);
-        showProfileGiftDialog(user, me, room ? room->id : QString(), me.token, background1(), fontColor(), background2(),
+        showProfileGiftDialog(user, me, requestRoomId(), me.token, background1(), fontColor(), background2(),
                               [target](const RemoteUser& sender, const RemoteUser& receiver) {
                                   // The new counts hold in memory until the server next sends these users.
                                   auto& session = MainUserSession::instance();
                                   if (session.user && session.user->id == sender.id)
                                       *session.user = sender;
-                                  QList<RemoteUser>& joined = RoomSession::instance().joinedUsers;
+                                  QList<RemoteUser>& joined = target ? target->variant().joinedUsers(RoomSession::instance())
+                                                                           : RoomSession::instance().joinedUsers;
                                   for (RemoteUser& u : joined) {
                                       if (u.id == receiver.id)
                                           u = receiver;
@@ -360,7 +370,7 @@ users_pane::SupervisorInput UsersPaneController::supervisorInput() const
         in.speakerQueue = m_bloc->speakerQueue;
         in.micQueue = m_bloc->micQueue;
     }
-    in.inMeeting = RoomSession::instance().isMeeting();
+    in.inMeeting = m_bloc ? m_bloc->variant().isMeeting() : RoomSession::instance().isMeeting();
     in.arabic = arabic();
     in.room = RoomSession::instance().roomModel;
     return in;
@@ -413,8 +423,7 @@ void UsersPaneController::sendCommand(const QString& type, const QString& userId
                                       std::optional<qint64> hours, bool joker)
 {
     AdminCommands cmd;
-    const auto& room = RoomSession::instance().roomModel;
-    cmd.roomId = room ? room->id : QString();
+    cmd.roomId = requestRoomId();
     cmd.token = m_actor ? m_actor->token : QString();
     cmd.type = type;
     cmd.userId = userId;
@@ -449,7 +458,6 @@ void UsersPaneController::runMainEntry(const QString& value)
     dismissAdminMenu();
     m_target = target;
     m_actor = actor;
-    const auto& room = RoomSession::instance().roomModel;
     if (value == QLatin1String("1")) {
         UserInfoFetcher fetch = m_userInfoFetcher;
         if (!fetch && appServiceLocator().isRegistered<GetUserInfoUseCase>()) {
@@ -459,7 +467,7 @@ void UsersPaneController::runMainEntry(const QString& value)
             };
         }
         if (fetch)
-            (new UserInfoDialogController(fetch(target.id, actor.token, room ? room->id : QString())))->show();
+            (new UserInfoDialogController(fetch(target.id, actor.token, requestRoomId())))->show();
     } else if (value == QLatin1String("2")) {
         sendCommand(QStringLiteral("kick"), target.id);
     } else if (value == QLatin1String("4")) {
@@ -477,8 +485,7 @@ void UsersPaneController::runMainEntry(const QString& value)
                     return;
                 dialog.close();
                 AdminCommands cmd;
-                const auto& r = RoomSession::instance().roomModel;
-                cmd.roomId = r ? r->id : QString();
+                cmd.roomId = self->requestRoomId();
                 cmd.token = token;
                 cmd.type = QStringLiteral("alert");
                 cmd.userId = id;
@@ -492,19 +499,19 @@ void UsersPaneController::runMainEntry(const QString& value)
     } else if (value == QLatin1String("10")) {
         sendCommand(QStringLiteral("clear-all"), QString());
     } else if (value == QLatin1String("12")) {
-        if (!RoomSession::instance().isMeeting()) {
+        if (!bloc.variant().isMeeting()) {
             bloc.serviceManager().inviteToMeeting({{QStringLiteral("user_id"), target.id}}, false);
             bloc.msgFocusNode.unfocus();
             delayedToast(ar ? QStringLiteral("تم ارسال الدعوة بنجاح") : QStringLiteral("meeting room invitation sent"));
         }
     } else if (value == QLatin1String("88")) {
         if (actor.isJoker && actor.id == target.id) {
-            bloc.serviceManager().removeJoker({{QStringLiteral("userID"), target.id}}, RoomSession::instance().isMeeting());
+            bloc.serviceManager().removeJoker({{QStringLiteral("userID"), target.id}}, bloc.variant().socketIsMeeting);
             Constants::showCustomToast(ar ? QStringLiteral("تم ازالة الجوكر بنجاح") : QStringLiteral("joker removed successfully"),
                                        false);
         } else if (target.isJoker) {
             sendCommand(QStringLiteral("set-joker"), target.id, {}, std::nullopt, false);
-        } else if (std::any_of(RoomSession::instance().joinedUsers.cbegin(), RoomSession::instance().joinedUsers.cend(),
+        } else if (std::any_of(members().cbegin(), members().cend(),
                                [](const RemoteUser& u) { return u.isJoker; })) {
             Constants::showCustomToast(QStringLiteral("الجوكر موجود بالفعل"), false);
         } else {

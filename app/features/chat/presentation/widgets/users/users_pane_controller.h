@@ -3,6 +3,7 @@
 // controller, offers the row menu, the member card's double tap and the supervisor menu with its
 // submenus, and turns the chosen entries into room-controller events, socket events and dialogs.
 
+#include "features/chat/presentation/bloc/room_variant.h"
 #include "features/chat/presentation/widgets/users/user_menus.h"
 #include "features/chat/presentation/widgets/users/user_row_view.h"
 #include "features/chat/presentation/widgets/users/users_list_model.h"
@@ -29,6 +30,10 @@ class UsersPaneController : public QObject {
     Q_PROPERTY(QColor background2 READ background2 NOTIFY colorsChanged)
     Q_PROPERTY(QColor fontColor READ fontColor NOTIFY colorsChanged)
     Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY colorsChanged)
+    // The meeting's rows: the menu opens at the pointer on a secondary click, and a double click
+    // opens the private chat on every row (on member cards only in a room).
+    Q_PROPERTY(bool menusAtPointer READ menusAtPointer NOTIFY colorsChanged)
+    Q_PROPERTY(bool doubleClickOpensChat READ doubleClickOpensChat NOTIFY colorsChanged)
     // The public room's camera lists, as the camera manager's room state holds them.
     Q_PROPERTY(QStringList broadcastingCameras READ broadcastingCameras NOTIFY camerasChanged)
     Q_PROPERTY(QStringList pausedCameras READ pausedCameras NOTIFY camerasChanged)
@@ -60,6 +65,8 @@ public:
     QString adminMenu() const { return m_adminMenu; }
 
     // Rebuilds the rows from the stores and the controller's lists.
+    bool menusAtPointer() const { return variant().features.menusOpenAtPointer; }
+    bool doubleClickOpensChat() const { return variant().features.rowDoubleClickOpensPrivateChat; }
     Q_INVOKABLE void refresh();
     // Rebuilds them once on the next event-loop turn, however often it is asked before.
     void scheduleRefresh();
@@ -102,6 +109,11 @@ private:
     void bind(ChatBloc* bloc);
     std::optional<RemoteUser> findUser(const QString& userId) const;
     std::optional<RemoteUser> viewer() const;
+    // The room or meeting the bound controller acts for: its member list and the room id that
+    // requests carry.
+    const RoomVariant& variant() const;
+    QList<RemoteUser>& members() const;
+    QString requestRoomId() const;
     void sendCommand(const QString& type, const QString& userId, const QString& msg = {},
                      std::optional<qint64> hours = std::nullopt, bool joker = false);
     void runMainEntry(const QString& value);

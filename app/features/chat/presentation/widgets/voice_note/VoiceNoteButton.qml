@@ -9,7 +9,7 @@ Item {
 
     required property VoiceNoteController controller
 
-    visible: root.controller.page !== 0
+    visible: root.controller.available
     implicitWidth: root.controller.recording ? counter.implicitWidth : 36
     implicitHeight: 36
 

@@ -72,9 +72,15 @@ HomeModel VoiceNoteController::placeholderRow(const QString& tempId, const QStri
     return row;
 }
 
+bool VoiceNoteController::available() const
+{
+    // Without a room the recorder still records (nothing can be sent).
+    return m_page != 0 && (!m_blocGuard || m_bloc->variant().features.voiceNotes);
+}
+
 void VoiceNoteController::start()
 {
-    if (m_recording || m_page == 0)
+    if (m_recording || !available())
         return;
     // The desktop asks no permission for the microphone; a refusal shows as a failure to start.
     const QString path = newRecordingPath(QDateTime::currentMSecsSinceEpoch());
@@ -166,7 +172,7 @@ void VoiceNoteController::send(const QString& path)
                                                {QStringLiteral("file"), values},
                                                {QStringLiteral("style"), kStyle},
                                                {QStringLiteral("tempId"), tempId}},
-                                              RoomSession::instance().isMeeting());
+                                              m_bloc->variant().socketIsMeeting);
     consolePrint(QStringLiteral("[VOICE NOTE DESKTOP] sendVoicePrivate called"));
     m_sending = false;
     emit changed();

@@ -27,6 +27,8 @@ class VoiceNoteController : public QObject {
     Q_PROPERTY(int recordSeconds READ recordSeconds NOTIFY changed)
     Q_PROPERTY(QString counterText READ counterText NOTIFY changed)
     // The button is offered on a private page while nothing is being recorded.
+    // The recorder exists on private pages of a room that keeps voice notes (not in a meeting).
+    Q_PROPERTY(bool available READ available NOTIFY changed)
     Q_PROPERTY(bool buttonShown READ buttonShown NOTIFY changed)
     Q_PROPERTY(bool overlayShown READ overlayShown NOTIFY changed)
 public:
@@ -50,7 +52,8 @@ public:
     bool sending() const { return m_sending; }
     int recordSeconds() const { return m_seconds; }
     QString counterText() const;
-    bool buttonShown() const { return m_page != 0 && !m_recording; }
+    bool available() const;
+    bool buttonShown() const { return available() && !m_recording; }
     bool overlayShown() const { return m_overlay; }
 
     // The placeholder row of a note being sent (or, failed, no longer expected to arrive).

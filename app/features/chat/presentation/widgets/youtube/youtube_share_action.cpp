@@ -105,7 +105,7 @@ void fromShareMenu(ChatBloc& bloc, bool audioOnly)
         return;
     }
     NavigationService::instance().closeDialogs();
-    if (hasConflict(RoomSession::instance().isMeeting())) {
+    if (hasConflict(bloc.variant().socketIsMeeting)) {
         customAlert(sharedMediaConflictMessage(), bloc.background1Color, bloc.fontColor)->show();
         return;
     }
