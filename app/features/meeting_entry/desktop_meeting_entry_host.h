@@ -11,7 +11,7 @@ class ChatBloc;
 
 class DesktopMeetingEntryHost : public MeetingEntryHost {
 public:
-    static inline const QString kMeetingRoute = QStringLiteral("MeetingScreenDesktop");
+    static inline const QString kMeetingRoute = QStringLiteral("/meeting");
 
     // publicRoom: the controller of the public room; meetingRoom gives the meeting controller.
     DesktopMeetingEntryHost(ChatBloc* publicRoom, std::function<ChatBloc*()> meetingRoom);
