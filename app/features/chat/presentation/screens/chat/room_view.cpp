@@ -528,13 +528,8 @@ void RoomView::teardown(QPointer<ChatBloc> bloc, std::shared_ptr<RoomClientRepos
 {
     if (!bloc)
         return;
-    guarded(QStringLiteral("[LOGOUT] Socket disconnect start error: "), [&] {
-        // A meeting leaves its own socket only; the public room's stays open underneath.
-        if (bloc->variant().socketIsMeeting)
-            bloc->realChatRepo()->disconnect(true);
-        else
-            bloc->socketDisconnect();
-    });
+    // Each controller leaves its own socket: a meeting's leaves the public room's open underneath.
+    guarded(QStringLiteral("[LOGOUT] Socket disconnect start error: "), [&] { bloc->socketDisconnect(); });
     guarded(QStringLiteral("[LOGOUT] Room cleanup error: "), [&] { bloc->leaveRoom(); });
     guarded(QStringLiteral("[LOGOUT] Window color update error: "), [&] { applyTopMainColor(window, QString()); });
     guarded(QStringLiteral("[LOGOUT] WebRTC cleanup error: "), [&] {
@@ -714,7 +709,7 @@ void RoomView::dispose()
             consolePrint(QStringLiteral("[MEETING] dispose-fallback"));
             QPointer<ChatBloc> bloc = m_bloc;
             restorePublicSession();
-            guarded(QStringLiteral("[SCREEN_DISPOSE] dispose-fallback: "), [&] { bloc->realChatRepo()->disconnect(true); });
+            guarded(QStringLiteral("[SCREEN_DISPOSE] dispose-fallback: "), [&] { bloc->socketDisconnect(); });
             guarded(QStringLiteral("[SCREEN_DISPOSE] dispose-fallback: "), [&] { bloc->leaveRoom(); });
         }
         if (m_bloc) {
