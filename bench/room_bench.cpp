@@ -77,7 +77,7 @@ void soak(JoinedRoom& room, ChatBloc& bloc, int minutes)
     clock.start();
     int round = 0;
     double lastMiB = bench::residentMiB();
-    qsizetype lastRows = bloc.publicChatMessages.size();
+    qsizetype lastRows = bloc.listRoomMsg.size();
     for (int minute = 1; minute <= minutes; ++minute) {
         while (clock.elapsed() < minute * 60000LL) {
             QJsonObject body{{QStringLiteral("users"), kMembersPerRound},
@@ -94,10 +94,12 @@ void soak(JoinedRoom& room, ChatBloc& bloc, int minutes)
             QTest::qWait(int(std::max<qint64>(1, round * 1000LL - clock.elapsed())));
         }
         const double mib = bench::residentMiB();
-        const qsizetype rows = bloc.publicChatMessages.size();
-        std::printf("  minute %2d: resident %.1f MiB (%+.1f), %lld public messages kept, %lld members, "
-                    "%.1f KiB per added message\n",
+        // The rows shown keep every message; the records beside them only the newest.
+        const qsizetype rows = bloc.listRoomMsg.size();
+        std::printf("  minute %2d: resident %.1f MiB (%+.1f), %lld rows shown, %lld message records kept, %lld members, "
+                    "%.1f KiB per added row\n",
                     minute, mib, mib - lastMiB, static_cast<long long>(rows),
+                    static_cast<long long>(bloc.publicChatMessages.size()),
                     static_cast<long long>(RoomSession::instance().joinedUsers.size()),
                     rows > lastRows ? (mib - lastMiB) * 1024.0 / double(rows - lastRows) : 0.0);
         std::fflush(stdout);

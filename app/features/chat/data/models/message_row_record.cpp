@@ -21,7 +21,37 @@ bool sameFields(const MsgModel& a, const MsgModel& b)
         && (a.user.has_value() == b.user.has_value() && (!a.user || a.user->toJson() == b.user->toJson()));
 }
 
+bool sameFields(const MessageFields& a, const MessageFields& b)
+{
+    return a.type == b.type && a.msg == b.msg && a.style == b.style && a.time == b.time && a.key == b.key && a.id == b.id
+        && a.token == b.token && a.chat == b.chat && a.clientId == b.clientId && a.isTextStop == b.isTextStop
+        && MsgControllerOptions::sameMessage(a.replay, b.replay);
+}
+
 } // namespace
+
+MessageFields::MessageFields(const MsgModel& m)
+    : type(m.type), msg(m.msg), style(m.style), time(m.time), isTextStop(m.isTextStop), key(m.key), id(m.id),
+      token(m.token), chat(m.chat), clientId(m.clientId), replay(m.replay)
+{
+}
+
+MsgModel MessageFields::toMessage() const
+{
+    MsgModel out;
+    out.type = type;
+    out.msg = msg;
+    out.style = style;
+    out.time = time;
+    out.isTextStop = isTextStop;
+    out.key = key;
+    out.id = id;
+    out.token = token;
+    out.chat = chat;
+    out.clientId = clientId;
+    out.replay = replay;
+    return out;
+}
 
 bool MsgControllerOptions::sameMessage(const std::shared_ptr<const MsgModel>& a, const std::shared_ptr<const MsgModel>& b)
 {
@@ -40,7 +70,7 @@ const RemoteUser& MessageRowRecord::shownUser() const
 
 MsgModel MessageRowRecord::message() const
 {
-    MsgModel out = msg;
+    MsgModel out = msg.toMessage();
     if (msgUser)
         out.user = *msgUser;
     return out;

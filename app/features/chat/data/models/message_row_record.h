@@ -34,11 +34,32 @@ struct MsgControllerOptions {
     static bool sameMessage(const std::shared_ptr<const MsgModel>& a, const std::shared_ptr<const MsgModel>& b);
 };
 
+// A message without its sender, as a row keeps it: the sender record is held apart and shared
+// between rows, so a row does not carry the room of an empty sender record (over a kilobyte).
+struct MessageFields {
+    QString type;
+    QString msg;
+    QString style;
+    QString time;
+    bool isTextStop = false;
+    std::optional<QString> key;
+    std::optional<QString> id;
+    std::optional<QString> token;
+    std::optional<QString> chat;
+    std::optional<QString> clientId;
+    std::shared_ptr<const MsgModel> replay;
+
+    MessageFields() = default;
+    explicit MessageFields(const MsgModel& m);
+    // The message with no sender.
+    MsgModel toMessage() const;
+};
+
 struct MessageRowRecord {
     QString img;                              // the sender's picture path
     QString name;                             // the shown name, cut to one line
-    MsgModel msg;                             // the message, body cut to what a bubble holds; its
-                                              // sender is in msgUser, not in msg.user
+    MessageFields msg;                        // the message, body cut to what a bubble holds; its
+                                              // sender is in msgUser
     std::shared_ptr<const RemoteUser> msgUser; // the message's own sender record, or null
     std::shared_ptr<const RemoteUser> user;    // the record the row is shown with
     MsgControllerOptions options;

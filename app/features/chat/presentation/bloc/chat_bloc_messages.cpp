@@ -2,6 +2,7 @@
 // chat, the pieces of a message text, image deletion and clearing the public text.
 
 #include "features/chat/presentation/bloc/chat_bloc.h"
+#include "features/chat/presentation/bloc/message_store_bound.h"
 #include "features/chat/presentation/bloc/message_text_pieces.h"
 
 #include "core/diagnostics/server_log.h"
@@ -310,6 +311,12 @@ RowListChange ChatBloc::_replaceOrAppendRoomMessage(MsgModel msg)
         m_msgByKey.replaced(msgIndex, msgKeyOf(old), key);
         publicChatMessages[msgIndex] = msg;
     } else {
+        // A long stay would otherwise keep every record for the room's life; the rows keep their
+        // own copy of what they show.
+        if (message_store::trimOldest(publicChatMessages) > 0) {
+            m_msgByClientId.invalidate();
+            m_msgByKey.invalidate();
+        }
         publicChatMessages.append(msg);
         msgIndex = publicChatMessages.size() - 1;
     }

@@ -199,6 +199,23 @@ QList<Range> emojiCodes(QStringView view)
     return out;
 }
 
+bool cannotBeRich(QStringView view)
+{
+    const Text text(view);
+    bool dot = false;
+    for (qsizetype i = 0; i < text.n; ++i) {
+        const char16_t u = text.d[i];
+        if (u == '@' || u == ':')
+            return !QStringView(text.d + i, text.n - i).contains(u'.') && !dot;
+        if (u == '.') {
+            dot = true;
+            if (i > 0 && i + 1 < text.n && isWord(text.d[i - 1]) && isWord(text.d[i + 1]))
+                return false;
+        }
+    }
+    return true;
+}
+
 QSet<QStringView> tappableWords(QStringView text)
 {
     QSet<QStringView> words;

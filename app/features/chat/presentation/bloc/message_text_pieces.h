@@ -29,6 +29,11 @@ QList<Range> emailMatches(QStringView text);
 // ":" code "." with a code of at least four ASCII letters or digits.
 QList<Range> emojiCodes(QStringView text);
 
+// True when the text holds no link, e-mail address and emoji code, told without the scanners:
+// each needs a "." after an ASCII word character, a link a word character after that dot too, an
+// address an "@" and a code a ":". Most chat lines have none of them.
+bool cannotBeRich(QStringView text);
+
 // The texts of the e-mail and link matches, as views into text.
 QSet<QStringView> tappableWords(QStringView text);
 

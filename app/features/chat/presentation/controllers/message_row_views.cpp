@@ -61,13 +61,11 @@ std::shared_ptr<const MessageRowRecord> msgControllerRecord(const QString& img, 
     auto record = std::make_shared<MessageRowRecord>();
     record->img = img;
     record->name = display_text::line(name);
-    record->msg = msg;
+    record->msg = MessageFields(msg);
     record->msg.msg = display_text::body(msg.msg);
     record->user = sharedUser(user);
-    if (msg.user) {
+    if (msg.user)
         record->msgUser = sharedUser(*msg.user);
-        record->msg.user.reset();
-    }
     record->options = options;
     return record;
 }

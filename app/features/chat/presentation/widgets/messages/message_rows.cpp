@@ -9,7 +9,9 @@
 #include "core/di/service_locator.h"
 #include "core/functions/console.h"
 #include "core/functions/display_text.h"
+#include "core/general_info/general_info.h"
 #include "features/chat/presentation/bloc/chat_bloc.h"
+#include "features/chat/presentation/bloc/message_text_pieces.h"
 #include "features/chat/presentation/controllers/emoji_cubit.h"
 #include "features/chat/presentation/controllers/emoji_image_provider.h"
 #include "features/chat/presentation/controllers/message_row_views.h"
@@ -297,7 +299,7 @@ QVariantMap replyBanner(const MsgModel& quoted, const MessageRowContext& ctx)
 MessageBubble buildMessage(const std::shared_ptr<const MessageRowRecord>& shared, const MessageRowContext& ctx, bool decorated)
 {
     const MessageRowRecord& record = *shared;
-    const MsgModel& msg = record.msg;
+    const MessageFields& msg = record.msg;
     const RemoteUser& user = record.shownUser();
     const MsgControllerOptions& options = record.options;
     const bool itsReplay = options.itsReplay;
@@ -340,23 +342,45 @@ MessageBubble buildMessage(const std::shared_ptr<const MessageRowRecord>& shared
         row.content = MessageBubble::Content::Voice;
         row.mediaUrl = ApiUrl::remoteMediaUrl(msg.msg);
     } else {
-        const QVariantList pieces = ChatBloc::putEmojiInText(msg.msg, style.flags,
-                                                             {style.color.red(), style.color.green(), style.color.blue()},
-                                                             style.alignment, onReplay, ctx.emojiCubit);
-        const QVariantMap only = pieces.size() == 1 ? pieces.first().toMap() : QVariantMap();
-        if (only.value(kKind) == QLatin1String("text")) {
-            // Nothing rich: one styled run is laid out as plain text, which costs a fraction of
-            // rich text. A leading direction mark keeps the style's paragraph direction whatever
-            // script the text starts with.
-            const QVariantMap runStyle = only.value(QStringLiteral("style")).toMap();
+        // One styled run is laid out as plain text, which costs a fraction of rich text. Most lines
+        // hold nothing rich; their run is made here without the pieces and their maps.
+        struct PlainRun {
+            QString text;
+            QString color;
+            double size = 14;
+            bool bold = false;
+            bool italic = false;
+            bool underline = false;
+        };
+        std::optional<PlainRun> run;
+        QVariantList pieces;
+        if (message_text::cannotBeRich(msg.msg)) {
+            const auto flag = [&](int i) { return style.flags.size() > i && style.flags.at(i) == QLatin1Char('1'); };
+            run = PlainRun{msg.msg, QColor(style.color.red(), style.color.green(), style.color.blue()).name(),
+                           GeneralInfo::fontSize, flag(0), flag(1), flag(2)};
+        } else {
+            pieces = ChatBloc::putEmojiInText(msg.msg, style.flags, {style.color.red(), style.color.green(), style.color.blue()},
+                                              style.alignment, onReplay, ctx.emojiCubit);
+            const QVariantMap only = pieces.size() == 1 ? pieces.first().toMap() : QVariantMap();
+            if (only.value(kKind) == QLatin1String("text")) {
+                const QVariantMap runStyle = only.value(QStringLiteral("style")).toMap();
+                run = PlainRun{only.value(QStringLiteral("text")).toString(), runStyle.value(QStringLiteral("color")).toString(),
+                               runStyle.value(QStringLiteral("fontSize"), 14).toDouble(),
+                               runStyle.value(QStringLiteral("bold")).toBool(), runStyle.value(QStringLiteral("italic")).toBool(),
+                               runStyle.value(QStringLiteral("underline")).toBool()};
+            }
+        }
+        if (run) {
+            // A leading direction mark keeps the style's paragraph direction whatever script the
+            // text starts with.
             row.plain = true;
-            row.text = QChar(style.leftToRight() ? 0x200E : 0x200F) + collapsedSpaces(only.value(QStringLiteral("text")).toString());
+            row.text = QChar(style.leftToRight() ? 0x200E : 0x200F) + collapsedSpaces(run->text);
             row.text.squeeze();
-            row.plainColor = ctx.shared(runStyle.value(QStringLiteral("color")).toString());
-            row.plainSize = runStyle.value(QStringLiteral("fontSize"), 14).toDouble();
-            row.plainBold = runStyle.value(QStringLiteral("bold")).toBool();
-            row.plainItalic = runStyle.value(QStringLiteral("italic")).toBool();
-            row.plainUnderline = runStyle.value(QStringLiteral("underline")).toBool();
+            row.plainColor = ctx.shared(run->color);
+            row.plainSize = run->size;
+            row.plainBold = run->bold;
+            row.plainItalic = run->italic;
+            row.plainUnderline = run->underline;
         } else {
             // The paragraph direction is the style's, whatever script the text starts with.
             row.text = QStringLiteral("<div dir=\"%1\">").arg(style.leftToRight() ? QStringLiteral("ltr") : QStringLiteral("rtl"))

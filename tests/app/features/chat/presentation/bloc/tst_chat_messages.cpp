@@ -6,6 +6,7 @@
 #include "joined_room.h"
 
 #include "core/general_info/general_info.h"
+#include "features/chat/presentation/bloc/message_store_bound.h"
 #include "features/chat/presentation/controllers/emoji_cubit.h"
 #include "features/chat/presentation/controllers/message_row_views.h"
 
@@ -494,6 +495,70 @@ private slots:
         QCOMPARE(rowKeys(bloc().hiddenRoomMsg), QStringList{"msg-b"});
         QCOMPARE(bloc().roomMsgsController->pushCount(), pushes + 1);
         QTRY_VERIFY(m_room->stateCount<RoomModelUpdateSuccess>() >= 1);
+    }
+
+    // ---- a long stay ----------------------------------------------------------------------------
+
+    // The records beside the rows are bounded; the rows are not, and a message whose record was
+    // dropped still has its row replaced when it arrives again, and can still be answered.
+    void longStayKeepsNewestRecordsAndEveryRow_data()
+    {
+        QTest::addColumn<bool>("ownFirst");
+        QTest::newRow("own message, its echo after the record was dropped") << true;
+        QTest::newRow("member's message, a copy after the record was dropped") << false;
+    }
+    void longStayKeepsNewestRecordsAndEveryRow()
+    {
+        QFETCH(bool, ownFirst);
+        holdEchoes(true);
+        QString firstRow;
+        if (ownFirst) {
+            firstRow = "temp_" + sendPublic("first");
+            QTRY_COMPARE(m_room->receivedCount("send-msg"), 1);
+        } else {
+            bloc().mainChatCallBackHandler(foreignMessage("msg-old", "first"));
+            firstRow = "msg-old";
+        }
+        const int burst = int(message_store::kTrimAt) + 10;
+        for (int i = 0; i < burst; ++i)
+            bloc().mainChatCallBackHandler(foreignMessage(QString("msg-b%1").arg(i), QString("busy %1").arg(i)));
+
+        // The newest records, in arrival order and without a gap; every row.
+        const QList<MsgModel>& records = bloc().publicChatMessages;
+        QVERIFY2(records.size() >= message_store::kKeptNewest && records.size() <= message_store::kTrimAt,
+                 qPrintable(QString::number(records.size())));
+        const int firstKept = burst - int(records.size());
+        for (int j = 0; j < records.size(); ++j)
+            QCOMPARE(records.at(j).key.value_or(QString()), QString("msg-b%1").arg(firstKept + j));
+        QCOMPARE(bloc().listRoomMsg.size(), burst + 1);
+        QCOMPARE(rowKey(bloc().listRoomMsg.first()), firstRow);
+        QCOMPARE(rowText(bloc().listRoomMsg.last()), QString("busy %1").arg(burst - 1));
+
+        // It arrives again: its row is replaced where it is, nothing is added.
+        if (ownFirst) {
+            releaseEchoes();
+            QTRY_COMPARE(rowKey(bloc().listRoomMsg.first()), QString("msg-1"));
+            QCOMPARE(rowText(bloc().listRoomMsg.first()), QString("first"));
+        } else {
+            bloc().mainChatCallBackHandler(foreignMessage("msg-old", "first, edited"));
+            QCOMPARE(rowText(bloc().listRoomMsg.first()), QString("first, edited"));
+        }
+        QCOMPARE(bloc().listRoomMsg.size(), burst + 1);
+        QCOMPARE(rowKey(bloc().listRoomMsg.at(1)), QString("msg-b0"));
+
+        // Answering it takes the target from its row.
+        QVERIFY(bloc().listRoomMsg.first().message);
+        bloc().replayMsg = bloc().listRoomMsg.first().message->message();
+        const QString answer = sendPublic("answer");
+        QVERIFY(!answer.isEmpty());
+        QTRY_COMPARE(m_room->receivedCount("send-msg"), ownFirst ? 2 : 1);
+        const QJsonObject sent = m_room->received("send-msg").last()["args"][0].toObject();
+        QCOMPARE(sent["clientId"].toString(), answer);
+        QCOMPARE(sent["replay"]["msg"].toString(), ownFirst ? QString("first") : QString("first, edited"));
+        QCOMPARE(sent["replay"]["user"]["_id"].toString(), ownFirst ? m_room->ownId : QString("u-admin"));
+        QCOMPARE(bloc().listRoomMsg.size(), burst + 2);
+        QCOMPARE(rowKey(bloc().listRoomMsg.last()), "temp_" + answer);
+        QCOMPARE(bloc().publicChatMessages.last().clientId.value_or(QString()), answer);
     }
 
     // ---- private messages ---------------------------------------------------------------------

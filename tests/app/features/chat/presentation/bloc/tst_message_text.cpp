@@ -116,6 +116,7 @@ private slots:
     {
         const QString alphabet = QStringLiteral("ahtps:/.@ _-%+|?&=,;Z1x.:.@");
         QRandomGenerator random(20261214);
+        int plainTexts = 0;
         for (int round = 0; round < 20000; ++round) {
             QString text;
             const int length = int(random.bounded(1, 40));
@@ -130,6 +131,41 @@ private slots:
                 || mails != show(text, referenceMatches(referenceEmail(), text))
                 || codes != show(text, referenceMatches(referenceEmoji(), text)))
                 QFAIL(qPrintable(QStringLiteral("differs on \"%1\"").arg(text)));
+            // A text said to hold nothing rich holds no match at all.
+            if (message_text::cannotBeRich(text) && !(links.isEmpty() && mails.isEmpty() && codes.isEmpty()))
+                QFAIL(qPrintable(QStringLiteral("said plain but has a match: \"%1\"").arg(text)));
+            plainTexts += message_text::cannotBeRich(text) ? 1 : 0;
+        }
+        // The quick answer is given for some of them, or it would check nothing.
+        QVERIFY(plainTexts > 100);
+    }
+
+    // Texts with nothing rich are told apart without the scanners; a text that might hold a match
+    // is left to them.
+    void cannotBeRich_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("words") << "hello there" << true;
+        QTest::newRow("sentence ends") << "Hi. How are you? Fine." << true;
+        QTest::newRow("colon and at sign without a dot") << "ok :) mail me @ home" << true;
+        QTest::newRow("dots after non-word characters") << "wait... (yes). !.x" << true;
+        QTest::newRow("not ascii around a dot") << "مرحبا.بكم" << true;
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("a link") << "see a.bc" << false;
+        QTest::newRow("an address") << "a@b.cd" << false;
+        QTest::newRow("a code") << "hi :abcd." << false;
+        QTest::newRow("a dot before a colon") << "x. :abcd" << false;
+    }
+    void cannotBeRich()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, plain);
+        QCOMPARE(message_text::cannotBeRich(text), plain);
+        if (plain) {
+            QVERIFY(message_text::linkMatches(text).isEmpty());
+            QVERIFY(message_text::emailMatches(text).isEmpty());
+            QVERIFY(message_text::emojiCodes(text).isEmpty());
         }
     }
 

@@ -12,6 +12,7 @@
 #include "core/model/file_model.h"
 #include "features/chat/data/session/main_user_session.h"
 #include "features/chat/data/session/room_session.h"
+#include "features/chat/presentation/bloc/chat_bloc.h"
 #include "features/chat/presentation/controllers/message_row_views.h"
 #include "features/welcome/app_look.h"
 
@@ -379,6 +380,50 @@ private slots:
         QCOMPARE(served.keys(), keys);
         // The menus still find the record the row was made from.
         QCOMPARE(message_rows::source(served).value("msg").toMap().value("msg").toString(), text);
+    }
+
+    // A line with nothing rich is made without its pieces; its run is the one its pieces give, and
+    // a line with a link, an address or a code still gets its rich text.
+    void plainRunMatchesItsPieces_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("words") << "hello there" << "15|000|0|0|0|1" << true;
+        QTest::newRow("sentences, emphasis and colour, left to right") << "Hello. How are you?" << "15|111|200|30|100|0" << true;
+        QTest::newRow("italic only, a colon without a code") << "ok :) see you" << "15|010|1|2|3|1" << true;
+        QTest::newRow("right to left with a full stop") << "مرحبا بكم." << "15|100|0|128|255|1" << true;
+        QTest::newRow("short style") << "no style fields" << "15|000" << true;
+        QTest::newRow("a dot between words is a link") << "end.of line" << "15|000|0|0|0|1" << false;
+        QTest::newRow("an address") << "write to a@b.cd" << "15|001|9|9|9|0" << false;
+        QTest::newRow("an emoji code") << "hi :smile." << "15|000|0|0|0|1" << false;
+    }
+    void plainRunMatchesItsPieces()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, style);
+        QFETCH(bool, plain);
+        MsgModel msg(QStringLiteral("c"), text, style, QStringLiteral("10:00"), QStringLiteral("msg"));
+        msg.id = QStringLiteral("k");
+        const QVariantMap row =
+            message_rows::build(HomeModel{"k", "k", std::nullopt, {}, msgControllerRecord("", msg, "Lina", makeUser("u"))}, {});
+        const MessageStyle parsed = MessageStyle::parse(style);
+        const QVariantList pieces = ChatBloc::putEmojiInText(
+            text, parsed.flags, {parsed.color.red(), parsed.color.green(), parsed.color.blue()}, parsed.alignment, false, nullptr);
+        const QVariantMap only = pieces.size() == 1 ? pieces.first().toMap() : QVariantMap();
+        QCOMPARE(only.value("kind").toString() == QLatin1String("text"), plain);
+        QCOMPARE(row.contains("plainText"), plain);
+        QCOMPARE(row.contains("html"), !plain);
+        if (!plain)
+            return;
+        const QVariantMap runStyle = only.value("style").toMap();
+        QCOMPARE(row.value("plainText").toString(),
+                 QString(QChar(parsed.leftToRight() ? 0x200E : 0x200F)) + only.value("text").toString());
+        QCOMPARE(row.value("plainColor").toString(), runStyle.value("color").toString());
+        QCOMPARE(row.value("plainSize").toDouble(), runStyle.value("fontSize").toDouble());
+        QCOMPARE(row.value("plainBold").toBool(), runStyle.value("bold").toBool());
+        QCOMPARE(row.value("plainItalic").toBool(), runStyle.value("italic").toBool());
+        QCOMPARE(row.value("plainUnderline").toBool(), runStyle.value("underline").toBool());
     }
 
     // Texts that rows repeat (a sender's picture address, the time) are held once for all the
