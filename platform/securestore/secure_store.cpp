@@ -74,7 +74,7 @@ SecureStore::SecureStore(SecureStoreOptions options, QObject* parent)
         return;
     }
     m_resolver = new StoreKeyResolver({keyFilePath(), m_options.keychainService, m_options.keychainAccount,
-                                       m_options.keychainTimeoutMs, m_options.useKeychain},
+                                       m_options.keychainTimeoutMs, m_options.useKeychain, m_options.filePath},
                                       this);
     m_resolver->resolve([this](StoreKeyOutcome outcome) { onKey(std::move(outcome)); });
 }

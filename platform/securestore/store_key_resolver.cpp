@@ -38,6 +38,7 @@ void StoreKeyResolver::runJob(QKeychain::Job* job, std::function<void(bool, bool
     auto settled = std::make_shared<bool>(false);
     auto answer = std::make_shared<std::function<void(bool, bool, QByteArray, QString)>>(std::move(onAnswer));
 
+    m_timedOut = false;
     connect(job, &QKeychain::Job::finished, this, [settled, answer](QKeychain::Job* j) {
         if (*settled)
             return;
@@ -47,10 +48,11 @@ void StoreKeyResolver::runJob(QKeychain::Job* job, std::function<void(bool, bool
             data = read->binaryData();
         (*answer)(j->error() == QKeychain::NoError, j->error() == QKeychain::EntryNotFound, data, j->errorString());
     });
-    QTimer::singleShot(m_options.timeoutMs, this, [settled, answer, timeout = m_options.timeoutMs] {
+    QTimer::singleShot(m_options.timeoutMs, this, [this, settled, answer, timeout = m_options.timeoutMs] {
         if (*settled)
             return;
         *settled = true;
+        m_timedOut = true;
         (*answer)(false, false, {}, QStringLiteral("no answer from the keychain within %1 ms").arg(timeout));
     });
     job->start();
@@ -67,6 +69,10 @@ void StoreKeyResolver::readKeychain()
             if (ok)
                 qCWarning(lcSecureStore) << "The key in the keychain has the wrong size; a new key replaces it";
             storeNewKeyInKeychain();
+        } else if (m_timedOut && !m_options.storeFilePath.isEmpty() && QFileInfo::exists(m_options.storeFilePath)) {
+            // No key file, so the store was sealed with the keychain's key: the store stays
+            // unavailable for this run rather than lose what it holds; the next start asks again.
+            finish({{}, StoreKeyLocation::None, error + QStringLiteral("; the store sealed with the keychain's key is left as it is")});
         } else {
             qCWarning(lcSecureStore).noquote() << "Keychain unavailable (" + error + "); using a key file instead";
             useKeyFile(aesgcm::randomKey());

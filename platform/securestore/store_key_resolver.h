@@ -1,7 +1,9 @@
 #pragma once
 // Finds the 256-bit key of a SecureStore: in the OS keychain (QtKeychain) when one answers,
 // otherwise in a key file readable only by the user, next to the store. A key file, once made,
-// stays the store's key, so a store written while no keychain answered stays readable.
+// stays the store's key, so a store written while no keychain answered stays readable. A keychain
+// that is slow to answer (it may be asking the user) is not taken for a missing one while a store
+// sealed with its key exists: a new key would leave that store unreadable.
 
 #include <QtCore/QByteArray>
 #include <QtCore/QLoggingCategory>
@@ -32,6 +34,7 @@ public:
         QString account;          // keychain entry name
         int timeoutMs = 5000;     // longest wait for one keychain answer
         bool useKeychain = true;
+        QString storeFilePath;    // the store the key opens; empty: none to look after
     };
 
     explicit StoreKeyResolver(Options options, QObject* parent = nullptr);
@@ -52,4 +55,5 @@ private:
 
     Options m_options;
     std::function<void(StoreKeyOutcome)> m_done;
+    bool m_timedOut = false;      // the last keychain job gave no answer in time
 };

@@ -341,6 +341,56 @@ private slots:
         QCOMPARE(again.keyLocation(), StoreKeyLocation::KeyFile);
     }
 
+    // A keychain that does not answer in time (it may be asking the user) is not taken for a
+    // missing one while a store sealed with its key exists: that store is left as it is, nothing is
+    // written, and it opens again once the keychain answers. A keychain that is not there at all
+    // still gives way to a key file.
+    void slowKeychainLeavesItsStoreIntact()
+    {
+        const QString path = freshPath();
+        const QString account = freshAccount();
+        {
+            SecureStore store(options(path, account));
+            QVERIFY(await(store.write({{QStringLiteral("lang"), QStringLiteral("ar")}})).ok());
+            QCOMPARE(store.keyLocation(), m_keychain ? StoreKeyLocation::Keychain : StoreKeyLocation::KeyFile);
+        }
+        const QByteArray sealed = readFile(path);
+        if (!m_keychain) {
+            // Its key file lost: no keychain answers at all, so a new key file is made and the
+            // store, sealed with the lost key, reads as empty.
+            QVERIFY(QFile::remove(path + QStringLiteral(".key")));
+            SecureStore store(options(path, account));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("sealed with another key")));
+            const SecureStoreRead read = await(store.read(QStringLiteral("lang")));
+            QVERIFY(read.ok());
+            QVERIFY(!read.value.has_value());
+            QCOMPARE(store.keyLocation(), StoreKeyLocation::KeyFile);
+            QCOMPARE(readFile(path), sealed);
+            return;
+        }
+
+        SecureStoreOptions slow = options(path, account);
+        slow.keychainTimeoutMs = 0;
+        {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("unavailable.*no answer from the keychain")));
+            SecureStore store(slow);
+            const SecureStoreRead read = await(store.read(QStringLiteral("lang")));
+            QVERIFY(!read.ok());
+            QVERIFY(!read.value.has_value());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("write failed")));
+            QVERIFY(!await(store.write({{QStringLiteral("lang"), QStringLiteral("en")}})).ok());
+            QVERIFY(!QFileInfo::exists(store.keyFilePath()));
+            QTest::qWait(300);      // a late keychain answer must not make a key file either
+            QVERIFY(!QFileInfo::exists(store.keyFilePath()));
+        }
+        QCOMPARE(readFile(path), sealed);
+        QVERIFY(asideFiles(path).isEmpty());
+
+        SecureStore again(options(path, account));
+        QCOMPARE(await(again.read(QStringLiteral("lang"))).value, std::optional<QString>(QStringLiteral("ar")));
+        QCOMPARE(again.keyLocation(), StoreKeyLocation::Keychain);
+    }
+
     void unusableLocationFailsEveryOperation()
     {
         // The folder of the store is a plain file: no key file, no store can be made there.

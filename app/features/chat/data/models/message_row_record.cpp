@@ -13,19 +13,17 @@ bool sameUser(const std::shared_ptr<const RemoteUser>& a, const std::shared_ptr<
     return a->toJson() == b->toJson();
 }
 
-bool sameFields(const MsgModel& a, const MsgModel& b)
-{
-    return a.type == b.type && a.msg == b.msg && a.style == b.style && a.time == b.time && a.key == b.key && a.id == b.id
-        && a.token == b.token && a.chat == b.chat && a.clientId == b.clientId && a.isTextStop == b.isTextStop
-        && MsgControllerOptions::sameMessage(a.replay, b.replay)
-        && (a.user.has_value() == b.user.has_value() && (!a.user || a.user->toJson() == b.user->toJson()));
-}
-
 bool sameFields(const MessageFields& a, const MessageFields& b)
 {
     return a.type == b.type && a.msg == b.msg && a.style == b.style && a.time == b.time && a.key == b.key && a.id == b.id
         && a.token == b.token && a.chat == b.chat && a.clientId == b.clientId && a.isTextStop == b.isTextStop
         && MsgControllerOptions::sameMessage(a.replay, b.replay);
+}
+
+bool sameFields(const MsgModel& a, const MsgModel& b)
+{
+    return sameFields(MessageFields(a), MessageFields(b))
+        && (a.user.has_value() == b.user.has_value() && (!a.user || a.user->toJson() == b.user->toJson()));
 }
 
 } // namespace
