@@ -68,7 +68,7 @@ void RoomYoutubeHost::bindTo(ChatBloc* bloc, std::shared_ptr<DesktopYoutubeLinkC
         m_connections << connect(m_bloc->speakerCubit(), &BlocBase::stateChanged, this, &RoomYoutubeHost::onSoundChanged);
     if (m_bloc) {
         // A video shows only while its owner speaks.
-        m_connections << connect(m_bloc, &BlocBase::stateChanged, this, [this] {
+        m_connections << connect(m_bloc.data(), &BlocBase::stateChanged, this, [this] {
             const ChatState& state = m_bloc->state();
             if (std::holds_alternative<UpdateSpeakerQueueSuccess>(state)
                 || std::holds_alternative<UpdateSpeakerTimeEndedSuccess>(state))
