@@ -639,6 +639,8 @@ void ChatBloc::onUpdateSpeakerTimeEnded(const UpdateSpeakerTimeEnded& e)
     consolePrint(QStringLiteral("speaker-time-ended event"));
     speakerQueue.clear();
     mutedSpeakers.clear();
+    if (m_variant.speakerEndResetsTimeLeft)
+        timeLeft = 0;
     sortJoinedMembers();
     m_serviceManager->shareYoutubeLink(QJsonObject{{QStringLiteral("link"), QString()}},
                                        onMeetingSocket());

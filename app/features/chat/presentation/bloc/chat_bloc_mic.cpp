@@ -167,8 +167,11 @@ void ChatBloc::onUpdateSpeakerTime(const UpdateSpeakerTime& event)
     const bool anySpeaker = std::any_of(ids.cbegin(), ids.cend(), [this](const QString& id) { return speakerQueue.contains(id); });
     const QJsonValue time = event.data.value(QStringLiteral("timeLeft"));
     if (anySpeaker) {
-        if (isMe && !(time.isDouble() && time.toDouble() == 0))
+        const bool timeOver = time.isDouble() && time.toDouble() == 0;
+        if (isMe && !timeOver)
             _ensureLocalMicForSpeakerTimer(me);
+        else if (isMe && m_variant.ownTimeOverClosesVideo)
+            m_serviceManager->shareYoutubeLink(QJsonObject{{QStringLiteral("link"), QString()}}, onMeetingSocket());
         timeLeft = time.isString() ? -1 : json::toInt(time);
     } else {
         if (!isMe)
@@ -252,11 +255,16 @@ void ChatBloc::removeForVolume()
 
 void ChatBloc::checkFromYoutube()
 {
-    if (!m_youtubeLinkCubit)
+    // The holder is shared with the other room kind: each speaker list prunes only its own video.
+    if (!m_youtubeLinkCubit || m_youtubeLinkCubit->isMeetingRecord() != m_variant.isMeeting())
         return;
+    consolePrint(QStringLiteral("model id: ") + m_youtubeLinkCubit->userId());
     const auto link = m_youtubeLinkCubit->link();
     if (link && !link->isEmpty() && !speakerQueue.contains(m_youtubeLinkCubit->userId())) {
-        m_youtubeLinkCubit->_clearRegularRoomState();
+        if (m_variant.isMeeting())
+            m_youtubeLinkCubit->clearMeetingRoomState();
+        else
+            m_youtubeLinkCubit->_clearRegularRoomState();
         consolePrint(QStringLiteral("video closed - owner not in speaker queue"));
     }
 }
@@ -264,7 +272,7 @@ void ChatBloc::checkFromYoutube()
 void ChatBloc::checkFromMusic()
 {
     const auto& music = m_services.music;
-    if (!music)
+    if (!music || music->isMeetingRecord() != m_variant.isMeeting())
         return;
     const auto link = music->link();
     if (link && !link->isEmpty() && !speakerQueue.contains(music->userId())) {

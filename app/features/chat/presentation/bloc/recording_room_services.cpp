@@ -129,6 +129,11 @@ void RecordingYoutubeLinkCubit::_clearRegularRoomState()
     m_log->add(QStringLiteral("clearRegularRoomState"));
 }
 
+void RecordingYoutubeLinkCubit::clearMeetingRoomState()
+{
+    m_log->add(QStringLiteral("clearMeetingRoomState"));
+}
+
 void RecordingMusicLinkCubit::setMusicLink(const QString& link, const QString& userId, bool paused, qint64 startTime,
                                            qint64 pausePosition, bool isMeeting, PlaybackMode mode)
 {

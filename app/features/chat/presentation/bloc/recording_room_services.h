@@ -65,6 +65,7 @@ public:
     std::optional<QString> link() const override { return m_link; }
     QString userId() const override { return m_userId; }
     bool isAudioOnly() const override { return m_audioOnly; }
+    void clearMeetingRoomState() override;
 
 private:
     std::shared_ptr<RoomCallLog> m_log;

@@ -60,6 +60,10 @@ public:
     virtual std::optional<QString> link() const = 0;
     virtual QString userId() const = 0;
     virtual bool isAudioOnly() const = 0;
+    // One holder carries the public room's and the meeting's video: whose the current record is.
+    virtual bool isMeetingRecord() const { return false; }
+    // Replaces a meeting record by the cleared one; the public room's record kept aside stays.
+    virtual void clearMeetingRoomState() {}
 };
 
 // The shared music.
@@ -74,6 +78,8 @@ public:
     virtual void closeMusic(bool isMeeting) = 0;
     virtual std::optional<QString> link() const = 0;
     virtual QString userId() const = 0;
+    // Whether the current music belongs to the meeting.
+    virtual bool isMeetingRecord() const { return false; }
 };
 
 // The live results of the running vote.

@@ -58,6 +58,7 @@ RoomVariant makePublicRoom()
     v.ignoredReason = QStringLiteral("user_ignore_list");
     v.micLogPrefix = QStringLiteral("[mic] room-");
     v.mediaKeyPrefix = QStringLiteral("room_");
+    v.speakerQueueReaction = RoomVariant::SpeakerQueueReaction::FollowMic;
     return v;
 }
 
@@ -82,6 +83,9 @@ RoomVariant makeMeeting()
     v.ignoredReason = QStringLiteral("meeting_user_ignore_list");
     v.micLogPrefix = QStringLiteral("[mic] meeting-");
     v.mediaKeyPrefix = QStringLiteral("meeting_");
+    v.speakerQueueReaction = RoomVariant::SpeakerQueueReaction::MarkMicOpen;
+    v.ownTimeOverClosesVideo = true;
+    v.speakerEndResetsTimeLeft = true;
     RoomVariant::Features& f = v.features;
     f.votes = true;
     f.voiceNotes = false;
@@ -114,6 +118,13 @@ const RoomVariant& RoomVariant::meeting()
 {
     static const RoomVariant v = makeMeeting();
     return v;
+}
+
+bool RoomVariant::showsSharedMedia(bool recordIsMeeting, bool meetingWindowOpen) const
+{
+    if (isMeeting())
+        return recordIsMeeting;
+    return !recordIsMeeting && !meetingWindowOpen;
 }
 
 std::shared_ptr<RemoteUser> RoomVariant::ownUser(const MainUserSession& session) const

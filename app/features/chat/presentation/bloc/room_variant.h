@@ -37,6 +37,12 @@ struct RoomVariant {
     // What the controller's leave does with its sound player.
     enum class PlayerOnLeave { Dispose, Stop };
 
+    // What the window does when the speaker list changes or a speaker's time ends. FollowMic: the
+    // window itself turns the microphone off for a user who left the speakers and closes that
+    // user's video; MarkMicOpen: only a new speaker list that holds the user marks the microphone
+    // open, the controller's media client already follows the speaker role.
+    enum class SpeakerQueueReaction { FollowMic, MarkMicOpen };
+
     struct Features {
         bool votes = true;                    // "vote:started" and "vote:results" are listened for
         bool voiceNotes = true;               // the composer records, private chats keep pending rows
@@ -99,6 +105,14 @@ struct RoomVariant {
     bool ksnSoundAllowed(const QString& ksnValue) const;
     bool micSoundWithoutFileUrl = true;       // "audio-file" without "fileUrl" plays the default sound
     PlayerOnLeave playerOnLeave = PlayerOnLeave::Dispose;
+
+    // --- shared media ---
+    SpeakerQueueReaction speakerQueueReaction = SpeakerQueueReaction::FollowMic;
+    bool ownTimeOverClosesVideo = false;      // the own time reaching 0 sends the empty video link
+    bool speakerEndResetsTimeLeft = false;    // "speaker-ended" also sets the time left to 0
+    // Whether this room's window shows a shared video or music record: each room shows only its
+    // own records, and the public room none while a meeting window covers it.
+    bool showsSharedMedia(bool recordIsMeeting, bool meetingWindowOpen) const;
 
     // --- texts, log names and view keys ---
     QString leaveQuestion(bool sessionIsMeeting) const;

@@ -445,8 +445,8 @@ Rectangle {
                         visible: roomView.tabs.currentIndex === 0
                     }
 
-                    // The shared players of the public room float here, over its messages, under
-                    // the room tab only.
+                    // The shared players of the window's room (its kind names their frames) float
+                    // here, over its messages, under the room tab only.
                     Item {
                         objectName: "roomMediaPlayers"
                         anchors.fill: parent
@@ -472,6 +472,7 @@ Rectangle {
                             id: youtubeVideoFrame
                             DesktopDraggableMediaItem {
                                 id: videoFrame
+                                objectName: roomYoutube.frameKey
                                 resizable: true
                                 initialTop: 8
                                 initialRight: 12
@@ -488,6 +489,7 @@ Rectangle {
                         Component {
                             id: youtubeSoundFrame
                             DesktopDraggableMediaItem {
+                                objectName: roomYoutube.frameKey
                                 initialTop: 8
                                 initialRight: 12
                                 fixedWidth: 48
@@ -504,6 +506,7 @@ Rectangle {
                             anchors.fill: parent
                             active: roomMusic.shown
                             sourceComponent: DesktopDraggableMediaItem {
+                                objectName: roomView.mediaKeyPrefix + "music_desktop_floating"
                                 initialTop: roomYoutube.shown && roomYoutube.isAudioOnly ? 56 : 8
                                 initialRight: 12
                                 fixedWidth: 48

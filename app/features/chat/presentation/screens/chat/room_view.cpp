@@ -234,7 +234,11 @@ void RoomView::onChatState()
                std::holds_alternative<UpdateSpeakerTimeEndedSuccess>(state)) {
         const QString own = ownId();
         const bool producing = media && media->hasActiveMicProducer();
-        if (!own.isEmpty() && m_bloc->speakerQueue.contains(own)) {
+        const bool speaking = !own.isEmpty() && m_bloc->speakerQueue.contains(own);
+        if (variant().speakerQueueReaction == RoomVariant::SpeakerQueueReaction::MarkMicOpen) {
+            if (speaking && std::holds_alternative<UpdateSpeakerQueueSuccess>(state) && !m_bloc->isMicOpenFlag)
+                m_bloc->add(ChangMicState{true});
+        } else if (speaking) {
             if (!producing)
                 m_bloc->add(ChangMicState{true});
         } else if (producing) {

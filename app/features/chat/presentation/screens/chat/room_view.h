@@ -32,6 +32,8 @@ class RoomView : public QObject, public QQmlParserStatus, public DisposeRoom {
     // What the bound controller is for, read from its variant: the meeting beside a room, and
     // the parts of the window that exist only in one of them.
     Q_PROPERTY(bool isMeeting READ isMeeting NOTIFY roomChanged)
+    // The first part of the floating media frames' names.
+    Q_PROPERTY(QString mediaKeyPrefix READ mediaKeyPrefix NOTIFY roomChanged)
     Q_PROPERTY(bool settingsPanels READ settingsPanels NOTIFY roomChanged)
     Q_PROPERTY(bool voiceNotes READ voiceNotes NOTIFY roomChanged)
     Q_PROPERTY(QColor background1 READ background1 NOTIFY roomChanged)
@@ -105,6 +107,7 @@ public:
     bool hasBloc() const { return m_bloc != nullptr; }
     const RoomVariant& variant() const { return m_bloc ? m_bloc->variant() : RoomVariant::publicRoom(); }
     bool isMeeting() const { return variant().isMeeting(); }
+    QString mediaKeyPrefix() const { return variant().mediaKeyPrefix; }
     bool settingsPanels() const { return variant().features.settingsPanels; }
     bool voiceNotes() const { return variant().features.voiceNotes; }
     // How long after the route goes the leave's teardown waits: the next turn for a room, a

@@ -46,6 +46,7 @@ public:
     void closeMusic(bool isMeeting) override;
     std::optional<QString> link() const override { return m_state.hasLink() ? m_state.link : std::nullopt; }
     QString userId() const override { return m_state.userId.value_or(QString()); }
+    bool isMeetingRecord() const override { return m_state.isMeeting; }
 
     void isPaused(const QString& link, const QString& userId, bool paused, qint64 startTime, qint64 pausePosition,
                   PlaybackMode mode);

@@ -63,11 +63,13 @@ MusicFloatingModel* RoomMusicHost::model() const
 void RoomMusicHost::follow()
 {
     bool wanted = false;
-    if (m_bloc && m_cubit && !RoomSession::instance().meetingUiActive) {
+    if (m_bloc && m_cubit) {
         const MusicStateModel& record = m_cubit->widgetMusicState();
-        const auto own = MainUserSession::instance().user;
-        // A record of the user's own making shows at once; others' only once the server sent them.
-        wanted = record.hasLink() && !record.isMeeting
+        const auto own = m_bloc->variant().ownUser(MainUserSession::instance());
+        // Each room shows its own music. A record of the user's own making shows at once;
+        // others' only once the server sent them.
+        wanted = record.hasLink()
+            && m_bloc->variant().showsSharedMedia(record.isMeeting, RoomSession::instance().meetingUiActive)
             && (record.isServer || (own && record.userId.value_or(QString()) == own->id));
     }
     if (!wanted) {
@@ -85,7 +87,10 @@ void RoomMusicHost::follow()
     }
     // Who the user is and who speaks are read from the room's own records each time, never copied.
     MusicFloatingController::Hooks h = MusicFloatingController::Hooks::desktop(this);
-    const auto own = [] { return MainUserSession::instance().user; };
+    QPointer<ChatBloc> room = m_bloc;
+    const auto own = [room]() -> std::shared_ptr<RemoteUser> {
+        return room ? room->variant().ownUser(MainUserSession::instance()) : MainUserSession::instance().user;
+    };
     h.currentUserId = [own](bool) {
         const auto user = own();
         return user ? std::optional<QString>(user->id) : std::nullopt;

@@ -4,6 +4,7 @@
 #include "features/chat/data/session/main_user_session.h"
 #include "features/chat/data/session/room_session.h"
 #include "features/chat/presentation/bloc/chat_bloc.h"
+#include "features/chat/presentation/bloc/room_variant.h"
 #include "features/chat/presentation/bloc/room_context.h"
 #include "features/chat/presentation/controllers/speaker_cubit.h"
 #include "features/chat/presentation/controllers/volume_bloc.h"
@@ -23,12 +24,7 @@ RoomYoutubeHost::Hooks RoomYoutubeHost::defaultHooks()
     h.now = [] { return QDateTime::currentMSecsSinceEpoch(); };
     h.after = [](int ms, std::function<void()> fn) { QTimer::singleShot(ms, qApp, std::move(fn)); };
     h.search = [](ChatBloc& bloc, bool audioOnly) { youtube_share::replaceFromPlayer(bloc, audioOnly); };
-    h.ownUser = []() -> std::optional<std::pair<QString, QString>> {
-        const auto& user = MainUserSession::instance().user;
-        if (!user)
-            return std::nullopt;
-        return std::make_pair(user->id, user->username);
-    };
+    // ownUser stays unset: the bound room's own user is read each time (the meeting has its own).
     return h;
 }
 
@@ -70,6 +66,15 @@ void RoomYoutubeHost::bindTo(ChatBloc* bloc, std::shared_ptr<DesktopYoutubeLinkC
         m_connections << connect(m_cubit.get(), &DesktopYoutubeLinkCubit::stateChanged, this, &RoomYoutubeHost::follow);
     if (m_bloc && m_bloc->speakerCubit())
         m_connections << connect(m_bloc->speakerCubit(), &BlocBase::stateChanged, this, &RoomYoutubeHost::onSoundChanged);
+    if (m_bloc) {
+        // A video shows only while its owner speaks.
+        m_connections << connect(m_bloc.data(), &BlocBase::stateChanged, this, [this] {
+            const ChatState& state = m_bloc->state();
+            if (std::holds_alternative<UpdateSpeakerQueueSuccess>(state)
+                || std::holds_alternative<UpdateSpeakerTimeEndedSuccess>(state))
+                follow();
+        });
+    }
     follow();
 }
 
@@ -93,10 +98,53 @@ bool RoomYoutubeHost::roomSoundOff() const
     return m_bloc && m_bloc->speakerCubit() && m_bloc->speakerCubit()->isMuted();
 }
 
+const RoomVariant& RoomYoutubeHost::variant() const
+{
+    return m_bloc ? m_bloc->variant() : RoomVariant::publicRoom();
+}
+
+std::optional<std::pair<QString, QString>> RoomYoutubeHost::ownUser() const
+{
+    if (m_hooks.ownUser)
+        return m_hooks.ownUser();
+    const auto user = variant().ownUser(MainUserSession::instance());
+    if (!user)
+        return std::nullopt;
+    return std::make_pair(user->id, user->username);
+}
+
 std::optional<QString> RoomYoutubeHost::ownId() const
 {
-    const auto own = m_hooks.ownUser ? m_hooks.ownUser() : std::nullopt;
+    const auto own = ownUser();
     return own ? std::optional<QString>(own->first) : std::nullopt;
+}
+
+QString RoomYoutubeHost::frameKey() const
+{
+    const QString prefix = variant().mediaKeyPrefix;
+    if (!m_record)
+        return {};
+    return m_record->isAudioOnly ? prefix + QStringLiteral("youtube_audio_desktop_floating")
+                                 : prefix + QStringLiteral("youtube_video_desktop_") + link();
+}
+
+QString RoomYoutubeHost::playerKey() const
+{
+    return m_record ? variant().mediaKeyPrefix + QStringLiteral("youtube_player_desktop_") + link() : QString();
+}
+
+bool RoomYoutubeHost::showsRecord(const YoutubeStateModel& record) const
+{
+    if (!m_cubit || !record.isPlayable())
+        return false;
+    if (!variant().showsSharedMedia(record.isMeeting, RoomSession::instance().meetingUiActive))
+        return false;
+    // Only a speaker's video shows, in the room it was shared in.
+    if (m_bloc && !m_bloc->speakerQueue.contains(record.userId.value_or(QString())))
+        return false;
+    // Others' videos show once the server sent them; the user's own local record at once.
+    const auto me = ownId();
+    return record.isServer || (me && record.userId == me);
 }
 
 bool RoomYoutubeHost::onMic() const
@@ -108,13 +156,8 @@ bool RoomYoutubeHost::onMic() const
 void RoomYoutubeHost::follow()
 {
     std::optional<YoutubeStateModel> wanted;
-    if (m_cubit && !RoomSession::instance().meetingUiActive) {
-        const YoutubeStateModel& record = m_cubit->youtubeState();
-        const auto me = ownId();
-        // Others' videos show once the server sent them; the user's own local record at once.
-        if (record.isPlayable() && !record.isMeeting && (record.isServer || (me && record.userId == me)))
-            wanted = record;
-    }
+    if (m_cubit && showsRecord(m_cubit->youtubeState()))
+        wanted = m_cubit->youtubeState();
     if (!wanted) {
         if (shown())
             endPlayer();
@@ -261,10 +304,11 @@ std::optional<QString> RoomYoutubeHost::ownerUsername() const
     if (!m_cubit || !m_cubit->youtubeState().userId)
         return std::nullopt;
     const QString id = *m_cubit->youtubeState().userId;
-    const auto own = m_hooks.ownUser ? m_hooks.ownUser() : std::nullopt;
+    const auto own = ownUser();
     if (own && own->first == id)
         return own->second;
-    for (const RemoteUser& u : RoomSession::instance().joinedUsers) {
+    // The owner is a member of the room the video was shared in.
+    for (const RemoteUser& u : variant().joinedUsers(RoomSession::instance())) {
         if (u.id == id)
             return u.username;
     }
@@ -280,7 +324,7 @@ void RoomYoutubeHost::setPulse(double level)
 void RoomYoutubeHost::closeVideo()
 {
     if (shown() && m_isOwner && m_cubit)
-        m_cubit->closeVideo(false, m_record->isAudioOnly);
+        m_cubit->closeVideo(m_record->isMeeting, m_record->isAudioOnly);
 }
 
 void RoomYoutubeHost::togglePlay()

@@ -1,6 +1,7 @@
 #pragma once
-// The shared video of the public room in the room window: follows the app-wide video holder and,
-// while the public room has a video, drives one floating player. The view shows the site's
+// The shared video of a room window (the public room's or the meeting's, as the bound controller's
+// kind says): follows the app-wide video holder and, while that room has a video from one of its
+// speakers, drives one floating player. The view shows the site's
 // embeddable player and reports its states; this side decides what the player does: the owner's
 // pause and resume reach the server, a late joiner catches up with the room, the owner's name
 // pulses while the video plays, and playback stops when the program goes to the background.
@@ -18,9 +19,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class ChatBloc;
 class DesktopYoutubeLinkCubit;
+struct RoomVariant;
 
 class RoomYoutubeHost : public QObject {
     Q_OBJECT
@@ -30,6 +33,9 @@ class RoomYoutubeHost : public QObject {
     Q_PROPERTY(QUrl playerUrl READ playerUrl NOTIFY shownChanged)
     Q_PROPERTY(bool isOwner READ isOwner NOTIFY shownChanged)
     Q_PROPERTY(bool isAudioOnly READ isAudioOnly NOTIFY shownChanged)
+    // Names of the floating frame and of the player, after the room kind and the link.
+    Q_PROPERTY(QString frameKey READ frameKey NOTIFY shownChanged)
+    Q_PROPERTY(QString playerKey READ playerKey NOTIFY shownChanged)
     Q_PROPERTY(QColor color READ color NOTIFY shownChanged)
     Q_PROPERTY(bool sharedPaused READ sharedPaused NOTIFY sharedPausedChanged)
     Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY playerChanged)
@@ -48,7 +54,7 @@ public:
         std::function<void(int ms, std::function<void()>)> after;
         // The owner's search button; by default the picker and the replacing share.
         std::function<void(ChatBloc& bloc, bool audioOnly)> search;
-        // The signed-in user of the public room (id, user name); by default the session's.
+        // The signed-in user (id, user name); by default the bound room's own user.
         std::function<std::optional<std::pair<QString, QString>>()> ownUser;
     };
     static Hooks defaultHooks();
@@ -65,6 +71,12 @@ public:
     QUrl playerUrl() const { return m_playerUrl; }
     bool isOwner() const { return m_isOwner; }
     bool isAudioOnly() const { return m_record && m_record->isAudioOnly; }
+    QString frameKey() const;
+    QString playerKey() const;
+    // Whether this window shows that record.
+    bool showsRecord(const YoutubeStateModel& record) const;
+    // The name the owner's speaking level goes under, once resolved.
+    std::optional<QString> ownerName() const { return m_ownerName; }
     QColor color() const;
     bool sharedPaused() const;
     bool isPlaying() const { return m_isPlaying; }
@@ -105,6 +117,8 @@ private:
     bool roomSoundOff() const;
     bool onMic() const;
     std::optional<QString> ownerUsername() const;
+    const RoomVariant& variant() const;
+    std::optional<std::pair<QString, QString>> ownUser() const;
     std::optional<QString> ownId() const;
 
     QPointer<ChatBloc> m_bloc;

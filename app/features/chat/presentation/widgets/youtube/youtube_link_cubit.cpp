@@ -139,6 +139,13 @@ void DesktopYoutubeLinkCubit::isPaused(const QString& link, const QString& userI
         _clearRegularRoomState();
 }
 
+void DesktopYoutubeLinkCubit::clearMeetingRoomState()
+{
+    YoutubeStateModel cleared;
+    cleared.isMeeting = true;
+    emitState(Kind::YoutubeLinkInitial, cleared);
+}
+
 void DesktopYoutubeLinkCubit::_clearRegularRoomState()
 {
     m_lastRegular.reset();
@@ -148,19 +155,26 @@ void DesktopYoutubeLinkCubit::_clearRegularRoomState()
 
 void DesktopYoutubeLinkCubit::closeVideo(bool isMeeting, bool isAudioOnly)
 {
+    const QJsonObject empty{{QStringLiteral("link"), QString()}, {QStringLiteral("isAudioOnly"), isAudioOnly}};
+    // The meeting's close ends the meeting's share on the server, never the public room's video in view.
+    if (isMeeting && !m_state.isMeeting && m_state.isPlayable()) {
+        if (m_services)
+            m_services->shareYoutubeLink(empty, true);
+        return;
+    }
+    if (m_state.isServer && m_services)
+        m_services->shareYoutubeLink(empty, isMeeting);
+    if (isMeeting) {
+        clearMeetingRoomState();
+        return;
+    }
     if (!m_state.isServer) {
-        if (!isMeeting) {
-            m_lastRegular.reset();
-            m_deferredRegular.reset();
-        }
+        m_lastRegular.reset();
+        m_deferredRegular.reset();
         emitCleared();
         return;
     }
-    if (m_services)
-        m_services->shareYoutubeLink(
-            QJsonObject{{QStringLiteral("link"), QString()}, {QStringLiteral("isAudioOnly"), isAudioOnly}}, isMeeting);
-    if (!isMeeting)
-        _clearRegularRoomState();
+    _clearRegularRoomState();
 }
 
 void DesktopYoutubeLinkCubit::requestPause(bool paused)
@@ -170,11 +184,12 @@ void DesktopYoutubeLinkCubit::requestPause(bool paused)
         emitState(Kind::YoutubeLinkInitial, m_state);
         return;
     }
-    // The server's "youtube-paused" brings the new state; resuming is the same request.
+    // The server's "youtube-paused" brings the new state; resuming is the same request, on the
+    // socket of the room the video belongs to.
     if (m_services)
         m_services->pauseYoutube(
             QJsonObject{{QStringLiteral("timestamp"), QJsonValue::Null}, {QStringLiteral("isAudioOnly"), m_state.isAudioOnly}},
-            false);
+            m_state.isMeeting);
 }
 
 void DesktopYoutubeLinkCubit::pauseVideo()
@@ -259,6 +274,15 @@ void DesktopYoutubeLinkCubit::_applyRegularMicOff()
 
 void DesktopYoutubeLinkCubit::_applyMeetingShared(const QJsonValue& payload)
 {
+    // A closed share comes without a record ({"link": null}) or with an empty link: the meeting's
+    // video ends; a public room's video in view stays.
+    const QJsonValue record = payload.toObject().value(QStringLiteral("link"));
+    const QJsonValue inner = record.toObject().value(QStringLiteral("link"));
+    if (record.isNull() || (record.isObject() && (inner.isNull() || inner.toString(QStringLiteral("-")).isEmpty()))) {
+        if (m_state.isMeeting || !m_state.isPlayable())
+            clearMeetingRoomState();
+        return;
+    }
     const auto r = readRecord(payload, true, true);
     if (!r) {
         consolePrint(QStringLiteral("[youtube] meeting video record ignored: fields missing or of another type"));

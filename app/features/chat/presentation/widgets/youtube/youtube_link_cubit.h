@@ -44,6 +44,8 @@ public:
     std::optional<QString> link() const override { return m_state.isPlayable() ? m_state.link : std::nullopt; }
     QString userId() const override { return m_state.userId.value_or(QString()); }
     bool isAudioOnly() const override { return m_state.isAudioOnly; }
+    bool isMeetingRecord() const override { return m_state.isMeeting; }
+    void clearMeetingRoomState() override;
 
     void isPaused(const QString& link, const QString& userId, bool paused, bool isAudioOnly,
                   std::optional<qint64> startedAt, std::optional<double> pausePosition);

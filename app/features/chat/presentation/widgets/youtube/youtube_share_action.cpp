@@ -28,20 +28,27 @@ Scheduler uiScheduler()
     return [](int ms, std::function<void()> fn) { QTimer::singleShot(ms, qApp, std::move(fn)); };
 }
 
+// The user of the bloc's room: the meeting has its own.
+std::shared_ptr<RemoteUser> ownUser(const ChatBloc& bloc)
+{
+    return bloc.variant().ownUser(MainUserSession::instance());
+}
+
 bool onMic(ChatBloc& bloc)
 {
-    const auto& user = MainUserSession::instance().user;
+    const auto user = ownUser(bloc);
     return user && bloc.speakerQueue.contains(user->id);
 }
 
-// Shares count only once the server announced them; music and tracks only in this room kind.
-bool hasConflict(bool isMeeting)
+// Shares count only once the server announced them, and only those of this room kind.
+bool hasConflict(const ChatBloc& bloc)
 {
-    const auto& user = MainUserSession::instance().user;
+    const bool isMeeting = bloc.variant().isMeeting();
+    const auto user = ownUser(bloc);
     const std::optional<QString> me = user ? std::optional<QString>(user->id) : std::nullopt;
     SharedMediaShare youtube, music, spotify;
     const YoutubeStateModel& video = DesktopYoutubeLinkCubit::instance()->youtubeState();
-    if (video.isServer)
+    if (video.isServer && video.isMeeting == isMeeting)
         youtube = {video.link, video.userId};
     const MusicStateModel& song = DesktopMusicLinkCubit::instance()->widgetMusicState();
     if (song.isServer && song.isMeeting == isMeeting)
@@ -57,10 +64,10 @@ void pickAndShare(QPointer<ChatBloc> bloc, bool audioOnly, std::optional<bool> a
     YoutubePickerRequest::show(audioOnly, [bloc, audioFlag](const std::optional<QString>& url) {
         if (!url || !bloc)
             return;
-        // Both on the public room's socket, whatever the room kind.
+        // Both on the socket of the room the picker was opened for.
         sendReplacing([bloc](const QJsonObject& payload) {
             if (bloc)
-                bloc->serviceManager().shareYoutubeLink(payload, false);
+                bloc->serviceManager().shareYoutubeLink(payload, bloc->variant().socketIsMeeting);
         }, *url, audioFlag, uiScheduler());
     });
 }
@@ -94,7 +101,7 @@ void sendReplacing(const Send& send, const QString& link, std::optional<bool> au
 
 void fromShareMenu(ChatBloc& bloc, bool audioOnly)
 {
-    if (!audioOnly && !canOpenRegularYoutube(MainUserSession::instance().user)) {
+    if (!audioOnly && !canOpenRegularYoutube(ownUser(bloc))) {
         NavigationService::instance().closeDialogs();
         authorisationAlert(bloc);
         return;
@@ -105,7 +112,7 @@ void fromShareMenu(ChatBloc& bloc, bool audioOnly)
         return;
     }
     NavigationService::instance().closeDialogs();
-    if (hasConflict(bloc.variant().socketIsMeeting)) {
+    if (hasConflict(bloc)) {
         customAlert(sharedMediaConflictMessage(), bloc.background1Color, bloc.fontColor)->show();
         return;
     }
@@ -118,7 +125,7 @@ void replaceFromPlayer(ChatBloc& bloc, bool audioOnly)
         Constants::showCustomToast(kMicRequiredToast, false);
         return;
     }
-    if (!audioOnly && !canOpenRegularYoutube(MainUserSession::instance().user)) {
+    if (!audioOnly && !canOpenRegularYoutube(ownUser(bloc))) {
         authorisationAlert(bloc);
         return;
     }

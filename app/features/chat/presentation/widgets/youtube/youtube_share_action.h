@@ -1,5 +1,5 @@
 #pragma once
-// Sharing a video with the public room: the rights and microphone checks, the shared-media
+// Sharing a video with the room (public or meeting, on its own socket): the rights and microphone checks, the shared-media
 // conflict guard, the picker, and the two-step send (the closing map, 700 ms, then the new link).
 
 #include <QtCore/QJsonObject>
@@ -29,7 +29,7 @@ bool canOpenRegularYoutube(const std::shared_ptr<RemoteUser>& user);
 // audioOnly is given.
 void sendReplacing(const Send& send, const QString& link, std::optional<bool> audioOnly, const Scheduler& after);
 
-// The share menu's video (audioOnly false) and sound entries of the public room.
+// The share menu's video (audioOnly false) and sound entries.
 void fromShareMenu(ChatBloc& bloc, bool audioOnly);
 
 // The floating player's search button (owner only): a new pick replaces the current share.

@@ -27,6 +27,7 @@
 #include <QtCore/QUrl>
 #include <QtTest/QTest>
 
+#include <functional>
 #include <memory>
 
 class JoinedRoom {
@@ -59,9 +60,10 @@ public:
         page = std::make_shared<CurrentPageCubit>();
         speaker = std::make_shared<SpeakerCubit>();
         youtube = std::make_shared<RecordingYoutubeLinkCubit>(services.log);
+        sharedVideo = sharedVideoFor ? sharedVideoFor(repo) : nullptr;
         auto chatRepo = std::make_shared<ChatRepoImpl>(std::make_shared<ChatFetcherImpl>(), nullptr);
         privateChats = makePrivateChats(chatRepo);
-        bloc = std::make_unique<ChatBloc>(volume, withPictureUploads ? std::make_shared<SendImgUseCase>(chatRepo) : nullptr, nullptr, nullptr, nullptr, page, repo, youtube, speaker,
+        bloc = std::make_unique<ChatBloc>(volume, withPictureUploads ? std::make_shared<SendImgUseCase>(chatRepo) : nullptr, nullptr, nullptr, nullptr, page, repo, videoHolder(), speaker,
                                           privateChats, roomServices(), timings);
         bloc->micHandOverPauseMs = 20;
         QObject::connect(bloc.get(), &BlocBase::stateChanged, [this] { states.append(bloc->state()); });
@@ -98,7 +100,7 @@ public:
         meetingPrivateChats = std::make_shared<MeetingPrivateChatBloc>(
             CreatePrivateChatUSeCase(chatRepo), DeleteUserPrivateChatUseCase(chatRepo), GetPrivateChatUseCase(chatRepo),
             GetUserPrivateChatMsgUseCase(chatRepo), ReadUserPrivateMessageUseCase(chatRepo));
-        meeting = std::make_unique<MeetingBloc>(volume, nullptr, nullptr, nullptr, nullptr, page, repo, youtube, speaker,
+        meeting = std::make_unique<MeetingBloc>(volume, nullptr, nullptr, nullptr, nullptr, page, repo, videoHolder(), speaker,
                                                 meetingPrivateChats, roomServices(), fastTimings());
         QObject::connect(meeting.get(), &BlocBase::stateChanged, [this] { meetingStates.append(meeting->state()); });
         meetingStarted = 0;
@@ -215,6 +217,14 @@ public:
     std::shared_ptr<CameraBroadcastManager> cameras;
     // Set before enter(): pictures sent through the controller are uploaded to the backend.
     bool withPictureUploads = false;
+    // Set before enter(): makes, on the socket client, the shared-video holder both controllers
+    // use instead of the recording one.
+    std::function<std::shared_ptr<YoutubeLinkCubit>(const std::shared_ptr<RealChatRepoImpl>&)> sharedVideoFor;
+    std::shared_ptr<YoutubeLinkCubit> sharedVideo;
+    std::shared_ptr<YoutubeLinkCubit> videoHolder() const
+    {
+        return sharedVideo ? sharedVideo : std::shared_ptr<YoutubeLinkCubit>(youtube);
+    }
     std::shared_ptr<RealChatRepoImpl> repo;
     std::shared_ptr<VolumeBloc> volume;
     std::shared_ptr<CurrentPageCubit> page;

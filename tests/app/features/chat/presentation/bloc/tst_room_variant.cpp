@@ -325,6 +325,32 @@ private slots:
         // Without an own user there is no welcome notice to key.
         QVERIFY(!v.selfWelcomeKey(QString()).has_value());
     }
+
+    // Which shared records each room's window shows, and how its window meets a new speaker list.
+    void sharedMedia_data()
+    {
+        QTest::addColumn<bool>("meeting");
+        QTest::addColumn<bool>("recordIsMeeting");
+        QTest::addColumn<bool>("meetingWindowOpen");
+        QTest::addColumn<bool>("shows");
+        QTest::newRow("public room, its record") << false << false << false << true;
+        QTest::newRow("public room, its record under a meeting window") << false << false << true << false;
+        QTest::newRow("public room, a meeting record") << false << true << true << false;
+        QTest::newRow("meeting, its record") << true << true << true << true;
+        QTest::newRow("meeting, the public room's record") << true << false << true << false;
+    }
+
+    void sharedMedia()
+    {
+        QFETCH(bool, meeting);
+        QFETCH(bool, recordIsMeeting);
+        QFETCH(bool, meetingWindowOpen);
+        QFETCH(bool, shows);
+        const RoomVariant& v = variant(meeting);
+        QCOMPARE(v.showsSharedMedia(recordIsMeeting, meetingWindowOpen), shows);
+        QCOMPARE(v.speakerQueueReaction, meeting ? RoomVariant::SpeakerQueueReaction::MarkMicOpen
+                                                 : RoomVariant::SpeakerQueueReaction::FollowMic);
+    }
 };
 
 

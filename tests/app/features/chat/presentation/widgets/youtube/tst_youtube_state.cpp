@@ -277,6 +277,40 @@ private slots:
         }
     }
 
+    // A closed meeting share arrives without a record or with an empty link: it ends the meeting's
+    // video, never a public room's video in view; the owner's pause goes on the meeting socket.
+    void closedMeetingShare_data()
+    {
+        QTest::addColumn<bool>("meetingVideo");
+        QTest::addColumn<QJsonObject>("payload");
+        QTest::addColumn<QString>("link");
+        const QJsonObject none{{QStringLiteral("link"), QJsonValue::Null}};
+        QTest::newRow("meeting video, no record") << true << none << "";
+        QTest::newRow("meeting video, empty link") << true << wrap(record(QString())) << "";
+        QTest::newRow("public video, no record") << false << none << kOld;
+        QTest::newRow("public video, empty link") << false << wrap(record(QString())) << kOld;
+    }
+    void closedMeetingShare()
+    {
+        QFETCH(bool, meetingVideo);
+        QFETCH(QJsonObject, payload);
+        QFETCH(QString, link);
+        Env env;
+        if (meetingVideo) {
+            QVERIFY(env.repo->deliver(QStringLiteral("meeting-youtube-link-shared"), true, wrap(record(kOld))));
+            env.repo->sent.clear();
+            env.cubit->pauseVideo();
+            QCOMPARE(env.repo->sent.size(), 1);
+            QCOMPARE(env.repo->sent[0].event, QStringLiteral("pause-youtube"));
+            QVERIFY(env.repo->sent[0].isMeeting);
+        } else {
+            env.shareOld();
+        }
+        QVERIFY(env.repo->deliver(QStringLiteral("meeting-youtube-link-shared"), true, payload));
+        QCOMPARE(env.link(), link);
+        QCOMPARE(env.cubit->youtubeState().isMeeting, meetingVideo);
+    }
+
     void meetingMicOffClosesOnTheMeetingSocket()
     {
         Env env;
