@@ -6,6 +6,7 @@
 
 #include "joined_room.h"
 #include "quick_probe.h"
+#include "users_pane_test_support.h"
 
 #include "core/localization/localization.h"
 #include "core/navigation/navigation_service.h"
@@ -41,21 +42,9 @@ Q_IMPORT_QML_PLUGIN(Morvex_NavigationPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_WidgetsPlugin)
 
 using namespace users_pane;
+using namespace users_test;
 
 namespace {
-
-QJsonObject obj(const char* json) { return QJsonDocument::fromJson(QByteArray(json)).object(); }
-
-RemoteUser user(const QJsonObject& fields)
-{
-    QJsonObject base{{"_id", "u-1"}, {"username", "Nour"}, {"type", 0}, {"strong", 0}, {"status", 0},
-                     {"can_public_chat", true}, {"server_can_public_chat", true}, {"can_private_chat", true},
-                     {"server_can_private_chat", true}, {"can_use_mic", true}, {"server_can_use_mic", true},
-                     {"can_use_camera", true}, {"server_can_use_camera", true}, {"permissions", "00000000000000000"}};
-    for (auto it = fields.begin(); it != fields.end(); ++it)
-        base.insert(it.key(), it.value());
-    return RemoteUser::fromJson(base);
-}
 
 const RoomVariant& variantFor(bool meeting) { return meeting ? RoomVariant::meeting() : RoomVariant::publicRoom(); }
 
@@ -68,15 +57,6 @@ QStringList valuesOf(const QVariantList& entries, bool enabledOnly = false)
             out << e.value("value").toString();
     }
     return out;
-}
-
-// A bubble of that sender as the messages model hands it to the menus.
-QVariantMap bubbleRow(const RemoteUser& sender)
-{
-    return {{"memberForm", false},
-            {"name", sender.username},
-            {"source", QVariantMap{{"user", sender.toJson().toVariantMap()},
-                                   {"msg", QVariantMap{{"msg", "hello"}, {"key", "m-1"}}}}}};
 }
 
 const char* kTarget = R"({"_id": "u-target", "username": "Rami", "type": 0, "strong": 0, "status": 9, "token": "tok-target",
@@ -668,31 +648,11 @@ private slots:
             CameraRoomState::of(meeting).setPausedCameras({});
         });
 
-        QQmlEngine engine;
-        engine.addImportPath("qrc:/qt/qml");
-        QQuickWindow window;
-        window.resize(440, 700);
-        window.setColor(Qt::white);
-        QQmlComponent frame(&engine);
-        frame.setData(R"(import QtQuick
-import Morvex.Localization
-Item { width: 440; height: 700
-  LayoutMirroring.enabled: Loc.rightToLeft
-  LayoutMirroring.childrenInherit: true })", QUrl());
-        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(frame.create()));
-        QVERIFY2(root, qPrintable(frame.errorString()));
-        root->setParentItem(window.contentItem());
-        QQmlComponent component(&engine, QUrl("qrc:/qt/qml/Morvex/RoomUsers/UsersPane.qml"));
-        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-        std::unique_ptr<QQuickItem> pane(qobject_cast<QQuickItem*>(component.create()));
-        QVERIFY(pane);
-        pane->setParentItem(root.get());
-        pane->setSize(QSizeF(440, 700));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto* controller = pane->property("controller").value<UsersPaneController*>();
-        QVERIFY(controller);
-        controller->refresh();
+        ShownPane shown;
+        QVERIFY2(shown.show(QSize(440, 700)), qPrintable(shown.error));
+        QQuickWindow& window = shown.window;
+        std::unique_ptr<QQuickItem>& pane = shown.pane;
+        UsersPaneController* controller = shown.controller();
         QQuickItem* card = nullptr;
         QTRY_VERIFY((card = quick_probe::shown(pane.get(), "userRow_u-card")) != nullptr);
         const QString prefix = quick_probe::screensDir() + (meeting ? "/meeting_" : "/room_");
@@ -727,7 +687,7 @@ Item { width: 440; height: 700
         // The bubble's supervisor menu in the controller's colours.
         MessageActions actions;
         actions.setChatBloc(&bloc());
-        QQmlComponent bubbleMenu(&engine, QUrl("qrc:/qt/qml/Morvex/RoomMessages/BubbleMenu.qml"));
+        QQmlComponent bubbleMenu(&shown.engine, QUrl("qrc:/qt/qml/Morvex/RoomMessages/BubbleMenu.qml"));
         QVERIFY2(bubbleMenu.isReady(), qPrintable(bubbleMenu.errorString()));
         std::unique_ptr<QObject> menu(bubbleMenu.createWithInitialProperties(
             {{"entries", actions.supervisorMenu(bubbleRow(members.last()))},
@@ -735,7 +695,7 @@ Item { width: 440; height: 700
              {"borderColor", bloc().background1Color},
              {"textColor", bloc().fontColor},
              {"rightToLeft", locale == "ar"},
-             {"parent", QVariant::fromValue(root.get())},
+             {"parent", QVariant::fromValue(shown.root.get())},
              {"x", 0},
              {"y", 100}}));
         QVERIFY2(menu, qPrintable(bubbleMenu.errorString()));
@@ -744,7 +704,6 @@ Item { width: 440; height: 700
         QTest::qWait(300);
         QVERIFY(window.grabWindow().save(prefix + "bubble_supervisor_menu_" + locale + ".png"));
         menu.reset();
-        root.reset();
     }
 };
 
