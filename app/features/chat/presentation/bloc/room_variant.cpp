@@ -103,6 +103,16 @@ RoomVariant makeMeeting()
     f.menusOpenAtPointer = true;
     f.allMenuItemsEnabled = true;
     f.hidesBlockedMessages = false;
+    f.cardMomentsItem = false;
+    f.cardVoteItem = false;
+    f.cardSpeakerSoundItems = false;
+    f.cardCameraItemLast = true;
+    f.cameraItemFeedback = false;
+    f.gameNumberDialog = false;
+    f.giveMicToChosenAction = false;
+    f.greenMenuToasts = true;
+    f.userInfoShownWhilePending = false;
+    f.rowsShadeOnHover = true;
     return v;
 }
 

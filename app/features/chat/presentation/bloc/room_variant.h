@@ -60,6 +60,19 @@ struct RoomVariant {
         bool menusOpenAtPointer = false;      // secondary click at the pointer, else primary click below
         bool allMenuItemsEnabled = false;     // no item greyed for a stopped public chat
         bool hidesBlockedMessages = true;     // the bubble hides blocked and reported senders
+        // The member card's menu and the supervisor menus.
+        bool cardMomentsItem = true;          // the card's moments item
+        bool cardVoteItem = true;             // the own card's vote item
+        bool cardSpeakerSoundItems = true;    // "19"/"20" on the own card while speaking
+        bool cardCameraItemLast = false;      // the card's camera item after its report item
+        // The camera item names a paused camera and only says so when chosen, and a request it
+        // sends is confirmed by a toast.
+        bool cameraItemFeedback = true;
+        bool gameNumberDialog = true;         // "77" opens the game-number dialog, else it is offered inert
+        bool giveMicToChosenAction = true;    // the microphone submenu's "6" sends "enable-mic-for-user"
+        bool greenMenuToasts = false;         // the supervisor menu's confirmations
+        bool userInfoShownWhilePending = true; // the bubble's user information shows its wait and failure
+        bool rowsShadeOnHover = false;        // rows and cards darken under the pointer
     };
 
     Kind kind = Kind::PublicRoom;

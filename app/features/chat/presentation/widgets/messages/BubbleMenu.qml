@@ -38,7 +38,8 @@ Popup {
                 height: entryItem.modelData.separator ? 1 : 48
                 Rectangle {
                     visible: entryItem.modelData.separator
-                    x: 3
+                    // On the labels' side of the menu.
+                    x: menu.rightToLeft ? parent.width - width - 3 : 3
                     width: 160
                     height: 1
                     color: menu.textColor

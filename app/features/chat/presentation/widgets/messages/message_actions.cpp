@@ -70,11 +70,27 @@ QString roomId()
     return room ? room->id : QString();
 }
 
-AdminCommands command(const QString& type, const RemoteUser& target)
+const RoomVariant& variantOf(const ChatBloc* b) { return b ? b->variant() : RoomVariant::publicRoom(); }
+
+// The signed-in user of the room or meeting the controller serves.
+RemoteUser actingUser(const ChatBloc* b)
+{
+    const auto own = variantOf(b).ownUser(MainUserSession::instance());
+    return own ? *own : RemoteUser{};
+}
+
+// The room id that the controller's requests carry: the meeting's reference in a meeting.
+QString requestRoomId(const ChatBloc* b)
+{
+    const auto& room = RoomSession::instance().roomModel;
+    return room ? variantOf(b).requestRoomId(*room) : QString();
+}
+
+AdminCommands command(const ChatBloc* b, const QString& type, const RemoteUser& target)
 {
     AdminCommands c;
-    c.roomId = roomId();
-    c.token = me().token;
+    c.roomId = requestRoomId(b);
+    c.token = actingUser(b).token;
     c.type = type;
     c.userId = target.id;
     c.privateChat = false;
@@ -160,15 +176,17 @@ QVariantList MessageActions::senderMenu(const QVariantMap& row) const
 QVariantList MessageActions::supervisorMenu(const QVariantMap& row) const
 {
     const RemoteUser sender = senderOf(row);
-    const RemoteUser own = me();
+    const RoomVariant::Features& features = variantOf(bloc()).features;
+    const RemoteUser own = actingUser(bloc());
     const QJsonObject senderJson = sender.toJson(), ownJson = own.toJson();
     const bool isMe = !sender.id.isEmpty() && sender.id == own.id;
-    const bool enabled = own.serverCanPublicChat;
+    const bool enabled = own.serverCanPublicChat || features.allMenuItemsEnabled;
     const bool outrank = isStronger(senderJson, ownJson);
     auto may = [&](int position) { return can(position, own.permissions); };
     const bool warn = canSendWarningMessage(senderJson, ownJson);
     const qint64 role = own.type.value_or(-1);
-    const bool meeting = RoomSession::instance().isMeeting();
+    // The invitation is the public room's, and only while no meeting runs beside it.
+    const bool invite = features.meetingInvitationItem && !RoomSession::instance().isMeeting() && role == 100 && !isMe;
     QVariantList items;
     items << entry(QStringLiteral("1"), QStringLiteral("UserInfo"), enabled);
     if (outrank && may(3))
@@ -193,11 +211,20 @@ QVariantList MessageActions::supervisorMenu(const QVariantMap& row) const
         items << separator();
     if (outrank && may(5) && own.canPublicChat && own.serverCanPublicChat)
         items << entry(QStringLiteral("10"), QStringLiteral("DeleteTextForAll"), enabled);
-    if (outrank && may(5) && role == 100 && !meeting && !isMe)
+    if (outrank && may(5) && invite)
         items << separator();
-    if (role == 100 && !meeting && !isMe)
+    if (invite)
         items << entry(QStringLiteral("12"), QStringLiteral("InviteMeeting"), enabled);
     return items;
+}
+
+bool MessageActions::supervisorOffers(const QString& value, const QVariantMap& row) const
+{
+    const QVariantList items = supervisorMenu(row);
+    return !value.isEmpty() && std::any_of(items.cbegin(), items.cend(), [&](const QVariant& item) {
+        const QVariantMap e = item.toMap();
+        return e.value(QStringLiteral("value")).toString() == value && e.value(QStringLiteral("enabled")).toBool();
+    });
 }
 
 void MessageActions::chooseContent(const QString& value, const QVariantMap& row)
@@ -286,42 +313,50 @@ void MessageActions::chooseSender(const QString& value, const QVariantMap& row)
 void MessageActions::chooseSupervisor(const QString& value, const QVariantMap& row)
 {
     ChatBloc* b = bloc();
-    if (!b)
+    // Only what the menu offers the acting user now, with his rank and rights, is run.
+    if (!b || !supervisorOffers(value, row))
         return;
     const RemoteUser sender = senderOf(row);
-    const RemoteUser own = me();
-    const bool meeting = RoomSession::instance().isMeeting();
+    const RemoteUser own = actingUser(b);
+    const RoomVariant& variant = b->variant();
     if (value == QLatin1String("1")) {
         requestUserInfo(row);
-        emit userInfoRequested();
+        if (variant.features.userInfoShownWhilePending)
+            emit userInfoRequested();
     } else if (value == QLatin1String("2")) {
-        b->add(AdminCommandsEvent{command(QStringLiteral("kick"), sender)});
+        b->add(AdminCommandsEvent{command(b, QStringLiteral("kick"), sender)});
     } else if (value == QLatin1String("3")) {
         emit banMenuRequested(row);
     } else if (value == QLatin1String("4")) {
-        stopDialog(sender, [b](const AdminCommands& c) { b->add(AdminCommandsEvent{c}); });
+        // The stop names the room or meeting of this controller, with the acting user's token there.
+        QPointer<ChatBloc> guard(b);
+        stopDialog(sender, [guard, roomId = requestRoomId(b), token = own.token](AdminCommands c) {
+            c.roomId = roomId;
+            c.token = token;
+            if (guard)
+                guard->add(AdminCommandsEvent{c});
+        });
     } else if (value == QLatin1String("5")) {
         QPointer<ChatBloc> guard(b);
         warningDialog(
             [guard, sender](WarningDialogController& dialog) {
                 if (!guard || dialog.text().isEmpty())
                     return;
-                AdminCommands c = command(QStringLiteral("alert"), sender);
+                AdminCommands c = command(guard, QStringLiteral("alert"), sender);
                 c.msg = dialog.text();
                 dialog.close();
                 guard->add(AdminCommandsEvent{c});
             },
             b->fontColor, b->background1Color);
     } else if (value == QLatin1String("10")) {
-        b->add(AdminCommandsEvent{command(QStringLiteral("clear-all"), sender)});
+        b->add(AdminCommandsEvent{command(b, QStringLiteral("clear-all"), sender)});
     } else if (value == QLatin1String("12")) {
-        if (!meeting)
-            b->serviceManager().inviteToMeeting({{QStringLiteral("userID"), sender.id}}, false);
+        b->serviceManager().inviteToMeeting({{QStringLiteral("userID"), sender.id}}, false);
     } else if (value == QLatin1String("88")) {
         if (own.isJoker && sender.id == own.id)
-            b->serviceManager().removeJoker({{QStringLiteral("userID"), sender.id}}, meeting);
+            b->serviceManager().removeJoker({{QStringLiteral("userID"), sender.id}}, variant.socketIsMeeting);
         else
-            b->add(AdminCommandsEvent{command(QStringLiteral("set-joker"), sender)});
+            b->add(AdminCommandsEvent{command(b, QStringLiteral("set-joker"), sender)});
     }
 }
 
@@ -339,9 +374,9 @@ void MessageActions::chooseBan(const QString& value, const QVariantMap& row)
 {
     ChatBloc* b = bloc();
     const std::optional<BanDuration> chosen = banDurationFor(value);
-    if (!b || !chosen)
+    if (!b || !chosen || !supervisorOffers(QStringLiteral("3"), row))
         return;
-    AdminCommands c = command(QStringLiteral("ban"), senderOf(row));
+    AdminCommands c = command(b, QStringLiteral("ban"), senderOf(row));
     c.durationHours = chosen->hours;
     b->add(AdminCommandsEvent{c});
 }
@@ -384,8 +419,11 @@ void MessageActions::requestUserInfo(const QVariantMap& row)
         emit userInfoChanged();
         return;
     }
-    (*useCase)(GetUserInfoModel{sender.id, roomId(), me().token})
-        .then(this, [this, generation](const Result<QJsonObject>& result) {
+    ChatBloc* b = bloc();
+    // Where the dialog waits for the answer, it opens only once the answer is there.
+    const bool openWhenDone = !variantOf(b).features.userInfoShownWhilePending;
+    (*useCase)(GetUserInfoModel{sender.id, requestRoomId(b), actingUser(b).token})
+        .then(this, [this, generation, openWhenDone](const Result<QJsonObject>& result) {
             if (generation != m_userInfoGeneration)
                 return;
             result.fold(
@@ -407,6 +445,8 @@ void MessageActions::requestUserInfo(const QVariantMap& row)
                     m_userInfoState = QStringLiteral("done");
                 });
             emit userInfoChanged();
+            if (openWhenDone && m_userInfoState == QLatin1String("done"))
+                emit userInfoRequested();
         });
 }
 

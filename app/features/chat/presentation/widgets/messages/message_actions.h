@@ -62,11 +62,14 @@ signals:
     void supervisorMenuRequested(const QVariantMap& row);
     // The supervisor menu's "3": the view opens the ban durations for the same row.
     void banMenuRequested(const QVariantMap& row);
-    // The supervisor menu's "1": the view shows the user-information dialog.
+    // The supervisor menu's "1": the view shows the user-information dialog, at once or, where it
+    // waits for the answer, once the answer has come.
     void userInfoRequested();
 
 private:
     ChatBloc* bloc() const;
+    // Whether the supervisor menu on the row's sender offers the value, enabled, right now.
+    bool supervisorOffers(const QString& value, const QVariantMap& row) const;
     bool publicPage() const;
 
     ChatBloc* m_bloc = nullptr;

@@ -47,6 +47,8 @@ Item {
     property color fontColor: "black"
     // The menu opens on a secondary click where the pointer is (the meeting's rows).
     property bool menuAtPointer: false
+    // Darkened a little while the pointer is over it (the meeting's rows and cards).
+    property bool shadeOnHover: false
 
     signal tapped(Item row, point at)
     signal doubleTapped()
@@ -231,6 +233,14 @@ Item {
             cameraIcon: row.cameraIcon
         }
     }
+
+    Rectangle {
+        objectName: "hoverShade"
+        anchors.fill: parent
+        color: "black"
+        opacity: row.shadeOnHover && rowHover.hovered ? 0.1 : 0
+    }
+    HoverHandler { id: rowHover }
 
     TapHandler {
         acceptedButtons: row.menuAtPointer ? Qt.RightButton : Qt.LeftButton

@@ -37,7 +37,7 @@ QList<MenuEntry> rowMenu(const RowMenuInput& in, const Translate& tr)
     const bool gameNumber = joker && !self && isTeamStatus(user.status);
     const bool cameraShown = !self && user.canUseCamera && user.serverCanUseCamera
                              && in.broadcastingCameras.contains(user.id);
-    const bool paused = in.pausedCameras.contains(user.id);
+    const bool paused = in.features.cameraItemFeedback && in.pausedCameras.contains(user.id);
     const QString cameraLabel = paused ? pick(in.arabic, QStringLiteral(" الكاميرا موقوفه مؤقتا "),
                                               QStringLiteral(" Camera Paused Temporarily "))
                                        : pick(in.arabic, QStringLiteral(" مشاهدة الكاميرا "), QStringLiteral(" View Camera "));
@@ -72,46 +72,57 @@ QList<MenuEntry> rowMenu(const RowMenuInput& in, const Translate& tr)
         return out;
     }
 
-    // The member card's menu: separators can be chosen only while the viewer may chat.
-    auto sep = [chat] {
+    // The member card's menu: separators can be chosen only while the viewer may chat; where
+    // nothing is ever greyed, every entry can be chosen whenever it is shown.
+    const RoomVariant::Features& f = in.features;
+    const bool cardChat = chat || f.allMenuItemsEnabled;
+    auto sep = [cardChat] {
         MenuEntry e;
-        e.enabled = chat;
+        e.enabled = cardChat;
         return e;
     };
     if (!self)
-        out << entry(QStringLiteral("5"), padded(tr(QStringLiteral("PrivateMessage"))), chat) << sep();
-    out << entry(QStringLiteral("10"), padded(tr(self ? QStringLiteral("ShowMyProfile") : QStringLiteral("ShowProfile"))), chat);
+        out << entry(QStringLiteral("5"), padded(tr(QStringLiteral("PrivateMessage"))), cardChat) << sep();
+    out << entry(QStringLiteral("10"), padded(tr(self ? QStringLiteral("ShowMyProfile") : QStringLiteral("ShowProfile"))), cardChat);
     if (profile_gift::canSend(viewer, user))
         out << sep() << entry(QStringLiteral("gift"), pick(in.arabic, QStringLiteral(" إرسال هدية "), QStringLiteral(" Send Gift ")));
     out << sep();
     // Only a registered member has moments; the entry opens the room's moments panel.
-    if (user.member && !user.member->id.isEmpty())
+    if (f.cardMomentsItem && user.member && !user.member->id.isEmpty())
         out << entry(QStringLiteral("11"), QStringLiteral(" اللحظات ")) << sep();
-    out << entry(QStringLiteral("2"), QStringLiteral("  ") + user.username + QStringLiteral("  "), chat);
+    out << entry(QStringLiteral("2"), QStringLiteral("  ") + user.username + QStringLiteral("  "), cardChat);
     if (!self || viewer.type.value_or(-1) != 0)
         out << sep();
-    if (self && in.speakerQueue.contains(viewer.id) && in.ownMicProducing) {
-        out << (in.ownMicPaused ? entry(QStringLiteral("20"), QStringLiteral(" تشغيل صوت المتكلم "), chat)
-                                : entry(QStringLiteral("19"), QStringLiteral(" ايقاف صوت المتكلم "), chat));
+    if (f.cardSpeakerSoundItems && self && in.speakerQueue.contains(viewer.id) && in.ownMicProducing) {
+        out << (in.ownMicPaused ? entry(QStringLiteral("20"), QStringLiteral(" تشغيل صوت المتكلم "), cardChat)
+                                : entry(QStringLiteral("19"), QStringLiteral(" ايقاف صوت المتكلم "), cardChat));
     }
     if (!self)
-        out << entry(QStringLiteral("3"), ignoreLabel, chat);
+        out << entry(QStringLiteral("3"), ignoreLabel, cardChat);
     if (!self && staff)
         out << sep();
     if (staff && chat)
         out << entry(QStringLiteral("4"), padded(tr(QStringLiteral("SupervisorOptions"))));
-    if (self && staff)
+    if (f.cardVoteItem && self && staff)
         out << sep() << entry(QStringLiteral("99"), pick(in.arabic, QStringLiteral(" تصويت "), QStringLiteral(" Vote ")));
     if (joker)
         out << sep();
     if (gameNumber)
-        out << entry(QStringLiteral("77"), padded(tr(QStringLiteral("AssignGameNumber"))), chat);
+        out << entry(QStringLiteral("77"), padded(tr(QStringLiteral("AssignGameNumber"))), cardChat);
+    const MenuEntry report = entry(QStringLiteral("6"), padded(tr(QStringLiteral("Report"))), cardChat);
+    if (f.cardCameraItemLast) {
+        if (!self)
+            out << report;
+        if (cameraShown)
+            out << sep() << entry(QStringLiteral("78"), cameraLabel);
+        return out;
+    }
     if (!self)
         out << sep();
     if (cameraShown)
         out << sep() << entry(QStringLiteral("78"), cameraLabel);
     if (!self)
-        out << entry(QStringLiteral("6"), padded(tr(QStringLiteral("Report"))), chat);
+        out << report;
     return out;
 }
 
@@ -129,7 +140,7 @@ QList<MenuEntry> supervisorMenu(const SupervisorInput& in, const Translate& tr)
     const bool stop = stronger && can(permission::kStopUser, perms);
     const bool clear = stronger && can(permission::kClearTextForAll, perms);
     const bool jokerEntry = oneOf(in.actor.type, {1, 5, 100, 200, 300}) || (self && in.actor.isJoker);
-    const bool invite = in.actor.type == 100 && !in.inMeeting && !self;
+    const bool invite = in.features.meetingInvitationItem && in.actor.type == 100 && !in.inMeeting && !self;
     const bool a = in.arabic;
 
     QList<MenuEntry> out;

@@ -6,6 +6,7 @@
 
 #include "core/model/room_model.h"
 #include "features/chat/data/models/remote_user.h"
+#include "features/chat/presentation/bloc/room_variant.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -38,6 +39,7 @@ struct RowMenuInput {
     bool ownMicPaused = false;     // ... and is paused
     QStringList broadcastingCameras;
     QStringList pausedCameras;
+    RoomVariant::Features features;  // of the room or meeting the list belongs to
 };
 
 struct SupervisorInput {
@@ -47,6 +49,7 @@ struct SupervisorInput {
     QStringList micQueue;
     bool inMeeting = false;
     bool arabic = false;
+    RoomVariant::Features features;
     std::optional<RoomModel> room;  // its "mic" map for the microphone submenu
 };
 

@@ -74,10 +74,12 @@ UsersPaneController::UsersPaneController(ChatBloc* bloc, QObject* parent) : QObj
             announceColors();
             scheduleRefresh();
         });
-    connect(&CameraRoomState::of(false), &CameraRoomState::changed, this, [this] {
-        emit camerasChanged();
-        scheduleRefresh();
-    });
+    // Either camera state may be the bound controller's; a change of the other costs one refresh.
+    for (const bool meeting : {false, true})
+        connect(&CameraRoomState::of(meeting), &CameraRoomState::changed, this, [this] {
+            emit camerasChanged();
+            scheduleRefresh();
+        });
     bind(bloc);
 }
 
@@ -108,8 +110,11 @@ QColor UsersPaneController::background1() const { return m_bloc ? m_bloc->backgr
 QColor UsersPaneController::background2() const { return m_bloc ? m_bloc->background2Color : QColor(Qt::white); }
 QColor UsersPaneController::fontColor() const { return m_bloc ? m_bloc->fontColor : QColor(Qt::black); }
 
-QStringList UsersPaneController::broadcastingCameras() const { return CameraRoomState::of(false).broadcastingCameras(); }
-QStringList UsersPaneController::pausedCameras() const { return CameraRoomState::of(false).pausedCameras(); }
+QStringList UsersPaneController::broadcastingCameras() const
+{
+    return CameraRoomState::of(variant().isMeeting()).broadcastingCameras();
+}
+QStringList UsersPaneController::pausedCameras() const { return CameraRoomState::of(variant().isMeeting()).pausedCameras(); }
 
 bool UsersPaneController::arabic()
 {
@@ -206,8 +211,15 @@ void UsersPaneController::refresh()
     QList<UserRowView> rows;
     if (m_bloc) {
         const UserRowContext ctx = context();
-        for (const RemoteUser& user : members())
-            rows << users_pane::buildUserRow(user, ctx);
+        // A card reads the signed-in user and the room record for its menu; without them it is
+        // left out rather than drawn half.
+        const bool cardsDrawable = ctx.viewer && variant().roomRecord(RoomSession::instance());
+        for (const RemoteUser& user : members()) {
+            UserRowView row = users_pane::buildUserRow(user, ctx);
+            if (row.card && !cardsDrawable)
+                continue;
+            rows << row;
+        }
     }
     m_model.apply(rows);
 }
@@ -230,6 +242,7 @@ QList<MenuEntry> UsersPaneController::rowMenuEntries(const QString& userId) cons
     in.ownMicPaused = ctx.ownMicPaused;
     in.broadcastingCameras = ctx.broadcastingCameras;
     in.pausedCameras = ctx.pausedCameras;
+    in.features = variant().features;
     return users_pane::rowMenu(in, &UsersPaneController::translated);
 }
 
@@ -257,8 +270,9 @@ void UsersPaneController::chooseRowEntry(const QString& userId, const QString& v
         return;
     const RemoteUser user = *findUser(userId);
     const RemoteUser me = *viewer();
-    const auto& room = RoomSession::instance().roomModel;
+    const auto& room = variant().roomRecord(RoomSession::instance());
     const bool ar = arabic();
+    const RoomVariant::Features& features = variant().features;
     ChatBloc& bloc = *m_bloc;
 
     if (value == QLatin1String("5")) {
@@ -288,6 +302,9 @@ void UsersPaneController::chooseRowEntry(const QString& userId, const QString& v
                                                                          target->variant().socketIsMeeting);
                              });
     } else if (value == QLatin1String("77")) {
+        // Where the game-number dialog has no room controller to serve, the entry is only shown.
+        if (!features.gameNumberDialog)
+            return;
         RoomDialogHost host;
         host.gameColor = gameColorHolder();
         host.fontColor = [target = QPointer<ChatBloc>(&bloc)] { return target ? target->fontColor : QColor(Qt::black); };
@@ -301,15 +318,15 @@ void UsersPaneController::chooseRowEntry(const QString& userId, const QString& v
         };
         setGameNumber(host, user.gameNumber.value_or(QString()), user.id);
     } else if (value == QLatin1String("78")) {
-        if (pausedCameras().contains(user.id)) {
+        if (features.cameraItemFeedback && pausedCameras().contains(user.id)) {
             Constants::showCustomToast(ar ? QStringLiteral("الكاميرا موقوفه الان") : QStringLiteral("Camera is currently paused"),
                                        false);
         } else {
             // The manager opens the pending viewer and sends the request for the room it is bound to.
             const auto cameras = DesktopCameraBroadcastManager::instance();
-            cameras->ensureRegistered(false, bloc.roomClientRepository, bloc.serviceManager());
+            cameras->ensureRegistered(variant().isMeeting(), bloc.roomClientRepository, bloc.serviceManager());
             cameras->requestToViewCamera(user.id, user.username);
-            if (user.member)
+            if (user.member && features.cameraItemFeedback)
                 Constants::showCustomToast(ar ? QStringLiteral("تم ارسال الطلب") : QStringLiteral("Request Sent"), false);
         }
     } else if (value == QLatin1String("6")) {
@@ -329,11 +346,11 @@ void UsersPaneController::chooseRowEntry(const QString& userId, const QString& v
         showProfileGiftDialog(user, me, requestRoomId(), me.token, background1(), fontColor(), background2(),
                               [target](const RemoteUser& sender, const RemoteUser& receiver) {
                                   // The new counts hold in memory until the server next sends these users.
-                                  auto& session = MainUserSession::instance();
-                                  if (session.user && session.user->id == sender.id)
-                                      *session.user = sender;
-                                  QList<RemoteUser>& joined = target ? target->variant().joinedUsers(RoomSession::instance())
-                                                                           : RoomSession::instance().joinedUsers;
+                                  const RoomVariant& v = target ? target->variant() : RoomVariant::publicRoom();
+                                  std::shared_ptr<RemoteUser>& own = v.ownUserSlot(MainUserSession::instance());
+                                  if (own && own->id == sender.id)
+                                      *own = sender;
+                                  QList<RemoteUser>& joined = v.joinedUsers(RoomSession::instance());
                                   for (RemoteUser& u : joined) {
                                       if (u.id == receiver.id)
                                           u = receiver;
@@ -372,7 +389,8 @@ users_pane::SupervisorInput UsersPaneController::supervisorInput() const
     }
     in.inMeeting = m_bloc ? m_bloc->variant().isMeeting() : RoomSession::instance().isMeeting();
     in.arabic = arabic();
-    in.room = RoomSession::instance().roomModel;
+    in.room = variant().roomRecord(RoomSession::instance());
+    in.features = variant().features;
     return in;
 }
 
@@ -438,7 +456,8 @@ void UsersPaneController::sendCommand(const QString& type, const QString& userId
 
 void UsersPaneController::delayedToast(const QString& text)
 {
-    QTimer::singleShot(400, [text] { Constants::showCustomToast(text, false); });
+    const bool green = variant().features.greenMenuToasts;
+    QTimer::singleShot(400, [text, green] { Constants::showCustomToast(text, green); });
 }
 
 void UsersPaneController::runMainEntry(const QString& value)
@@ -472,7 +491,10 @@ void UsersPaneController::runMainEntry(const QString& value)
         sendCommand(QStringLiteral("kick"), target.id);
     } else if (value == QLatin1String("4")) {
         QPointer<ChatBloc> to(&bloc);
-        stopDialog(target, [to](const AdminCommands& cmd) {
+        // The stop names the room or meeting this menu acts in, with the acting user's token there.
+        stopDialog(target, [to, roomId = requestRoomId(), token = actor.token](AdminCommands cmd) {
+            cmd.roomId = roomId;
+            cmd.token = token;
             if (to)
                 to->add(AdminCommandsEvent{cmd});
         });
@@ -508,7 +530,7 @@ void UsersPaneController::runMainEntry(const QString& value)
         if (actor.isJoker && actor.id == target.id) {
             bloc.serviceManager().removeJoker({{QStringLiteral("userID"), target.id}}, bloc.variant().socketIsMeeting);
             Constants::showCustomToast(ar ? QStringLiteral("تم ازالة الجوكر بنجاح") : QStringLiteral("joker removed successfully"),
-                                       false);
+                                       bloc.variant().features.greenMenuToasts);
         } else if (target.isJoker) {
             sendCommand(QStringLiteral("set-joker"), target.id, {}, std::nullopt, false);
         } else if (std::any_of(members().cbegin(), members().cend(),
@@ -527,23 +549,27 @@ void UsersPaneController::runMicEntry(const QString& value)
     const QJsonObject payload{{QStringLiteral("userId"), m_target->id}};
     ServiceManager& sm = m_bloc->serviceManager();
     const bool ar = arabic();
-    if (value == QLatin1String("6"))
-        sm.enableMicForUser(payload);
-    else if (value == QLatin1String("14"))
-        sm.shareMic(payload, false);
+    // Microphone commands go on the socket of the room or meeting whose queues the menu showed.
+    const bool onMeeting = variant().socketIsMeeting;
+    if (value == QLatin1String("6")) {
+        // Giving the microphone has only a room-socket event; the meeting offers the entry inert.
+        if (variant().features.giveMicToChosenAction)
+            sm.enableMicForUser(payload);
+    } else if (value == QLatin1String("14"))
+        sm.shareMic(payload, onMeeting);
     else if (value == QLatin1String("7"))
-        sm.disableMic(payload, false);
+        sm.disableMic(payload, onMeeting);
     else if (value == QLatin1String("13")) {
-        sm.renewMic(payload, false);
+        sm.renewMic(payload, onMeeting);
         delayedToast(ar ? QStringLiteral("تم تجديد الوقت") : QStringLiteral("time renewed successfully"));
     } else if (value == QLatin1String("15"))
-        sm.openMic(payload, false);
+        sm.openMic(payload, onMeeting);
     else if (value == QLatin1String("21"))
-        sm.removeFromMicQueue(payload, false);
+        sm.removeFromMicQueue(payload, onMeeting);
     else if (value == QLatin1String("8"))
-        sm.disableMicForAll(false);
+        sm.disableMicForAll(onMeeting);
     else if (value == QLatin1String("9"))
-        sm.disableMicButUser(payload, false);
+        sm.disableMicButUser(payload, onMeeting);
     dismissAdminMenu();
 }
 

@@ -34,6 +34,7 @@ class UsersPaneController : public QObject {
     // opens the private chat on every row (on member cards only in a room).
     Q_PROPERTY(bool menusAtPointer READ menusAtPointer NOTIFY colorsChanged)
     Q_PROPERTY(bool doubleClickOpensChat READ doubleClickOpensChat NOTIFY colorsChanged)
+    Q_PROPERTY(bool shadeOnHover READ shadeOnHover NOTIFY colorsChanged)
     // The public room's camera lists, as the camera manager's room state holds them.
     Q_PROPERTY(QStringList broadcastingCameras READ broadcastingCameras NOTIFY camerasChanged)
     Q_PROPERTY(QStringList pausedCameras READ pausedCameras NOTIFY camerasChanged)
@@ -67,6 +68,7 @@ public:
     // Rebuilds the rows from the stores and the controller's lists.
     bool menusAtPointer() const { return variant().features.menusOpenAtPointer; }
     bool doubleClickOpensChat() const { return variant().features.rowDoubleClickOpensPrivateChat; }
+    bool shadeOnHover() const { return variant().features.rowsShadeOnHover; }
     Q_INVOKABLE void refresh();
     // Rebuilds them once on the next event-loop turn, however often it is asked before.
     void scheduleRefresh();

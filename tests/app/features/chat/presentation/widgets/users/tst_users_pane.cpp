@@ -4,6 +4,7 @@
 // pane on screen in both languages.
 
 #include "joined_room.h"
+#include "users_pane_test_support.h"
 
 #include "core/constants/user_color.h"
 #include "core/localization/localization.h"
@@ -40,21 +41,9 @@ Q_IMPORT_QML_PLUGIN(Morvex_NavigationPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_WidgetsPlugin)
 
 using namespace users_pane;
+using namespace users_test;
 
 namespace {
-
-QJsonObject obj(const char* json) { return QJsonDocument::fromJson(QByteArray(json)).object(); }
-
-RemoteUser user(const QJsonObject& fields)
-{
-    QJsonObject base{{"_id", "u-1"}, {"username", "Nour"}, {"type", 0}, {"strong", 0}, {"status", 0},
-                     {"can_public_chat", true}, {"server_can_public_chat", true}, {"can_private_chat", true},
-                     {"server_can_private_chat", true}, {"can_use_mic", true}, {"server_can_use_mic", true},
-                     {"can_use_camera", true}, {"server_can_use_camera", true}, {"permissions", "00000000000000000"}};
-    for (auto it = fields.begin(); it != fields.end(); ++it)
-        base.insert(it.key(), it.value());
-    return RemoteUser::fromJson(base);
-}
 
 QString rowField(const UserRowView& v, const QString& name)
 {
@@ -137,15 +126,6 @@ QStringList rowIds(const QAbstractItemModel& model)
     for (int i = 0; i < model.rowCount(); ++i)
         ids << model.index(i, 0).data(UsersListModel::UserIdRole).toString();
     return ids;
-}
-
-// A public bubble of that sender, as the messages model hands it to the bubble's menus.
-QVariantMap bubbleRow(const RemoteUser& sender, bool memberForm = false)
-{
-    return {{"memberForm", memberForm},
-            {"name", sender.username},
-            {"source", QVariantMap{{"user", sender.toJson().toVariantMap()},
-                                   {"msg", QVariantMap{{"msg", "hello"}, {"key", "m-1"}}}}}};
 }
 
 const char* kMemberFile = R"({"_id": "f-1", "img": "uploads/m.png", "name_color": "10|20|30", "bg_color": "200|220|255",
@@ -1018,31 +998,11 @@ private slots:
         m_backend->control("POST", "/__test/room/mic", QJsonObject{{"speakers", QJsonArray{"u-admin"}}, {"micQueue", QJsonArray{"u-master"}}});
         QTRY_VERIFY(bloc().speakerQueue.contains("u-admin"));
 
-        QQmlEngine engine;
-        engine.addImportPath("qrc:/qt/qml");
-        QQuickWindow window;
-        window.resize(420, 640);
-        window.setColor(Qt::white);
-        QQmlComponent frame(&engine);
-        frame.setData(R"(import QtQuick
-import Morvex.Localization
-Item { width: 420; height: 640
-  LayoutMirroring.enabled: Loc.rightToLeft
-  LayoutMirroring.childrenInherit: true })", QUrl());
-        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(frame.create()));
-        QVERIFY2(root, qPrintable(frame.errorString()));
-        root->setParentItem(window.contentItem());
-        QQmlComponent component(&engine, QUrl("qrc:/qt/qml/Morvex/RoomUsers/UsersPane.qml"));
-        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-        std::unique_ptr<QQuickItem> pane(qobject_cast<QQuickItem*>(component.create()));
-        QVERIFY(pane);
-        pane->setParentItem(root.get());
-        pane->setSize(QSizeF(420, 640));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto* controller = pane->property("controller").value<UsersPaneController*>();
-        QVERIFY(controller);
-        controller->refresh();
+        ShownPane shown;
+        QVERIFY2(shown.show(QSize(420, 640)), qPrintable(shown.error));
+        QQuickWindow& window = shown.window;
+        std::unique_ptr<QQuickItem>& pane = shown.pane;
+        UsersPaneController* controller = shown.controller();
         auto* list = pane->findChild<QQuickItem*>("usersList");
         QVERIFY(list);
         QCOMPARE(list->property("reuseItems").toBool(), true);
@@ -1073,8 +1033,6 @@ Item { width: 420; height: 640
         QVERIFY(window.grabWindow().save(screensDir() + "/users_mic_menu_" + locale + ".png"));
         controller->dismissAdminMenu();
         QTRY_VERIFY(!adminMenu->property("visible").toBool());
-        pane.reset();
-        root.reset();
     }
 };
 
