@@ -101,6 +101,23 @@ public:
         QVERIFY(view());
     }
 
+    // Another room window beside the first, bound to that controller: it is made the views'
+    // controller while the window loads and stays so, as the meeting flow leaves it.
+    void openWindowFor(ChatBloc& bloc, std::unique_ptr<QQuickWindow>& other, QPointer<QQuickItem>& otherPage,
+                       QSize size = QSize(1002, 644))
+    {
+        RoomContext::setCurrent(&bloc);
+        other = std::make_unique<QQuickWindow>();
+        other->resize(size);
+        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Room/RoomWindow.qml")));
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        otherPage = qobject_cast<QQuickItem*>(component.create());
+        QVERIFY2(otherPage, qPrintable(component.errorString()));
+        otherPage->setParentItem(other->contentItem());
+        other->show();
+        QVERIFY(otherPage->findChild<RoomView*>());
+    }
+
     void unload()
     {
         delete page;

@@ -99,6 +99,10 @@ RoomVariant makeMeeting()
     f.menusOpenAtPointer = true;
     f.allMenuItemsEnabled = true;
     f.hidesBlockedMessages = false;
+    f.voiceMessageBodies = false;
+    f.camelCaseJoinLeaveNotices = true;
+    f.noticeTapNeedsPublicChat = false;
+    f.plainSenderSupervisorItemRankedOnly = true;
     return v;
 }
 

@@ -54,6 +54,10 @@ struct RoomVariant {
         bool menusOpenAtPointer = false;      // secondary click at the pointer, else primary click below
         bool allMenuItemsEnabled = false;     // no item greyed for a stopped public chat
         bool hidesBlockedMessages = true;     // the bubble hides blocked and reported senders
+        bool voiceMessageBodies = true;       // a voice message plays in its bubble, else shows as text
+        bool camelCaseJoinLeaveNotices = false; // "newUser"/"disUser" read as joins and leaves too
+        bool noticeTapNeedsPublicChat = true; // a tapped notice writes only with both public-chat rights
+        bool plainSenderSupervisorItemRankedOnly = false; // the plain sender menu's "4" as in the card form
     };
 
     Kind kind = Kind::PublicRoom;
