@@ -90,15 +90,7 @@ public:
     {
         engine = std::make_unique<QQmlEngine>();
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        window = std::make_unique<QQuickWindow>();
-        window->resize(size);
-        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Room/RoomWindow.qml")));
-        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-        page = qobject_cast<QQuickItem*>(component.create());
-        QVERIFY2(page, qPrintable(component.errorString()));
-        page->setParentItem(window->contentItem());
-        window->show();
-        QVERIFY(view());
+        createWindow(window, page, size);
     }
 
     // Another room window beside the first, bound to that controller: it is made the views'
@@ -107,15 +99,21 @@ public:
                        QSize size = QSize(1002, 644))
     {
         RoomContext::setCurrent(&bloc);
-        other = std::make_unique<QQuickWindow>();
-        other->resize(size);
+        createWindow(other, otherPage, size);
+    }
+
+    // A room window for the views' current controller, shown in a window of that size.
+    void createWindow(std::unique_ptr<QQuickWindow>& into, QPointer<QQuickItem>& intoPage, QSize size)
+    {
+        into = std::make_unique<QQuickWindow>();
+        into->resize(size);
         QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Room/RoomWindow.qml")));
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-        otherPage = qobject_cast<QQuickItem*>(component.create());
-        QVERIFY2(otherPage, qPrintable(component.errorString()));
-        otherPage->setParentItem(other->contentItem());
-        other->show();
-        QVERIFY(otherPage->findChild<RoomView*>());
+        intoPage = qobject_cast<QQuickItem*>(component.create());
+        QVERIFY2(intoPage, qPrintable(component.errorString()));
+        intoPage->setParentItem(into->contentItem());
+        into->show();
+        QVERIFY(intoPage->findChild<RoomView*>());
     }
 
     void unload()
@@ -158,11 +156,12 @@ public:
         return all.isEmpty() ? nullptr : qobject_cast<T*>(all.first());
     }
 
-    // <build>/screens/<name>.png, after the scene settled for waitMs.
-    void grab(const QString& name, int waitMs = 300)
+    // <build>/screens/<name>.png, after the scene settled for waitMs; of the first window unless
+    // another is named.
+    void grab(const QString& name, int waitMs = 300, QQuickWindow* of = nullptr)
     {
         QTest::qWait(waitMs);
-        const QImage image = window->grabWindow();
+        const QImage image = (of ? of : window.get())->grabWindow();
         QVERIFY(!image.isNull());
         QVERIFY(image.save(quick_probe::screensDir() + QLatin1Char('/') + name + QStringLiteral(".png")));
     }

@@ -5,6 +5,7 @@
 // every test; its window opens over the public room's for the meeting's rows, as the meeting
 // flow opens it.
 
+#include "message_row_probe.h"
 #include "room_window_fixture.h"
 
 #include "features/chat/data/session/main_user_session.h"
@@ -34,15 +35,7 @@ RemoteUser otherMember()
     return u;
 }
 
-QStringList values(const QVariantList& entries)
-{
-    QStringList out;
-    for (const QVariant& e : entries) {
-        const QVariantMap m = e.toMap();
-        out << (m.value("separator").toBool() ? QStringLiteral("-") : m.value("value").toString());
-    }
-    return out;
-}
+using row_probe::values;
 
 QString labelOf(const QVariantList& entries, const QString& value)
 {
@@ -86,17 +79,7 @@ class tst_MeetingRows : public QObject {
     }
     MessageActions* actionsOf(bool meeting) const { return pageOf(meeting)->findChild<MessageActions*>(); }
 
-    static QStringList shownTexts(const RoomMessagesModel& model)
-    {
-        QStringList out;
-        for (int i = 0; i < model.rowCount(); ++i) {
-            const QVariantMap row = model.data(model.index(i), RoomMessagesModel::RowRole).toMap();
-            out << (row.value("kind") == "MsgController"
-                        ? message_rows::source(row).value("msg").toMap().value("msg").toString()
-                        : row.value("type").toString() + ":" + row.value("mainText").toString());
-        }
-        return out;
-    }
+    static QStringList shownTexts(const RoomMessagesModel& model) { return row_probe::texts(model); }
 
     // A bubble of another member, as the given room's list draws it.
     QVariantMap otherMembersRow(bool meeting, bool picture = false, bool itsMe = false)
@@ -307,7 +290,7 @@ private slots:
         QCOMPARE(controllerOf(!meeting).msgController.text, QString());
     }
 
-    // Both windows with messages of two members, a reply, notices of each kind the rooms build,
+    // Both windows with messages of two members and notices of the kinds the rooms build,
     // in both languages.
     void screens_data()
     {
@@ -347,11 +330,7 @@ private slots:
                                {"data", QJsonObject{{"ar", q("تم تغيير إعدادات الغرفة")}, {"en", "The room settings changed"}}}});
             QTRY_VERIFY_WITH_TIMEOUT(shownTexts(*messagesOf(meeting)).contains(message.value("msg").toString()), 10000);
             QTRY_VERIFY_WITH_TIMEOUT(shownTexts(*messagesOf(meeting)).join(QLatin1Char('|')).contains(q("warring-msg:")), 10000);
-            QTest::qWait(300);
-            const QImage image = windowOf(meeting)->grabWindow();
-            QVERIFY(!image.isNull());
-            QVERIFY(image.save(quick_probe::screensDir() + (meeting ? q("/meeting_rows_") : q("/room_rows_")) + locale
-                               + QStringLiteral(".png")));
+            f.grab((meeting ? q("meeting_rows_") : q("room_rows_")) + locale, 300, windowOf(meeting));
         }
     }
 };

@@ -2,6 +2,8 @@
 // shields, notices of every type, the reply banner's summary and style, role frames, links, the
 // row model's keyed updates and the bubble menus.
 
+#include "message_row_probe.h"
+
 #include "features/chat/presentation/widgets/messages/message_actions.h"
 #include "features/chat/presentation/widgets/messages/message_look.h"
 #include "features/chat/presentation/widgets/messages/message_rows.h"
@@ -57,27 +59,8 @@ HomeModel noticeRow(const QString& type, const QString& name)
     return HomeModel{std::nullopt, std::nullopt, std::nullopt, getInAndGetOutView(QString(), name, type)};
 }
 
-QStringList texts(const RoomMessagesModel& model)
-{
-    QStringList out;
-    for (int i = 0; i < model.rowCount(); ++i) {
-        const QVariantMap row = model.data(model.index(i), RoomMessagesModel::RowRole).toMap();
-        out << (row.value("kind") == "MsgController"
-                    ? message_rows::source(row).value("msg").toMap().value("msg").toString()
-                    : row.value("type").toString() + ":" + row.value("mainText").toString());
-    }
-    return out;
-}
-
-QStringList values(const QVariantList& entries)
-{
-    QStringList out;
-    for (const QVariant& e : entries) {
-        const QVariantMap m = e.toMap();
-        out << (m.value("separator").toBool() ? QStringLiteral("-") : m.value("value").toString());
-    }
-    return out;
-}
+using row_probe::texts;
+using row_probe::values;
 
 } // namespace
 
