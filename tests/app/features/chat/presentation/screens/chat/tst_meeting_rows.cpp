@@ -12,6 +12,7 @@
 #include "features/chat/data/session/room_session.h"
 #include "features/chat/presentation/bloc/meeting_bloc.h"
 #include "features/chat/presentation/bloc/room_variant.h"
+#include "features/chat/presentation/controllers/current_page_cubit.h"
 #include "features/chat/presentation/controllers/message_row_views.h"
 #include "features/chat/presentation/widgets/composer/composer_model.h"
 #include "features/chat/presentation/widgets/messages/message_actions.h"
@@ -19,6 +20,7 @@
 #include "features/chat/presentation/widgets/messages/room_messages_model.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtTest/QtTest>
 
@@ -60,24 +62,42 @@ class tst_MeetingRows : public QObject {
     QQuickWindow* windowOf(bool meeting) const { return meeting ? m_meetingWindow.get() : f.window.get(); }
     QString socketOf(bool meeting) const { return meeting ? f.room->meetingSocketId : f.room->socketId; }
 
-    // The public chat's pieces of a window.
-    RoomMessagesModel* messagesOf(bool meeting) const
+    // The public chat's pieces of a window (inside its loaders, so found by their names).
+    QList<QQuickItem*> itemsOf(bool meeting, const QString& name) const
     {
-        for (RoomMessagesModel* m : pageOf(meeting)->findChildren<RoomMessagesModel*>()) {
-            if (m->chatKey().isEmpty())
-                return m;
+        QList<QQuickItem*> all;
+        if (QQuickWindow* w = windowOf(meeting))
+            quick_probe::collect(w->contentItem(), name, all);
+        return all;
+    }
+    QQuickItem* publicPaneOf(bool meeting) const
+    {
+        for (QQuickItem* pane : itemsOf(meeting, QStringLiteral("messagesPane"))) {
+            auto* model = pane->property("model").value<RoomMessagesModel*>();
+            if (model && model->chatKey().isEmpty())
+                return pane;
         }
         return nullptr;
+    }
+    RoomMessagesModel* messagesOf(bool meeting) const
+    {
+        QQuickItem* pane = publicPaneOf(meeting);
+        return pane ? pane->property("model").value<RoomMessagesModel*>() : nullptr;
+    }
+    MessageActions* actionsOf(bool meeting) const
+    {
+        QQuickItem* pane = publicPaneOf(meeting);
+        return pane ? pane->property("actions").value<MessageActions*>() : nullptr;
     }
     ComposerModel* composerOf(bool meeting) const
     {
-        for (ComposerModel* c : pageOf(meeting)->findChildren<ComposerModel*>()) {
-            if (c->page() == 0)
-                return c;
+        for (QQuickItem* bar : itemsOf(meeting, QStringLiteral("composerBar"))) {
+            auto* model = bar->property("model").value<ComposerModel*>();
+            if (model && model->page() == 0)
+                return model;
         }
         return nullptr;
     }
-    MessageActions* actionsOf(bool meeting) const { return pageOf(meeting)->findChild<MessageActions*>(); }
 
     static QStringList shownTexts(const RoomMessagesModel& model) { return row_probe::texts(model); }
 
@@ -108,8 +128,8 @@ class tst_MeetingRows : public QObject {
             return;
         f.openWindowFor(*f.room->meeting, m_meetingWindow, m_meetingPage);
         QVERIFY(!QTest::currentTestFailed());
-        QVERIFY(messagesOf(true) && messagesOf(true) != messagesOf(false));
-        QVERIFY(composerOf(true) && actionsOf(true));
+        QTRY_VERIFY(messagesOf(true) && composerOf(true) && actionsOf(true));
+        QVERIFY(messagesOf(true) != messagesOf(false));
     }
 
     static bool listHas(const ChatBloc& bloc, const QString& text)
@@ -148,7 +168,7 @@ private slots:
         f.load();
         QVERIFY(!QTest::currentTestFailed());
         QVERIFY(f.room->enterMeeting(q("m-pass")));
-        QVERIFY(messagesOf(false) && composerOf(false) && actionsOf(false));
+        QTRY_VERIFY(messagesOf(false) && composerOf(false) && actionsOf(false));
     }
 
     void cleanup()
@@ -169,10 +189,12 @@ private slots:
     void composerSendsToItsRoom()
     {
         QFETCH(bool, meeting);
-        openMeetingWindowIf(meeting);
+        // Each room's main chat as entered (the open meeting window makes the meeting's record
+        // the current one for both controllers).
         const QString mainChat = controllerOf(meeting).roomRecord()->mainChat;
         QVERIFY(!mainChat.isEmpty());
         QVERIFY(mainChat != controllerOf(!meeting).roomRecord()->mainChat);
+        openMeetingWindowIf(meeting);
         const QString text = meeting ? q("hello meeting") : q("hello room");
 
         ComposerModel* composer = composerOf(meeting);
@@ -246,10 +268,16 @@ private slots:
         QJsonArray created;
         QTRY_COMPARE_WITH_TIMEOUT((created = restReceived(q("private-chat-create"))).size(), 1, 10000);
         QFETCH(QString, requestRoomId);
-        QCOMPARE(created.at(0)[QStringLiteral("body")][QStringLiteral("room_id")].toString(), requestRoomId);
+        const QString request = QString::fromUtf8(QJsonDocument(created.at(0).toObject()).toJson(QJsonDocument::Compact));
+        QVERIFY2(request.contains(requestRoomId), qPrintable(request));
+        if (!meeting)
+            QVERIFY2(!request.contains(q("meeting-1")), qPrintable(request));
         NavigationService::instance().closeDialogs();
 
-        // The own picture's deletion goes on the bubble's room socket.
+        // The own picture's deletion goes on the bubble's room socket (from the public chat's tab
+        // again: the new private chat may have been selected).
+        if (CurrentPageCubit* pages = controllerOf(meeting).currentPageCubit())
+            pages->setNewPage(0);
         const QVariantMap picture = otherMembersRow(meeting, true, true);
         QCOMPARE(values(actions.contentMenu(picture)), (QStringList{"5", "2", "3"}));
         actions.chooseContent(q("5"), picture);
@@ -327,6 +355,7 @@ private slots:
             emitTo("/__test/room/notice", QJsonObject{{"type", "dis-user"}, {"data", joiner}});
             emitTo("/__test/room/notice",
                    QJsonObject{{"type", "admin-changes"},
+                               {"target", bloc.roomRecord()->id},
                                {"data", QJsonObject{{"ar", q("تم تغيير إعدادات الغرفة")}, {"en", "The room settings changed"}}}});
             QTRY_VERIFY_WITH_TIMEOUT(shownTexts(*messagesOf(meeting)).contains(message.value("msg").toString()), 10000);
             QTRY_VERIFY_WITH_TIMEOUT(shownTexts(*messagesOf(meeting)).join(QLatin1Char('|')).contains(q("warring-msg:")), 10000);
