@@ -90,15 +90,30 @@ public:
     {
         engine = std::make_unique<QQmlEngine>();
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        window = std::make_unique<QQuickWindow>();
-        window->resize(size);
+        createWindow(window, page, size);
+    }
+
+    // Another room window beside the first, bound to that controller: it is made the views'
+    // controller while the window loads and stays so, as the meeting flow leaves it.
+    void openWindowFor(ChatBloc& bloc, std::unique_ptr<QQuickWindow>& other, QPointer<QQuickItem>& otherPage,
+                       QSize size = QSize(1002, 644))
+    {
+        RoomContext::setCurrent(&bloc);
+        createWindow(other, otherPage, size);
+    }
+
+    // A room window for the views' current controller, shown in a window of that size.
+    void createWindow(std::unique_ptr<QQuickWindow>& into, QPointer<QQuickItem>& intoPage, QSize size)
+    {
+        into = std::make_unique<QQuickWindow>();
+        into->resize(size);
         QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Room/RoomWindow.qml")));
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-        page = qobject_cast<QQuickItem*>(component.create());
-        QVERIFY2(page, qPrintable(component.errorString()));
-        page->setParentItem(window->contentItem());
-        window->show();
-        QVERIFY(view());
+        intoPage = qobject_cast<QQuickItem*>(component.create());
+        QVERIFY2(intoPage, qPrintable(component.errorString()));
+        intoPage->setParentItem(into->contentItem());
+        into->show();
+        QVERIFY(intoPage->findChild<RoomView*>());
     }
 
     void unload()
@@ -141,11 +156,12 @@ public:
         return all.isEmpty() ? nullptr : qobject_cast<T*>(all.first());
     }
 
-    // <build>/screens/<name>.png, after the scene settled for waitMs.
-    void grab(const QString& name, int waitMs = 300)
+    // <build>/screens/<name>.png, after the scene settled for waitMs; of the first window unless
+    // another is named.
+    void grab(const QString& name, int waitMs = 300, QQuickWindow* of = nullptr)
     {
         QTest::qWait(waitMs);
-        const QImage image = window->grabWindow();
+        const QImage image = (of ? of : window.get())->grabWindow();
         QVERIFY(!image.isNull());
         QVERIFY(image.save(quick_probe::screensDir() + QLatin1Char('/') + name + QStringLiteral(".png")));
     }

@@ -113,6 +113,10 @@ RoomVariant makeMeeting()
     f.greenMenuToasts = true;
     f.userInfoShownWhilePending = false;
     f.rowsShadeOnHover = true;
+    f.voiceMessageBodies = false;
+    f.camelCaseJoinLeaveNotices = true;
+    f.noticeTapNeedsPublicChat = false;
+    f.plainSenderSupervisorItemRankedOnly = true;
     return v;
 }
 

@@ -73,6 +73,10 @@ struct RoomVariant {
         bool greenMenuToasts = false;         // the supervisor menu's confirmations
         bool userInfoShownWhilePending = true; // the bubble's user information shows its wait and failure
         bool rowsShadeOnHover = false;        // rows and cards darken under the pointer
+        bool voiceMessageBodies = true;       // a voice message plays in its bubble, else shows as text
+        bool camelCaseJoinLeaveNotices = false; // "newUser"/"disUser" read as joins and leaves too
+        bool noticeTapNeedsPublicChat = true; // a tapped notice writes only with both public-chat rights
+        bool plainSenderSupervisorItemRankedOnly = false; // the plain sender menu's "4" as in the card form
     };
 
     Kind kind = Kind::PublicRoom;

@@ -9,6 +9,7 @@
 #include "features/chat/data/session/main_user_session.h"
 #include "features/chat/data/session/room_session.h"
 #include "features/chat/presentation/bloc/chat_bloc.h"
+#include "features/chat/presentation/bloc/room_variant.h"
 #include "features/chat/presentation/controllers/current_page_cubit.h"
 
 #include <QtCore/QPointer>
@@ -53,12 +54,18 @@ void ComposerModel::setPage(int page)
 
 bool ComposerModel::canWrite() const
 {
-    return roomview::mayWrite(m_page, MainUserSession::instance().user.get(), RoomSession::instance().textFieldEnabled);
+    // The composer's own room decides: its user's rights, and whether its open private partner
+    // can receive.
+    ChatBloc* b = bloc();
+    if (!b)
+        return false;
+    return roomview::mayWrite(m_page, b->ownUser().get(), b->variant().privateTextFieldEnabled(RoomSession::instance()));
 }
 
 bool ComposerModel::emojiEnabled() const
 {
-    return roomview::mayWrite(m_page, MainUserSession::instance().user.get(), true, false);
+    ChatBloc* b = bloc();
+    return b && roomview::mayWrite(m_page, b->ownUser().get(), true, false);
 }
 
 bool ComposerModel::emojiShown() const { return KeyboardEmojiSession::instance().emojiPanelVisible; }

@@ -7,6 +7,7 @@
 #include "features/chat/data/session/private_chat_session.h"
 #include "features/chat/data/session/room_session.h"
 #include "features/chat/presentation/bloc/chat_bloc.h"
+#include "features/chat/presentation/bloc/room_variant.h"
 #include "features/chat/presentation/controllers/attachment_menu_controller.h"
 #include "features/chat/presentation/controllers/preview_image_before_send.h"
 
@@ -31,20 +32,21 @@ Hooks& hooks()
     return h;
 }
 
-std::optional<SendImgModel> pictureMessage(const QString& file, int page, bool isLeft)
+std::optional<SendImgModel> pictureMessage(const RoomVariant& variant, const QString& file, int page, bool isLeft)
 {
-    const auto& own = MainUserSession::instance().user;
+    // The picture goes to the chats of the composer's own room, as its own user.
+    const std::shared_ptr<RemoteUser> own = variant.ownUser(MainUserSession::instance());
     if (!own)
         return std::nullopt;
     SendImgModel model;
     if (page == 0) {
-        const auto& room = RoomSession::instance().roomModel;
+        const auto& room = variant.roomRecord(RoomSession::instance());
         if (!room || room->mainChat.isEmpty())
             return std::nullopt;
         model.chatId = room->mainChat;
         model.isPrivate = QStringLiteral("0");
     } else {
-        const auto& chat = PrivateChatSession::instance().chat;
+        const auto& chat = variant.privateChats().chat;
         if (!chat || chat->key.isEmpty())
             return std::nullopt;
         model.chatId = chat->key;
@@ -76,7 +78,7 @@ void pickPicture(ChatBloc& bloc, int page)
             [alive, page, path, preview] {
                 if (!alive)
                     return;
-                if (auto model = pictureMessage(path, page, alive->isLeft))
+                if (auto model = pictureMessage(alive->variant(), path, page, alive->isLeft))
                     alive->add(SendImg{*model});
                 else
                     consolePrint(QStringLiteral("picture not sent: no chat or own user"));
@@ -90,7 +92,7 @@ void shareTapped(ChatBloc& bloc, int page)
 {
     const bool isPrivate = page != 0;
     if (isPrivate) {
-        const auto& own = MainUserSession::instance().user;
+        const std::shared_ptr<RemoteUser> own = bloc.ownUser();
         if (!own || own->type.value_or(-1) == 0) {
             customAlert(kVisitorAlert, bloc.background1Color, bloc.fontColor)->show();
             return;

@@ -9,6 +9,7 @@
 #include <optional>
 
 class ChatBloc;
+struct RoomVariant;
 
 // The composer's side of the share menu: when the menu opens, the picture flow (picker, preview,
 // upload), and the places the music and YouTube features plug their actions into.
@@ -41,6 +42,6 @@ void shareTapped(ChatBloc& bloc, int page);
 // controller. The chat is the page's: the open private chat, or the room's main chat.
 void pickPicture(ChatBloc& bloc, int page);
 // What the preview's send builds; none when the page has no chat or there is no own user.
-std::optional<SendImgModel> pictureMessage(const QString& file, int page, bool isLeft);
+std::optional<SendImgModel> pictureMessage(const RoomVariant& variant, const QString& file, int page, bool isLeft);
 
 } // namespace composer_share

@@ -9,6 +9,7 @@
 #include "features/chat/data/session/room_session.h"
 #include "features/chat/presentation/bloc/chat_bloc.h"
 #include "features/chat/presentation/bloc/room_context.h"
+#include "features/chat/presentation/bloc/room_variant.h"
 #include "features/chat/presentation/controllers/ban_duration_menu.h"
 #include "features/chat/presentation/controllers/current_page_cubit.h"
 #include "features/chat/presentation/controllers/private_chat_bloc.h"
@@ -58,9 +59,8 @@ QVariantMap separator()
             {QStringLiteral("enabled"), false},  {QStringLiteral("separator"), true}};
 }
 
-bool ignored(const RemoteUser& user)
+bool ignored(const QList<RemoteUser>& list, const RemoteUser& user)
 {
-    const QList<RemoteUser>& list = RoomSession::instance().ignoredUsers;
     return std::any_of(list.cbegin(), list.cend(), [&](const RemoteUser& u) { return u.id == user.id; });
 }
 
@@ -101,9 +101,35 @@ AdminCommands command(const ChatBloc* b, const QString& type, const RemoteUser& 
 
 } // namespace
 
-MessageActions::MessageActions(QObject* parent) : QObject(parent) {}
+MessageActions::MessageActions(QObject* parent) : QObject(parent)
+{
+    setChatBloc(RoomContext::current());
+}
 
-ChatBloc* MessageActions::bloc() const { return m_bloc ? m_bloc : RoomContext::current(); }
+void MessageActions::setChatBloc(ChatBloc* bloc)
+{
+    m_bloc = bloc;
+    m_bound = bloc != nullptr;
+}
+
+ChatBloc* MessageActions::bloc() const { return m_bound ? m_bloc.data() : RoomContext::current(); }
+
+const RoomVariant& MessageActions::variant() const
+{
+    ChatBloc* b = bloc();
+    return b ? b->variant() : RoomVariant::publicRoom();
+}
+
+RemoteUser MessageActions::ownRecord() const
+{
+    const std::shared_ptr<RemoteUser> own = variant().ownUser(MainUserSession::instance());
+    return own ? *own : RemoteUser{};
+}
+
+bool MessageActions::entriesEnabled(const RemoteUser& own) const
+{
+    return variant().features.allMenuItemsEnabled || own.serverCanPublicChat;
+}
 
 bool MessageActions::publicPage() const
 {
@@ -116,8 +142,8 @@ QVariantList MessageActions::contentMenu(const QVariantMap& row) const
     const QVariantMap source = message_rows::source(row);
     const bool itsImg = source.value(QStringLiteral("itsImg")).toBool();
     const bool itsMe = source.value(QStringLiteral("itsMe")).toBool();
-    const RemoteUser own = me();
-    const bool enabled = own.serverCanPublicChat;
+    const RemoteUser own = ownRecord();
+    const bool enabled = entriesEnabled(own);
     QVariantList items;
     if (!itsImg) {
         items << entry(QStringLiteral("1"), QStringLiteral(" نسخ النص"), enabled, false);
@@ -136,11 +162,11 @@ QVariantList MessageActions::contentMenu(const QVariantMap& row) const
 QVariantList MessageActions::senderMenu(const QVariantMap& row) const
 {
     const RemoteUser sender = senderOf(row);
-    const RemoteUser own = me();
+    const RemoteUser own = ownRecord();
     const bool isMe = !sender.id.isEmpty() && sender.id == own.id;
-    const bool enabled = own.serverCanPublicChat;
+    const bool enabled = entriesEnabled(own);
     const bool roleNotZero = own.type.value_or(-1) != 0;
-    const bool isIgnored = ignored(sender);
+    const bool isIgnored = ignored(variant().ignoredUsers(RoomSession::instance()), sender);
     QVariantList items;
     if (row.value(QStringLiteral("memberForm")).toBool()) {
         if (!isMe)
@@ -166,7 +192,8 @@ QVariantList MessageActions::senderMenu(const QVariantMap& row) const
                                 : entry(QStringLiteral("3"), QStringLiteral("Ignore"), true));
         if (!isMe && (roleNotZero || own.isSpy))
             items << separator();
-        items << entry(QStringLiteral("4"), QStringLiteral("SupervisorOptions"), enabled);
+        if (roleNotZero || own.isSpy || !variant().features.plainSenderSupervisorItemRankedOnly)
+            items << entry(QStringLiteral("4"), QStringLiteral("SupervisorOptions"), enabled);
     }
     if (!isMe)
         items << separator() << entry(QStringLiteral("6"), QStringLiteral("Report"), enabled);
@@ -253,7 +280,8 @@ void MessageActions::chooseContent(const QString& value, const QVariantMap& row)
         if (!KeyboardEmojiSession::instance().keyboardVisible)
             b->add(KeyboardVisibilitySwitcher{true});
     } else if (value == QLatin1String("5") && b) {
-        const bool meeting = RoomSession::instance().isMeeting();
+        // The deletion goes to the room the bubble belongs to.
+        const bool meeting = b->variant().socketIsMeeting;
         const QString msgKey = source.value(QStringLiteral("msg_key")).toString();
         if (source.value(QStringLiteral("itsPrivate")).toBool())
             b->serviceManager().deletePrivateMsg({{QStringLiteral("chat_key"), msgKey},
@@ -283,11 +311,12 @@ void MessageActions::chooseSender(const QString& value, const QVariantMap& row)
     if (!b)
         return;
     const RemoteUser sender = senderOf(row);
-    const RemoteUser own = me();
+    const RemoteUser own = ownRecord();
+    const std::optional<RoomModel>& room = b->roomRecord();
     if (value == QLatin1String("5")) {
         b->loadingFunction();
         if (PrivateChatBloc* p = b->privateChatBloc())
-            p->add(CreateUserPrivateChat{CreatePrivateChatModel{own.token, roomId(), sender.id}});
+            p->add(CreateUserPrivateChat{CreatePrivateChatModel{own.token, b->requestRoomId(), sender.id}});
     } else if (value == QLatin1String("2")) {
         b->msgController.append(sender.username);
         b->drawerController.open = false;
@@ -295,17 +324,16 @@ void MessageActions::chooseSender(const QString& value, const QVariantMap& row)
         // A page of its own over the room: its back pops that page, never the room.
         NavigationService::instance().push(QStringLiteral("/user_profile"),
                                            {{QStringLiteral("user"), sender.toJson().toVariantMap()},
-                                            {QStringLiteral("roomId"), roomId()}});
+                                            {QStringLiteral("roomId"), room ? room->id : QString()}});
     } else if (value == QLatin1String("3")) {
         ignoreUser(b->roomClientRepository.get(), sender, b->serviceManager(),
                    [b](const QList<RemoteUser>& users) { b->add(IgnoreUsersListUpdate{users}); });
     } else if (value == QLatin1String("4")) {
         emit supervisorMenuRequested(row);
     } else if (value == QLatin1String("6")) {
-        const auto& room = RoomSession::instance().roomModel;
         const QString roomName = room ? room->name : QString();
         // Both forms name the sender: his user id, and his member file when he has one.
-        reportDialog(roomId(), roomName, own.token, sender.member ? sender.member->id : QString(), sender.username,
+        reportDialog(b->requestRoomId(), roomName, own.token, sender.member ? sender.member->id : QString(), sender.username,
                      sender.id);
     }
 }
@@ -384,8 +412,10 @@ void MessageActions::chooseBan(const QString& value, const QVariantMap& row)
 bool MessageActions::tapNotice(const QVariantMap& row)
 {
     ChatBloc* b = bloc();
-    const RemoteUser own = me();
-    if (!b || !row.value(QStringLiteral("tappable")).toBool() || !own.canPublicChat || !own.serverCanPublicChat)
+    const RemoteUser own = ownRecord();
+    if (!b || !row.value(QStringLiteral("tappable")).toBool())
+        return false;
+    if (variant().features.noticeTapNeedsPublicChat && !(own.canPublicChat && own.serverCanPublicChat))
         return false;
     b->msgController.append(row.value(QStringLiteral("tapText")).toString());
     b->add(KeyboardVisibilitySwitcher{true});

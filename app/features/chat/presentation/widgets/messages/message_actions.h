@@ -5,6 +5,7 @@
 // key), "enabled", "separator"}; the view draws them and hands the chosen value back.
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -13,6 +14,7 @@
 
 class ChatBloc;
 struct RemoteUser;
+struct RoomVariant;
 
 class MessageActions : public QObject {
     Q_OBJECT
@@ -51,7 +53,9 @@ public:
     Q_INVOKABLE void requestUserInfo(const QVariantMap& row);
     Q_INVOKABLE void closeUserInfo();
 
-    void setChatBloc(ChatBloc* bloc) { m_bloc = bloc; }
+    // The menus act for the room whose window made them (RoomContext's controller at that
+    // moment), also while another room's window is the current one.
+    void setChatBloc(ChatBloc* bloc);
     // Tests replace the system's opener and the clipboard.
     std::function<bool(const QUrl&)> urlOpener;
     std::function<void(const QString&)> clipboardWriter;
@@ -70,9 +74,14 @@ private:
     ChatBloc* bloc() const;
     // Whether the supervisor menu on the row's sender offers the value, enabled, right now.
     bool supervisorOffers(const QString& value, const QVariantMap& row) const;
+    // The room of the bubbles: its own user, ignore list and menu rules.
+    const RoomVariant& variant() const;
+    RemoteUser ownRecord() const;
+    bool entriesEnabled(const RemoteUser& own) const;
     bool publicPage() const;
 
-    ChatBloc* m_bloc = nullptr;
+    QPointer<ChatBloc> m_bloc;
+    bool m_bound = false;
     QString m_userInfoState;
     QString m_userInfoError;
     QStringList m_userInfoLines;

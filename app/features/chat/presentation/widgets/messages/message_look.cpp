@@ -100,7 +100,8 @@ QString fixAvatar(const QString& img)
     return out;
 }
 
-NoticeLook noticeLook(const QString& type, const QString& msg, const QString& name, const QString& welcomeText)
+NoticeLook noticeLook(const QString& type, const QString& msg, const QString& name, const QString& welcomeText,
+                      const NoticeKinds& kinds)
 {
     static const QSet<QString> orangeWide{QStringLiteral("like-msg"),   QStringLiteral("moment-like-msg"),
                                           QStringLiteral("gift-msg"),   QStringLiteral("new-comment"),
@@ -109,8 +110,7 @@ NoticeLook noticeLook(const QString& type, const QString& msg, const QString& na
                                      QStringLiteral("view-msg"),        QStringLiteral("moment-msg"),
                                      QStringLiteral("moment-published-msg"), QStringLiteral("moment-like-msg"),
                                      QStringLiteral("new-comment"),     QStringLiteral("broadcast-msg"),
-                                     QStringLiteral("warring-msg"),     QStringLiteral("dis-user"),
-                                     QStringLiteral("ludo-room-created"), QStringLiteral("billiards-room-created")};
+                                     QStringLiteral("warring-msg")};
     const QColor orange(255, 165, 0, 51);
     const QString welcome = QLatin1Char(' ') + welcomeText + QLatin1Char(' ');
 
@@ -118,14 +118,21 @@ NoticeLook noticeLook(const QString& type, const QString& msg, const QString& na
     look.icon = QStringLiteral("join.png");
     look.legacyBackground = QColor(0xE1, 0xFF, 0xE1);
     look.leadingText = welcome;
-    const bool game = type == QLatin1String("ludo-room-created") || type == QLatin1String("billiards-room-created");
+    // The other spelling of a join or leave keeps the plain look (icon, strip colour) of an
+    // unlisted type; only its texts, time and tap are those of a join or leave.
+    const bool join = type == QLatin1String("new-user") || (kinds.camelCaseJoinLeave && type == QLatin1String("newUser"));
+    const bool leave = type == QLatin1String("dis-user") || (kinds.camelCaseJoinLeave && type == QLatin1String("disUser"));
+    const bool game = kinds.games
+        && (type == QLatin1String("ludo-room-created") || type == QLatin1String("billiards-room-created"));
     if (type == QLatin1String("myUser")) {
-    } else if (type == QLatin1String("new-user")) {
+    } else if (join) {
         look.showTime = true;
         look.leadingText = QStringLiteral(" انضم للغرفة ");
-    } else if (type == QLatin1String("dis-user")) {
-        look.icon = QStringLiteral("leave.png");
-        look.legacyBackground = QColor(0xFA, 0xE8, 0xE8);
+    } else if (leave) {
+        if (type == QLatin1String("dis-user")) {
+            look.icon = QStringLiteral("leave.png");
+            look.legacyBackground = QColor(0xFA, 0xE8, 0xE8);
+        }
         look.showTime = true;
         look.leadingText = QStringLiteral(" غادر الغرفة ");
     } else if (type == QLatin1String("public-msg") || type == QLatin1String("moment-published-msg")) {
@@ -161,10 +168,9 @@ NoticeLook noticeLook(const QString& type, const QString& msg, const QString& na
         look.leadingText.clear();
     look.mainText = (look.wide || type == QLatin1String("warring-msg")) ? msg : name;
     look.stripColor = type == QLatin1String("warring-msg") ? QColor(0xF9, 0xFF, 0x00) : QColor(Qt::gray);
-    look.light = !look.broadcast && !look.wide && !game && type != QLatin1String("dis-user")
-        && type != QLatin1String("new-user") && type != QLatin1String("warring-msg");
-    if (!noTap.contains(type)) {
-        if (type == QLatin1String("new-user"))
+    look.light = !look.broadcast && !look.wide && !game && !join && !leave && type != QLatin1String("warring-msg");
+    if (!leave && !game && !noTap.contains(type)) {
+        if (join)
             look.tapText = QStringLiteral(" انضم للغرفة ") + name;
         else if (type == QLatin1String("public-msg"))
             look.tapText = QString();

@@ -58,7 +58,13 @@ struct NoticeLook {
     // What a tap appends to the composer: nothing when std::nullopt.
     std::optional<QString> tapText;
 };
-NoticeLook noticeLook(const QString& type, const QString& msg, const QString& name, const QString& welcomeText);
+// The notice types a room knows besides the common ones.
+struct NoticeKinds {
+    bool camelCaseJoinLeave = false; // "newUser" and "disUser" read as a join and a leave
+    bool games = true;               // ludo and billiards notices; without them they are plain
+};
+NoticeLook noticeLook(const QString& type, const QString& msg, const QString& name, const QString& welcomeText,
+                      const NoticeKinds& kinds = {});
 
 } // namespace message_look
 

@@ -12,6 +12,7 @@
 #include "core/general_info/general_info.h"
 #include "features/chat/presentation/bloc/chat_bloc.h"
 #include "features/chat/presentation/bloc/message_text_pieces.h"
+#include "features/chat/presentation/bloc/room_variant.h"
 #include "features/chat/presentation/controllers/emoji_cubit.h"
 #include "features/chat/presentation/controllers/emoji_image_provider.h"
 #include "features/chat/presentation/controllers/message_row_views.h"
@@ -26,6 +27,8 @@ bool MessageRowContext::decorated() const
 {
     return RoomThemeCatalog::usesDecoratedMessageLayout(RoomThemeCatalog::themeIdFromRoom(room));
 }
+
+const RoomVariant& MessageRowContext::roomVariant() const { return variant ? *variant : RoomVariant::publicRoom(); }
 
 using namespace room_theme_colors;
 
@@ -311,8 +314,10 @@ MessageBubble buildMessage(const std::shared_ptr<const MessageRowRecord>& shared
 
     MessageBubble row;
     row.record = MessageRowHandle{shared};
-    row.hidden = moderation.isUserBlocked(user.id) || moderation.isContentReported(user.id)
-        || (msg.id && moderation.isContentReported(*msg.id));
+    const RoomVariant::Features& features = ctx.roomVariant().features;
+    row.hidden = features.hidesBlockedMessages
+        && (moderation.isUserBlocked(user.id) || moderation.isContentReported(user.id)
+            || (msg.id && moderation.isContentReported(*msg.id)));
     row.name = record.name;
     row.userName = user.username;
     row.textColor = style.color;
@@ -338,7 +343,8 @@ MessageBubble buildMessage(const std::shared_ptr<const MessageRowRecord>& shared
     if (options.itsImg) {
         row.content = msg.msg.isEmpty() ? MessageBubble::Content::EmptyImage : MessageBubble::Content::Image;
         row.mediaUrl = ApiUrl::remoteMediaUrl(msg.msg);
-    } else if (msg.type == QLatin1String("voice") || msg.msg.contains(QLatin1String("voice_notes/"))) {
+    } else if (features.voiceMessageBodies
+               && (msg.type == QLatin1String("voice") || msg.msg.contains(QLatin1String("voice_notes/")))) {
         row.content = MessageBubble::Content::Voice;
         row.mediaUrl = ApiUrl::remoteMediaUrl(msg.msg);
     } else {
@@ -416,7 +422,9 @@ QVariantMap buildNotice(const QVariantMap& view, const MessageRowContext& ctx, b
     const QString type = view.value(QStringLiteral("type")).toString();
     const QString text = view.value(QStringLiteral("text")).toString();
     const QString name = view.value(QStringLiteral("name")).toString();
-    const message_look::NoticeLook look = message_look::noticeLook(type, text, name, ctx.welcomeText);
+    const RoomVariant::Features& features = ctx.roomVariant().features;
+    const message_look::NoticeLook look = message_look::noticeLook(
+        type, text, name, ctx.welcomeText, {.camelCaseJoinLeave = features.camelCaseJoinLeaveNotices, .games = features.gameNotices});
     const RoomThemePreset& preset = RoomThemeCatalog::presetForRoom(ctx.room);
     const bool themed = type == QLatin1String("myUser") || decorated;
 

@@ -18,6 +18,7 @@
 class EmojiCubit;
 struct MessageRowRecord;
 struct MsgModel;
+struct RoomVariant;
 
 // A built message row's record, carried in the row for the menus without turning it into maps.
 struct MessageRowHandle {
@@ -37,8 +38,12 @@ struct MessageRowContext {
     // Texts that many rows repeat (a sender's picture and shield addresses, times, colours) are
     // kept once here and shared by the rows; none when null.
     QSet<QString>* sharedTexts = nullptr;
+    // The room the list belongs to (the public room when null): which rows it hides and how it
+    // reads voice messages and notices.
+    const RoomVariant* variant = nullptr;
 
     bool decorated() const;
+    const RoomVariant& roomVariant() const;
     QString shared(const QString& text) const;
 };
 

@@ -7,6 +7,7 @@
 #include "features/chat/data/session/room_session.h"
 #include "features/chat/presentation/bloc/chat_bloc.h"
 #include "features/chat/presentation/bloc/room_context.h"
+#include "features/chat/presentation/bloc/room_variant.h"
 #include "features/chat/presentation/controllers/emoji_cubit.h"
 #include "features/chat/presentation/controllers/emoji_image_provider.h"
 #include "features/chat/presentation/controllers/private_chat_bloc.h"
@@ -80,7 +81,9 @@ bool RoomMessagesModel::decorated() const { return context().decorated(); }
 
 QString RoomMessagesModel::partnerName() const
 {
-    for (const PrivateChatModel& chat : PrivateChatSession::instance().chats) {
+    // The chats of the list's own room: the meeting keeps its private chats apart.
+    const PrivateChatSession& chats = m_bloc ? m_bloc->variant().privateChats() : PrivateChatSession::instance();
+    for (const PrivateChatModel& chat : chats.chats) {
         if (chat.key == m_chatKey)
             return PrivateChatBloc::getPartner(chat).username;
     }
@@ -116,9 +119,12 @@ void RoomMessagesModel::componentComplete()
 MessageRowContext RoomMessagesModel::context() const
 {
     MessageRowContext ctx;
-    const std::optional<RoomModel>& room = RoomSession::instance().roomModel;
+    // The list draws with its own room's record (the meeting's theme in the meeting window).
+    const std::optional<RoomModel>& room = m_bloc ? m_bloc->variant().roomRecord(RoomSession::instance())
+                                                  : RoomSession::instance().roomModel;
     ctx.room = room ? &*room : nullptr;
     if (m_bloc) {
+        ctx.variant = &m_bloc->variant();
         ctx.background2Color = m_bloc->background2Color;
         ctx.mutedList = m_bloc->mutedList;
     }
@@ -167,12 +173,11 @@ void RoomMessagesModel::start()
     if (!privateBloc)
         return;
     m_links << connect(privateBloc, &BlocBase::stateChanged, this, &RoomMessagesModel::onPrivateState);
-    for (const PrivateChatModel& chat : PrivateChatSession::instance().chats) {
+    for (const PrivateChatModel& chat : m_bloc->variant().privateChats().chats) {
         if (chat.key != m_chatKey)
             continue;
-        const auto& own = MainUserSession::instance().user;
-        const std::optional<RoomModel>& room = RoomSession::instance().roomModel;
-        privateBloc->add(GetUserPrivateChatMsg{GetUserPrivateMsgModel{m_chatKey, room ? room->id : QString(),
+        const std::shared_ptr<RemoteUser> own = m_bloc->ownUser();
+        privateBloc->add(GetUserPrivateChatMsg{GetUserPrivateMsgModel{m_chatKey, m_bloc->requestRoomId(),
                                                                       own ? own->token : QString()},
                                                chat});
         break;

@@ -161,15 +161,7 @@ class TstMeetingWindow : public QObject {
     // meeting flow leaves it.
     void openMeetingWindow()
     {
-        RoomContext::setCurrent(m_meeting->bloc.get());
-        m_meetingWindow = std::make_unique<QQuickWindow>();
-        m_meetingWindow->resize(1002, 644);
-        QQmlComponent component(f.engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Room/RoomWindow.qml")));
-        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-        m_meetingPage = qobject_cast<QQuickItem*>(component.create());
-        QVERIFY2(m_meetingPage, qPrintable(component.errorString()));
-        m_meetingPage->setParentItem(m_meetingWindow->contentItem());
-        m_meetingWindow->show();
+        f.openWindowFor(*m_meeting->bloc, m_meetingWindow, m_meetingPage);
         QVERIFY(meetingView());
         QVERIFY(meetingView()->hasBloc());
     }

@@ -2,6 +2,8 @@
 // shields, notices of every type, the reply banner's summary and style, role frames, links, the
 // row model's keyed updates and the bubble menus.
 
+#include "message_row_probe.h"
+
 #include "features/chat/presentation/widgets/messages/message_actions.h"
 #include "features/chat/presentation/widgets/messages/message_look.h"
 #include "features/chat/presentation/widgets/messages/message_rows.h"
@@ -13,10 +15,13 @@
 #include "features/chat/data/session/main_user_session.h"
 #include "features/chat/data/session/room_session.h"
 #include "features/chat/presentation/bloc/chat_bloc.h"
+#include "core/services/user_moderation_service.h"
+#include "features/chat/presentation/bloc/room_variant.h"
 #include "features/chat/presentation/controllers/message_row_views.h"
 #include "features/welcome/app_look.h"
 
 #include <QtCore/QJsonObject>
+#include <QtCore/QScopeGuard>
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QtTest>
 
@@ -55,27 +60,8 @@ HomeModel noticeRow(const QString& type, const QString& name)
     return HomeModel{std::nullopt, std::nullopt, std::nullopt, getInAndGetOutView(QString(), name, type)};
 }
 
-QStringList texts(const RoomMessagesModel& model)
-{
-    QStringList out;
-    for (int i = 0; i < model.rowCount(); ++i) {
-        const QVariantMap row = model.data(model.index(i), RoomMessagesModel::RowRole).toMap();
-        out << (row.value("kind") == "MsgController"
-                    ? message_rows::source(row).value("msg").toMap().value("msg").toString()
-                    : row.value("type").toString() + ":" + row.value("mainText").toString());
-    }
-    return out;
-}
-
-QStringList values(const QVariantList& entries)
-{
-    QStringList out;
-    for (const QVariant& e : entries) {
-        const QVariantMap m = e.toMap();
-        out << (m.value("separator").toBool() ? QStringLiteral("-") : m.value("value").toString());
-    }
-    return out;
-}
+using row_probe::texts;
+using row_probe::values;
 
 } // namespace
 
@@ -253,6 +239,122 @@ private slots:
         QFETCH(QString, tap);
         QCOMPARE(look.tapText.value_or(QStringLiteral("<none>")), tap);
         QCOMPARE(look.stripColor, type == "warring-msg" ? QColor(0xF9, 0xFF, 0x00) : QColor(Qt::gray));
+    }
+
+    // The rooms' notices side by side: the meeting also reads "newUser" and "disUser" as a join
+    // and a leave (texts, time and tap; the picture stays the plain one), and it has no game
+    // notices, so their types are plain notices there.
+    void noticesOfEachRoom_data()
+    {
+        QTest::addColumn<bool>("meeting");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<QString>("leading");
+        QTest::addColumn<bool>("showsTime");
+        QTest::addColumn<bool>("light");
+        QTest::addColumn<QString>("tap"); // "<none>" when a tap does nothing
+        const QString W = " Hi ";
+        const QString join = QStringLiteral(" انضم للغرفة "), leave = QStringLiteral(" غادر الغرفة ");
+        const QColor green(0xE1, 0xFF, 0xE1), red(0xFA, 0xE8, 0xE8), yellow(0xFF, 0xF9, 0xC4);
+        for (const bool meeting : {false, true}) {
+            const char* room = meeting ? "meeting" : "public";
+            QTest::addRow("%s new-user", room) << meeting << "new-user" << "join.png" << green << join << true << false << join + "Sam";
+            QTest::addRow("%s dis-user", room) << meeting << "dis-user" << "leave.png" << red << leave << true << false << "<none>";
+            QTest::addRow("%s myUser", room) << meeting << "myUser" << "join.png" << green << W << false << true << W + "Sam";
+        }
+        QTest::newRow("public newUser") << false << "newUser" << "join.png" << green << W << false << true << W + "Sam";
+        QTest::newRow("meeting newUser") << true << "newUser" << "join.png" << green << join << true << false << join + "Sam";
+        QTest::newRow("public disUser") << false << "disUser" << "join.png" << green << W << false << true << W + "Sam";
+        QTest::newRow("meeting disUser") << true << "disUser" << "join.png" << green << leave << true << false << "<none>";
+        QTest::newRow("public ludo") << false << "ludo-room-created" << "" << yellow << QStringLiteral(" قام بإنشاء غرفة لودو ") << true << false << "<none>";
+        QTest::newRow("meeting ludo") << true << "ludo-room-created" << "join.png" << green << W << false << true << W + "Sam";
+        QTest::newRow("public billiards") << false << "billiards-room-created" << "" << yellow
+                                          << QStringLiteral(" أنشأ مباراة بلياردو داخل الغرفة ") << true << false << "<none>";
+        QTest::newRow("meeting billiards") << true << "billiards-room-created" << "join.png" << green << W << false << true << W + "Sam";
+    }
+    void noticesOfEachRoom()
+    {
+        QFETCH(bool, meeting);
+        QFETCH(QString, type);
+        QFETCH(bool, showsTime);
+        MessageRowContext ctx;
+        ctx.welcomeText = QStringLiteral("Hi");
+        ctx.variant = meeting ? &RoomVariant::meeting() : &RoomVariant::publicRoom();
+        const QVariantMap shown = message_rows::build(
+            HomeModel{std::nullopt, std::nullopt, std::nullopt, getInAndGetOutView(QString(), "Sam", type, std::nullopt, QTime(13, 5))},
+            ctx);
+        QCOMPARE(shown.value("kind").toString(), QStringLiteral("GetInAndGetOut"));
+        QTEST(shown.value("icon").toString().section(QLatin1Char('/'), -1), "icon");
+        QTEST(shown.value("legacyBackground").value<QColor>(), "background");
+        QTEST(shown.value("leadingText").toString(), "leading");
+        QCOMPARE(shown.value("mainText").toString(), QStringLiteral("Sam"));
+        QCOMPARE(shown.value("time").toString(), showsTime ? QStringLiteral("1:05") : QString());
+        QTEST(shown.value("light").toBool(), "light");
+        QTEST(shown.value("tappable").toBool() ? shown.value("tapText").toString() : QStringLiteral("<none>"), "tap");
+    }
+
+    // The rooms' bubbles side by side: the public room hides a blocked sender and plays voice
+    // messages; the meeting shows every sender and a voice message as its text. Rich text is
+    // built the same way in both.
+    void bubblesOfEachRoom_data()
+    {
+        QTest::addColumn<bool>("meeting");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<QString>("contentKind");
+        for (const bool meeting : {false, true}) {
+            const char* room = meeting ? "meeting" : "public";
+            QTest::addRow("%s, blocked sender", room) << meeting << "u-blocked" << "msg" << "hello" << !meeting << "text";
+            QTest::addRow("%s, voice message", room) << meeting << "u-1" << "voice" << "voice_notes/a.m4a" << false
+                                                     << (meeting ? "text" : "voice");
+            QTest::addRow("%s, voice path in a text", room) << meeting << "u-1" << "msg" << "voice_notes/b.m4a" << false
+                                                            << (meeting ? "text" : "voice");
+            QTest::addRow("%s, text", room) << meeting << "u-1" << "msg" << "hello" << false << "text";
+        }
+    }
+    void bubblesOfEachRoom()
+    {
+        QFETCH(bool, meeting);
+        QFETCH(QString, sender);
+        QFETCH(QString, type);
+        QFETCH(QString, text);
+        UserModerationService& moderation = UserModerationService::instance();
+        moderation.blockUser(QStringLiteral("u-blocked"), QStringLiteral("B"));
+        auto unblock = qScopeGuard([&moderation] { moderation.unblockUser(QStringLiteral("u-blocked")); });
+        QVERIFY(moderation.isUserBlocked(QStringLiteral("u-blocked")));
+
+        MsgModel msg(QStringLiteral("chat-1"), text, QStringLiteral("15|000|0|0|0|1"), QStringLiteral("10:00:00"), type);
+        const RemoteUser user = makeUser(sender);
+        msg.user = user;
+        MessageRowContext ctx;
+        ctx.variant = meeting ? &RoomVariant::meeting() : &RoomVariant::publicRoom();
+        const QVariantMap row = message_rows::build(
+            HomeModel{"k", "k", std::nullopt, {}, msgControllerRecord(user.img, msg, user.username, user, {})}, ctx);
+        QTEST(row.value("hidden").toBool(), "hidden");
+        QTEST(row.value("contentKind").toString(), "contentKind");
+        // A text body shows the message's own text (plain, or as rich text).
+        if (row.value("contentKind") == "text")
+            QVERIFY((row.value("plainText").toString() + row.value("html").toString()).contains(text));
+    }
+
+    void richTextIsTheSameInBothRooms()
+    {
+        const QString text = QStringLiteral("see https://a.io :smile. mail b@c.org :wave. end");
+        MsgModel msg(QStringLiteral("chat-1"), text, QStringLiteral("15|100|200|0|0|0"), QStringLiteral("10:00:00"),
+                     QStringLiteral("msg"));
+        const RemoteUser user = makeUser("u-1");
+        const HomeModel home{"k", "k", std::nullopt, {}, msgControllerRecord(user.img, msg, user.username, user, {})};
+        MessageRowContext pub, meet;
+        pub.variant = &RoomVariant::publicRoom();
+        meet.variant = &RoomVariant::meeting();
+        const QString publicHtml = message_rows::build(home, pub).value("html").toString();
+        QVERIFY2(publicHtml.contains(QStringLiteral("<a href=\"https://a.io\"")), qPrintable(publicHtml));
+        QVERIFY2(publicHtml.contains(QStringLiteral("<a href=\"mailto:b@c.org\"")), qPrintable(publicHtml));
+        QVERIFY(publicHtml.contains(QStringLiteral("dir=\"ltr\"")));
+        QCOMPARE(message_rows::build(home, meet).value("html").toString(), publicHtml);
     }
 
     // The welcome card is themed with the default theme; other notices are not; broadcasts read
