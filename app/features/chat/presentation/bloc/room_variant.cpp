@@ -99,6 +99,13 @@ RoomVariant makeMeeting()
     f.menusOpenAtPointer = true;
     f.allMenuItemsEnabled = true;
     f.hidesBlockedMessages = false;
+    f.rowVoteItem = false;
+    f.rowSpeakingFrame = false;
+    f.rowHoverShade = true;
+    f.rowMenuFixedLabels = true;
+    f.rowItemsNeedFullPublicChat = true;
+    f.counterBadge = true;
+    f.windowDrivesOwnMic = false;
     return v;
 }
 

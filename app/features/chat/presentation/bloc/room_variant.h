@@ -54,6 +54,15 @@ struct RoomVariant {
         bool menusOpenAtPointer = false;      // secondary click at the pointer, else primary click below
         bool allMenuItemsEnabled = false;     // no item greyed for a stopped public chat
         bool hidesBlockedMessages = true;     // the bubble hides blocked and reported senders
+        bool rowVoteItem = true;              // the own row's vote item
+        bool rowSpeakingFrame = true;         // a speaking member's row is framed
+        bool rowHoverShade = false;           // the row darkens under the pointer
+        bool rowMenuFixedLabels = false;      // supervision and game-number items in fixed Arabic, the name padded
+        bool rowItemsNeedFullPublicChat = false; // ignore, game number and report need both public-chat rights
+        bool counterBadge = false;            // the member counter drawn as a shaded badge
+        // The window opens and closes the own microphone on speaker changes; else (the meeting,
+        // whose controller keeps the media in step) it only marks the microphone open.
+        bool windowDrivesOwnMic = true;
     };
 
     Kind kind = Kind::PublicRoom;

@@ -299,7 +299,7 @@ void MessageActions::chooseSupervisor(const QString& value, const QVariantMap& r
     } else if (value == QLatin1String("3")) {
         emit banMenuRequested(row);
     } else if (value == QLatin1String("4")) {
-        stopDialog(sender, [b](const AdminCommands& c) { b->add(AdminCommandsEvent{c}); });
+        stopDialog(sender, [b](const AdminCommands& c) { b->add(AdminCommandsEvent{c}); }, b->variant());
     } else if (value == QLatin1String("5")) {
         QPointer<ChatBloc> guard(b);
         warningDialog(

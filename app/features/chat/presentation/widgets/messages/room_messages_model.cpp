@@ -80,9 +80,10 @@ bool RoomMessagesModel::decorated() const { return context().decorated(); }
 
 QString RoomMessagesModel::partnerName() const
 {
-    for (const PrivateChatModel& chat : PrivateChatSession::instance().chats) {
+    const RoomVariant& variant = m_bloc ? m_bloc->variant() : RoomVariant::publicRoom();
+    for (const PrivateChatModel& chat : variant.privateChats().chats) {
         if (chat.key == m_chatKey)
-            return PrivateChatBloc::getPartner(chat).username;
+            return PrivateChatBloc::getPartner(chat, variant).username;
     }
     return {};
 }
@@ -167,12 +168,14 @@ void RoomMessagesModel::start()
     if (!privateBloc)
         return;
     m_links << connect(privateBloc, &BlocBase::stateChanged, this, &RoomMessagesModel::onPrivateState);
-    for (const PrivateChatModel& chat : PrivateChatSession::instance().chats) {
+    // The chat is asked for in the store, under the room id and as the user of this window's room.
+    const RoomVariant& variant = m_bloc->variant();
+    for (const PrivateChatModel& chat : variant.privateChats().chats) {
         if (chat.key != m_chatKey)
             continue;
-        const auto& own = MainUserSession::instance().user;
+        const auto own = variant.ownUser(MainUserSession::instance());
         const std::optional<RoomModel>& room = RoomSession::instance().roomModel;
-        privateBloc->add(GetUserPrivateChatMsg{GetUserPrivateMsgModel{m_chatKey, room ? room->id : QString(),
+        privateBloc->add(GetUserPrivateChatMsg{GetUserPrivateMsgModel{m_chatKey, room ? variant.requestRoomId(*room) : QString(),
                                                                       own ? own->token : QString()},
                                                chat});
         break;

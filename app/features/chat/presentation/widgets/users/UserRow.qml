@@ -47,6 +47,9 @@ Item {
     property color fontColor: "black"
     // The menu opens on a secondary click where the pointer is (the meeting's rows).
     property bool menuAtPointer: false
+    // The row darkens while the pointer is over it (the meeting's rows).
+    property bool hoverShade: false
+    readonly property bool hovered: hover.hovered
 
     signal tapped(Item row, point at)
     signal doubleTapped()
@@ -230,6 +233,17 @@ Item {
             micIcon: row.micIcon
             cameraIcon: row.cameraIcon
         }
+    }
+
+    Rectangle {
+        objectName: "hoverShade"
+        anchors.fill: parent
+        color: "black"
+        opacity: row.hoverShade && hover.hovered ? 0.1 : 0
+    }
+    HoverHandler {
+        id: hover
+        enabled: row.hoverShade
     }
 
     TapHandler {

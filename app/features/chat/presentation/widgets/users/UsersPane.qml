@@ -33,6 +33,7 @@ Item {
             width: list.width
             fontColor: ctl.fontColor
             menuAtPointer: ctl.menusAtPointer
+            hoverShade: ctl.hoverShade
             onTapped: function(item, point) { pane.openRowMenu(rowItem.userId, item, point) }
             onDoubleTapped: if (rowItem.card || ctl.doubleClickOpensChat) ctl.doubleTap(rowItem.userId)
         }

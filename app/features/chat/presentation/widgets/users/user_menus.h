@@ -38,6 +38,12 @@ struct RowMenuInput {
     bool ownMicPaused = false;     // ... and is paused
     QStringList broadcastingCameras;
     QStringList pausedCameras;
+    // How the plain row's menu differs between the public room and the meeting.
+    bool voteItem = true;
+    bool cameraItem = true;
+    bool ownSpeakerSoundItems = false;
+    bool fixedLabels = false;          // the meeting's labels: fixed Arabic supervision and game items, the name padded both sides
+    bool itemsNeedFullPublicChat = false;
 };
 
 struct SupervisorInput {

@@ -74,11 +74,12 @@ UsersPaneController::UsersPaneController(ChatBloc* bloc, QObject* parent) : QObj
             announceColors();
             scheduleRefresh();
         });
-    connect(&CameraRoomState::of(false), &CameraRoomState::changed, this, [this] {
+    bind(bloc);
+    // The camera lists of this pane's own room.
+    connect(&CameraRoomState::of(variant().socketIsMeeting), &CameraRoomState::changed, this, [this] {
         emit camerasChanged();
         scheduleRefresh();
     });
-    bind(bloc);
 }
 
 UsersPaneController::~UsersPaneController() = default;
@@ -108,8 +109,11 @@ QColor UsersPaneController::background1() const { return m_bloc ? m_bloc->backgr
 QColor UsersPaneController::background2() const { return m_bloc ? m_bloc->background2Color : QColor(Qt::white); }
 QColor UsersPaneController::fontColor() const { return m_bloc ? m_bloc->fontColor : QColor(Qt::black); }
 
-QStringList UsersPaneController::broadcastingCameras() const { return CameraRoomState::of(false).broadcastingCameras(); }
-QStringList UsersPaneController::pausedCameras() const { return CameraRoomState::of(false).pausedCameras(); }
+QStringList UsersPaneController::broadcastingCameras() const
+{
+    return CameraRoomState::of(variant().socketIsMeeting).broadcastingCameras();
+}
+QStringList UsersPaneController::pausedCameras() const { return CameraRoomState::of(variant().socketIsMeeting).pausedCameras(); }
 
 bool UsersPaneController::arabic()
 {
@@ -153,7 +157,9 @@ UserRowContext UsersPaneController::context() const
     const RoomSession& session = RoomSession::instance();
     UserRowContext ctx;
     ctx.viewer = viewer();
-    ctx.room = session.roomModel;
+    // The meeting's master-file rule is the meeting room's.
+    ctx.room = variant().roomRecord(session);
+    ctx.speakingFrame = variant().features.rowSpeakingFrame;
     ctx.ignoredIds = idsOf(variant().ignoredUsers(RoomSession::instance()));
     ctx.showFlags = session.generalSettingValue(QStringLiteral("SFP")) == QStringLiteral("true");
     ctx.broadcastingCameras = broadcastingCameras();
@@ -230,6 +236,12 @@ QList<MenuEntry> UsersPaneController::rowMenuEntries(const QString& userId) cons
     in.ownMicPaused = ctx.ownMicPaused;
     in.broadcastingCameras = ctx.broadcastingCameras;
     in.pausedCameras = ctx.pausedCameras;
+    const RoomVariant::Features& features = variant().features;
+    in.voteItem = features.rowVoteItem;
+    in.cameraItem = features.rowCameraItem;
+    in.ownSpeakerSoundItems = features.ownRowSpeakerSoundItems;
+    in.fixedLabels = features.rowMenuFixedLabels;
+    in.itemsNeedFullPublicChat = features.rowItemsNeedFullPublicChat;
     return users_pane::rowMenu(in, &UsersPaneController::translated);
 }
 
@@ -346,7 +358,7 @@ void UsersPaneController::chooseRowEntry(const QString& userId, const QString& v
     } else if (value == QLatin1String("11")) {
         bloc.add(SwitchShowGlobalMoments{true});
     } else if (value == QLatin1String("19") || value == QLatin1String("20")) {
-        bloc.serviceManager().muteSpeaker(false);
+        bloc.serviceManager().muteSpeaker(bloc.variant().socketIsMeeting);
     }
 }
 
@@ -475,7 +487,7 @@ void UsersPaneController::runMainEntry(const QString& value)
         stopDialog(target, [to](const AdminCommands& cmd) {
             if (to)
                 to->add(AdminCommandsEvent{cmd});
-        });
+        }, bloc.variant());
     } else if (value == QLatin1String("5")) {
         QPointer<UsersPaneController> self(this);
         warningDialog(

@@ -34,7 +34,9 @@ class UsersPaneController : public QObject {
     // opens the private chat on every row (on member cards only in a room).
     Q_PROPERTY(bool menusAtPointer READ menusAtPointer NOTIFY colorsChanged)
     Q_PROPERTY(bool doubleClickOpensChat READ doubleClickOpensChat NOTIFY colorsChanged)
-    // The public room's camera lists, as the camera manager's room state holds them.
+    // The meeting's rows darken while the pointer is over them.
+    Q_PROPERTY(bool hoverShade READ hoverShade NOTIFY colorsChanged)
+    // This room's camera lists, as the camera manager's room state holds them.
     Q_PROPERTY(QStringList broadcastingCameras READ broadcastingCameras NOTIFY camerasChanged)
     Q_PROPERTY(QStringList pausedCameras READ pausedCameras NOTIFY camerasChanged)
     // The menu shown by the pane: the supervisor menu or one of its submenus ([] when none).
@@ -67,6 +69,7 @@ public:
     // Rebuilds the rows from the stores and the controller's lists.
     bool menusAtPointer() const { return variant().features.menusOpenAtPointer; }
     bool doubleClickOpensChat() const { return variant().features.rowDoubleClickOpensPrivateChat; }
+    bool hoverShade() const { return variant().features.rowHoverShade; }
     Q_INVOKABLE void refresh();
     // Rebuilds them once on the next event-loop turn, however often it is asked before.
     void scheduleRefresh();
