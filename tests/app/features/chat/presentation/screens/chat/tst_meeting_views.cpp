@@ -140,16 +140,18 @@ private slots:
         QTRY_COMPARE(textOf(mine.page, QStringLiteral("roomHeaderCount")), QStringLiteral(" %1  User").arg(mineBefore));
         QTRY_COMPARE(textOf(other.page, QStringLiteral("roomHeaderCount")), QStringLiteral(" %1  User").arg(otherBefore));
 
+        const int dotsBefore = counter->dots()->rowCount();
+        const int otherDotsBefore = otherCounter->dots()->rowCount();
         QList<RemoteUser> joined = *mine.members;
         joined << meeting_fixture::member(QStringLiteral("u-new"), QStringLiteral("Nour"));
         mine.bloc->add(JoinedUsersListUpdate{joined});
         QTRY_COMPARE(counter->count(), mineBefore + 1);
         QTRY_COMPARE(textOf(mine.page, QStringLiteral("roomHeaderCount")), QStringLiteral(" %1  User").arg(mineBefore + 1));
-        // One arrival throws three green dots, in this window only.
-        QCOMPARE(counter->dots()->rowCount(), 3);
-        QCOMPARE(counter->dots()->dots().first().color, QColor(0x66, 0xBB, 0x6A));
+        // One arrival throws three more green dots, in this window only.
+        QCOMPARE(counter->dots()->rowCount(), dotsBefore + 3);
+        QCOMPARE(counter->dots()->dots().last().color, QColor(0x66, 0xBB, 0x6A));
         QCOMPARE(otherCounter->count(), otherBefore);
-        QCOMPARE(otherCounter->dots()->rowCount(), 0);
+        QCOMPARE(otherCounter->dots()->rowCount(), otherDotsBefore);
         QCOMPARE(textOf(other.page, QStringLiteral("roomHeaderCount")), QStringLiteral(" %1  User").arg(otherBefore));
     }
 
@@ -295,7 +297,8 @@ private slots:
     }
 
     // The stop dialog opened from a window's supervisor menu acts as that window's user and names
-    // that window's room: the record's "_id" in the room, the meeting's reference in the meeting.
+    // that window's room: the record's "_id" in the room, the meeting's reference in the meeting;
+    // the meeting's command reaches the service so named.
     void stopDialogNamesItsRoom_data()
     {
         QTest::addColumn<bool>("meeting");
@@ -320,6 +323,22 @@ private slots:
         auto* dialog = qobject_cast<StopDialogController*>(m_dialogs.at(0).value(QStringLiteral("dialog")).value<QObject*>());
         QVERIFY(dialog);
         QCOMPARE(dialog->title(), QStringLiteral("Sami"));
+        const RemoteUser target = *std::find_if(mine.members->cbegin(), mine.members->cend(),
+                                                [](const RemoteUser& u) { return u.id == kOtherId; });
+        std::optional<AdminCommands> sent;
+        StopDialogController* same = stopDialog(target, [&sent](const AdminCommands& c) { sent = c; }, mine.bloc->variant());
+        same->toggle(StopDialogController::PublicChat, true);
+        same->send();
+        QVERIFY(sent);
+        QCOMPARE(sent->roomId, roomId);
+        QCOMPARE(sent->type, QStringLiteral("stop"));
+        QCOMPARE(sent->token, mine.bloc->variant().ownUser(MainUserSession::instance())->token);
+        QVERIFY(sent->publicChat);
+        QCOMPARE(sent->userId, kOtherId);
+        if (!meeting) {
+            dialog->decline();
+            return;
+        }
         dialog->toggle(StopDialogController::PublicChat, true);
         QVERIFY(dialog->changed());
         dialog->send();
@@ -351,6 +370,8 @@ private slots:
         QFETCH(QString, roomId);
         Side mine = side(meeting);
         Side other = side(!meeting);
+        // The window in front is the one whose views are made now.
+        RoomContext::setCurrent(mine.bloc);
         const int otherTabs = other.view->tabs()->rowCount();
         const int otherChats = int(other.bloc->variant().privateChats().chats.size());
         auto* pane = mine.page->findChild<UsersPaneController*>();
