@@ -117,6 +117,11 @@ RoomVariant makeMeeting()
     f.camelCaseJoinLeaveNotices = true;
     f.noticeTapNeedsPublicChat = false;
     f.plainSenderSupervisorItemRankedOnly = true;
+    f.rowVoteItem = false;
+    f.rowSpeakingFrame = false;
+    f.rowMenuFixedLabels = true;
+    f.rowItemsNeedFullPublicChat = true;
+    f.counterBadge = true;
     return v;
 }
 

@@ -77,6 +77,11 @@ struct RoomVariant {
         bool camelCaseJoinLeaveNotices = false; // "newUser"/"disUser" read as joins and leaves too
         bool noticeTapNeedsPublicChat = true; // a tapped notice writes only with both public-chat rights
         bool plainSenderSupervisorItemRankedOnly = false; // the plain sender menu's "4" as in the card form
+        bool rowVoteItem = true;              // the own row's vote item
+        bool rowSpeakingFrame = true;         // a speaking member's row is framed
+        bool rowMenuFixedLabels = false;      // supervision and game-number items in fixed Arabic, the name padded
+        bool rowItemsNeedFullPublicChat = false; // ignore, game number and report need both public-chat rights
+        bool counterBadge = false;            // the member counter drawn as a shaded badge
     };
 
     Kind kind = Kind::PublicRoom;

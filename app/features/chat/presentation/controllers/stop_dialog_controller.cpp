@@ -11,10 +11,11 @@ namespace {
 QString flagText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 } // namespace
 
-StopDialogController::StopDialogController(RemoteUser member, SendCommand send, QObject* parent)
-    : RoomDialogController(parent), m_member(std::move(member)), m_send(std::move(send))
+StopDialogController::StopDialogController(RemoteUser member, SendCommand send, const RoomVariant& variant,
+                                           QObject* parent)
+    : RoomDialogController(parent), m_member(std::move(member)), m_send(std::move(send)), m_variant(variant)
 {
-    if (const auto& own = MainUserSession::instance().user) {
+    if (const auto own = m_variant.ownUser(MainUserSession::instance())) {
         m_ownStrong = own->strong;
         m_ownSpy = own->isSpy;
     }
@@ -84,9 +85,9 @@ void StopDialogController::send()
                  flagText(m_stopped[PublicChat]) + QStringLiteral(",mic: ") + flagText(m_stopped[Speaking]) +
                  QStringLiteral(", camera: ") + flagText(m_stopped[Camera]));
     const auto& room = RoomSession::instance().roomModel;
-    const auto& own = MainUserSession::instance().user;
+    const auto own = m_variant.ownUser(MainUserSession::instance());
     AdminCommands command;
-    command.roomId = room ? room->id : QString();
+    command.roomId = room ? m_variant.requestRoomId(*room) : QString();
     command.token = own ? own->token : QString();
     command.type = QStringLiteral("stop");
     command.userId = m_member.id;
@@ -101,9 +102,10 @@ void StopDialogController::send()
     close();
 }
 
-StopDialogController* stopDialog(const RemoteUser& member, StopDialogController::SendCommand send)
+StopDialogController* stopDialog(const RemoteUser& member, StopDialogController::SendCommand send,
+                                 const RoomVariant& variant)
 {
-    auto* dialog = new StopDialogController(member, std::move(send));
+    auto* dialog = new StopDialogController(member, std::move(send), variant);
     dialog->showAs(StopDialogController::kDialogName, QStringLiteral("StopDialog.qml"));
     return dialog;
 }

@@ -5,6 +5,7 @@
 
 #include "features/chat/data/models/admin_commands.h"
 #include "features/chat/data/models/remote_user.h"
+#include "features/chat/presentation/bloc/room_variant.h"
 #include "features/chat/presentation/controllers/room_dialog_controller.h"
 
 #include <QtCore/QList>
@@ -34,8 +35,10 @@ public:
 
     using SendCommand = std::function<void(const AdminCommands&)>;
 
-    // The acting user is the own user of the public room; without one it has no rank.
-    StopDialogController(RemoteUser member, SendCommand send, QObject* parent = nullptr);
+    // The acting user is the own user of the room the dialog was opened in (the meeting's user in
+    // a meeting); without one it has no rank. The command names that room as its requests do.
+    StopDialogController(RemoteUser member, SendCommand send, const RoomVariant& variant = RoomVariant::publicRoom(),
+                         QObject* parent = nullptr);
 
     QString title() const { return m_member.username; }
     QUrl picture() const;
@@ -64,6 +67,7 @@ private:
 
     RemoteUser m_member;
     SendCommand m_send;
+    RoomVariant m_variant;
     qint64 m_ownStrong = 0;
     bool m_ownSpy = false;
     std::array<bool, 4> m_stopped{};
@@ -72,4 +76,5 @@ private:
 
 // Opens the stop dialog for the member; send receives the command (the room controller adds it as
 // AdminCommandsEvent). Returns the open dialog's controller.
-StopDialogController* stopDialog(const RemoteUser& member, StopDialogController::SendCommand send);
+StopDialogController* stopDialog(const RemoteUser& member, StopDialogController::SendCommand send,
+                                 const RoomVariant& variant = RoomVariant::publicRoom());

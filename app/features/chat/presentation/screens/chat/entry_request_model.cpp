@@ -32,8 +32,10 @@ void EntryRequestModel::setOpenHolder(std::shared_ptr<RoomReqCubit> holder)
 
 void EntryRequestModel::refresh()
 {
-    const auto& me = MainUserSession::instance().user;
-    const auto& room = RoomSession::instance().roomModel;
+    // The user and the lock of this list's own room: the meeting's in the meeting window.
+    const RoomVariant& variant = m_bloc ? m_bloc->variant() : RoomVariant::publicRoom();
+    const auto me = variant.ownUser(MainUserSession::instance());
+    const auto& room = variant.roomRecord(RoomSession::instance());
     const bool visible = mayHandleRequests(me ? &*me : nullptr, room ? &*room : nullptr);
     const QList<RemoteUser> users = m_bloc ? m_bloc->waitingUsers : QList<RemoteUser>();
     bool same = users.size() == m_users.size();

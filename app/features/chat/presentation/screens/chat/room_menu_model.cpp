@@ -94,7 +94,7 @@ RoomMenuModel::Item RoomMenuModel::build(int id, const RemoteUser& me) const
 
 void RoomMenuModel::refresh()
 {
-    const std::shared_ptr<RemoteUser> me = MainUserSession::instance().user;
+    const std::shared_ptr<RemoteUser> me = ownUser();
     QList<Item> items;
     if (me) {
         for (int id : menuIds(*me)) {
@@ -115,7 +115,7 @@ void RoomMenuModel::refresh()
         if (!self || lookup != self->m_lookup)
             return;
         self->m_fav = fav;
-        const std::shared_ptr<RemoteUser> user = MainUserSession::instance().user;
+        const std::shared_ptr<RemoteUser> user = self->ownUser();
         for (int i = 0; i < self->m_items.size(); ++i) {
             if (self->m_items.at(i).id == 2 && user) {
                 self->m_items[i] = self->build(2, *user);
@@ -157,6 +157,12 @@ QHash<int, QByteArray> RoomMenuModel::roleNames() const
             {IconRole, "icon"},     {DimmedRole, "dimmed"}, {SeparatorRole, "separator"}};
 }
 
+std::shared_ptr<RemoteUser> RoomMenuModel::ownUser() const
+{
+    // The menu acts as the user of its own room: the meeting's user in the meeting window.
+    return m_bloc ? m_bloc->variant().ownUser(MainUserSession::instance()) : MainUserSession::instance().user;
+}
+
 QString RoomMenuModel::requestRoomId(const RoomModel& room) const
 {
     return m_bloc ? m_bloc->variant().requestRoomId(room) : room.id;
@@ -178,7 +184,7 @@ void RoomMenuModel::choose(int id)
 {
     if (!m_bloc || !ids().contains(id))
         return;
-    const std::shared_ptr<RemoteUser> me = MainUserSession::instance().user;
+    const std::shared_ptr<RemoteUser> me = ownUser();
     const std::optional<RoomModel> room = RoomSession::instance().roomModel;
     switch (id) {
     case 1: {
@@ -227,8 +233,10 @@ void RoomMenuModel::choose(int id)
     case 9:
         // The menu offers no other user: the report is about the room, titled with its name. The
         // reporter is known by the token and is never sent as the reported user.
-        if (room && me)
-            reportDialog(requestRoomId(*room), room->name, me->token, QString());
+        if (room && me) {
+            const auto& named = m_bloc->variant().roomRecord(RoomSession::instance());
+            reportDialog(requestRoomId(*room), named ? named->name : room->name, me->token, QString());
+        }
         break;
     case 10: m_bloc->add(SwitchShowGlobalMoments{true}); break;
     default: break;

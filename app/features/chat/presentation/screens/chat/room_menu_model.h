@@ -58,6 +58,7 @@ signals:
 private:
     // The id the service knows the shown room by: the room's own, or the meeting's reference.
     QString requestRoomId(const RoomModel& room) const;
+    std::shared_ptr<RemoteUser> ownUser() const;
     struct Item {
         int id;
         QString title;

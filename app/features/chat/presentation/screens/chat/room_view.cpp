@@ -159,14 +159,15 @@ void RoomView::bindTo(ChatBloc* bloc)
             m_bloc->playSound(QStringLiteral("privateMsg"));
     };
     hooks.showChat = [this](const std::optional<PrivateChatModel>& chat) {
-        PrivateChatSession::instance().chat = chat;
+        variant().privateChats().chat = chat;
         // The private field follows the partner of the chat now shown.
         if (chat)
-            PrivateChatBloc::applyPartnerPresence(*chat);
+            PrivateChatBloc::applyPartnerPresence(*chat, variant());
         announceReply();
     };
     m_tabs.setHooks(hooks);
-    m_tabs.chats = []() -> QList<PrivateChatModel>& { return PrivateChatSession::instance().chats; };
+    // The chats of this window's own store: the meeting keeps its private chats apart.
+    m_tabs.chats = [this]() -> QList<PrivateChatModel>& { return variant().privateChats().chats; };
     m_tabs.ownId = [this] { return ownId(); };
     m_tabs.removeChatBeforeDelete = bloc->variant().isMeeting();
     if (Localization* loc = Localization::current()) {
@@ -282,7 +283,7 @@ void RoomView::onPrivateChatState()
         m_tabs.openTab(created->chat);
     } else if (const auto* exists = std::get_if<CreateUserPrivateChatExists>(&state)) {
         // The index is the chat's place in the store; its tab is found by the partner.
-        const QList<PrivateChatModel>& chats = PrivateChatSession::instance().chats;
+        const QList<PrivateChatModel>& chats = variant().privateChats().chats;
         if (exists->index >= 0 && exists->index < chats.size())
             m_tabs.openTab(chats.at(exists->index));
     }
@@ -366,7 +367,7 @@ QString RoomView::serial() const
 
 int RoomView::userCount() const { return int(variant().joinedUsers(RoomSession::instance()).size()); }
 
-bool RoomView::hasRoom() const { return ownUser() != nullptr && RoomSession::instance().roomModel.has_value(); }
+bool RoomView::hasRoom() const { return ownUser() != nullptr && variant().roomRecord(RoomSession::instance()).has_value(); }
 
 int RoomView::themeId() const
 {
@@ -617,9 +618,9 @@ void RoomView::privateTabClosed(const PrivateChatModel& chat)
     }
     // Private messages close again after a chat when the room says so: always (private status 3
     // or the "RSM" setting), or for partners without a member file (private status 2).
-    const auto& room = RoomSession::instance().roomModel;
+    const auto& room = variant().roomRecord(RoomSession::instance());
     const qint64 privateStatus = room ? room->privateStatus : 0;
-    RemoteUser partner = PrivateChatBloc::getPartner(chat);
+    RemoteUser partner = PrivateChatBloc::getPartner(chat, variant());
     for (const RemoteUser& joined : variant().joinedUsers(RoomSession::instance())) {
         if (joined.id == partner.id)
             partner = joined;
@@ -639,7 +640,7 @@ std::optional<MsgModel> RoomView::replyTarget() const
         return std::nullopt;
     if (m_tabs.currentIndex() == 0)
         return m_bloc->replayMsg;
-    const auto& shown = PrivateChatSession::instance().chat;
+    const auto& shown = variant().privateChats().chat;
     if (!shown || !m_bloc->privateChatBloc())
         return std::nullopt;
     return m_bloc->privateChatBloc()->replyFor(shown->key);
@@ -662,7 +663,7 @@ void RoomView::cancelReply()
     if (m_tabs.currentIndex() == 0) {
         m_bloc->replayMsg.reset();
         m_bloc->add(ReplayMsgUpdate{std::nullopt});
-    } else if (const auto& shown = PrivateChatSession::instance().chat; shown && m_bloc->privateChatBloc()) {
+    } else if (const auto& shown = variant().privateChats().chat; shown && m_bloc->privateChatBloc()) {
         m_bloc->privateChatBloc()->replayMsgs.remove(shown->key);
         m_bloc->privateChatBloc()->add(ReplayPrivateMsgUpdate{shown->key, std::nullopt});
     }

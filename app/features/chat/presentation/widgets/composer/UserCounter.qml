@@ -78,6 +78,49 @@ Item {
             }
         }
 
+        // The meeting's badge: a pill shaded from the first to the second background colour, with a
+        // soft shadow in the first one. Drawn on a canvas so that it looks the same without shaders.
+        Canvas {
+            id: badgePill
+            objectName: "userCounterBadge"
+            visible: counter.badge
+            anchors.centerIn: parent
+            width: countRow.implicitWidth + 24 + 8
+            height: countRow.implicitHeight + 12 + 8
+            scale: bounceHolder.value
+            property color startColor: counter.background1
+            property color endColor: counter.background2
+            onStartColorChanged: requestPaint()
+            onEndColorChanged: requestPaint()
+            onWidthChanged: requestPaint()
+            onHeightChanged: requestPaint()
+            onPaint: {
+                const ctx = getContext("2d")
+                ctx.reset()
+                const w = width - 8
+                const h = height - 8
+                const r = Math.min(16, h / 2)
+                function pill(x, y) {
+                    ctx.beginPath()
+                    ctx.moveTo(x + r, y)
+                    ctx.arcTo(x + w, y, x + w, y + h, r)
+                    ctx.arcTo(x + w, y + h, x, y + h, r)
+                    ctx.arcTo(x, y + h, x, y, r)
+                    ctx.arcTo(x, y, x + w, y, r)
+                    ctx.closePath()
+                }
+                ctx.fillStyle = Qt.rgba(0, 0, 0, 0.08)
+                pill(4, 6); ctx.fill()
+                ctx.fillStyle = Qt.rgba(startColor.r, startColor.g, startColor.b, 0.3)
+                pill(4, 5.5); ctx.fill()
+                const g = ctx.createLinearGradient(4, 4, 4 + w, 4 + h)
+                g.addColorStop(0, startColor)
+                g.addColorStop(1, endColor)
+                ctx.fillStyle = g
+                pill(4, 4); ctx.fill()
+            }
+        }
+
         Row {
             id: countRow
             anchors.centerIn: parent
@@ -85,14 +128,15 @@ Item {
             scale: bounceHolder.value
 
             Item {
-                width: 16
-                height: 16
+                width: counter.badge ? 20 : 16
+                height: width
                 anchors.verticalCenter: parent.verticalCenter
                 Canvas {
                     id: icon
                     anchors.fill: parent
                     property color tint: counter.fontColor
                     onTintChanged: requestPaint()
+                    onWidthChanged: requestPaint()
                     // Runs while the counter can be seen: a hidden or minimised window draws nothing.
                     SequentialAnimation on scale {
                         id: pulse
@@ -104,6 +148,7 @@ Item {
                     onPaint: {
                         const ctx = getContext("2d")
                         ctx.reset()
+                        ctx.scale(width / 16, height / 16)
                         ctx.fillStyle = tint
                         ctx.beginPath(); ctx.arc(6, 5, 3, 0, 2 * Math.PI); ctx.fill()
                         ctx.beginPath(); ctx.moveTo(0, 16); ctx.quadraticCurveTo(0, 9, 6, 9); ctx.quadraticCurveTo(12, 9, 12, 16); ctx.fill()
@@ -121,7 +166,7 @@ Item {
                 color: counter.fontColor
                 font.family: "Rubik, Roboto"
                 font.weight: Font.DemiBold
-                font.pixelSize: 14
+                font.pixelSize: counter.badge ? 16 : 14
             }
         }
     }

@@ -17,18 +17,17 @@
 #include <QtCore/QPointer>
 
 namespace {
-QString ownId()
+bool listed(const std::shared_ptr<RemoteUser>& own, const QStringList& ids)
 {
-    const auto& own = MainUserSession::instance().user;
-    return own ? own->id : QString();
-}
-
-bool listed(const QStringList& ids)
-{
-    const QString id = ownId();
-    return !id.isEmpty() && ids.contains(id);
+    return own && !own->id.isEmpty() && ids.contains(own->id);
 }
 } // namespace
+
+std::shared_ptr<RemoteUser> ControlBarModel::ownUser() const
+{
+    // The bar acts for the user of its own room: the meeting's user in the meeting's bar.
+    return bloc() ? bloc()->variant().ownUser(MainUserSession::instance()) : MainUserSession::instance().user;
+}
 
 ControlBarModel::ControlBarModel(QObject* parent) : RoomViewModel(parent)
 {
@@ -38,7 +37,7 @@ ControlBarModel::ControlBarModel(QObject* parent) : RoomViewModel(parent)
             if (!b || !std::holds_alternative<ShowCountryFlagSwitcherSuccess>(b->state()))
                 return;
             b->changeStatus();
-            const auto& own = MainUserSession::instance().user;
+            const auto own = ownUser();
             const bool shown = own && own->showCountry;
             auto* loc = Localization::current();
             const QString key = shown ? QStringLiteral("EnableCountryFlag") : QStringLiteral("DisableCountryFlag");
@@ -77,12 +76,12 @@ QColor ControlBarModel::fontColor() const { return bloc() ? bloc()->fontColor : 
 
 bool ControlBarModel::micAllowed() const
 {
-    const auto& own = MainUserSession::instance().user;
+    const auto own = ownUser();
     return own && own->canUseMic && own->serverCanUseMic;
 }
 
-bool ControlBarModel::isSpeaker() const { return bloc() && listed(bloc()->speakerQueue); }
-bool ControlBarModel::inMicQueue() const { return bloc() && listed(bloc()->micQueue); }
+bool ControlBarModel::isSpeaker() const { return bloc() && listed(ownUser(), bloc()->speakerQueue); }
+bool ControlBarModel::inMicQueue() const { return bloc() && listed(ownUser(), bloc()->micQueue); }
 QObject* ControlBarModel::roomClient() const { return bloc() ? bloc()->roomClientRepository.get() : nullptr; }
 
 bool ControlBarModel::showMuteSpeaker() const
@@ -91,7 +90,7 @@ bool ControlBarModel::showMuteSpeaker() const
     return b && b->roomClientRepository && b->roomClientRepository->hasActiveMicProducer() && isSpeaker();
 }
 
-bool ControlBarModel::speakerMuted() const { return bloc() && listed(bloc()->mutedSpeakers); }
+bool ControlBarModel::speakerMuted() const { return bloc() && listed(ownUser(), bloc()->mutedSpeakers); }
 
 bool ControlBarModel::isMeeting() const
 {
@@ -127,7 +126,7 @@ QString ControlBarModel::timerText() const { return bloc() ? roomview::speakingT
 void ControlBarModel::pressMic()
 {
     ChatBloc* b = bloc();
-    const auto& own = MainUserSession::instance().user;
+    const auto own = ownUser();
     if (!b || !own)
         return;
     const auto& media = b->roomClientRepository;
@@ -149,30 +148,32 @@ void ControlBarModel::pressMic()
 void ControlBarModel::pressMuteSpeaker()
 {
     if (ChatBloc* b = bloc())
-        b->serviceManager().muteSpeaker(false);
+        b->serviceManager().muteSpeaker(b->variant().socketIsMeeting);
 }
 
 bool ControlBarModel::cameraAllowed() const
 {
-    const auto& own = MainUserSession::instance().user;
+    const auto own = ownUser();
     return own && own->canUseCamera && own->serverCanUseCamera;
 }
 
 void ControlBarModel::pressCamera()
 {
     ChatBloc* b = bloc();
-    const auto& own = MainUserSession::instance().user;
+    const auto own = ownUser();
     if (!b || !own)
         return;
-    const auto& room = RoomSession::instance().roomModel;
+    // The meeting's camera rule is the meeting room's when its record is known.
+    const RoomSession& session = RoomSession::instance();
+    const auto& room = b->variant().isMeeting() && session.meetingRoomModel() ? session.meetingRoomModel() : session.roomModel;
     const int permission = roomview::cameraPermission(room ? std::optional<QJsonObject>(room->camera) : std::nullopt);
     if (const auto refusal = roomview::cameraRefusal(*own, permission)) {
         customAlert(*refusal, b->background1Color, b->fontColor)->show();
         return;
     }
-    // The camera belongs to the public room's media client even while the bar is a meeting's.
+    // The camera goes out through this room's media client and is announced on its socket.
     const auto cameras = DesktopCameraBroadcastManager::instance();
-    cameras->ensureRegistered(false, b->roomClientRepository, b->serviceManager());
+    cameras->ensureRegistered(b->variant().socketIsMeeting, b->roomClientRepository, b->serviceManager());
     if (cameras->isBroadcasting())
         cameras->stopBroadcastingAsync();
     else

@@ -5,8 +5,12 @@
 
 #include "room_view_model.h"
 
+#include "features/chat/data/models/remote_user.h"
+
 #include <QtGui/QColor>
 #include <QtQml/qqmlregistration.h>
+
+#include <memory>
 
 class ControlBarModel : public RoomViewModel {
     Q_OBJECT
@@ -64,4 +68,5 @@ protected:
 
 private:
     void syncIsLeftFromStorage();
+    std::shared_ptr<RemoteUser> ownUser() const;
 };

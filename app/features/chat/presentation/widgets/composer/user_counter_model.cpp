@@ -66,6 +66,9 @@ int UserCounterModel::members() const
 }
 
 QColor UserCounterModel::fontColor() const { return bloc() ? bloc()->fontColor : QColor(Qt::black); }
+bool UserCounterModel::badge() const { return bloc() && bloc()->variant().features.counterBadge; }
+QColor UserCounterModel::background1() const { return bloc() ? bloc()->background1Color : QColor(Qt::transparent); }
+QColor UserCounterModel::background2() const { return bloc() ? bloc()->background2Color : QColor(Qt::transparent); }
 
 void UserCounterModel::refresh()
 {

@@ -45,6 +45,11 @@ class UserCounterModel : public RoomViewModel {
     QML_ELEMENT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(QColor fontColor READ fontColor NOTIFY fontColorChanged)
+    // The meeting draws the count on a rounded badge shaded from the first to the second
+    // background colour; the public room shows the icon and the number alone.
+    Q_PROPERTY(bool badge READ badge NOTIFY fontColorChanged)
+    Q_PROPERTY(QColor background1 READ background1 NOTIFY fontColorChanged)
+    Q_PROPERTY(QColor background2 READ background2 NOTIFY fontColorChanged)
     Q_PROPERTY(WaveDotModel* dots READ dots CONSTANT)
 public:
     static constexpr int kWaveMs = 2000;
@@ -54,6 +59,9 @@ public:
 
     int count() const { return m_lastCount; }
     QColor fontColor() const;
+    bool badge() const;
+    QColor background1() const;
+    QColor background2() const;
     WaveDotModel* dots() const { return m_dots; }
     // Tests shorten the wave.
     void setWaveMs(int ms) { m_waveTimer.setInterval(ms); }

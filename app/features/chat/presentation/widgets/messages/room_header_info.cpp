@@ -14,23 +14,29 @@
 
 using namespace room_theme_colors;
 
-namespace {
-const RoomModel* currentRoom()
-{
-    const auto& room = RoomSession::instance().roomModel;
-    return room ? &*room : nullptr;
-}
-} // namespace
 
-RoomHeaderInfo::RoomHeaderInfo(QObject* parent) : QObject(parent)
+RoomHeaderInfo::RoomHeaderInfo(QObject* parent) : QObject(parent), m_bloc(RoomContext::current())
 {
-    if (ChatBloc* bloc = RoomContext::current())
-        connect(bloc, &BlocBase::stateChanged, this, &RoomHeaderInfo::changed);
+    if (m_bloc)
+        connect(m_bloc, &BlocBase::stateChanged, this, &RoomHeaderInfo::changed);
+}
+
+const RoomModel* RoomHeaderInfo::currentRoom() const
+{
+    // The meeting window names the meeting's own room.
+    const RoomVariant& variant = m_bloc ? m_bloc->variant() : RoomVariant::publicRoom();
+    const auto& room = variant.roomRecord(RoomSession::instance());
+    return room ? &*room : nullptr;
 }
 
 QString RoomHeaderInfo::roomName() const { return currentRoom() ? currentRoom()->name : QString(); }
 QString RoomHeaderInfo::serial() const { return currentRoom() ? currentRoom()->serial : QString(); }
-int RoomHeaderInfo::userCount() const { return int(RoomSession::instance().joinedUsers.size()); }
+int RoomHeaderInfo::userCount() const
+{
+    // The members of this header's own room: the meeting's in the meeting window.
+    const RoomVariant& variant = m_bloc ? m_bloc->variant() : RoomVariant::publicRoom();
+    return int(variant.joinedUsers(RoomSession::instance()).size());
+}
 
 bool RoomHeaderInfo::decorated() const
 {

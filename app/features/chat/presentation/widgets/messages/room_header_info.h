@@ -2,9 +2,13 @@
 // The one-line header over the public list (room name, serial, user count), as values for the view.
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QVariantMap>
 #include <QtGui/QColor>
 #include <QtQml/qqmlregistration.h>
+
+class ChatBloc;
+struct RoomModel;
 
 class RoomHeaderInfo : public QObject {
     Q_OBJECT
@@ -34,4 +38,9 @@ public:
 
 signals:
     void changed();
+
+private:
+    const RoomModel* currentRoom() const;
+
+    QPointer<ChatBloc> m_bloc;
 };

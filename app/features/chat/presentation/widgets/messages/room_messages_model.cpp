@@ -81,11 +81,10 @@ bool RoomMessagesModel::decorated() const { return context().decorated(); }
 
 QString RoomMessagesModel::partnerName() const
 {
-    // The chats of the list's own room: the meeting keeps its private chats apart.
-    const PrivateChatSession& chats = m_bloc ? m_bloc->variant().privateChats() : PrivateChatSession::instance();
-    for (const PrivateChatModel& chat : chats.chats) {
+    const RoomVariant& variant = m_bloc ? m_bloc->variant() : RoomVariant::publicRoom();
+    for (const PrivateChatModel& chat : variant.privateChats().chats) {
         if (chat.key == m_chatKey)
-            return PrivateChatBloc::getPartner(chat).username;
+            return PrivateChatBloc::getPartner(chat, variant).username;
     }
     return {};
 }

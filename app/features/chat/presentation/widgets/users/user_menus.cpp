@@ -45,30 +45,39 @@ QList<MenuEntry> rowMenu(const RowMenuInput& in, const Translate& tr)
 
     QList<MenuEntry> out;
     if (!in.card) {
+        const bool others = in.features.rowItemsNeedFullPublicChat ? chat : serverChat;
         if (!self)
             out << entry(QStringLiteral("5"), padded(tr(QStringLiteral("PrivateChat"))), chat) << separator();
-        out << entry(QStringLiteral("2"), QStringLiteral("  ") + user.username, chat);
+        out << entry(QStringLiteral("2"), in.features.rowMenuFixedLabels ? QStringLiteral("  ") + user.username + QStringLiteral("  ")
+                                                         : QStringLiteral("  ") + user.username,
+                     chat);
         if (!self || viewer.type.value_or(-1) != 0)
             out << separator();
+        if (in.features.ownRowSpeakerSoundItems && self && in.speakerQueue.contains(viewer.id) && in.ownMicProducing) {
+            out << (in.ownMicPaused ? entry(QStringLiteral("20"), QStringLiteral(" تشغيل صوت المتكلم "), chat)
+                                    : entry(QStringLiteral("19"), QStringLiteral(" ايقاف صوت المتكلم "), chat));
+        }
         if (!self)
-            out << entry(QStringLiteral("3"), ignoreLabel, serverChat);
+            out << entry(QStringLiteral("3"), ignoreLabel, others);
         if (self && staff)
             out << separator();
         if (staff && chat)
-            out << entry(QStringLiteral("4"), padded(tr(QStringLiteral("SupervisorOptions"))));
-        if (self && staff)
+            out << entry(QStringLiteral("4"), in.features.rowMenuFixedLabels ? QStringLiteral(" خيارات الاشراف ")
+                                                              : padded(tr(QStringLiteral("SupervisorOptions"))));
+        if (in.features.rowVoteItem && self && staff)
             out << separator() << entry(QStringLiteral("99"), pick(in.arabic, QStringLiteral(" تصويت "), QStringLiteral(" Vote ")));
         if (joker)
             out << separator();
         if (gameNumber)
-            out << entry(QStringLiteral("77"), padded(tr(QStringLiteral("AssignGameNumber"))), serverChat);
+            out << entry(QStringLiteral("77"), in.features.rowMenuFixedLabels ? QStringLiteral(" تعيين رقم اللعبة ")
+                                                               : padded(tr(QStringLiteral("AssignGameNumber"))),
+                         others);
         if (!self)
             out << separator();
-        if (cameraShown)
+        if (in.features.rowCameraItem && cameraShown)
             out << separator() << entry(QStringLiteral("78"), cameraLabel);
         if (!self)
-            out << entry(QStringLiteral("6"), pick(in.arabic, QStringLiteral(" ابلاغ "), QStringLiteral("Report")),
-                         serverChat);
+            out << entry(QStringLiteral("6"), pick(in.arabic, QStringLiteral(" ابلاغ "), QStringLiteral("Report")), others);
         return out;
     }
 

@@ -106,7 +106,7 @@ bool isSpeaking(const RemoteUser& user, const UserRowContext& ctx)
 {
     const QString peer = user.username.trimmed();
     const double level = peer.isEmpty() ? 0.0 : ctx.levels.value(peer, 0.0);
-    return level > 0.08 && contains(ctx.speakerQueue, user.id) && !ctx.soundOff;
+    return ctx.speakingFrame && level > 0.08 && contains(ctx.speakerQueue, user.id) && !ctx.soundOff;
 }
 
 bool memberSwitch(const FileModel& member, const QString& key)

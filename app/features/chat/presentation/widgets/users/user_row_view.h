@@ -32,6 +32,7 @@ struct UserRowContext {
     bool ownMicPaused = false;             // ... and is paused (a supervisor's mute)
     QStringList broadcastingCameras;
     QStringList pausedCameras;
+    bool speakingFrame = true;             // the room frames its speaking members' rows
 };
 
 struct UserRowView {

@@ -158,7 +158,9 @@ UserRowContext UsersPaneController::context() const
     const RoomSession& session = RoomSession::instance();
     UserRowContext ctx;
     ctx.viewer = viewer();
-    ctx.room = session.roomModel;
+    // The meeting's master-file rule is the meeting room's.
+    ctx.room = variant().roomRecord(session);
+    ctx.speakingFrame = variant().features.rowSpeakingFrame;
     ctx.ignoredIds = idsOf(variant().ignoredUsers(RoomSession::instance()));
     ctx.showFlags = session.generalSettingValue(QStringLiteral("SFP")) == QStringLiteral("true");
     ctx.broadcastingCameras = broadcastingCameras();
@@ -363,7 +365,7 @@ void UsersPaneController::chooseRowEntry(const QString& userId, const QString& v
     } else if (value == QLatin1String("11")) {
         bloc.add(SwitchShowGlobalMoments{true});
     } else if (value == QLatin1String("19") || value == QLatin1String("20")) {
-        bloc.serviceManager().muteSpeaker(false);
+        bloc.serviceManager().muteSpeaker(bloc.variant().socketIsMeeting);
     }
 }
 
@@ -497,7 +499,7 @@ void UsersPaneController::runMainEntry(const QString& value)
             cmd.token = token;
             if (to)
                 to->add(AdminCommandsEvent{cmd});
-        });
+        }, bloc.variant());
     } else if (value == QLatin1String("5")) {
         QPointer<UsersPaneController> self(this);
         warningDialog(

@@ -35,7 +35,7 @@ class UsersPaneController : public QObject {
     Q_PROPERTY(bool menusAtPointer READ menusAtPointer NOTIFY colorsChanged)
     Q_PROPERTY(bool doubleClickOpensChat READ doubleClickOpensChat NOTIFY colorsChanged)
     Q_PROPERTY(bool shadeOnHover READ shadeOnHover NOTIFY colorsChanged)
-    // The public room's camera lists, as the camera manager's room state holds them.
+    // This room's camera lists, as the camera manager's room state holds them.
     Q_PROPERTY(QStringList broadcastingCameras READ broadcastingCameras NOTIFY camerasChanged)
     Q_PROPERTY(QStringList pausedCameras READ pausedCameras NOTIFY camerasChanged)
     // The menu shown by the pane: the supervisor menu or one of its submenus ([] when none).
