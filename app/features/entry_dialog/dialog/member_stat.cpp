@@ -305,7 +305,11 @@ void MemberStat::handOver(const SocketQuery& query)
     if (m_room.roomIsMeeting) {
         // The meeting controller calls back with every "started"; the window opens once, while
         // this entry still waits for it.
-        const QString displayName = query.value(QStringLiteral("name")).toString();
+        QString displayName;
+        for (const auto& [key, value] : query) {
+            if (key == QLatin1String("name"))
+                displayName = value.toString();
+        }
         m_meeting->connectMeeting(query, [self, answerOf, displayName](const QJsonValue& started) {
             if (!self || !self->m_isLoading)
                 return;

@@ -66,45 +66,49 @@ class TstMeetingE2e : public QObject {
         QTest::mouseClick(m_meetingWindow.get(), Qt::LeftButton, {}, at);
     }
 
-    // The backend's open connections whose entry query names that room.
-    QStringList socketsFor(const QString& roomId) const
+    // The backend's open connections whose entry query names that room, with their queries.
+    QList<std::pair<QString, QUrlQuery>> connectionsFor(const QString& roomId) const
     {
         const QJsonArray connections = f.backend->control("GET", QStringLiteral("/__test/connections")).toArray();
-        QStringList found;
+        QList<std::pair<QString, QUrlQuery>> found;
         for (const QJsonValue& c : connections) {
             const QUrlQuery query(c[QStringLiteral("rawQuery")].toString());
             if (query.queryItemValue(QStringLiteral("roomId")) == roomId)
-                found << c[QStringLiteral("id")].toString();
+                found.append({c[QStringLiteral("id")].toString(), query});
         }
         return found;
     }
 
-    // The backend's open connections whose entry query names that room, with their queries.
+    QStringList socketsFor(const QString& roomId) const
+    {
+        QStringList ids;
+        for (const auto& [id, query] : connectionsFor(roomId))
+            ids << id;
+        return ids;
+    }
+
     QList<QUrlQuery> queriesFor(const QString& roomId) const
     {
-        const QJsonArray connections = f.backend->control("GET", QStringLiteral("/__test/connections")).toArray();
-        QList<QUrlQuery> found;
-        for (const QJsonValue& c : connections) {
-            const QUrlQuery query(c[QStringLiteral("rawQuery")].toString());
-            if (query.queryItemValue(QStringLiteral("roomId")) == roomId)
-                found << query;
-        }
-        return found;
+        QList<QUrlQuery> queries;
+        for (const auto& [id, query] : connectionsFor(roomId))
+            queries << query;
+        return queries;
     }
 
     // Whether any event named so reached the backend on that socket.
     int countOn(const QString& event, const QString& socketId) const { return int(receivedOn(event, socketId).size()); }
 
-    // Agrees to the leave question the meeting window's back control asks.
-    void leaveMeetingByBack()
+    // Presses the meeting window's back control; gives the agree action of the question it asks.
+    std::function<void()> askToLeaveMeeting()
     {
         QQuickItem* back = meetingItem(QStringLiteral("meetingBack"));
-        QVERIFY(back);
+        if (!back)
+            return {};
         RecordingRoomUi& ui = *f.room->services.ui;
         ui.lastLeaveAgree = nullptr;
         click(back);
-        QTRY_VERIFY(ui.lastLeaveAgree);
-        std::exchange(ui.lastLeaveAgree, nullptr)();
+        QTest::qWaitFor([&ui] { return bool(ui.lastLeaveAgree); }, 5000);
+        return std::exchange(ui.lastLeaveAgree, nullptr);
     }
 
     QJsonArray receivedOn(const QString& event, const QString& socketId) const
@@ -255,15 +259,11 @@ private slots:
         QVERIFY(QJsonDocument(sent).toJson().contains(text.toUtf8()));
 
         // The window's back control gives the meeting up and the public room back.
-        QQuickItem* back = meetingItem(QStringLiteral("meetingBack"));
-        QVERIFY(back);
-        RecordingRoomUi& ui = *f.room->services.ui;
-        ui.lastLeaveAgree = nullptr;
-        click(back);
         // The leave question is asked first; the member agrees.
-        QTRY_VERIFY(ui.lastLeaveAgree);
+        const std::function<void()> agree = askToLeaveMeeting();
+        QVERIFY(agree);
         QVERIFY(!meeting->leaving());
-        std::exchange(ui.lastLeaveAgree, nullptr)();
+        agree();
         QVERIFY(meeting->leaving());
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 15000);
         QTRY_VERIFY(!m_meetingPage);
@@ -374,7 +374,9 @@ private slots:
         QCOMPARE(alerts.count(), 0);
 
         // Leaving gives the lobby back: the meeting socket is left, the room context restored.
-        leaveMeetingByBack();
+        const std::function<void()> agree = askToLeaveMeeting();
+        QVERIFY(agree);
+        agree();
         QTRY_VERIFY(!m_meetingPage);
         QCOMPARE(NavigationService::instance().routes(), QStringList{QStringLiteral("/main")});
         QTRY_VERIFY_WITH_TIMEOUT(socketsFor(kMeetingId).isEmpty(), 10000);
