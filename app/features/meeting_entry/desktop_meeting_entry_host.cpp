@@ -221,7 +221,8 @@ void DesktopMeetingEntryHost::openMeetingWindow(const QVariantMap& arguments, co
         *done = true;
         for (const QMetaObject::Connection& link : std::as_const(*links))
             QObject::disconnect(link);
-        if (meetingGuard)
+        // A forced exit pops this page before it runs its follow-up: keep that for it.
+        if (returned && meetingGuard)
             meetingGuard->onForcedExit = nullptr;
         RoomContext::setCurrent(before);
         closed(returned);

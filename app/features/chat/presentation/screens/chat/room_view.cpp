@@ -168,7 +168,9 @@ void RoomView::bindTo(ChatBloc* bloc)
         announceReply();
     };
     m_tabs.setHooks(hooks);
-    m_tabs.chats = []() -> QList<PrivateChatModel>& { return PrivateChatSession::instance().chats; };
+    // The meeting's tabs are its own private chats, never the public room's.
+    const RoomVariant* kind = &bloc->variant();
+    m_tabs.chats = [kind]() -> QList<PrivateChatModel>& { return kind->privateChats().chats; };
     m_tabs.ownId = [this] { return ownId(); };
     m_tabs.removeChatBeforeDelete = bloc->variant().isMeeting();
     if (Localization* loc = Localization::current()) {
