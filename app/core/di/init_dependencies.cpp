@@ -293,7 +293,8 @@ void blocs()
                                           l.get<PrivateChatBloc>(), makeDesktopRoomServices());
     });
     // The meeting's controller: the room controller on the meeting's socket, slots and private chats.
-    sl.registerFactory<MeetingBloc>([] {
+    // One for the run: every entry and the meeting window reach the same one.
+    sl.registerLazySingleton<MeetingBloc>([] {
         auto& l = appServiceLocator();
         return std::make_shared<MeetingBloc>(l.get<VolumeBloc>(), l.get<SendImgUseCase>(), l.get<ChangeRoomMeetingPassword>(),
                                              l.get<AdminCommandsUseCase>(), l.get<SetRoomDetailsUseCase>(),

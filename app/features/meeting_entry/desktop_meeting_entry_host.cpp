@@ -52,21 +52,19 @@ DesktopMusicLinkCubit* musicOf(ChatBloc* bloc)
 
 } // namespace
 
-DesktopMeetingEntryHost::DesktopMeetingEntryHost(ChatBloc* publicRoom, std::function<ChatBloc*()> meetingRoom)
-    : m_public(publicRoom), m_meeting(std::move(meetingRoom))
+DesktopMeetingEntryHost::DesktopMeetingEntryHost(ChatBloc* publicRoom,
+                                                 std::function<std::shared_ptr<ChatBloc>()> meetingRoom)
+    : m_public(publicRoom), m_makeMeeting(std::move(meetingRoom))
 {
 }
 
-ChatBloc* DesktopMeetingEntryHost::sharedMeetingController()
+std::shared_ptr<ChatBloc> DesktopMeetingEntryHost::sharedMeetingController() { return lookup<MeetingBloc>(); }
+
+ChatBloc* DesktopMeetingEntryHost::meeting()
 {
-    static std::shared_ptr<MeetingBloc> meeting;
-    if (!meeting) {
-        auto made = lookup<MeetingBloc>();
-        if (!made)
-            return nullptr;
-        meeting = made;
-    }
-    return meeting.get();
+    if (!m_meeting && m_makeMeeting)
+        m_meeting = m_makeMeeting();
+    return m_meeting.get();
 }
 
 QFuture<QList<SettingModel>> DesktopMeetingEntryHost::generalSettings()
@@ -123,12 +121,17 @@ QFuture<void> DesktopMeetingEntryHost::leavePublicMic()
 
 void DesktopMeetingEntryHost::connectMeeting(const SocketQuery& query, std::function<void(const QJsonValue&)> started)
 {
-    ChatBloc* meeting = m_meeting ? m_meeting() : nullptr;
-    if (!meeting) {
+    ChatBloc* controller = meeting();
+    if (!controller) {
         consolePrint(QStringLiteral("[MEETING] no meeting controller"));
         return;
     }
-    meeting->serviceConnectRaw(query, std::move(started));
+    // The controller outlives its meetings: whatever the previous one left (members, rows, private
+    // chats, queues, delayed work) goes before this entry's socket opens. Not while a meeting
+    // window still shows it.
+    if (!RoomSession::instance().meetingUiActive)
+        controller->leaveRoom();
+    controller->serviceConnectRaw(query, std::move(started));
 }
 
 void DesktopMeetingEntryHost::keepMeetingAnswer(const EnterModel& answer)
@@ -182,8 +185,11 @@ void DesktopMeetingEntryHost::markBusy()
 void DesktopMeetingEntryHost::openMeetingWindow(const QVariantMap& arguments, const EnterModel& answer,
                                                 std::function<void(bool returned)> closed)
 {
-    ChatBloc* meeting = m_meeting ? m_meeting() : nullptr;
+    ChatBloc* meeting = this->meeting();
     NavigationService& nav = NavigationService::instance();
+    // The controller the views bound to before the meeting: the public room's, or in the lobby
+    // the run's room controller.
+    QPointer<ChatBloc> before(RoomContext::current());
     if (meeting) {
         // The meeting window's own media client joins as a listener at once.
         if (auto media = lookup<RoomMediaFactory>()) {
@@ -195,23 +201,36 @@ void DesktopMeetingEntryHost::openMeetingWindow(const QVariantMap& arguments, co
         }
         meeting->meetingEnterModel = answer;
         RoomContext::setCurrent(meeting);
+        // A ban or a kick from the meeting sends the user home: the public room underneath is
+        // left as well (its socket with an explicit leave), not given back.
+        QPointer<ChatBloc> publicRoom(m_public);
+        meeting->onForcedExit = [publicRoom] {
+            if (!publicRoom)
+                return;
+            publicRoom->socketDisconnect();
+            publicRoom->leaveRoom();
+        };
     }
     const qsizetype depth = nav.routes().size();
     auto links = std::make_shared<QList<QMetaObject::Connection>>();
     auto done = std::make_shared<bool>(false);
-    QPointer<ChatBloc> publicRoom(m_public);
-    const auto end = [links, done, publicRoom, closed](bool returned) {
+    QPointer<ChatBloc> meetingGuard(meeting);
+    const auto end = [links, done, before, meetingGuard, closed](bool returned) {
         if (*done)
             return;
         *done = true;
         for (const QMetaObject::Connection& link : std::as_const(*links))
             QObject::disconnect(link);
-        RoomContext::setCurrent(publicRoom);
+        // A forced exit pops this page before it runs its follow-up: keep that for it.
+        if (returned && meetingGuard)
+            meetingGuard->onForcedExit = nullptr;
+        RoomContext::setCurrent(before);
         closed(returned);
     };
-    *links << QObject::connect(&nav, &NavigationService::routePopped, &nav, [end, depth, &nav] {
+    *links << QObject::connect(&nav, &NavigationService::routePopped, &nav, [end, depth, meetingGuard, &nav] {
+        // A ban or a kick pops the meeting page too, on its way home: that is no return.
         if (nav.routes().size() <= depth)
-            end(true);
+            end(!(meetingGuard && meetingGuard->leftByForce()));
     });
     *links << QObject::connect(&nav, &NavigationService::routesReset, &nav, [end] { end(false); });
     nav.push(kMeetingRoute, arguments);

@@ -7,17 +7,24 @@
 
 #include <QtCore/QPointer>
 
+#include <memory>
+
 class ChatBloc;
 
 class DesktopMeetingEntryHost : public MeetingEntryHost {
 public:
     static inline const QString kMeetingRoute = QStringLiteral("/meeting");
 
-    // publicRoom: the controller of the public room; meetingRoom gives the meeting controller.
-    DesktopMeetingEntryHost(ChatBloc* publicRoom, std::function<ChatBloc*()> meetingRoom);
+    // publicRoom: the controller of the public room (none for an entry from the lobby);
+    // meetingRoom gives the meeting controller, asked once per entry.
+    DesktopMeetingEntryHost(ChatBloc* publicRoom, std::function<std::shared_ptr<ChatBloc>()> meetingRoom);
 
-    // The run's meeting controller: a room controller configured as a meeting, made on first use.
-    static ChatBloc* sharedMeetingController();
+    // The run's meeting controller as the service container holds it now: a room controller
+    // configured as a meeting. Never cached here, so a new registration is always the one used.
+    static std::shared_ptr<ChatBloc> sharedMeetingController();
+
+    // The meeting controller of this entry: taken on first use and kept until the entry is over.
+    ChatBloc* meeting();
 
     QFuture<QList<SettingModel>> generalSettings() override;
     QFuture<Result<QString>> installId() override;
@@ -50,6 +57,7 @@ public:
 
 private:
     QPointer<ChatBloc> m_public;
-    std::function<ChatBloc*()> m_meeting;
+    std::function<std::shared_ptr<ChatBloc>()> m_makeMeeting;
+    std::shared_ptr<ChatBloc> m_meeting;
     int m_keptStatus = 0;
 };

@@ -14,7 +14,9 @@
 #include "features/chat/presentation/bloc/chat_bloc.h"
 #include "features/chat/presentation/bloc/room_context.h"
 #include "features/home/domain/repository/lobby_look.h"
+#include "features/chat/presentation/controllers/current_page_cubit.h"
 #include "features/home/presentation/bloc/room_bloc.h"
+#include "features/meeting_entry/desktop_meeting_entry_host.h"
 #include "features/root/create_unique_id_use_case.h"
 
 #include <QtCore/QDateTime>
@@ -91,7 +93,12 @@ MemberStat::~MemberStat()
 
 MemberStat* MemberStat::current() { return currentStat(); }
 
-ChatBloc* MemberStat::chatBloc() const { return RoomContext::current(); }
+ChatBloc* MemberStat::chatBloc() const
+{
+    if (!m_room.roomIsMeeting)
+        return RoomContext::current();
+    return m_meeting ? m_meeting->meeting() : nullptr;
+}
 
 void MemberStat::setRoom(const QVariantMap& room)
 {
@@ -209,10 +216,9 @@ void MemberStat::enterAction(const QString& meetingPassword)
     if (!RoomEntryNameValidator::isWithinValidLength(normalised))
         return showNameValidationDialog(QStringLiteral("InvalidName"));
 
-    if (m_room.roomIsMeeting) {
-        // Meeting rooms are entered through the meeting controller, which this build does not have.
-        NavigationService::instance().showToast(translated(QStringLiteral("meeting")));
-        return;
+    if (m_room.roomIsMeeting && !m_meeting) {
+        // No public room lies under a meeting entered from the lobby.
+        m_meeting = std::make_shared<DesktopMeetingEntryHost>(nullptr, &DesktopMeetingEntryHost::sharedMeetingController);
     }
     setIsLoading(true);
     onEnter(meetingPassword);
@@ -288,16 +294,52 @@ void MemberStat::handOver(const SocketQuery& query)
         connect(chat, &BlocBase::stateChanged, this, &MemberStat::onChatState);
     }
     QPointer<MemberStat> self(this);
-    chat->serviceConnectRaw(query, [self](const QJsonValue& started) {
-        if (!self)
-            return;
+    const auto answerOf = [](const QJsonValue& started) -> std::optional<EnterModel> {
         const Result<EnterModel> answer = EnterModel::fromJson(started);
         if (answer.isFailure()) {
             consolePrint(QStringLiteral("The entry answer could not be read: ") + answer.error());
-            return;
+            return std::nullopt;
         }
-        self->navigateToChat(answer.value());
+        return answer.value();
+    };
+    if (m_room.roomIsMeeting) {
+        // The meeting controller calls back with every "started"; the window opens once, while
+        // this entry still waits for it.
+        QString displayName;
+        for (const auto& [key, value] : query) {
+            if (key == QLatin1String("name"))
+                displayName = value.toString();
+        }
+        m_meeting->connectMeeting(query, [self, answerOf, displayName](const QJsonValue& started) {
+            if (!self || !self->m_isLoading)
+                return;
+            if (const std::optional<EnterModel> answer = answerOf(started))
+                self->openMeeting(*answer, displayName);
+        });
+        return;
+    }
+    chat->serviceConnectRaw(query, [self, answerOf](const QJsonValue& started) {
+        if (!self)
+            return;
+        if (const std::optional<EnterModel> answer = answerOf(started))
+            self->navigateToChat(*answer);
     });
+}
+
+void MemberStat::openMeeting(const EnterModel& answer, const QString& displayName)
+{
+    setIsLoading(false);
+    ChatBloc* meeting = chatBloc();
+    if (meeting && meeting->currentPageCubit())
+        meeting->currentPageCubit()->setNewPage(0);
+    const QVariantMap arguments{{QStringLiteral("roomId"), m_room.roomId},
+                                {QStringLiteral("display_name"), displayName}};
+    // The host outlives this dialog: the window's closing still finds it.
+    std::shared_ptr<DesktopMeetingEntryHost> host = m_meeting;
+    // The dialog is a layer over the whole window: it goes before the meeting page shows, and
+    // with the meeting page gone the lobby is what is left. Nothing of this object is used after.
+    emit closeRequested();
+    host->openMeetingWindow(arguments, answer, [host](bool) {});
 }
 
 SocketQuery MemberStat::buildQuery(const lobby::EntryDialogRoomModel& room, const QString& name, const QString& img,
@@ -344,10 +386,8 @@ void MemberStat::closeSocket()
     ChatBloc* chat = chatBloc();
     if (!chat)
         return;
-    if (m_room.roomIsMeeting)
-        chat->realChatRepo()->disconnect(true); // the meeting socket
-    else
-        chat->socketDisconnect();
+    // Each controller leaves its own socket: the meeting's for a meeting room.
+    chat->socketDisconnect();
 }
 
 void MemberStat::cancelEntry()

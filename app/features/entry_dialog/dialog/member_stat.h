@@ -18,6 +18,7 @@
 #include <optional>
 
 class ChatBloc;
+class DesktopMeetingEntryHost;
 class EntryDialogRepo;
 struct EnterModel;
 
@@ -132,7 +133,10 @@ private:
     void printDialogError(const QString& message);
     void showNameValidationDialog(const QString& key);
     void closeSocket();
+    // The room controller of the room kind: the meeting's for a meeting room.
     ChatBloc* chatBloc() const;
+    // A meeting room: the started answer opens the meeting window over the lobby.
+    void openMeeting(const EnterModel& answer, const QString& displayName);
 
     lobby::EntryDialogRoomModel m_room;
     int m_memberStat = 0;
@@ -146,4 +150,7 @@ private:
     QString m_lastName;
     std::shared_ptr<EntryDialogRepo> m_repo;
     QPointer<QObject> m_listened; // the room controller whose states are followed
+    // The entry of a meeting room: its controller and the meeting window's opening. Made with the
+    // first meeting entry of this dialog.
+    std::shared_ptr<DesktopMeetingEntryHost> m_meeting;
 };

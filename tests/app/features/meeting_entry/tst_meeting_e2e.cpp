@@ -13,6 +13,8 @@
 #include "core/di/service_locator.h"
 #include "features/chat/presentation/bloc/meeting_bloc.h"
 #include "features/chat/presentation/controllers/private_chat_bloc.h"
+#include "features/entry_dialog/dialog/member_stat.h"
+#include "core/general_info/general_info.h"
 #include "features/meeting_entry/desktop_meeting_entry_host.h"
 #include "features/meeting_entry/meeting_dialogs.h"
 #include "features/root/create_unique_id_use_case.h"
@@ -28,6 +30,7 @@ namespace {
 
 const QString kMeetingId = QStringLiteral("meeting-1");
 const QString kPublicRoomId = QStringLiteral("room-1");
+const QString kMeetingPassword = QStringLiteral("m-pass");
 
 QStringList idsOf(const QList<RemoteUser>& users)
 {
@@ -63,17 +66,49 @@ class TstMeetingE2e : public QObject {
         QTest::mouseClick(m_meetingWindow.get(), Qt::LeftButton, {}, at);
     }
 
-    // The backend's open connections whose entry query names that room.
-    QStringList socketsFor(const QString& roomId) const
+    // The backend's open connections whose entry query names that room, with their queries.
+    QList<std::pair<QString, QUrlQuery>> connectionsFor(const QString& roomId) const
     {
         const QJsonArray connections = f.backend->control("GET", QStringLiteral("/__test/connections")).toArray();
-        QStringList found;
+        QList<std::pair<QString, QUrlQuery>> found;
         for (const QJsonValue& c : connections) {
             const QUrlQuery query(c[QStringLiteral("rawQuery")].toString());
             if (query.queryItemValue(QStringLiteral("roomId")) == roomId)
-                found << c[QStringLiteral("id")].toString();
+                found.append({c[QStringLiteral("id")].toString(), query});
         }
         return found;
+    }
+
+    QStringList socketsFor(const QString& roomId) const
+    {
+        QStringList ids;
+        for (const auto& [id, query] : connectionsFor(roomId))
+            ids << id;
+        return ids;
+    }
+
+    QList<QUrlQuery> queriesFor(const QString& roomId) const
+    {
+        QList<QUrlQuery> queries;
+        for (const auto& [id, query] : connectionsFor(roomId))
+            queries << query;
+        return queries;
+    }
+
+    // Whether any event named so reached the backend on that socket.
+    int countOn(const QString& event, const QString& socketId) const { return int(receivedOn(event, socketId).size()); }
+
+    // Presses the meeting window's back control; gives the agree action of the question it asks.
+    std::function<void()> askToLeaveMeeting()
+    {
+        QQuickItem* back = meetingItem(QStringLiteral("meetingBack"));
+        if (!back)
+            return {};
+        RecordingRoomUi& ui = *f.room->services.ui;
+        ui.lastLeaveAgree = nullptr;
+        click(back);
+        QTest::qWaitFor([&ui] { return bool(ui.lastLeaveAgree); }, 5000);
+        return std::exchange(ui.lastLeaveAgree, nullptr);
     }
 
     QJsonArray receivedOn(const QString& event, const QString& socketId) const
@@ -153,7 +188,7 @@ private slots:
 
     void invitedMemberMeetsAndComesBack()
     {
-        QCOMPARE(DesktopMeetingEntryHost::sharedMeetingController(), static_cast<ChatBloc*>(m_meeting.get()));
+        QCOMPARE(DesktopMeetingEntryHost::sharedMeetingController().get(), static_cast<ChatBloc*>(m_meeting.get()));
         ChatBloc* publicRoom = f.room->bloc.get();
         RoomView* publicView = f.view();
         const QString publicSocket = f.room->socketId;
@@ -224,15 +259,11 @@ private slots:
         QVERIFY(QJsonDocument(sent).toJson().contains(text.toUtf8()));
 
         // The window's back control gives the meeting up and the public room back.
-        QQuickItem* back = meetingItem(QStringLiteral("meetingBack"));
-        QVERIFY(back);
-        RecordingRoomUi& ui = *f.room->services.ui;
-        ui.lastLeaveAgree = nullptr;
-        click(back);
         // The leave question is asked first; the member agrees.
-        QTRY_VERIFY(ui.lastLeaveAgree);
+        const std::function<void()> agree = askToLeaveMeeting();
+        QVERIFY(agree);
         QVERIFY(!meeting->leaving());
-        std::exchange(ui.lastLeaveAgree, nullptr)();
+        agree();
         QVERIFY(meeting->leaving());
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 15000);
         QTRY_VERIFY(!m_meetingPage);
@@ -252,6 +283,198 @@ private slots:
         // Nothing more follows.
         QTest::qWait(1500);
         QCOMPARE(f.room->received(QStringLiteral("u-reconnect")).size(), 2);
+    }
+    // A room card that is a meeting: the lobby's entry dialog enters through the meeting controller
+    // with its ordinary entry query and the typed meeting password, and opens the meeting window;
+    // a wrong password is refused with the server's text and the meeting socket is left; a locked
+    // meeting keeps the dialog waiting until "Dism" gives the entry up.
+    void lobbyCardEntersTheMeeting_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QString>("outcome"); // "opened", "refused" or "waiting"
+        QTest::newRow("meeting password") << kMeetingPassword << false << "opened";
+        QTest::newRow("wrong password") << QStringLiteral("nope") << false << "refused";
+        QTest::newRow("locked meeting") << kMeetingPassword << true << "waiting";
+    }
+
+    void lobbyCardEntersTheMeeting()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, locked);
+        QFETCH(QString, outcome);
+        f.backend->control("POST", "/__test/room/config", QJsonObject{{"meetingPassword", kMeetingPassword}});
+        if (locked)
+            f.backend->control("POST", "/__test/meetings/config", QJsonObject{{"locked", true}});
+        ChatBloc* before = RoomContext::current();
+        const QString publicSocket = f.room->socketId;
+        NavigationService::instance().resetTo(QStringLiteral("/main"));
+        m_pushed.clear();
+        // What a previous meeting could have left in the run's meeting controller.
+        HomeModel staleRow;
+        staleRow.id = QStringLiteral("stale-row");
+        m_meeting->listRoomMsg.append(staleRow);
+        m_meeting->isTextStopped = true;
+        PrivateChatModel staleChat;
+        staleChat.key = QStringLiteral("stale-chat");
+        PrivateChatSession::meetingInstance().chats.append(staleChat);
+
+        GeneralInfo::cachedUserName = QStringLiteral("Guest");
+        QSignalSpy alerts(&NavigationService::instance(), &NavigationService::alertRequested);
+        MemberStat stat;
+        QSignalSpy closes(&stat, &MemberStat::closeRequested);
+        stat.setRoom(QVariantMap{{"roomId", kMeetingId}, {"roomName", "meeting"}, {"roomIsMeeting", true}});
+        stat.enterAction(typed);
+        QVERIFY(stat.isLoading());
+
+        if (outcome == QLatin1String("refused")) {
+            QTRY_COMPARE_WITH_TIMEOUT(alerts.count(), 1, 10000);
+            QVERIFY(!alerts.first().first().toString().isEmpty());
+            QVERIFY(!stat.isLoading());
+            QTRY_VERIFY_WITH_TIMEOUT(socketsFor(kMeetingId).isEmpty(), 10000);
+            QVERIFY(m_pushed.isEmpty());
+            QCOMPARE(closes.count(), 0);
+            QVERIFY(socketsFor(kPublicRoomId).contains(publicSocket));
+            return;
+        }
+        if (outcome == QLatin1String("waiting")) {
+            QTRY_COMPARE_WITH_TIMEOUT(stat.loadingTitle(), f.loc->tr(QStringLiteral("LoadingRoomWait")), 10000);
+            QVERIFY(stat.isLoading());
+            QCOMPARE(socketsFor(kMeetingId).size(), 1);
+            // "Dism" on the loading view gives the entry up and leaves the meeting socket.
+            stat.cancelEntry();
+            QVERIFY(!stat.isLoading());
+            QTRY_VERIFY_WITH_TIMEOUT(socketsFor(kMeetingId).isEmpty(), 10000);
+            QVERIFY(m_pushed.isEmpty());
+            QCOMPARE(alerts.count(), 0);
+            return;
+        }
+
+        QTRY_VERIFY_WITH_TIMEOUT(meetingView(), 15000);
+        QCOMPARE(m_pushed, QStringList{DesktopMeetingEntryHost::kMeetingRoute});
+        QCOMPARE(closes.count(), 1);
+        QVERIFY(!stat.isLoading());
+        RoomView* meeting = meetingView();
+        QCOMPARE(meeting->bloc(), static_cast<ChatBloc*>(m_meeting.get()));
+        QVERIFY(meeting->isMeeting());
+        QCOMPARE(RoomContext::current(), static_cast<ChatBloc*>(m_meeting.get()));
+        QTRY_COMPARE(m_meeting->connectionState, QStringLiteral("CONNECTED"));
+        // The ordinary entry query of the card, with the typed meeting password.
+        const QList<QUrlQuery> queries = queriesFor(kMeetingId);
+        QCOMPARE(queries.size(), 1);
+        QCOMPARE(queries.first().queryItemValue(QStringLiteral("name")), QStringLiteral("Guest"));
+        QCOMPARE(queries.first().queryItemValue(QStringLiteral("mp")), kMeetingPassword);
+        QCOMPARE(queries.first().queryItemValue(QStringLiteral("os")), QStringLiteral("d"));
+        // The entry started from a clean controller.
+        for (const HomeModel& row : std::as_const(m_meeting->listRoomMsg))
+            QVERIFY(row.id != QStringLiteral("stale-row"));
+        QVERIFY(!m_meeting->isTextStopped);
+        for (const PrivateChatModel& chat : std::as_const(PrivateChatSession::meetingInstance().chats))
+            QVERIFY(chat.key != QStringLiteral("stale-chat"));
+        QCOMPARE(alerts.count(), 0);
+
+        // Leaving gives the lobby back: the meeting socket is left, the room context restored.
+        const std::function<void()> agree = askToLeaveMeeting();
+        QVERIFY(agree);
+        agree();
+        QTRY_VERIFY(!m_meetingPage);
+        QCOMPARE(NavigationService::instance().routes(), QStringList{QStringLiteral("/main")});
+        QTRY_VERIFY_WITH_TIMEOUT(socketsFor(kMeetingId).isEmpty(), 10000);
+        QCOMPARE(RoomContext::current(), before);
+        QVERIFY(socketsFor(kPublicRoomId).contains(publicSocket));
+    }
+
+    // A member already in the meeting; this one enters through the entry dialog's meeting tab with
+    // the meeting password. The two chat privately on the meeting socket, never the public one.
+    // Then the meeting bans this member: it goes home, the public room underneath is left properly
+    // and the entry's return to the public room does not run.
+    void passwordEntryPrivateChatAndBan()
+    {
+        f.backend->control("POST", "/__test/room/config", QJsonObject{{"meetingPassword", kMeetingPassword}});
+        ChatBloc* publicRoom = f.room->bloc.get();
+        const QString publicSocket = f.room->socketId;
+        RoomMember host;
+        QVERIFY(host.enterAs(QStringLiteral("Host")));
+        QVERIFY(host.enterMeetingAs(QStringLiteral("Host"), kMeetingPassword));
+        QList<QJsonValue> hostPrivate;
+        host.record(QStringLiteral("new-private-msg"), true, &hostPrivate);
+
+        EnterMeetingDialogController* dialog = showEnterMeetingDialog({});
+        QVERIFY(dialog);
+        QVERIFY(!dialog->isMaster());
+        QPointer<MeetingEntryFlow> flow = dialog->flow();
+        QVERIFY(flow);
+        QSignalSpy finished(flow.data(), &MeetingEntryFlow::finished);
+        dialog->setMeetingPassword(kMeetingPassword);
+        dialog->enter();
+        QTRY_VERIFY_WITH_TIMEOUT(meetingView(), 15000);
+        QTRY_COMPARE(m_meeting->connectionState, QStringLiteral("CONNECTED"));
+        const QList<QUrlQuery> queries = queriesFor(kMeetingId);
+        QCOMPARE(queries.size(), 2);
+        const QString ownMeetingId = MainUserSession::instance().meetingUser->id;
+        const QString meetingSocket = socketsFor(kMeetingId).contains(ownMeetingId.mid(2)) ? ownMeetingId.mid(2) : QString();
+        QVERIFY2(!meetingSocket.isEmpty(), qPrintable(ownMeetingId));
+        // The meeting's member list has the member who was there first.
+        QTRY_VERIFY(idsOf(RoomSession::instance().meetingJoinedUsers).contains(host.meetingId));
+
+        // This member writes to the other one in a private chat of the meeting.
+        f.room->forgetCalls();
+        f.backend->control("DELETE", "/__test/received");
+        const QString chatKey = QStringLiteral("pc-") + ownMeetingId + QStringLiteral("-") + host.meetingId;
+        PrivateChatModel chat;
+        chat.key = chatKey;
+        chat.user1Ref = *MainUserSession::instance().meetingUser;
+        chat.user2Ref = RemoteUser::fromJson(QJsonObject{{"_id", host.meetingId}, {"username", "Host"}});
+        PrivateChatSession::meetingInstance().chat = chat;
+        m_meeting->msgController.text = QStringLiteral("just us");
+        m_meeting->sendMsgBtn(1);
+        QTRY_COMPARE_WITH_TIMEOUT(countOn(QStringLiteral("send-msg-private"), meetingSocket), 1, 10000);
+        const QJsonObject sent = receivedOn(QStringLiteral("send-msg-private"), meetingSocket).first()[QStringLiteral("args")][0].toObject();
+        QCOMPARE(sent.value(QStringLiteral("key")).toString(), chatKey);
+        QTRY_COMPARE_WITH_TIMEOUT(hostPrivate.size(), 1, 10000);
+        QCOMPARE(hostPrivate.first()[QStringLiteral("chat")][QStringLiteral("key")].toString(), chatKey);
+        QVERIFY(QJsonDocument(hostPrivate.first().toObject()).toJson().contains("just us"));
+        QCOMPARE(countOn(QStringLiteral("send-msg-private"), publicSocket), 0);
+
+        // The other member answers in a chat of its own: this member's meeting window opens a tab.
+        PrivateChatSession::meetingInstance().chat.reset();
+        const QString answerKey = QStringLiteral("pc-") + host.meetingId + QStringLiteral("-") + ownMeetingId;
+        host.repo->emitEvent(QStringLiteral("send-msg-private"), true,
+                             QJsonObject{{"key", answerKey}, {"to", ownMeetingId}, {"msg", "hi there"}});
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(PrivateChatSession::meetingInstance().chats.cbegin(),
+                                             PrivateChatSession::meetingInstance().chats.cend(),
+                                             [&](const PrivateChatModel& c) { return c.key == answerKey; }),
+                                 10000);
+        QTRY_VERIFY(meetingView()->tabs()->indexOfValue(host.meetingId) > 0);
+        // The public room's private chats saw none of it.
+        for (const PrivateChatModel& c : std::as_const(PrivateChatSession::instance().chats))
+            QVERIFY(c.key != answerKey && c.key != chatKey);
+
+        // The meeting bans this member.
+        f.backend->control("DELETE", "/__test/received");
+        QSignalSpy resets(&NavigationService::instance(), &NavigationService::routesReset);
+        f.backend->control("POST", "/__test/room/notice",
+                           QJsonObject{{"payload", QJsonObject{{"type", "command-ban"},
+                                                               {"data", QJsonObject{{"from", "Host"}, {"user_id", ownMeetingId}}}}},
+                                       {"meeting", true},
+                                       {"socket", meetingSocket}});
+        QTRY_COMPARE_WITH_TIMEOUT(resets.count(), 1, 10000);
+        QCOMPARE(NavigationService::instance().routes(), QStringList{QStringLiteral("/main")});
+        QVERIFY(m_meeting->leftByForce());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+        // Both sockets are left with an explicit leave; the public room is not given back.
+        QTRY_COMPARE_WITH_TIMEOUT(countOn(QStringLiteral("explicit-leave-room"), meetingSocket), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(countOn(QStringLiteral("explicit-leave-room"), publicSocket), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(socketsFor(kMeetingId).size() == 1, 10000); // the host's only
+        QTRY_VERIFY_WITH_TIMEOUT(!socketsFor(kPublicRoomId).contains(publicSocket), 10000);
+        QVERIFY(!MainUserSession::instance().meetingUser);
+        QVERIFY(!RoomSession::instance().isMeeting());
+        QVERIFY(!RoomSession::instance().roomModel);
+        QVERIFY(publicRoom->isLeft);
+        // Nothing of the return follows: no status, no "u-reconnect".
+        QTest::qWait(1500);
+        QCOMPARE(countOn(QStringLiteral("u-reconnect"), publicSocket), 0);
+        QCOMPARE(countOn(QStringLiteral("change-user"), publicSocket), 0);
     }
 };
 

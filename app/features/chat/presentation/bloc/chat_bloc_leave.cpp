@@ -115,7 +115,10 @@ void ChatBloc::leaveRoom()
             }
         }
         try {
-            m_services.music->closeMusic(m_variant.isMeeting());
+            if (m_variant.musicOnLeave == RoomVariant::MusicOnLeave::Close)
+                m_services.music->closeMusic(m_variant.isMeeting());
+            else
+                m_services.music->clearMeetingStateIfActive();
         } catch (const std::exception& e) {
             consolePrint(QStringLiteral("[LEAVE_ROOM] Error closing music: ") + QString::fromUtf8(e.what()));
         }

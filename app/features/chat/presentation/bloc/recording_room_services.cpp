@@ -158,6 +158,11 @@ void RecordingMusicLinkCubit::closeMusic(bool isMeeting)
     }
 }
 
+void RecordingMusicLinkCubit::clearMeetingStateIfActive()
+{
+    m_log->add(QStringLiteral("clearMeetingStateIfActive"));
+}
+
 void RecordingVoteLiveResultsStore::startVote(const QString& voteId)
 {
     m_log->add(QStringLiteral("startVote %1").arg(voteId));

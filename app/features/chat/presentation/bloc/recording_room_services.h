@@ -81,6 +81,7 @@ public:
     void setMusicLink(const QString& link, const QString& userId, bool paused, qint64 startTime, qint64 pausePosition,
                       bool isMeeting, PlaybackMode mode = PlaybackMode::single) override;
     void closeMusic(bool isMeeting) override;
+    void clearMeetingStateIfActive() override;
     std::optional<QString> link() const override { return m_link; }
     QString userId() const override { return m_userId; }
 

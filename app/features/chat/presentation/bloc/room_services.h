@@ -76,6 +76,8 @@ public:
     virtual void setMusicLink(const QString& link, const QString& userId, bool paused, qint64 startTime,
                               qint64 pausePosition, bool isMeeting, PlaybackMode mode = PlaybackMode::single) = 0;
     virtual void closeMusic(bool isMeeting) = 0;
+    // Empties the shown record only when it is the meeting's; nothing is sent.
+    virtual void clearMeetingStateIfActive() = 0;
     virtual std::optional<QString> link() const = 0;
     virtual QString userId() const = 0;
     // Whether the current music belongs to the meeting.

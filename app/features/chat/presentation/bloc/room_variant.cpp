@@ -53,6 +53,7 @@ RoomVariant makePublicRoom()
     v.isMeetingController = false;
     v.micSoundWithoutFileUrl = true;
     v.playerOnLeave = RoomVariant::PlayerOnLeave::Dispose;
+    v.musicOnLeave = RoomVariant::MusicOnLeave::Close;
     v.logArea = QStringLiteral("desktop-room");
     v.tracePrefix = QStringLiteral("[CHAT_PUBLIC_TRACE]");
     v.ignoredReason = QStringLiteral("user_ignore_list");
@@ -78,6 +79,7 @@ RoomVariant makeMeeting()
     v.isMeetingController = true;
     v.micSoundWithoutFileUrl = false;
     v.playerOnLeave = RoomVariant::PlayerOnLeave::Stop;
+    v.musicOnLeave = RoomVariant::MusicOnLeave::ClearMeetingState;
     v.logArea = QStringLiteral("desktop-meeting");
     v.tracePrefix = QStringLiteral("[MEETING_PUBLIC_TRACE]");
     v.ignoredReason = QStringLiteral("meeting_user_ignore_list");

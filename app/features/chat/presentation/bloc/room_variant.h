@@ -36,6 +36,10 @@ struct RoomVariant {
 
     // What the controller's leave does with its sound player.
     enum class PlayerOnLeave { Dispose, Stop };
+    // What the controller's leave does with the shared music: the public room closes its music
+    // (and tells the room when it is the owner's); the meeting only empties a meeting record that is
+    // shown, so the public room's music, parked or playing again, is never touched or announced.
+    enum class MusicOnLeave { Close, ClearMeetingState };
 
     // What the window does when the speaker list changes or a speaker's time ends. FollowMic: the
     // window itself turns the microphone off for a user who left the speakers and closes that
@@ -127,6 +131,7 @@ struct RoomVariant {
     bool ksnSoundAllowed(const QString& ksnValue) const;
     bool micSoundWithoutFileUrl = true;       // "audio-file" without "fileUrl" plays the default sound
     PlayerOnLeave playerOnLeave = PlayerOnLeave::Dispose;
+    MusicOnLeave musicOnLeave = MusicOnLeave::Close;
 
     // --- shared media ---
     SpeakerQueueReaction speakerQueueReaction = SpeakerQueueReaction::FollowMic;

@@ -21,6 +21,7 @@
 #include "features/chat/data/session/room_session.h"
 #include "features/chat/data/socket/real_chat_repo_impl.h"
 #include "features/chat/presentation/bloc/chat_bloc.h"
+#include "features/chat/presentation/bloc/meeting_bloc.h"
 #include "features/chat/presentation/bloc/recording_room_services.h"
 #include "features/chat/presentation/bloc/room_context.h"
 #include "features/chat/presentation/controllers/current_page_cubit.h"
@@ -28,6 +29,8 @@
 #include "features/chat/presentation/controllers/speaker_cubit.h"
 #include "features/chat/presentation/controllers/volume_bloc.h"
 #include "features/root/create_unique_id_use_case.h"
+
+#include <QtCore/QUrlQuery>
 
 #include "test_backend.h"
 
@@ -113,7 +116,8 @@ QString screensDir()
 QVariantMap card(bool meeting = false)
 {
     lobby::EntryDialogRoomModel m;
-    m.roomId = QStringLiteral("room-1");
+    // The fixture's meeting is a room card of its own.
+    m.roomId = meeting ? QStringLiteral("meeting-1") : QStringLiteral("room-1");
     m.countryId = QStringLiteral("country-7");
     m.roomName = QStringLiteral("غرفة الأصدقاء");
     m.controllerTag = QStringLiteral("room1");
@@ -430,17 +434,70 @@ private slots:
         QCOMPARE(connections().size(), 0);
     }
 
-    // A meeting room is not entered from the lobby yet: a toast says so, nothing connects.
-    void meetingRoomToast()
+    // A meeting room is entered through the run's meeting controller, on the meeting socket, with
+    // the ordinary entry query carrying the typed meeting password; the answer opens the meeting's
+    // route for the card's room, not the room's, and the public socket is never opened.
+    void meetingRoomEntersThroughTheMeetingController_data()
     {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("meeting password") << QStringLiteral("m-pass") << true;
+        QTest::newRow("wrong meeting password") << QStringLiteral("other") << false;
+    }
+    void meetingRoomEntersThroughTheMeetingController()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, opens);
+        control("POST", QStringLiteral("/__test/room/config"), QJsonObject{{"meetingPassword", "m-pass"}});
+        auto chatRepo = std::make_shared<ChatRepoImpl>(std::make_shared<ChatFetcherImpl>(), nullptr);
+        auto meetingChats = std::make_shared<MeetingPrivateChatBloc>(
+            CreatePrivateChatUSeCase(chatRepo), DeleteUserPrivateChatUseCase(chatRepo), GetPrivateChatUseCase(chatRepo),
+            GetUserPrivateChatMsgUseCase(chatRepo), ReadUserPrivateMessageUseCase(chatRepo));
+        auto meeting = std::make_shared<MeetingBloc>(std::make_shared<VolumeBloc>(), nullptr, nullptr, nullptr, nullptr,
+                                                     std::make_shared<CurrentPageCubit>(), m_socket,
+                                                     std::make_shared<RecordingYoutubeLinkCubit>(m_services.log),
+                                                     std::make_shared<SpeakerCubit>(), meetingChats, m_services.services());
+        appServiceLocator().registerLazySingleton<MeetingBloc>([meeting] { return meeting; });
+        QSignalSpy pushed(&NavigationService::instance(), &NavigationService::routePushed);
+        QSignalSpy alerts(&NavigationService::instance(), &NavigationService::alertRequested);
         QSignalSpy toasts(&NavigationService::instance(), &NavigationService::toastRequested);
         auto stat = newStat(true);
-        stat->enterAction(QStringLiteral("meeting-pass"));
-        QCOMPARE(toasts.count(), 1);
-        QCOMPARE(toasts.first().at(0).toString(), m_loc->tr(QStringLiteral("meeting")));
+        QSignalSpy closes(stat.get(), &MemberStat::closeRequested);
+        stat->enterAction(typed);
+        QVERIFY(stat->isLoading());
+        QTRY_COMPARE_WITH_TIMEOUT(connections().size(), 1, 10000);
+        const QUrlQuery query(connections().first().toObject().value(QStringLiteral("rawQuery")).toString());
+        QCOMPARE(query.queryItemValue(QStringLiteral("roomId")), QStringLiteral("meeting-1"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("mp")), typed);
+        QCOMPARE(query.queryItemValue(QStringLiteral("name")), QStringLiteral("Tester"));
+        QVERIFY(!m_socket->isConnected(false));
+
+        if (!opens) {
+            QTRY_COMPARE_WITH_TIMEOUT(alerts.count(), 1, 10000);
+            QCOMPARE(alerts.first().at(0).toString(), QStringLiteral("Wrong password"));
+            QVERIFY(!stat->isLoading());
+            QTRY_VERIFY_WITH_TIMEOUT(!connections().last().toObject().value(QStringLiteral("connected")).toBool(), 10000);
+            QCOMPARE(pushed.count(), 0);
+            QCOMPARE(closes.count(), 0);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(pushed.count(), 1, 10000);
+        QCOMPARE(pushed.first().at(0).toString(), QStringLiteral("/meeting"));
+        const QVariantMap arguments = pushed.first().at(1).toMap();
+        QCOMPARE(arguments.value(QStringLiteral("roomId")).toString(), QStringLiteral("meeting-1"));
+        QCOMPARE(arguments.value(QStringLiteral("display_name")).toString(), QStringLiteral("Tester"));
         QVERIFY(!stat->isLoading());
-        QTest::qWait(200);
-        QCOMPARE(connections().size(), 0);
+        QCOMPARE(closes.count(), 1);
+        QVERIFY(m_socket->isConnected(true));
+        QCOMPARE(RoomContext::current(), static_cast<ChatBloc*>(meeting.get()));
+        QCOMPARE(MainUserSession::instance().meetingUser->username, QStringLiteral("Tester"));
+        // A later "started" of the same socket does not open a second window.
+        QTest::qWait(300);
+        QCOMPARE(pushed.count(), 1);
+        QCOMPARE(alerts.count(), 0);
+        QCOMPARE(toasts.count(), 0);
+        NavigationService::instance().pop();
+        m_socket->disconnect(true);
     }
 
     void loadingHeightsAndMaster()

@@ -112,7 +112,7 @@ void RoomView::enterMeeting()
     m_bloc->add(JoinedUsersListUpdate{});
 }
 
-void RoomView::restorePublicSession()
+void RoomView::restorePublicSession(bool giveBack)
 {
     if (!m_meetingOpen)
         return;
@@ -120,6 +120,8 @@ void RoomView::restorePublicSession()
     RoomSession& session = RoomSession::instance();
     session.meetingUiActive = false;
     session.setIsMeeting(false);
+    if (!giveBack)
+        return;
     MainUserSession::instance().user = m_publicUser;
     session.roomModel = m_publicRoom;
     consolePrint(QStringLiteral("[MEETING] back-action-before-pop"));
@@ -713,7 +715,9 @@ void RoomView::dispose()
             // current again.
             consolePrint(QStringLiteral("[MEETING] dispose-fallback"));
             QPointer<ChatBloc> bloc = m_bloc;
-            restorePublicSession();
+            // After a ban or a kick the public room underneath was left too: its records are not
+            // put back, only the meeting's marks are taken down.
+            restorePublicSession(!bloc->leftByForce());
             guarded(QStringLiteral("[SCREEN_DISPOSE] dispose-fallback: "), [&] { bloc->socketDisconnect(); });
             guarded(QStringLiteral("[SCREEN_DISPOSE] dispose-fallback: "), [&] { bloc->leaveRoom(); });
         }

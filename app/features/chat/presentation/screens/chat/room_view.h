@@ -212,7 +212,7 @@ private:
     // and lists become the current ones. Nothing the start handling applied (music, cameras) is reset.
     void enterMeeting();
     // The public user and room as they were when the meeting window opened.
-    void restorePublicSession();
+    void restorePublicSession(bool giveBack = true);
     // The own record in this window's room and the id its requests carry.
     std::shared_ptr<RemoteUser> ownUser() const;
     QString requestRoomId() const;

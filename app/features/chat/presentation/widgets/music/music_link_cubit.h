@@ -53,7 +53,7 @@ public:
     // Positions in milliseconds.
     void pauseMusic(qint64 positionMs, bool isMeeting);
     void resumeMusic(qint64 positionMs, bool isMeeting);
-    void clearMeetingStateIfActive();
+    void clearMeetingStateIfActive() override;
     void suspendRegularRoomPlaybackForMeeting();
     void resumeRegularRoomPlaybackAfterMeeting();
     // For the meeting dialogs when the meeting window closes: the resume at once, and once more

@@ -233,6 +233,34 @@ private slots:
         QCOMPARE(int(pub.listRoomMsg.size()) - publicBefore - 1, publicRows);
         QCOMPARE(int(meet.listRoomMsg.size()) - meetingBefore - 1, meetingRows);
     }
+
+    // Leaving the meeting must not close the public room's music, which is parked under the meeting
+    // and plays again once it is left: only a meeting record is emptied, and nothing is announced.
+    void leaveTouchesOnlyItsOwnMusic_data()
+    {
+        QTest::addColumn<bool>("meeting");
+        QTest::addColumn<int>("publicCloses");
+        QTest::addColumn<int>("meetingCloses");
+        QTest::addColumn<int>("meetingClears");
+        QTest::newRow("public room") << false << 1 << 0 << 0;
+        QTest::newRow("meeting") << true << 0 << 0 << 1;
+    }
+
+    void leaveTouchesOnlyItsOwnMusic()
+    {
+        QFETCH(bool, meeting);
+        QFETCH(int, publicCloses);
+        QFETCH(int, meetingCloses);
+        QFETCH(int, meetingClears);
+        enterBoth();
+        m_room->forgetCalls();
+        controllerOf(meeting).leaveRoom();
+        QCOMPARE(m_room->services.log->count("closeMusic false"), publicCloses);
+        QCOMPARE(m_room->services.log->count("closeMusic true"), meetingCloses);
+        QCOMPARE(m_room->services.log->count("clearMeetingStateIfActive"), meetingClears);
+        // Either way the other room's controller keeps its socket.
+        QVERIFY(m_room->repo->isConnected(!meeting));
+    }
 };
 
 QTEST_MAIN(tst_MeetingBloc)
