@@ -173,14 +173,14 @@ private slots:
         auto* menu = qobject_cast<AttachmentMenuController*>(m_dialogObjects.last());
         QVERIFY(menu);
         QVERIFY(!menu->showLudo());
-        const auto model = composer_share::pictureMessage(QStringLiteral("/tmp/p.png"), 1, false);
+        const auto model = composer_share::pictureMessage(RoomVariant::publicRoom(), QStringLiteral("/tmp/p.png"), 1, false);
         QVERIFY(model.has_value());
         QCOMPARE(model->chatId, chat.key);
         QCOMPARE(model->isPrivate, QStringLiteral("1"));
         QVERIFY(model->style.endsWith(QStringLiteral("|1")));
-        QVERIFY(composer_share::pictureMessage(QStringLiteral("/tmp/p.png"), 0, true)->style.endsWith(QStringLiteral("|0")));
+        QVERIFY(composer_share::pictureMessage(RoomVariant::publicRoom(), QStringLiteral("/tmp/p.png"), 0, true)->style.endsWith(QStringLiteral("|0")));
         PrivateChatSession::instance().chat.reset();
-        QVERIFY(!composer_share::pictureMessage(QStringLiteral("/tmp/p.png"), 1, true).has_value());
+        QVERIFY(!composer_share::pictureMessage(RoomVariant::publicRoom(), QStringLiteral("/tmp/p.png"), 1, true).has_value());
     }
 
     void pictureStyles_data()
