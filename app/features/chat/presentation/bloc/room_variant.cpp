@@ -119,6 +119,7 @@ RoomVariant makeMeeting()
     f.camelCaseJoinLeaveNotices = true;
     f.noticeTapNeedsPublicChat = false;
     f.plainSenderSupervisorItemRankedOnly = true;
+    f.chromeStopDialog = true;
     f.rowVoteItem = false;
     f.rowSpeakingFrame = false;
     f.rowMenuFixedLabels = true;

@@ -81,6 +81,9 @@ struct RoomVariant {
         bool camelCaseJoinLeaveNotices = false; // "newUser"/"disUser" read as joins and leaves too
         bool noticeTapNeedsPublicChat = true; // a tapped notice writes only with both public-chat rights
         bool plainSenderSupervisorItemRankedOnly = false; // the plain sender menu's "4" as in the card form
+        // The stop dialog 500 wide with square corners and its boxes in two columns, its actions on a
+        // grey strip in the room's chrome colours, and its server-stop alert in those colours.
+        bool chromeStopDialog = false;
         bool rowVoteItem = true;              // the own row's vote item
         bool rowSpeakingFrame = true;         // a speaking member's row is framed
         bool rowMenuFixedLabels = false;      // supervision and game-number items in fixed Arabic, the name padded

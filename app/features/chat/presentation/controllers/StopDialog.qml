@@ -8,7 +8,8 @@ import Morvex.Localization
 import Morvex.Widgets
 
 // The stop dialog of a member: the member's picture and name, one box per capability (ticked:
-// stopped), "Send" at half strength until a box changed, and "decline".
+// stopped), "Send" at half strength until a box changed, and "decline". The meeting's form is wider
+// and square, its boxes in two columns and its actions on a grey strip in the room's chrome colours.
 Popup {
     id: root
 
@@ -16,8 +17,11 @@ Popup {
 
     objectName: "stopDialog"
     modal: true
+    readonly property bool chrome: root.dialog ? root.dialog.chromeForm : false
+
     padding: 20
-    width: 380
+    bottomPadding: root.chrome ? 0 : 20
+    width: root.chrome ? 500 : 380
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? Math.max(16, (parent.height - height) / 2) : 0
 
@@ -30,7 +34,7 @@ Popup {
 
     background: Rectangle {
         color: "white"
-        radius: 8
+        radius: root.chrome ? 0 : 8
         border.width: 1
         border.color: "#26000000"
     }
@@ -69,6 +73,15 @@ Popup {
             }
         }
 
+        GridLayout {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.fillWidth: !root.chrome
+            // Public messages and speaking in the first column, private messages and camera in the second.
+            flow: GridLayout.TopToBottom
+            rows: root.chrome ? 2 : 4
+            columnSpacing: 20
+            rowSpacing: 8
+
         Repeater {
             model: root.dialog ? root.dialog.labels : []
             delegate: CheckBox {
@@ -88,24 +101,49 @@ Popup {
                 onClicked: root.dialog.toggle(index, !box.checked)
             }
         }
+        }
 
-        RowLayout {
+        Rectangle {
+            objectName: "stopDialogActions"
             Layout.fillWidth: true
             Layout.topMargin: 12
-            spacing: 8
+            Layout.leftMargin: root.chrome ? -20 : 0
+            Layout.rightMargin: root.chrome ? -20 : 0
+            implicitHeight: actions.implicitHeight + (root.chrome ? 20 : 0)
+            color: root.chrome ? "#EEEEEE" : "transparent"
 
-            RoomDialogButton {
-                objectName: "stopDialogSend"
-                label: Loc.tr("Send", Loc.revision)
-                opacity: root.dialog && root.dialog.changed ? 1 : 0.5
-                onClicked: root.dialog.send()
+            Rectangle {
+                visible: root.chrome
+                width: parent.width
+                height: 1
+                color: "#BDBDBD"
             }
-            DialogTextButton {
-                objectName: "stopDialogDecline"
-                label: Loc.tr("decline", Loc.revision)
-                onClicked: root.dialog.decline()
+
+            RowLayout {
+                id: actions
+                anchors.fill: parent
+                anchors.leftMargin: root.chrome ? 20 : 0
+                anchors.rightMargin: root.chrome ? 20 : 0
+                spacing: root.chrome ? 25 : 8
+
+                Item { Layout.fillWidth: root.chrome }
+                RoomDialogButton {
+                    objectName: "stopDialogSend"
+                    label: Loc.tr("Send", Loc.revision)
+                    fillColor: root.chrome ? root.dialog.chromeBackground : "#1E88E5"
+                    labelColor: root.chrome ? root.dialog.chromeFont : "white"
+                    opacity: root.dialog && root.dialog.changed ? 1 : 0.5
+                    onClicked: root.dialog.send()
+                }
+                RoomDialogButton {
+                    objectName: "stopDialogDecline"
+                    label: Loc.tr("decline", Loc.revision)
+                    fillColor: root.chrome ? root.dialog.chromeBackground : "transparent"
+                    labelColor: root.chrome ? root.dialog.chromeFont : "#1E88E5"
+                    onClicked: root.dialog.decline()
+                }
+                Item { Layout.fillWidth: true }
             }
-            Item { Layout.fillWidth: true }
         }
     }
 }

@@ -12,8 +12,9 @@ QString flagText(bool value) { return value ? QStringLiteral("true") : QStringLi
 } // namespace
 
 StopDialogController::StopDialogController(RemoteUser member, SendCommand send, const RoomVariant& variant,
-                                           QObject* parent)
-    : RoomDialogController(parent), m_member(std::move(member)), m_send(std::move(send)), m_variant(variant)
+                                           Chrome chrome, QObject* parent)
+    : RoomDialogController(parent), m_member(std::move(member)), m_send(std::move(send)), m_variant(variant),
+      m_chrome(std::move(chrome))
 {
     if (const auto own = m_variant.ownUser(MainUserSession::instance())) {
         m_ownStrong = own->strong;
@@ -74,7 +75,8 @@ void StopDialogController::toggle(int capability, bool value)
         return;
     }
     const QString text = capability == PublicChat ? translated(QStringLiteral("UserBannedFromServer")) : kServerStopText;
-    customAlert(text, QColor(Qt::black), QColor(Qt::white))->show();
+    const bool chrome = chromeForm();
+    customAlert(text, chrome ? m_chrome.background : QColor(Qt::black), chrome ? m_chrome.font : QColor(Qt::white))->show();
 }
 
 void StopDialogController::send()
@@ -103,9 +105,9 @@ void StopDialogController::send()
 }
 
 StopDialogController* stopDialog(const RemoteUser& member, StopDialogController::SendCommand send,
-                                 const RoomVariant& variant)
+                                 const RoomVariant& variant, StopDialogController::Chrome chrome)
 {
-    auto* dialog = new StopDialogController(member, std::move(send), variant);
+    auto* dialog = new StopDialogController(member, std::move(send), variant, std::move(chrome));
     dialog->showAs(StopDialogController::kDialogName, QStringLiteral("StopDialog.qml"));
     return dialog;
 }

@@ -11,9 +11,16 @@
 #include <QtCore/QList>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
+#include <QtGui/QColor>
 
 #include <array>
 #include <functional>
+
+// The colours of the meeting's form: the room's first background and font colours.
+struct StopDialogChrome {
+    QColor background = Qt::black;
+    QColor font = Qt::white;
+};
 
 class StopDialogController : public RoomDialogController {
     Q_OBJECT
@@ -25,6 +32,10 @@ class StopDialogController : public RoomDialogController {
     Q_PROPERTY(QList<bool> stopped READ stopped NOTIFY flagsChanged)
     Q_PROPERTY(QList<bool> looksEnabled READ looksEnabled CONSTANT)
     Q_PROPERTY(bool changed READ changed NOTIFY flagsChanged)
+    // The meeting's form: wide, square, two columns, actions in the room's chrome colours.
+    Q_PROPERTY(bool chromeForm READ chromeForm CONSTANT)
+    Q_PROPERTY(QColor chromeBackground READ chromeBackground CONSTANT)
+    Q_PROPERTY(QColor chromeFont READ chromeFont CONSTANT)
 public:
     static inline const QString kDialogName = QStringLiteral("stopDialog");
     static inline const QString kServerStopText = QStringLiteral("هذا المستخدم موقوف من السيرفر");
@@ -37,8 +48,10 @@ public:
 
     // The acting user is the own user of the room the dialog was opened in (the meeting's user in
     // a meeting); without one it has no rank. The command names that room as its requests do.
+    using Chrome = StopDialogChrome;
+
     StopDialogController(RemoteUser member, SendCommand send, const RoomVariant& variant = RoomVariant::publicRoom(),
-                         QObject* parent = nullptr);
+                         Chrome chrome = {}, QObject* parent = nullptr);
 
     QString title() const { return m_member.username; }
     QUrl picture() const;
@@ -46,6 +59,9 @@ public:
     QList<bool> stopped() const { return QList<bool>(m_stopped.begin(), m_stopped.end()); }
     QList<bool> looksEnabled() const;
     bool changed() const { return m_changed; }
+    bool chromeForm() const { return m_variant.features.chromeStopDialog; }
+    QColor chromeBackground() const { return m_chrome.background; }
+    QColor chromeFont() const { return m_chrome.font; }
 
     // A click on a box asking for the new value.
     Q_INVOKABLE void toggle(int capability, bool value);
@@ -68,6 +84,7 @@ private:
     RemoteUser m_member;
     SendCommand m_send;
     RoomVariant m_variant;
+    Chrome m_chrome;
     qint64 m_ownStrong = 0;
     bool m_ownSpy = false;
     std::array<bool, 4> m_stopped{};
@@ -77,4 +94,5 @@ private:
 // Opens the stop dialog for the member; send receives the command (the room controller adds it as
 // AdminCommandsEvent). Returns the open dialog's controller.
 StopDialogController* stopDialog(const RemoteUser& member, StopDialogController::SendCommand send,
-                                 const RoomVariant& variant = RoomVariant::publicRoom());
+                                 const RoomVariant& variant = RoomVariant::publicRoom(),
+                                 StopDialogController::Chrome chrome = {});

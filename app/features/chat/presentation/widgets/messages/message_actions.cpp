@@ -363,7 +363,7 @@ void MessageActions::chooseSupervisor(const QString& value, const QVariantMap& r
             c.token = token;
             if (guard)
                 guard->add(AdminCommandsEvent{c});
-        }, b->variant());
+        }, b->variant(), {b->background1Color, b->fontColor});
     } else if (value == QLatin1String("5")) {
         QPointer<ChatBloc> guard(b);
         warningDialog(

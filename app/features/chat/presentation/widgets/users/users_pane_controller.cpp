@@ -499,7 +499,7 @@ void UsersPaneController::runMainEntry(const QString& value)
             cmd.token = token;
             if (to)
                 to->add(AdminCommandsEvent{cmd});
-        }, bloc.variant());
+        }, bloc.variant(), {bloc.background1Color, bloc.fontColor});
     } else if (value == QLatin1String("5")) {
         QPointer<UsersPaneController> self(this);
         warningDialog(

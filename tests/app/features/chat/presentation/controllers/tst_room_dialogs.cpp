@@ -367,6 +367,70 @@ private slots:
         }
     }
 
+    // The room's and the meeting's forms side by side: size, corners, columns, the actions' colours
+    // and the server-stop alert's colours; the meeting acts as its own user.
+    void stopDialogForms_data()
+    {
+        QTest::addColumn<bool>("meeting");
+        QTest::newRow("room") << false;
+        QTest::newRow("meeting") << true;
+    }
+    void stopDialogForms()
+    {
+        QFETCH(bool, meeting);
+        const RoomVariant& variant = meeting ? RoomVariant::meeting() : RoomVariant::publicRoom();
+        setOwnUser(meeting ? 0 : 50, false);
+        RemoteUser meetingUser = member(QStringLiteral("own-m"), QStringLiteral("Supervisor"));
+        meetingUser.strong = meeting ? 50 : 0;
+        MainUserSession::instance().meetingUser = std::make_shared<RemoteUser>(meetingUser);
+        RemoteUser target = member("u-9", "Omar");
+        target.canUseMic = true;
+        target.serverCanUseMic = false; // held by the server: the alert
+        target.stopStrongUseMic = 20;
+        const QColor background(QStringLiteral("#3949AB"));
+        const QColor font(QStringLiteral("#FFEB3B"));
+
+        StopDialogController* dialog = stopDialog(target, {}, variant, {background, font});
+        QPointer<QObject> popup = m_host->last();
+        QTRY_VERIFY(DialogHostFixture::isOpen(popup));
+        QCOMPARE(popup->property("width").toReal(), meeting ? 500.0 : 380.0);
+        QQuickItem* send = DialogHostFixture::item(popup, "stopDialogSend");
+        QQuickItem* decline = DialogHostFixture::item(popup, "stopDialogDecline");
+        QCOMPARE(send->property("fillColor").value<QColor>(), meeting ? background : QColor(QStringLiteral("#1E88E5")));
+        QCOMPARE(send->property("labelColor").value<QColor>(), meeting ? font : QColor(Qt::white));
+        QCOMPARE(decline->property("labelColor").value<QColor>(), meeting ? font : QColor(QStringLiteral("#1E88E5")));
+        QCOMPARE(DialogHostFixture::item(popup, "stopDialogActions")->property("color").value<QColor>(),
+                 meeting ? QColor(QStringLiteral("#EEEEEE")) : QColor(Qt::transparent));
+        // Two columns in the meeting: private messages beside public messages; one column in the room.
+        QQuickItem* publicBox = DialogHostFixture::item(popup, "stopBox0");
+        QQuickItem* privateBox = DialogHostFixture::item(popup, "stopBox2");
+        QTRY_VERIFY(publicBox->height() > 0);
+        const QPointF a = publicBox->mapToScene(QPointF());
+        const QPointF b = privateBox->mapToScene(QPointF());
+        if (meeting)
+            QCOMPARE(a.y(), b.y());
+        else
+            QVERIFY(b.y() > a.y());
+        m_host->grab(meeting ? QStringLiteral("stop_dialog_meeting") : QStringLiteral("stop_dialog_room"));
+
+        QSignalSpy dialogs(&NavigationService::instance(), &NavigationService::dialogRequested);
+        dialog->toggle(StopDialogController::Speaking, false);
+        QCOMPARE(dialogs.size(), 1);
+        auto* shown = qobject_cast<CustomAlert*>(dialogs.at(0).at(1).toMap().value("alert").value<QObject*>());
+        QVERIFY(shown);
+        QCOMPARE(shown->message(), StopDialogController::kServerStopText);
+        QCOMPARE(shown->buttonColor(), meeting ? background : QColor(Qt::black));
+        QCOMPARE(shown->buttonTextColor(), meeting ? font : QColor(Qt::white));
+        QTRY_COMPARE(m_host->names.last(), CustomAlert::kDialogName);
+        QPointer<QObject> alert = m_host->last();
+        QTRY_VERIFY(DialogHostFixture::isOpen(alert));
+        m_host->click(DialogHostFixture::item(alert, "customAlertButton"));
+        QTRY_VERIFY(!alert || !DialogHostFixture::isOpen(alert));
+        m_host->click(decline);
+        QTRY_VERIFY(!popup || !DialogHostFixture::isOpen(popup));
+        MainUserSession::instance().meetingUser.reset();
+    }
+
     // The view: boxes as the member's state says, "Send" inert until a change, then one command.
     void stopDialogView()
     {
