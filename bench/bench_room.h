@@ -55,6 +55,9 @@ struct RoomWindow {
         room = std::make_unique<JoinedRoom>(backend);
         if (!room->enter(JoinedRoom::fastTimings(), QStringLiteral("Bench")))
             return QStringLiteral("the room was not entered");
+        // The fixture records every state for tests; a benchmark would measure that record.
+        room->recordStates = false;
+        room->states.clear();
         RoomContext::setCurrent(room->bloc.get());
 
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

@@ -89,7 +89,6 @@ void soak(JoinedRoom& room, ChatBloc& bloc, int minutes)
                 body.insert(QStringLiteral("leaveFrom"), (round - kRoundsAMemberStays) * kMembersPerRound);
             }
             room.control("POST", QStringLiteral("/__test/bench/burst"), body);
-            room.states.clear();
             ++round;
             QTest::qWait(int(std::max<qint64>(1, round * 1000LL - clock.elapsed())));
         }
@@ -159,8 +158,6 @@ int main(int argc, char** argv)
 
     const QString lastKey = QStringLiteral("bench-m-%1").arg(messages - 1);
     const auto done = [&] {
-        // The fixture records every state for tests; a benchmark would measure that record.
-        room.states.clear();
         const auto& msgs = room.bloc->publicChatMessages;
         return int(RoomSession::instance().joinedUsers.size()) >= usersBefore + users &&
                (messages == 0 || (!msgs.isEmpty() && msgs.last().key == lastKey));

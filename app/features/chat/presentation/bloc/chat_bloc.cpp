@@ -1,6 +1,7 @@
 // ChatBloc: construction, start-up, the event handlers and the own status.
 
 #include "features/chat/presentation/bloc/chat_bloc.h"
+#include "features/chat/presentation/bloc/message_store_bound.h"
 
 #include "core/constants/constants.h"
 #include "core/functions/console.h"
@@ -517,6 +518,7 @@ void ChatBloc::onListRoomMsgUpdate(const ListRoomMsgUpdate& e)
     if (!listRoomMsg.isSharedWith(e.rows))
         invalidateRowIndexes();
     listRoomMsg = e.rows;
+    message_store::trimShownRows(listRoomMsg, m_visibleRowById);
     // Notices and opening rows reach the message list through the same stream as messages.
     roomMsgsController->add(listRoomMsg);
     emitState(ListRoomMsgUpdateSuccess{});

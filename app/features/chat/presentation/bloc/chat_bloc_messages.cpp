@@ -357,6 +357,8 @@ RowListChange ChatBloc::_replaceOrAppendRoomMessage(MsgModel msg)
         target.append(row);
         rows = &target;
         change = RowListChange::appended(target.size() - 1);
+        if (&target == &listRoomMsg && message_store::trimShownRows(listRoomMsg, m_visibleRowById))
+            change = RowListChange{}; // the list view finds the dropped rows itself
     }
     const bool inVisible = rows == &listRoomMsg;
     if (!inVisible)

@@ -11,8 +11,15 @@ void WaveDotModel::append(const QList<Dot>& dots)
 {
     if (dots.isEmpty())
         return;
-    beginInsertRows({}, int(m_dots.size()), int(m_dots.size() + dots.size() - 1));
-    m_dots.append(dots);
+    const QList<Dot> added = dots.size() > kMaxDots ? dots.mid(dots.size() - kMaxDots) : dots;
+    const qsizetype excess = m_dots.size() + added.size() - kMaxDots;
+    if (excess > 0) {
+        beginRemoveRows({}, 0, int(excess - 1));
+        m_dots.remove(0, excess);
+        endRemoveRows();
+    }
+    beginInsertRows({}, int(m_dots.size()), int(m_dots.size() + added.size() - 1));
+    m_dots.append(added);
     endInsertRows();
     emit countChanged();
 }

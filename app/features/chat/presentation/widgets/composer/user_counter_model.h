@@ -24,7 +24,12 @@ public:
         double distance = 1;  // 0.5 to 1.0
         double size = 2;      // 2 to 6 logical pixels
     };
+    // Every restarted wave draws all dots from the ring again, so older dots look like new ones;
+    // members coming and going without a 2 s pause would otherwise pile dots up without end.
+    static constexpr int kMaxDots = 30;
+
     explicit WaveDotModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+    // Adds a burst's dots after those in flight, dropping the oldest beyond kMaxDots.
     void append(const QList<Dot>& dots);
     void clear();
     const QList<Dot>& dots() const { return m_dots; }

@@ -321,11 +321,20 @@ void RoomMessagesModel::applyRowsChange(const QList<HomeModel>& rows, RowListCha
 
 bool RoomMessagesModel::applyChange(const QList<HomeModel>& rows, RowListChange change)
 {
-    const qsizetype held = m_records.size();
+    qsizetype held = m_records.size();
     // Applied alone only when the held rows are the list the change was made to; anything else (a
     // push that was missed, a list changed in the middle) is diffed in full.
     if (change.kind == RowListChange::Appended || change.kind == RowListChange::Unknown) {
-        if (rows.size() < held)
+        // The controller keeps the newest rows only: the oldest may have gone from the front.
+        qsizetype dropped = 0;
+        if (change.kind == RowListChange::Unknown && held > 0 && !rows.isEmpty() && !sameRow(m_records.first(), rows.first())) {
+            while (dropped < held && !sameRow(m_records.at(dropped), rows.first()))
+                ++dropped;
+            if (dropped == held)
+                return false;
+        }
+        const qsizetype kept = held - dropped;
+        if (rows.size() < kept)
             return false;
         if (change.kind == RowListChange::Appended && change.index == held) {
             if (held > 0 && !sameRow(m_records.last(), rows.at(held - 1)))
@@ -333,10 +342,17 @@ bool RoomMessagesModel::applyChange(const QList<HomeModel>& rows, RowListChange 
         } else {
             // Rows appended without a push of their own (room notices): the held rows must be
             // the new list's beginning, which is a cheap comparison of shared rows.
-            for (qsizetype i = 0; i < held; ++i) {
-                if (!sameRow(m_records.at(i), rows.at(i)))
+            for (qsizetype i = 0; i < kept; ++i) {
+                if (!sameRow(m_records.at(dropped + i), rows.at(i)))
                     return false;
             }
+        }
+        if (dropped > 0) {
+            beginRemoveRows({}, 0, int(dropped - 1));
+            m_records.remove(0, dropped);
+            m_rows.remove(0, dropped);
+            endRemoveRows();
+            held = kept;
         }
         if (rows.size() == held) {
             if (!m_chatKey.isEmpty() || !rows.isEmpty())

@@ -68,7 +68,10 @@ public:
                                           withAdminCommands ? std::make_shared<AdminCommandsUseCase>(chatRepo) : nullptr, nullptr, page, repo, videoHolder(), speaker,
                                           privateChats, roomServices(), timings);
         bloc->micHandOverPauseMs = 20;
-        QObject::connect(bloc.get(), &BlocBase::stateChanged, [this] { states.append(bloc->state()); });
+        QObject::connect(bloc.get(), &BlocBase::stateChanged, [this] {
+            if (recordStates)
+                states.append(bloc->state());
+        });
 
         bool started = false;
         bloc->serviceConnectRaw(entryQuery(name), [&started](const QJsonValue&) { started = true; });
@@ -246,6 +249,8 @@ public:
     QString meetingSocketId;
     std::shared_ptr<RecordingRoomClientRepository> media;
     QList<ChatState> states;
+    // Benchmarks turn the record off: it would be measured with the room.
+    bool recordStates = true;
     QString ownId;
     QString socketId;
 

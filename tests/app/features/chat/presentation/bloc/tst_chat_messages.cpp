@@ -499,7 +499,7 @@ private slots:
 
     // ---- a long stay ----------------------------------------------------------------------------
 
-    // The records beside the rows are bounded; the rows are not, and a message whose record was
+    // The records beside the rows are bounded far below the rows, and a message whose record was
     // dropped still has its row replaced when it arrives again, and can still be answered.
     void longStayKeepsNewestRecordsAndEveryRow_data()
     {
@@ -559,6 +559,30 @@ private slots:
         QCOMPARE(bloc().listRoomMsg.size(), burst + 2);
         QCOMPARE(rowKey(bloc().listRoomMsg.last()), "temp_" + answer);
         QCOMPARE(bloc().publicChatMessages.last().clientId.value_or(QString()), answer);
+    }
+
+    // A stay long enough to pass the rows' bound keeps the newest rows, in order and without a
+    // gap; the position index is rebuilt, so a later copy of a kept message still replaces its
+    // row, and one of a dropped message comes back as a new row.
+    void longerStayKeepsTheNewestRows()
+    {
+        const int burst = int(message_store::kRowsTrimAt) + 10;
+        for (int i = 0; i < burst; ++i)
+            bloc().mainChatCallBackHandler(foreignMessage(QString("msg-r%1").arg(i), QString("row %1").arg(i)));
+        const QList<HomeModel>& rows = bloc().listRoomMsg;
+        QVERIFY2(rows.size() >= message_store::kRowsKeptNewest && rows.size() < message_store::kRowsTrimAt,
+                 qPrintable(QString::number(rows.size())));
+        const int firstKept = burst - int(rows.size());
+        for (int j = 0; j < rows.size(); ++j)
+            QCOMPARE(rowKey(rows.at(j)), QString("msg-r%1").arg(firstKept + j));
+        const qsizetype size = rows.size();
+
+        bloc().mainChatCallBackHandler(foreignMessage(QString("msg-r%1").arg(firstKept + 7), "edited"));
+        QCOMPARE(rows.size(), size);
+        QCOMPARE(rowText(rows.at(7)), QString("edited"));
+        bloc().mainChatCallBackHandler(foreignMessage("msg-r0", "back"));
+        QCOMPARE(rows.size(), size + 1);
+        QCOMPARE(rowText(rows.last()), QString("back"));
     }
 
     // ---- private messages ---------------------------------------------------------------------

@@ -499,6 +499,28 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(model->dots()->rowCount(), 0, 4000);
     }
 
+    void counterDotsStayBoundedWhileMembersKeepComing()
+    {
+        QVERIFY(show("import QtQuick\nimport Morvex.RoomComposer\nUserCounter {}", 80, 80));
+        auto* model = qvariant_cast<UserCounterModel*>(m_root->property("model"));
+        QAbstractItemModelTester tester(model->dots(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const int before = model->count();
+        // Changes closer together than a wave: no wave ever completes, so nothing clears the dots.
+        for (int i = 0; i < 14; ++i) {
+            const bool join = i % 2 == 0;
+            m_backend->control("POST", "/__test/room/play/presence",
+                               QJsonObject{{"type", join ? "new-user" : "dis-user"}, {"user", "member"}});
+            QTRY_COMPARE(model->count(), join ? before + 1 : before);
+            QCOMPARE(model->dots()->rowCount(), std::min(3 * (i + 1), int(WaveDotModel::kMaxDots)));
+            QCOMPARE(model->dots()->dots().last().color, join ? QColor(0x66, 0xBB, 0x6A) : QColor(0xEF, 0x53, 0x50));
+        }
+        // The newest bursts are the ones kept: the last three dots are the last change's, and
+        // the three before them the change before it.
+        const auto& dots = model->dots()->dots();
+        QCOMPARE(dots.at(dots.size() - 4).color, QColor(0x66, 0xBB, 0x6A));
+        QTRY_COMPARE_WITH_TIMEOUT(model->dots()->rowCount(), 0, 4000);
+    }
+
     void counterPulseRestsWhileTheWindowIsAway_data()
     {
         QTest::addColumn<bool>("minimise");

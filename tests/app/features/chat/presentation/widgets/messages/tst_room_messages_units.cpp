@@ -758,6 +758,60 @@ private slots:
         QCOMPARE(texts(model), (QStringList{"zero (edited)", "m1"}));
     }
 
+    // The controller drops its oldest rows in bulk and pushes the list without saying so: the
+    // model removes them from the front in one step (no reset, no diff of every row), also when
+    // rows were appended in the same turn; anything else still goes through the full diff.
+    void oldestRowsLeaveFromTheFront_data()
+    {
+        QTest::addColumn<int>("dropped");
+        QTest::addColumn<int>("appended");
+        QTest::addColumn<bool>("editFirstKept");
+        QTest::addColumn<int>("frontRemovals");
+        QTest::newRow("dropped only") << 3 << 0 << false << 1;
+        QTest::newRow("dropped and appended in one turn") << 4 << 2 << false << 1;
+        QTest::newRow("first kept row changed too") << 2 << 1 << true << 0;
+    }
+
+    void oldestRowsLeaveFromTheFront()
+    {
+        QFETCH(int, dropped);
+        QFETCH(int, appended);
+        QFETCH(bool, editFirstKept);
+        QFETCH(int, frontRemovals);
+        RoomMessagesModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QList<HomeModel> rows;
+        for (int i = 0; i < 8; ++i)
+            rows << (i % 3 == 2 ? noticeRow("new-user", QStringLiteral("Sam%1").arg(i)) : messageRow(QStringLiteral("k-%1").arg(i), QStringLiteral("m%1").arg(i)));
+        model.applyRows(rows);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy removes(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+
+        for (int i = 0; i < appended; ++i) {
+            rows << messageRow(QStringLiteral("k-n%1").arg(i), QStringLiteral("n%1").arg(i));
+            model.queueRowsChange(rows, RowListChange::appended(rows.size() - 1));
+        }
+        rows.remove(0, dropped);
+        if (editFirstKept)
+            rows[0] = messageRow(QStringLiteral("k-%1").arg(dropped), QStringLiteral("edited"));
+        model.queueRowsChange(rows, RowListChange{});
+        QTRY_COMPARE(model.rowCount(), int(rows.size()));
+
+        RoomMessagesModel fresh;
+        fresh.applyRows(rows);
+        QCOMPARE(texts(model), texts(fresh));
+        QCOMPARE(resets.count(), 0);
+        int fromFront = 0;
+        for (const auto& r : removes)
+            fromFront += r.at(1).toInt() == 0 && r.at(2).toInt() == dropped - 1;
+        QCOMPARE(fromFront, frontRemovals);
+        if (frontRemovals == 1) {
+            QCOMPARE(removes.count(), 1);
+            QCOMPARE(inserts.count(), appended > 0 ? 1 : 0);
+        }
+    }
+
     void contentMenu_data()
     {
         QTest::addColumn<bool>("itsImg");
