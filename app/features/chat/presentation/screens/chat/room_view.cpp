@@ -185,7 +185,7 @@ void RoomView::bindTo(ChatBloc* bloc)
     if (PrivateChatBloc* privateChats = bloc->privateChatBloc())
         m_links << connect(privateChats, &BlocBase::stateChanged, this, &RoomView::onPrivateChatState);
     if (VolumeBloc* volume = bloc->volumeBloc())
-        m_links << connect(volume, &BlocBase::stateChanged, this, &RoomView::refresh);
+        m_links << connect(volume, &BlocBase::stateChanged, this, [this] { m_refresh.schedule(); });
 
     // Start of the window: private chats, the registration for a forced exit, the media
     // client's speakers, the opening rows, the title, the sound output and the settings.
@@ -206,7 +206,7 @@ void RoomView::bindTo(ChatBloc* bloc)
         bloc->speakerCubit()->enableSpeaker();
     bloc->fetchSetting();
     m_tabs.createTabsForNewChats();
-    refresh();
+    m_refresh.runNow();
 }
 
 void RoomView::attachWindow(QQuickWindow* window)
@@ -252,7 +252,7 @@ void RoomView::onChatState()
             m_bloc->add(ChangMicState{false});
         }
     }
-    refresh();
+    m_refresh.schedule();
 }
 
 void RoomView::onPrivateChatState()
@@ -289,7 +289,7 @@ void RoomView::onPrivateChatState()
         if (exists->index >= 0 && exists->index < chats.size())
             m_tabs.openTab(chats.at(exists->index));
     }
-    refresh();
+    m_refresh.schedule();
 }
 
 void RoomView::refresh()

@@ -5,6 +5,7 @@
 // strip. It registers itself with the room controller as the window that a ban or kick disposes,
 // runs the guarded leave and tears the window's part down when the window goes away.
 
+#include "core/functions/coalesced_call.h"
 #include "features/chat/presentation/bloc/chat_bloc.h"
 #include "features/chat/presentation/screens/chat/entry_request_model.h"
 #include "features/chat/presentation/screens/chat/room_menu_model.h"
@@ -247,4 +248,6 @@ private:
     bool m_failureAlertOpen = false;
     bool m_disposed = false;
     QList<QMetaObject::Connection> m_links;
+    // The window's values are announced once per burst of controller states.
+    CoalescedCall m_refresh{this, [this] { refresh(); }};
 };

@@ -30,8 +30,8 @@ ChatBloc* RoomViewModel::bloc() const { return m_bloc ? m_raw : nullptr; }
 void RoomViewModel::attach()
 {
     if (m_bloc)
-        connect(m_raw, &BlocBase::stateChanged, this, [this] { refresh(); });
+        connect(m_raw, &BlocBase::stateChanged, this, [this] { m_refresh.schedule(); });
     else
         qWarning("room view made without a room controller");
-    refresh();
+    m_refresh.runNow();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Base of the room's small view models: follows the room controller that RoomContext provides and
-// re-reads everything on each of its states.
+// re-reads everything after its states (once for a burst of them).
+
+#include "core/functions/coalesced_call.h"
 
 #include <QtCore/QMetaMethod>
 #include <QtCore/QObject>
@@ -20,7 +22,7 @@ public:
     ChatBloc* bloc() const;
 
 protected:
-    // Runs once at construction and again after every controller state.
+    // Runs once at construction and again after the controller's states, once per burst.
     virtual void refresh() = 0;
     // Subclasses call this at the end of their constructor, once their members exist.
     void attach();
@@ -38,4 +40,5 @@ private:
     QPointer<QObject> m_bloc;
     ChatBloc* m_raw = nullptr;
     QVariantList m_announced;
+    CoalescedCall m_refresh{this, [this] { refresh(); }};
 };

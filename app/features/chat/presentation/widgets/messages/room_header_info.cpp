@@ -18,7 +18,7 @@ using namespace room_theme_colors;
 RoomHeaderInfo::RoomHeaderInfo(QObject* parent) : QObject(parent), m_bloc(RoomContext::current())
 {
     if (m_bloc)
-        connect(m_bloc, &BlocBase::stateChanged, this, &RoomHeaderInfo::changed);
+        connect(m_bloc, &BlocBase::stateChanged, this, [this] { m_changed.schedule(); });
 }
 
 const RoomModel* RoomHeaderInfo::currentRoom() const

@@ -1,6 +1,8 @@
 #pragma once
 // The one-line header over the public list (room name, serial, user count), as values for the view.
 
+#include "core/functions/coalesced_call.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QVariantMap>
@@ -43,4 +45,6 @@ private:
     const RoomModel* currentRoom() const;
 
     QPointer<ChatBloc> m_bloc;
+    // Announced once per burst of controller states.
+    CoalescedCall m_changed{this, [this] { emit changed(); }};
 };
