@@ -327,7 +327,8 @@ bool RoomMessagesModel::applyChange(const QList<HomeModel>& rows, RowListChange 
     if (change.kind == RowListChange::Appended || change.kind == RowListChange::Unknown) {
         // The controller keeps the newest rows only: the oldest may have gone from the front.
         qsizetype dropped = 0;
-        if (change.kind == RowListChange::Unknown && held > 0 && !rows.isEmpty() && !sameRow(m_records.first(), rows.first())) {
+        if (change.kind == RowListChange::Unknown && held > 0 && !rows.isEmpty()
+            && !sameRow(m_records.first(), rows.first())) {
             while (dropped < held && !sameRow(m_records.at(dropped), rows.first()))
                 ++dropped;
             if (dropped == held)

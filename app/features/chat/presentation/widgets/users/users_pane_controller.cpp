@@ -195,21 +195,13 @@ void UsersPaneController::announceColors()
 void UsersPaneController::scheduleRefresh()
 {
     // A burst of controller states (a crowd entering, speaking levels) rebuilds the rows once.
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (m_refreshPending)
-                refresh();
-        },
-        Qt::QueuedConnection);
+    m_refresh.schedule();
 }
 
-void UsersPaneController::refresh()
+void UsersPaneController::refresh() { m_refresh.runNow(); }
+
+void UsersPaneController::rebuild()
 {
-    m_refreshPending = false;
     QList<UserRowView> rows;
     if (m_bloc) {
         const UserRowContext ctx = context();

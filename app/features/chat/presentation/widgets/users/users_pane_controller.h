@@ -8,6 +8,7 @@
 #include "features/chat/presentation/widgets/users/user_row_view.h"
 #include "features/chat/presentation/widgets/users/users_list_model.h"
 
+#include "core/functions/coalesced_call.h"
 #include "core/functions/result.h"
 
 #include <QtCore/QFuture>
@@ -65,10 +66,10 @@ public:
     QVariantList adminEntries() const { return users_pane::toVariantList(m_adminEntries); }
     QString adminMenu() const { return m_adminMenu; }
 
-    // Rebuilds the rows from the stores and the controller's lists.
     bool menusAtPointer() const { return variant().features.menusOpenAtPointer; }
     bool doubleClickOpensChat() const { return variant().features.rowDoubleClickOpensPrivateChat; }
     bool shadeOnHover() const { return variant().features.rowsShadeOnHover; }
+    // Rebuilds the rows from the stores and the controller's lists.
     Q_INVOKABLE void refresh();
     // Rebuilds them once on the next event-loop turn, however often it is asked before.
     void scheduleRefresh();
@@ -137,5 +138,6 @@ private:
     UserInfoFetcher m_userInfoFetcher;
     ReportOpener m_reportOpener;
     QList<QMetaObject::Connection> m_connections;
-    bool m_refreshPending = false;
+    void rebuild();
+    CoalescedCall m_refresh{this, [this] { rebuild(); }};
 };
