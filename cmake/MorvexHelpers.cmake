@@ -3,6 +3,7 @@ add_library(morvex_pch STATIC "${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp")
 # Only QtCore, so that targets linking further Qt modules (extra QT_*_LIB definitions) can reuse it.
 target_link_libraries(morvex_pch PUBLIC Qt6::Core)
 target_precompile_headers(morvex_pch PRIVATE
+  "${CMAKE_SOURCE_DIR}/cmake/qt_assert_guard.h"
   <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QByteArray>
   <QtCore/QVariant> <QtCore/QHash> <QtCore/QList> <QtCore/QMap> <QtCore/QTimer>
   <QtCore/QJsonObject> <QtCore/QJsonArray> <QtCore/QJsonDocument> <QtCore/QJsonValue>
