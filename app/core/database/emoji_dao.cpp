@@ -5,10 +5,10 @@
 
 namespace {
 
-const QString kTable = QStringLiteral("Emoji");
-const QString kSelectAll = QStringLiteral("SELECT * FROM Emoji");
-const QString kInsert = QStringLiteral("INSERT OR ABORT INTO `Emoji` (`name`,`order`) VALUES (?1,?2)");
-const QString kDelete = QStringLiteral("DELETE FROM `Emoji` WHERE `name` = ?1");
+const QString kEmojiTable = QStringLiteral("Emoji");
+const QString kEmojiSelectAll = QStringLiteral("SELECT * FROM Emoji");
+const QString kEmojiInsert = QStringLiteral("INSERT OR ABORT INTO `Emoji` (`name`,`order`) VALUES (?1,?2)");
+const QString kEmojiDelete = QStringLiteral("DELETE FROM `Emoji` WHERE `name` = ?1");
 
 Emoji readEmoji(SqlRow& row)
 {
@@ -24,15 +24,15 @@ EmojiDao::EmojiDao(std::shared_ptr<SqliteConnection> connection) : m_connection(
 
 LiveQuery<QList<Emoji>> EmojiDao::getFavEmojis() const
 {
-    return LiveQuery<QList<Emoji>>(m_connection, kTable, [](SqliteSession& session) {
-        return sql::queryList<Emoji>(session, kSelectAll, sql::noParameters(), readEmoji);
+    return LiveQuery<QList<Emoji>>(m_connection, kEmojiTable, [](SqliteSession& session) {
+        return sql::queryList<Emoji>(session, kEmojiSelectAll, sql::noParameters(), readEmoji);
     });
 }
 
 QFuture<VoidResult> EmojiDao::insertEmoji(const Emoji& emoji) const
 {
     return m_connection->run([emoji](SqliteSession& session) {
-        return sql::write(session, kTable, kInsert,
+        return sql::write(session, kEmojiTable, kEmojiInsert,
                           [&](SqliteStatement& s) { s.bind(1, emoji.name).bind(2, emoji.order); });
     });
 }
@@ -40,6 +40,6 @@ QFuture<VoidResult> EmojiDao::insertEmoji(const Emoji& emoji) const
 QFuture<VoidResult> EmojiDao::deleteEmoji(const Emoji& emoji) const
 {
     return m_connection->run([name = emoji.name](SqliteSession& session) {
-        return sql::write(session, kTable, kDelete, [&](SqliteStatement& s) { s.bind(1, name); });
+        return sql::write(session, kEmojiTable, kEmojiDelete, [&](SqliteStatement& s) { s.bind(1, name); });
     });
 }

@@ -5,10 +5,10 @@
 
 namespace {
 
-const QString kTable = QStringLiteral("FavRoom");
-const QString kSelectAll = QStringLiteral("SELECT * FROM FavRoom");
+const QString kFavRoomTable = QStringLiteral("FavRoom");
+const QString kFavRoomSelectAll = QStringLiteral("SELECT * FROM FavRoom");
 const QString kSelectById = QStringLiteral("SELECT * FROM FavRoom WHERE roomId = ?1");
-const QString kInsert = QStringLiteral("INSERT OR ABORT INTO `FavRoom` (`id`,`roomId`,`countryId`) VALUES (?1,?2,?3)");
+const QString kFavRoomInsert = QStringLiteral("INSERT OR ABORT INTO `FavRoom` (`id`,`roomId`,`countryId`) VALUES (?1,?2,?3)");
 const QString kDeleteById = QStringLiteral("DELETE FROM FavRoom WHERE roomId =?1");
 
 FavRoom readFavRoom(SqlRow& row)
@@ -22,7 +22,7 @@ FavRoom readFavRoom(SqlRow& row)
 
 Result<QList<FavRoom>> selectAll(SqliteSession& session)
 {
-    return sql::queryList<FavRoom>(session, kSelectAll, sql::noParameters(), readFavRoom);
+    return sql::queryList<FavRoom>(session, kFavRoomSelectAll, sql::noParameters(), readFavRoom);
 }
 
 Result<std::optional<FavRoom>> selectById(SqliteSession& session, const QString& roomId)
@@ -42,7 +42,7 @@ QFuture<Result<QList<FavRoom>>> FavRoomDao::getFavRooms() const
 
 LiveQuery<QList<FavRoom>> FavRoomDao::watchFavRooms() const
 {
-    return LiveQuery<QList<FavRoom>>(m_connection, kTable, [](SqliteSession& session) { return selectAll(session); });
+    return LiveQuery<QList<FavRoom>>(m_connection, kFavRoomTable, [](SqliteSession& session) { return selectAll(session); });
 }
 
 QFuture<Result<std::optional<FavRoom>>> FavRoomDao::getFavRoomById(const QString& roomId) const
@@ -52,14 +52,14 @@ QFuture<Result<std::optional<FavRoom>>> FavRoomDao::getFavRoomById(const QString
 
 LiveQuery<std::optional<FavRoom>> FavRoomDao::watchFavRoomById(const QString& roomId) const
 {
-    return LiveQuery<std::optional<FavRoom>>(m_connection, kTable,
+    return LiveQuery<std::optional<FavRoom>>(m_connection, kFavRoomTable,
                                              [roomId](SqliteSession& session) { return selectById(session, roomId); });
 }
 
 QFuture<VoidResult> FavRoomDao::insertFavRoom(const FavRoom& room) const
 {
     return m_connection->run([room](SqliteSession& session) {
-        return sql::write(session, kTable, kInsert, [&](SqliteStatement& s) {
+        return sql::write(session, kFavRoomTable, kFavRoomInsert, [&](SqliteStatement& s) {
             s.bind(1, room.id).bind(2, room.roomId).bind(3, room.countryId);
         });
     });
@@ -68,6 +68,6 @@ QFuture<VoidResult> FavRoomDao::insertFavRoom(const FavRoom& room) const
 QFuture<VoidResult> FavRoomDao::deleteFavRoom(const QString& roomId) const
 {
     return m_connection->run([roomId](SqliteSession& session) {
-        return sql::write(session, kTable, kDeleteById, [&](SqliteStatement& s) { s.bind(1, roomId); });
+        return sql::write(session, kFavRoomTable, kDeleteById, [&](SqliteStatement& s) { s.bind(1, roomId); });
     });
 }

@@ -5,10 +5,10 @@
 
 namespace {
 
-const QString kTable = QStringLiteral("general_setting");
-const QString kSelectAll = QStringLiteral("SELECT * FROM general_setting");
+const QString kGeneralSettingTable = QStringLiteral("general_setting");
+const QString kGeneralSettingSelectAll = QStringLiteral("SELECT * FROM general_setting");
 const QString kSelectByKey = QStringLiteral("SELECT * FROM general_setting WHERE key = ?1");
-const QString kInsert =
+const QString kGeneralSettingInsert =
     QStringLiteral("INSERT OR REPLACE INTO `general_setting` (`id`,`key`,`value`) VALUES (?1,?2,?3)");
 const QString kUpdate =
     QStringLiteral("UPDATE OR ABORT `general_setting` SET `id` = ?1, `key` = ?2, `value` = ?3 WHERE `id` = ?4");
@@ -32,7 +32,7 @@ GeneralSettingDao::GeneralSettingDao(std::shared_ptr<SqliteConnection> connectio
 QFuture<Result<QList<GeneralSetting>>> GeneralSettingDao::getGeneralSetting() const
 {
     return m_connection->run([](SqliteSession& session) {
-        return sql::queryList<GeneralSetting>(session, kSelectAll, sql::noParameters(), readSetting);
+        return sql::queryList<GeneralSetting>(session, kGeneralSettingSelectAll, sql::noParameters(), readSetting);
     });
 }
 
@@ -47,7 +47,7 @@ QFuture<Result<std::optional<GeneralSetting>>> GeneralSettingDao::isSettingExist
 QFuture<VoidResult> GeneralSettingDao::insertSettingEntry(const GeneralSetting& setting) const
 {
     return m_connection->run([setting](SqliteSession& session) {
-        return sql::write(session, kTable, kInsert, [&](SqliteStatement& s) {
+        return sql::write(session, kGeneralSettingTable, kGeneralSettingInsert, [&](SqliteStatement& s) {
             s.bind(1, setting.id).bind(2, setting.key).bind(3, setting.value);
         });
     });
@@ -56,7 +56,7 @@ QFuture<VoidResult> GeneralSettingDao::insertSettingEntry(const GeneralSetting& 
 QFuture<VoidResult> GeneralSettingDao::updateSettingEntry(const GeneralSetting& setting) const
 {
     return m_connection->run([setting](SqliteSession& session) {
-        return sql::write(session, kTable, kUpdate, [&](SqliteStatement& s) {
+        return sql::write(session, kGeneralSettingTable, kUpdate, [&](SqliteStatement& s) {
             s.bind(1, setting.id).bind(2, setting.key).bind(3, setting.value).bind(4, setting.id);
         });
     });

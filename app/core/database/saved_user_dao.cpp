@@ -11,11 +11,11 @@
 
 namespace {
 
-const QString kTable = QStringLiteral("SavingUserModel");
-const QString kSelectAll = QStringLiteral("SELECT * FROM SavingUserModel");
-const QString kInsert =
+const QString kSavedUserTable = QStringLiteral("SavingUserModel");
+const QString kSavedUserSelectAll = QStringLiteral("SELECT * FROM SavingUserModel");
+const QString kSavedUserInsert =
     QStringLiteral("INSERT OR REPLACE INTO `SavingUserModel` (`name`,`icon`,`rp`,`up`) VALUES (?1,?2,?3,?4)");
-const QString kDelete = QStringLiteral("DELETE FROM `SavingUserModel` WHERE `name` = ?1");
+const QString kSavedUserDelete = QStringLiteral("DELETE FROM `SavingUserModel` WHERE `name` = ?1");
 const QString kPrefix = QStringLiteral("protected:v1:");
 
 std::optional<QString> protectPassword(ValueProtector& protector, const QString& plain)
@@ -62,8 +62,8 @@ QString SavedUserDao::protectedPrefix()
 
 LiveQuery<QList<SavingUserRow>> SavedUserDao::getSavingUserModels() const
 {
-    return LiveQuery<QList<SavingUserRow>>(m_connection, kTable, [protector = m_protector](SqliteSession& session) {
-        return sql::queryList<SavingUserRow>(session, kSelectAll, sql::noParameters(), [&](SqlRow& row) {
+    return LiveQuery<QList<SavingUserRow>>(m_connection, kSavedUserTable, [protector = m_protector](SqliteSession& session) {
+        return sql::queryList<SavingUserRow>(session, kSavedUserSelectAll, sql::noParameters(), [&](SqlRow& row) {
             SavingUserRow user;
             user.name = row.text(QStringLiteral("name"));
             user.icon = row.text(QStringLiteral("icon"));
@@ -96,7 +96,7 @@ QFuture<VoidResult> SavedUserDao::insertSavingUserModel(const SavingUserRow& use
         const std::optional<QString> up = protectPassword(*protector, user.up);
         if (!rp || !up)
             return VoidResult::failure(QStringLiteral("The account cannot be saved: its passwords could not be protected"));
-        return sql::write(session, kTable, kInsert, [&](SqliteStatement& s) {
+        return sql::write(session, kSavedUserTable, kSavedUserInsert, [&](SqliteStatement& s) {
             s.bind(1, user.name).bind(2, user.icon).bind(3, *rp).bind(4, *up);
         });
     });
@@ -105,6 +105,6 @@ QFuture<VoidResult> SavedUserDao::insertSavingUserModel(const SavingUserRow& use
 QFuture<VoidResult> SavedUserDao::deleteSavingUserModel(const SavingUserRow& user) const
 {
     return m_connection->run([name = user.name](SqliteSession& session) {
-        return sql::write(session, kTable, kDelete, [&](SqliteStatement& s) { s.bind(1, name); });
+        return sql::write(session, kSavedUserTable, kSavedUserDelete, [&](SqliteStatement& s) { s.bind(1, name); });
     });
 }

@@ -8,7 +8,7 @@
 #include "media_stream.h"
 
 namespace {
-QFuture<void> ready() { return QtFuture::makeReadyFuture(); }
+QFuture<void> readyMicStep() { return QtFuture::makeReadyFuture(); }
 } // namespace
 
 bool RoomMediaClient::shouldPublishMic() const
@@ -68,11 +68,11 @@ QFuture<void> RoomMediaClient::enableMic()
     if (hasActiveMicProducer()) {
         startMicPresence(*micProducer());
         micEvent(QStringLiteral("enable-mic-skipped-existing-producer"), {{QStringLiteral("producerId"), micProducer()->id}});
-        return ready();
+        return readyMicStep();
     }
     if (m_micProduceInProgress || m_pendingMicProduce) {
         micWarn(QStringLiteral("enable-mic-skipped-producer-in-progress"));
-        return ready();
+        return readyMicStep();
     }
     if (m_peerId.isEmpty()) {
         consolePrint(QStringLiteral("WARNING: peerId was empty in enableMic, restoring original: ") + m_originalPeerId);
@@ -80,26 +80,26 @@ QFuture<void> RoomMediaClient::enableMic()
         if (m_peerId.isEmpty()) {
             micWarn(QStringLiteral("cannot-enable-mic-peer-id-empty"));
             consolePrint(QStringLiteral("ERROR: Original peerId is also empty, cannot enable mic"));
-            return ready();
+            return readyMicStep();
         }
     }
     const int generation = m_micStateGeneration;
     if (!shouldPublishMic()) {
         micWarn(QStringLiteral("enable-mic-skipped-not-current-speaker"),
             {{QStringLiteral("speakers"), m_speakers}, {QStringLiteral("myId"), ownUserId()}});
-        return ready();
+        return readyMicStep();
     }
     if (!m_sendTransport || m_sendTransport->closed()) {
-        micWarn(QStringLiteral("send-transport-not-ready-enable-mic-rejoin"));
-        consolePrint(QStringLiteral("WARNING: sendTransport not ready in enableMic, calling join(true) instead"));
+        micWarn(QStringLiteral("send-transport-not-readyMicStep-enable-mic-rejoin"));
+        consolePrint(QStringLiteral("WARNING: sendTransport not readyMicStep in enableMic, calling join(true) instead"));
         join(true);
-        return ready();
+        return readyMicStep();
     }
     if (!m_device || !m_device->loaded() || !m_device->canProduce(QStringLiteral("audio"))) {
         micWarn(QStringLiteral("mediasoup-device-cannot-produce-audio"),
             {{QStringLiteral("deviceLoaded"), m_device && m_device->loaded()}});
         consolePrint(QStringLiteral("WARNING: mediasoupDevice cannot produce audio"));
-        return ready();
+        return readyMicStep();
     }
 
     m_micProduceInProgress = true;
@@ -281,7 +281,7 @@ QFuture<void> RoomMediaClient::disableMic()
     disposeStream(stream, QStringLiteral("disable-mic"));
     syncPlaybackGain();
     micEvent(QStringLiteral("disable-mic-finished"), {{QStringLiteral("producerId"), producerId}});
-    return ready();
+    return readyMicStep();
 }
 
 void RoomMediaClient::clearLocalMicMedia()
@@ -323,7 +323,7 @@ QFuture<void> RoomMediaClient::muteMic()
     }
     syncPlaybackGain();
     micEvent(QStringLiteral("mute-mic-finished"));
-    return ready();
+    return readyMicStep();
 }
 
 QFuture<void> RoomMediaClient::unmuteMic()
@@ -337,7 +337,7 @@ QFuture<void> RoomMediaClient::unmuteMic()
         notify(QStringLiteral("resumeProducer"), {{QStringLiteral("producerId"), mic->id}});
         micEvent(QStringLiteral("resume-producer-notified"), {{QStringLiteral("producerId"), mic->id}});
         syncPlaybackGain();
-        return ready();
+        return readyMicStep();
     }
     micWarn(QStringLiteral("unmute-mic-no-active-producer-enable"));
     return enableMic().then(this, [this] { syncPlaybackGain(); });
@@ -363,25 +363,25 @@ QFuture<void> RoomMediaClient::ensureSpeakerMediaState(bool isSpeaker, bool hasS
             m_pendingSpeakerJoin = true;
         } else {
             micWarn(QStringLiteral("speaker-media-state-join-as-speaker"),
-                {{QStringLiteral("reason"), sendMissing ? QStringLiteral("send-not-ready") : QStringLiteral("receive-not-ready")}});
+                {{QStringLiteral("reason"), sendMissing ? QStringLiteral("send-not-readyMicStep") : QStringLiteral("receive-not-readyMicStep")}});
             join(true);
         }
-        return ready();
+        return readyMicStep();
     }
     if (isSpeaker && micMissing) {
         if (m_joinInProgress) {
             m_pendingSpeakerJoin = true;
-            return ready();
+            return readyMicStep();
         }
-        micEvent(QStringLiteral("speaker-media-state-enable-mic-on-ready-transport"),
+        micEvent(QStringLiteral("speaker-media-state-enable-mic-on-readyMicStep-transport"),
             {{QStringLiteral("reason"), QStringLiteral("mic-producer-missing")}});
         return enableMic();
     }
     if (!isSpeaker && hasSpeakers && receiveMissing && !m_joinInProgress) {
-        micWarn(QStringLiteral("speaker-media-state-join-as-listener"), {{QStringLiteral("reason"), QStringLiteral("receive-not-ready")}});
+        micWarn(QStringLiteral("speaker-media-state-join-as-listener"), {{QStringLiteral("reason"), QStringLiteral("receive-not-readyMicStep")}});
         join(false);
     }
-    return ready();
+    return readyMicStep();
 }
 
 QFuture<void> RoomMediaClient::syncSpeakerQueue(const QStringList& next)
@@ -410,7 +410,7 @@ QFuture<void> RoomMediaClient::syncSpeakerQueue(const QStringList& next)
     }
     if (changed)
         syncPlaybackGain();
-    return ready();
+    return readyMicStep();
 }
 
 void RoomMediaClient::startMicPresence(const LocalProducer& producer)

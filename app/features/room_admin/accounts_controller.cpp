@@ -21,7 +21,7 @@ QPointer<AccountManagerController>& activeSlot()
     return slot;
 }
 
-std::optional<qint64> typeOf(const QJsonObject& o)
+std::optional<qint64> accountTypeOf(const QJsonObject& o)
 {
     const QJsonValue v = o.value(QStringLiteral("type"));
     if (v.isUndefined() || v.isNull())
@@ -29,7 +29,7 @@ std::optional<qint64> typeOf(const QJsonObject& o)
     return json::toInt64(v, -1);
 }
 
-bool isMasterType(std::optional<qint64> t) { return t && (*t == role::kMaster || *t == role::kMasterAlt); }
+bool isMasterAccountType(std::optional<qint64> t) { return t && (*t == role::kMaster || *t == role::kMasterAlt); }
 
 QString locale() { return Localization::current() ? Localization::current()->locale() : QString(); }
 
@@ -61,7 +61,7 @@ QVariantList AccountManagerController::rows() const
     QVariantList out;
     for (const QJsonObject& a : m_accountsList) {
         QVariantMap row = a.toVariantMap();
-        const std::optional<qint64> type = typeOf(a);
+        const std::optional<qint64> type = accountTypeOf(a);
         // The strip of a top role shows every right; an account without a string shows none.
         const QString perms = isTopRole(type) ? QString(17, QLatin1Char('1'))
                                               : json::readString(a, QStringLiteral("permissions"), QStringLiteral("000000000000000"));
@@ -85,10 +85,10 @@ QVariantMap AccountManagerController::roleCounts() const
 {
     int superAdmins = 0, members = 0, masters = 0, admins = 0;
     for (const QJsonObject& a : m_accounts) {
-        const std::optional<qint64> t = typeOf(a);
+        const std::optional<qint64> t = accountTypeOf(a);
         superAdmins += t == role::kSuperAdmin;
         members += t == role::kMember;
-        masters += isMasterType(t);
+        masters += isMasterAccountType(t);
         admins += t == role::kAdmin;
     }
     return {{QStringLiteral("10"), superAdmins}, {QStringLiteral("20"), members}, {QStringLiteral("1"), masters},
@@ -126,11 +126,11 @@ void AccountManagerController::filterAccount()
             if (!on)
                 return;
             for (const QJsonObject& a : std::as_const(m_accounts))
-                if (matches(typeOf(a)))
+                if (matches(accountTypeOf(a)))
                     m_accountsList.append(a);
         };
         take(m_adminFilter, [](auto t) { return t == role::kAdmin; });
-        take(m_masterFilter, [](auto t) { return isMasterType(t); });
+        take(m_masterFilter, [](auto t) { return isMasterAccountType(t); });
         take(m_memberFilter, [](auto t) { return t == role::kMember; });
         take(m_superAdminFilter, [](auto t) { return t == role::kSuperAdmin; });
     }
@@ -208,7 +208,7 @@ QString AccountManagerController::serverMessage(const QJsonObject& answer)
 void AccountManagerController::rowAction(const QString& value, const QVariantMap& row)
 {
     const QJsonObject account = QJsonObject::fromVariantMap(row);
-    if (isTopRole(typeOf(account))) {
+    if (isTopRole(accountTypeOf(account))) {
         alert(kTopRole);
         return;
     }

@@ -15,12 +15,6 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
 
-CountryToBan CountryToBan::fromJson(const QJsonObject& json)
-{
-    return CountryToBan{json::readString(json, QStringLiteral("code")), json::readString(json, QStringLiteral("nameAr")),
-                        json::readBool(json, QStringLiteral("isGloballyBanned"))};
-}
-
 int BlockedController::permissionPosition() const { return permission::kBanDevice; }
 
 bool BlockedController::mayLift() const

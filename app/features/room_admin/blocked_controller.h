@@ -6,19 +6,12 @@
 #include "features/room_admin/progress_view.h"
 
 #include "core/functions/result.h"
+#include "core/model/country_to_ban.h"
 
 #include <QtCore/QFuture>
 #include <QtCore/QJsonObject>
 #include <QtCore/QStringList>
 #include <QtGui/QColor>
-
-// One country the room may ban.
-struct CountryToBan {
-    QString code;
-    QString nameAr;
-    bool isGloballyBanned = false;
-    static CountryToBan fromJson(const QJsonObject& json);
-};
 
 class BlockedController : public PagedListController {
     Q_OBJECT

@@ -44,7 +44,7 @@ QString valueText(const QJsonValue& v)
     return {};
 }
 
-int strictInt(const QJsonValue& v, const char* what)
+int strictIntOrThrow(const QJsonValue& v, const char* what)
 {
     if (!v.isDouble() || v.toDouble() != double(qint64(v.toDouble())))
         throw std::runtime_error(std::string(what) + " is not an integer");
@@ -160,7 +160,7 @@ void MainSettingController::onInit()
 
     try {
         const QJsonObject mic = m_record.value(QStringLiteral("mic")).toObject();
-        m_micAccess = strictInt(mic.value(QStringLiteral("mic_permission")), "mic_permission");
+        m_micAccess = strictIntOrThrow(mic.value(QStringLiteral("mic_permission")), "mic_permission");
         const QJsonValue settings = mic.value(QStringLiteral("mic_setting"));
         if (!settings.isArray())
             throw std::runtime_error("mic_setting is not a list");
@@ -175,7 +175,7 @@ void MainSettingController::onInit()
         while (switches.size() < 5)
             switches.append(false);
         m_micSwitches = switches;
-        m_sharedMicLimit = strictInt(mic.value(QStringLiteral("shared_mic_capacity")), "shared_mic_capacity");
+        m_sharedMicLimit = strictIntOrThrow(mic.value(QStringLiteral("shared_mic_capacity")), "shared_mic_capacity");
         m_micCapacity = QString::number(m_sharedMicLimit);
         const QJsonValue durations = mic.value(QStringLiteral("talk_dur"));
         if (!durations.isArray())
@@ -186,9 +186,9 @@ void MainSettingController::onInit()
         if (talk.size() < 5)
             throw std::runtime_error("talk_dur has fewer than five times");
         m_talkDurations = talk;
-        m_sendImagesFlag = strictInt(m_record.value(QStringLiteral("allow_send_imgs")), "allow_send_imgs");
+        m_sendImagesFlag = strictIntOrThrow(m_record.value(QStringLiteral("allow_send_imgs")), "allow_send_imgs");
         const QJsonValue fullBg = m_record.value(QStringLiteral("allow_full_bg"));
-        m_fullBackgroundFlag = fullBg.isNull() || fullBg.isUndefined() ? 1 : strictInt(fullBg, "allow_full_bg");
+        m_fullBackgroundFlag = fullBg.isNull() || fullBg.isUndefined() ? 1 : strictIntOrThrow(fullBg, "allow_full_bg");
         m_chosenThemeId = themeId;
         const QJsonValue camera = m_record.value(QStringLiteral("camera"));
         if (camera.isObject() && camera.toObject().contains(QStringLiteral("camera_permission"))) {

@@ -18,7 +18,7 @@
 
 namespace {
 
-QPointer<RoomInfoController> g_active;
+QPointer<RoomInfoController> g_activeRoomInfo;
 
 QString text(const QJsonValue& v)
 {
@@ -42,15 +42,15 @@ QString dayText(const QString& iso)
 
 } // namespace
 
-RoomInfoController::RoomInfoController(QObject* parent) : QObject(parent) { g_active = this; }
+RoomInfoController::RoomInfoController(QObject* parent) : QObject(parent) { g_activeRoomInfo = this; }
 
 RoomInfoController::~RoomInfoController()
 {
-    if (g_active == this)
-        g_active = nullptr;
+    if (g_activeRoomInfo == this)
+        g_activeRoomInfo = nullptr;
 }
 
-RoomInfoController* RoomInfoController::active() { return g_active; }
+RoomInfoController* RoomInfoController::active() { return g_activeRoomInfo; }
 
 void RoomInfoController::setup(const QVariantMap& roomRecord, const QString& roomId, const QVariantMap& user)
 {

@@ -10,7 +10,7 @@
 
 namespace {
 
-QPointer<RoomSettingController> g_active;
+QPointer<RoomSettingController> g_activeRoomSetting;
 RoomSettingController::DetailsLoader g_loader;
 
 QFuture<Result<QJsonObject>> defaultLoader(const QString& roomId, const QString& token)
@@ -40,11 +40,11 @@ RoomSettingController::RoomSettingController(QObject* parent) : QObject(parent) 
 
 RoomSettingController::~RoomSettingController()
 {
-    if (g_active == this)
-        g_active = nullptr;
+    if (g_activeRoomSetting == this)
+        g_activeRoomSetting = nullptr;
 }
 
-RoomSettingController* RoomSettingController::active() { return g_active; }
+RoomSettingController* RoomSettingController::active() { return g_activeRoomSetting; }
 
 void RoomSettingController::setDetailsLoader(DetailsLoader loader) { g_loader = std::move(loader); }
 
@@ -129,7 +129,7 @@ void RoomSettingController::start()
     if (m_started)
         return;
     m_started = true;
-    g_active = this;
+    g_activeRoomSetting = this;
     m_currentIndex = kInfoPage;
     emit changed();
     getRoomDetails();

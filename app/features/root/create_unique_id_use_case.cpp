@@ -8,7 +8,7 @@ namespace {
 
 const QString KeyUuid = QStringLiteral("uuid");
 
-Result<QString> failed(const QString& error)
+Result<QString> failedWith(const QString& error)
 {
     consolePrint(QStringLiteral("Error getting UUID: ") + error);
     return Result<QString>::failure(error);
@@ -19,12 +19,12 @@ QFuture<Result<QString>> readOrCreate(std::shared_ptr<LocalKeyValueDB> db)
     return db->getValue(KeyUuid)
         .then([db](const Result<QString>& read) -> QFuture<Result<QString>> {
             if (read.isFailure())
-                return QtFuture::makeReadyFuture(failed(read.error()));
+                return QtFuture::makeReadyFuture(failedWith(read.error()));
             if (!read.value().isEmpty())
                 return QtFuture::makeReadyFuture(read);
             const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
             return db->storeData({{KeyUuid, id}}).then([id](const VoidResult& write) {
-                return write.isSuccess() ? Result<QString>::success(id) : failed(write.error());
+                return write.isSuccess() ? Result<QString>::success(id) : failedWith(write.error());
             });
         })
         .unwrap();

@@ -18,7 +18,7 @@ QString currentLocale()
     return loc ? loc->locale() : Localization::fallbackLocale();
 }
 
-QString translated(const QString& key)
+QString translatedText(const QString& key)
 {
     const Localization* loc = Localization::current();
     return loc ? loc->translate(key) : key;
@@ -68,7 +68,7 @@ void ChangePassState::save(const QString& roomId, const QString& oldPassword, co
             return;
         }
         NavigationService::instance().showAlert(QString(), refusalText(response.body, currentLocale()),
-                                                translated(QStringLiteral("Agree")));
+                                                translatedText(QStringLiteral("Agree")));
         emit finished(false);
     });
 }

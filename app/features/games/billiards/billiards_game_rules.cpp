@@ -10,7 +10,7 @@
 
 namespace {
 
-double lengthOf(QPointF p) { return std::hypot(p.x(), p.y()); }
+double vectorLength(QPointF p) { return std::hypot(p.x(), p.y()); }
 
 } // namespace
 
@@ -288,7 +288,7 @@ void BilliardsGame::placeCueForAi()
         const double y = -2.7 + 5.4 * m_services.random->nextDouble();
         const QPointF p(x, y);
         const bool free = std::all_of(m_balls.begin(), m_balls.end(), [&](const Ball& b) {
-            return b.number == 0 || b.pocketed || lengthOf(position(b) - p) > clearance;
+            return b.number == 0 || b.pocketed || vectorLength(position(b) - p) > clearance;
         });
         if (free) {
             setPosition(*cue, p);
@@ -310,7 +310,7 @@ bool BilliardsGame::pathClear(QPointF from, QPointF to, const std::set<int>& ign
             continue;
         const QPointF c = position(b);
         const double t = std::clamp(((c.x() - from.x()) * d.x() + (c.y() - from.y()) * d.y()) / lengthSquared, 0.0, 1.0);
-        if (lengthOf(c - (from + d * t)) < limit)
+        if (vectorLength(c - (from + d * t)) < limit)
             return false;
     }
     return true;
@@ -376,7 +376,7 @@ BilliardsGame::AiShot BilliardsGame::chooseAiShot()
         return shot;
 
     auto ghostFor = [r](QPointF ball, QPointF pocket) {
-        const QPointF u = (pocket - ball) / lengthOf(pocket - ball);
+        const QPointF u = (pocket - ball) / vectorLength(pocket - ball);
         return ball - u * (2.02 * r);
     };
 
@@ -386,12 +386,12 @@ BilliardsGame::AiShot BilliardsGame::chooseAiShot()
         const QPointF bp = position(*b);
         for (const auto& pocket : m_table.pockets) {
             const QPointF pp(pocket.x, pocket.y);
-            if (lengthOf(pp - bp) <= 0.001)
+            if (vectorLength(pp - bp) <= 0.001)
                 continue;
             const QPointF ghost = ghostFor(bp, pp);
             if (!pathClear(c, ghost, {0, b->number}) || !pathClear(bp, pp, {b->number}))
                 continue;
-            const double cost = lengthOf(bp - c) + lengthOf(pp - bp);
+            const double cost = vectorLength(bp - c) + vectorLength(pp - bp);
             if (cost < bestCost) {
                 bestCost = cost;
                 target = b;
@@ -405,13 +405,13 @@ BilliardsGame::AiShot BilliardsGame::chooseAiShot()
             const QPointF bp = position(*b);
             for (const auto& pocket : m_table.pockets) {
                 const QPointF pp(pocket.x, pocket.y);
-                if (lengthOf(pp - bp) <= 0.001 || !pathClear(bp, pp, {b->number}))
+                if (vectorLength(pp - bp) <= 0.001 || !pathClear(bp, pp, {b->number}))
                     continue;
                 const QPointF ghost = ghostFor(bp, pp);
                 for (const QPointF& a : bankCandidates(c, ghost)) {
                     if (!pathClear(c, a, {0, b->number}) || !pathClear(a, ghost, {0, b->number}))
                         continue;
-                    const double cost = lengthOf(a - c) + lengthOf(ghost - a) + lengthOf(pp - bp) + 1.8;
+                    const double cost = vectorLength(a - c) + vectorLength(ghost - a) + vectorLength(pp - bp) + 1.8;
                     if (cost < bestCost) {
                         bestCost = cost;
                         target = b;
@@ -437,7 +437,7 @@ BilliardsGame::AiShot BilliardsGame::chooseAiShot()
             // The pocket nearest the 8; a later pocket wins when it is not farther.
             double best = std::numeric_limits<double>::infinity();
             for (const auto& pocket : m_table.pockets) {
-                const double d = lengthOf(QPointF(pocket.x, pocket.y) - position(*target));
+                const double d = vectorLength(QPointF(pocket.x, pocket.y) - position(*target));
                 if (d <= best) {
                     best = d;
                     pocketId = pocket.id;

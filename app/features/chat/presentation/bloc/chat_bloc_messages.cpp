@@ -2,6 +2,7 @@
 // chat, the pieces of a message text, image deletion and clearing the public text.
 
 #include "features/chat/presentation/bloc/chat_bloc.h"
+#include "features/chat/presentation/bloc/chat_bloc_support.h"
 #include "features/chat/presentation/bloc/message_store_bound.h"
 #include "features/chat/presentation/bloc/message_text_pieces.h"
 
@@ -26,7 +27,7 @@
 namespace {
 
 const QString kTempPrefix = QStringLiteral("temp_");
-const QString kArea = QStringLiteral("desktop-message");
+const QString kMessageLogArea = QStringLiteral("desktop-message");
 
 qint64 nowMicros()
 {
@@ -57,12 +58,6 @@ bool isOwn(const std::shared_ptr<RemoteUser>& me, const std::optional<RemoteUser
 
 QString mainChatIdOf(const std::optional<RoomModel>& room) { return room ? room->mainChat : QString(); }
 
-QVariantMap withSnapshot(QVariantMap snapshot, const QVariantMap& extra)
-{
-    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
-        snapshot.insert(it.key(), it.value());
-    return snapshot;
-}
 
 QVariant optionalText(const std::optional<QString>& value)
 {
@@ -115,14 +110,14 @@ void ChatBloc::sendMsgBtn(int page)
     const bool privateReplySet = privateReply.has_value();
 
     ServerLog::desktopEvent(QStringLiteral("desktop-message-send-start"),
-                            withSnapshot(_desktopRoomState(), {{QStringLiteral("clientId"), clientId},
+                            chat_bloc::withSnapshot(_desktopRoomState(), {{QStringLiteral("clientId"), clientId},
                                                                {QStringLiteral("page"), page},
                                                                {QStringLiteral("isMainChat"), isMainChat},
                                                                {QStringLiteral("isPrivateChat"), isPrivateChat},
                                                                {QStringLiteral("textLength"), int(text.size())},
                                                                {QStringLiteral("hasReplay"),
                                                                 replayMsg.has_value() || privateReplySet}}),
-                            kArea);
+                            kMessageLogArea);
     if (isMainChat)
         _startPublicMessageTrace(clientId, page, int(text.size()));
 
@@ -155,12 +150,12 @@ void ChatBloc::sendMsgBtn(int page)
         const RowListChange change = _replaceOrAppendRoomMessage(msg);
         roomMsgsController->add(listRoomMsg, change);
         ServerLog::desktopEvent(QStringLiteral("desktop-message-local-stream-updated"),
-                                withSnapshot(_desktopRoomState(),
+                                chat_bloc::withSnapshot(_desktopRoomState(),
                                              {{QStringLiteral("clientId"), clientId},
                                               {QStringLiteral("key"), optionalText(msg.key)},
                                               {QStringLiteral("visibleCount"), int(listRoomMsg.size())},
                                               {QStringLiteral("bufferCount"), int(hiddenRoomMsg.size())}}),
-                                kArea);
+                                kMessageLogArea);
         _tracePublicMessage(QStringLiteral("LOCAL_STREAM_EMIT"), clientId,
                             {{QStringLiteral("visibleCount"), QString::number(listRoomMsg.size())},
                              {QStringLiteral("bufferCount"), QString::number(hiddenRoomMsg.size())}});
@@ -187,7 +182,7 @@ void ChatBloc::_dispatchOutgoingMessageAfterFrame(bool isMainChat, const MsgMode
                                {QStringLiteral("isMainChat"), isMainChat},
                                {QStringLiteral("payload"), _messagePayloadSummary(ServiceManager::messagePayload(payload))}};
     ServerLog::desktopEvent(QStringLiteral("desktop-message-dispatch-scheduled"),
-                            withSnapshot(_desktopRoomState(), dispatch), kArea);
+                            chat_bloc::withSnapshot(_desktopRoomState(), dispatch), kMessageLogArea);
     _tracePublicMessage(QStringLiteral("SOCKET_DISPATCH_SCHEDULED"), clientId,
                         {{QStringLiteral("isMainChat"), boolText(isMainChat)}}, payload.key);
 
@@ -201,7 +196,7 @@ void ChatBloc::_dispatchOutgoingMessageAfterFrame(bool isMainChat, const MsgMode
         if (!self || self->isClosed() || self->roomGeneration() != generation)
             return;
         ServerLog::desktopEvent(QStringLiteral("desktop-message-dispatch-executed"),
-                                withSnapshot(self->_desktopRoomState(), dispatch), kArea);
+                                chat_bloc::withSnapshot(self->_desktopRoomState(), dispatch), kMessageLogArea);
         self->_tracePublicMessage(QStringLiteral("SOCKET_DISPATCH_EXECUTED"), clientId,
                                   {{QStringLiteral("isMainChat"), boolText(isMainChat)}}, payload.key);
         if (isMainChat)
@@ -402,12 +397,12 @@ void ChatBloc::mainChatCallBackHandler(const QJsonValue& payload)
 
     if (traced) {
         ServerLog::desktopEvent(QStringLiteral("desktop-message-server-event-received"),
-                                withSnapshot(_desktopRoomState(), {{QStringLiteral("clientId"), optionalText(msg.clientId)},
+                                chat_bloc::withSnapshot(_desktopRoomState(), {{QStringLiteral("clientId"), optionalText(msg.clientId)},
                                                                    {QStringLiteral("key"), optionalText(msg.key)},
                                                                    {QStringLiteral("isMyMessage"), isMyMessage},
                                                                    {QStringLiteral("eventType"), msg.type},
                                                                    {QStringLiteral("ignored"), isIgnored}}),
-                                kArea);
+                                kMessageLogArea);
         _tracePublicMessage(QStringLiteral("SERVER_EVENT_RECEIVED"), msg.clientId,
                             {{QStringLiteral("isMyMessage"), boolText(isMyMessage)},
                              {QStringLiteral("ignored"), boolText(isIgnored)},
@@ -429,11 +424,11 @@ void ChatBloc::mainChatCallBackHandler(const QJsonValue& payload)
 
     if (traced) {
         ServerLog::desktopEvent(QStringLiteral("desktop-message-server-stream-updated"),
-                                withSnapshot(_desktopRoomState(), {{QStringLiteral("clientId"), optionalText(msg.clientId)},
+                                chat_bloc::withSnapshot(_desktopRoomState(), {{QStringLiteral("clientId"), optionalText(msg.clientId)},
                                                                    {QStringLiteral("key"), optionalText(msg.key)},
                                                                    {QStringLiteral("visibleCount"), int(listRoomMsg.size())},
                                                                    {QStringLiteral("bufferCount"), int(hiddenRoomMsg.size())}}),
-                                kArea);
+                                kMessageLogArea);
         _tracePublicMessage(QStringLiteral("SERVER_STREAM_EMIT"), msg.clientId,
                             {{QStringLiteral("visibleCount"), QString::number(listRoomMsg.size())},
                              {QStringLiteral("bufferCount"), QString::number(hiddenRoomMsg.size())}},

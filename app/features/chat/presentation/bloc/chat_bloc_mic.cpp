@@ -3,6 +3,7 @@
 // through the room's media client.
 
 #include "features/chat/presentation/bloc/chat_bloc.h"
+#include "features/chat/presentation/bloc/chat_bloc_support.h"
 
 #include "core/diagnostics/server_log.h"
 #include "core/functions/console.h"
@@ -39,12 +40,6 @@ std::optional<QStringList> idList(const QJsonValue& value)
     return ids;
 }
 
-QVariantMap withSnapshot(QVariantMap snapshot, const QVariantMap& extra)
-{
-    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
-        snapshot.insert(it.key(), it.value());
-    return snapshot;
-}
 
 } // namespace
 
@@ -303,7 +298,7 @@ QFuture<void> ChatBloc::_clearPublicMicForMeetingTransition(const QString& phase
     const QString prefix = QStringLiteral("desktop-meeting-") + phase;
     const QString me = idOf(ownUser());
     ServerLog::desktopEvent(prefix + QStringLiteral("-public-mic-state-before"),
-                            withSnapshot(_desktopRoomState(),
+                            chat_bloc::withSnapshot(_desktopRoomState(),
                                          {{QStringLiteral("userId"), me}, {QStringLiteral("phase"), phase}}),
                             area);
     if (me.isEmpty())

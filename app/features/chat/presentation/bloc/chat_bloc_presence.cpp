@@ -2,6 +2,7 @@
 // private composer's switch, the entry effects, and the room sounds under the sound settings.
 
 #include "features/chat/presentation/bloc/chat_bloc.h"
+#include "features/chat/presentation/bloc/chat_bloc_support.h"
 
 #include "core/diagnostics/server_log.h"
 #include "core/functions/console.h"
@@ -24,14 +25,8 @@
 
 namespace {
 
-const QString kArea = QStringLiteral("desktop-room");
+const QString kRoomLogArea = QStringLiteral("desktop-room");
 
-QVariantMap withSnapshot(QVariantMap snapshot, const QVariantMap& extra)
-{
-    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
-        snapshot.insert(it.key(), it.value());
-    return snapshot;
-}
 
 bool hasMember(const QList<RemoteUser>& users, const QString& id)
 {
@@ -174,11 +169,11 @@ void ChatBloc::newUser(const QJsonObject& notice)
     const auto me = ownUser();
     const bool isMe = me && id == me->id;
     ServerLog::desktopEvent(QStringLiteral("desktop-room-user-enter-event"),
-                            withSnapshot(_desktopRoomState(), {{QStringLiteral("eventUserId"), id},
+                            chat_bloc::withSnapshot(_desktopRoomState(), {{QStringLiteral("eventUserId"), id},
                                                                {QStringLiteral("isMe"), isMe},
                                                                {QStringLiteral("beforeUsersCount"),
                                                                 int(joinedMembers().size())}}),
-                            kArea);
+                            kRoomLogArea);
     const bool wasAlreadyInList = hasMember(joinedMembers(), id);
     if (!wasAlreadyInList) {
         if (!isMe)
@@ -191,7 +186,7 @@ void ChatBloc::newUser(const QJsonObject& notice)
                             {{QStringLiteral("eventUserId"), id},
                              {QStringLiteral("isMe"), isMe},
                              {QStringLiteral("wasAlreadyInList"), wasAlreadyInList}},
-                            kArea);
+                            kRoomLogArea);
 }
 
 void ChatBloc::disUser(const QJsonObject& notice)
@@ -200,11 +195,11 @@ void ChatBloc::disUser(const QJsonObject& notice)
     const QString id = json::readString(data, QStringLiteral("_id"));
     const auto me = ownUser();
     ServerLog::desktopEvent(QStringLiteral("desktop-room-user-leave-event"),
-                            withSnapshot(_desktopRoomState(), {{QStringLiteral("eventUserId"), id},
+                            chat_bloc::withSnapshot(_desktopRoomState(), {{QStringLiteral("eventUserId"), id},
                                                                {QStringLiteral("isMe"), me && id == me->id},
                                                                {QStringLiteral("beforeUsersCount"),
                                                                 int(joinedMembers().size())}}),
-                            kArea);
+                            kRoomLogArea);
     if (!id.isEmpty() && m_services.cameras) {
         try {
             m_services.cameras->removeViewerSilent(id, false);
@@ -225,7 +220,7 @@ void ChatBloc::disUser(const QJsonObject& notice)
     userInAndOut(notice);
     add(JoinedUsersListUpdate{});
     ServerLog::desktopEvent(QStringLiteral("desktop-room-user-leave-applied"), {{QStringLiteral("eventUserId"), id}},
-                            kArea);
+                            kRoomLogArea);
 }
 
 void ChatBloc::userInAndOut(const QJsonObject& notice)

@@ -10,6 +10,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 #include <QtCore/QString>
+#include <QtCore/QVariantMap>
 
 #include <exception>
 
@@ -62,6 +63,14 @@ inline QString jsonText(const QJsonValue& v)
         break;
     }
     return QStringLiteral("undefined");
+}
+
+// The room's diagnostics snapshot with the fields of one report added (or replaced).
+inline QVariantMap withSnapshot(QVariantMap snapshot, const QVariantMap& extra)
+{
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+        snapshot.insert(it.key(), it.value());
+    return snapshot;
 }
 
 } // namespace chat_bloc

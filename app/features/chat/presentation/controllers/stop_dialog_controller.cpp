@@ -8,7 +8,7 @@
 #include "features/chat/data/session/room_session.h"
 
 namespace {
-QString flagText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 } // namespace
 
 StopDialogController::StopDialogController(RemoteUser member, SendCommand send, const RoomVariant& variant,
@@ -83,9 +83,9 @@ void StopDialogController::send()
 {
     if (!m_changed)
         return;
-    consolePrint(QStringLiteral("private_chat: ") + flagText(m_stopped[PrivateChat]) + QStringLiteral(", public_chat: ") +
-                 flagText(m_stopped[PublicChat]) + QStringLiteral(",mic: ") + flagText(m_stopped[Speaking]) +
-                 QStringLiteral(", camera: ") + flagText(m_stopped[Camera]));
+    consolePrint(QStringLiteral("private_chat: ") + boolText(m_stopped[PrivateChat]) + QStringLiteral(", public_chat: ") +
+                 boolText(m_stopped[PublicChat]) + QStringLiteral(",mic: ") + boolText(m_stopped[Speaking]) +
+                 QStringLiteral(", camera: ") + boolText(m_stopped[Camera]));
     const auto& room = RoomSession::instance().roomModel;
     const auto own = m_variant.ownUser(MainUserSession::instance());
     AdminCommands command;

@@ -38,12 +38,6 @@ MsgModel messageOf(const QVariantMap& row)
     return MsgModel::fromJson(QJsonObject::fromVariantMap(message_rows::source(row).value(QStringLiteral("msg")).toMap()));
 }
 
-RemoteUser me()
-{
-    const auto& own = MainUserSession::instance().user;
-    return own ? *own : RemoteUser{};
-}
-
 QVariantMap entry(const QString& value, const QString& label, bool enabled, bool translate = true)
 {
     return {{QStringLiteral("value"), value},
@@ -62,12 +56,6 @@ QVariantMap separator()
 bool ignored(const QList<RemoteUser>& list, const RemoteUser& user)
 {
     return std::any_of(list.cbegin(), list.cend(), [&](const RemoteUser& u) { return u.id == user.id; });
-}
-
-QString roomId()
-{
-    const auto& room = RoomSession::instance().roomModel;
-    return room ? room->id : QString();
 }
 
 const RoomVariant& variantOf(const ChatBloc* b) { return b ? b->variant() : RoomVariant::publicRoom(); }

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::shared_ptr<DesktopMusicLinkCubit>& instanceSlot()
+std::shared_ptr<DesktopMusicLinkCubit>& musicInstanceSlot()
 {
     static std::shared_ptr<DesktopMusicLinkCubit> slot;
     return slot;
@@ -84,7 +84,7 @@ std::shared_ptr<RealChatRepo> sharedMediaChatRepo(const QString& holder)
 
 std::shared_ptr<DesktopMusicLinkCubit> DesktopMusicLinkCubit::instance()
 {
-    auto& slot = instanceSlot();
+    auto& slot = musicInstanceSlot();
     if (!slot) {
         const std::shared_ptr<RealChatRepo> repo = sharedMediaChatRepo(QStringLiteral("Shared music"));
         slot = std::make_shared<DesktopMusicLinkCubit>(repo, repo ? std::make_shared<ServiceManager>(repo) : nullptr);
@@ -94,7 +94,7 @@ std::shared_ptr<DesktopMusicLinkCubit> DesktopMusicLinkCubit::instance()
 
 void DesktopMusicLinkCubit::setInstance(std::shared_ptr<DesktopMusicLinkCubit> cubit)
 {
-    instanceSlot() = std::move(cubit);
+    musicInstanceSlot() = std::move(cubit);
 }
 
 QString DesktopMusicLinkCubit::kindName() const

@@ -29,7 +29,7 @@ SpotifyLinkCubit::SpotifyLinkCubit(std::shared_ptr<RealChatRepo> repo, std::shar
 
 namespace {
 
-std::shared_ptr<SpotifyLinkCubit>& instanceSlot()
+std::shared_ptr<SpotifyLinkCubit>& spotifyInstanceSlot()
 {
     static std::shared_ptr<SpotifyLinkCubit> slot;
     return slot;
@@ -39,7 +39,7 @@ std::shared_ptr<SpotifyLinkCubit>& instanceSlot()
 
 std::shared_ptr<SpotifyLinkCubit> SpotifyLinkCubit::instance()
 {
-    auto& slot = instanceSlot();
+    auto& slot = spotifyInstanceSlot();
     if (!slot) {
         const std::shared_ptr<RealChatRepo> repo = sharedMediaChatRepo(QStringLiteral("The shared track"));
         slot = std::make_shared<SpotifyLinkCubit>(repo, repo ? std::make_shared<ServiceManager>(repo) : nullptr);
@@ -49,7 +49,7 @@ std::shared_ptr<SpotifyLinkCubit> SpotifyLinkCubit::instance()
 
 void SpotifyLinkCubit::setInstance(std::shared_ptr<SpotifyLinkCubit> cubit)
 {
-    instanceSlot() = std::move(cubit);
+    spotifyInstanceSlot() = std::move(cubit);
 }
 
 void SpotifyLinkCubit::apply(const QJsonValue& payload, bool isMeeting, Kind kind)
