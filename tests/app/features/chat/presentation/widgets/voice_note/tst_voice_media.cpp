@@ -35,7 +35,14 @@ double probeSeconds(const QString& path)
 class TstVoiceMedia : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(m_tempDir.isValid());
+        // Recordings go to the system's temporary folder, which test programs running beside this
+        // one also write to: a folder of its own keeps the file counts of these tests exact.
+        qputenv("TMPDIR", m_tempDir.path().toLocal8Bit());
+    }
 
     void durationTexts_data()
     {
@@ -259,6 +266,7 @@ private:
     }
 
     QTemporaryDir m_dir;
+    QTemporaryDir m_tempDir;
 };
 
 QTEST_MAIN(TstVoiceMedia)
