@@ -24,6 +24,10 @@ function(morvex_add_test)
     target_link_libraries(${T_NAME} PRIVATE morvex_test_support)
   endif()
   morvex_use_pch(${T_NAME})
+  # A test program's classes are moc'ed into its own source, so the file AUTOMOC adds is empty:
+  # loading the precompiled header would be nearly all of its cost.
+  set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_autogen/mocs_compilation.cpp"
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
