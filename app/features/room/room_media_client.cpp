@@ -12,7 +12,6 @@
 
 namespace {
 
-QFuture<void> ready() { return QtFuture::makeReadyFuture(); }
 
 bool isRetryableText(const QString& error)
 {
@@ -99,20 +98,20 @@ bool RoomMediaClient::isMediasoupReadyForSend() const
 QFuture<void> RoomMediaClient::join(bool amISpeaker, int retryAttempt)
 {
     if (m_closed)
-        return ready();
+        return QtFuture::makeReadyFuture();
     if (m_joinInProgress) {
         if (amISpeaker && !m_pendingSpeakerJoin) {
             m_pendingSpeakerJoin = true;
             micEvent(QStringLiteral("room-client-speaker-join-queued-during-active-join"));
         }
-        return ready();
+        return QtFuture::makeReadyFuture();
     }
     const bool effective = amISpeaker || m_pendingSpeakerJoin;
     m_pendingSpeakerJoin = false;
     m_joinInProgress = true;
     const int generation = ++m_joinGeneration;
     runJoin(effective, amISpeaker, retryAttempt, generation);
-    return ready();
+    return QtFuture::makeReadyFuture();
 }
 
 void RoomMediaClient::runJoin(bool amISpeaker, bool requested, int retryAttempt, int generation)
@@ -277,7 +276,7 @@ void RoomMediaClient::joinRoom(bool amISpeaker, int generation, int retryAttempt
             done();
             return;
         }
-        QFuture<void> mic = amISpeaker ? enableMic() : ready();
+        QFuture<void> mic = amISpeaker ? enableMic() : QtFuture::makeReadyFuture();
         mic.then(this, [this, generation, done] {
             if (!isCurrent(generation))
                 return;
@@ -464,7 +463,7 @@ QFuture<void> RoomMediaClient::dispose()
     m_rejoin.cancel(true);
     stopMicPresence();
     if (m_closed)
-        return ready();
+        return QtFuture::makeReadyFuture();
     m_closed = true;
     ++m_joinGeneration;
     m_joinInProgress = false;
@@ -520,7 +519,7 @@ QFuture<void> RoomMediaClient::dispose()
     m_device.reset();
     micEvent(QStringLiteral("repository-dispose-finished"));
     consolePrint(QStringLiteral("[DISPOSE] WebRTC resource disposal completed"));
-    return ready();
+    return QtFuture::makeReadyFuture();
 }
 
 void RoomMediaClient::subscribeMediaDevices()

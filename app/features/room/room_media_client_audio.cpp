@@ -12,7 +12,6 @@
 #include <algorithm>
 
 namespace {
-QFuture<void> readyAudioStep() { return QtFuture::makeReadyFuture(); }
 
 void setVolume(const PeerConsumer& consumer, double volume)
 {
@@ -94,7 +93,7 @@ QFuture<void> RoomMediaClient::enableSpeaker(bool forceAudioRoute)
 {
     if (m_remotePlaybackSuspended) {
         micWarn(QStringLiteral("enable-speaker-skipped-remote-playback-suspended"));
-        return readyAudioStep();
+        return QtFuture::makeReadyFuture();
     }
     const std::optional<webrtc::MediaDeviceInfo> output = m_devices ? m_devices->state().selectedAudioOutput : std::nullopt;
     const std::optional<QString> outputId = output ? std::optional<QString>(output->deviceId) : std::nullopt;
@@ -107,7 +106,7 @@ QFuture<void> RoomMediaClient::enableSpeaker(bool forceAudioRoute)
         }
     }
     if (!forceAudioRoute && !outputChanged && toResume.isEmpty())
-        return readyAudioStep();
+        return QtFuture::makeReadyFuture();
     m_previousAudioOutputDeviceId = outputId;
     micEvent(QStringLiteral("enable-speaker-start"),
         {{QStringLiteral("audioOutputChanged"), outputChanged}, {QStringLiteral("forceAudioRoute"), forceAudioRoute},
@@ -123,7 +122,7 @@ QFuture<void> RoomMediaClient::enableSpeaker(bool forceAudioRoute)
     }
     syncPlaybackGain();
     micEvent(QStringLiteral("enable-speaker-finished"));
-    return readyAudioStep();
+    return QtFuture::makeReadyFuture();
 }
 
 QFuture<void> RoomMediaClient::disableSpeaker()
@@ -136,7 +135,7 @@ QFuture<void> RoomMediaClient::disableSpeaker()
         }
     }
     if (toPause.isEmpty())
-        return readyAudioStep();
+        return QtFuture::makeReadyFuture();
     micEvent(QStringLiteral("disable-speaker-start"));
     for (const QString& id : toPause) {
         notify(QStringLiteral("pauseConsumer"), {{QStringLiteral("consumerId"), id}});
@@ -144,7 +143,7 @@ QFuture<void> RoomMediaClient::disableSpeaker()
         micEvent(QStringLiteral("pause-consumer-notified"), {{QStringLiteral("consumerId"), id}});
     }
     micEvent(QStringLiteral("disable-speaker-finished"));
-    return readyAudioStep();
+    return QtFuture::makeReadyFuture();
 }
 
 QString RoomMediaClient::firstConsumerOf(const QString& username, const char* operation) const
@@ -166,7 +165,7 @@ QFuture<void> RoomMediaClient::enableConsumer(const QString& username)
 {
     if (m_remotePlaybackSuspended) {
         micWarn(QStringLiteral("enable-consumer-skipped-remote-playback-suspended"), {{QStringLiteral("username"), username}});
-        return readyAudioStep();
+        return QtFuture::makeReadyFuture();
     }
     micEvent(QStringLiteral("enable-consumer-by-username-start"), {{QStringLiteral("username"), username}});
     const std::optional<webrtc::MediaDeviceInfo> output = m_devices ? m_devices->state().selectedAudioOutput : std::nullopt;
@@ -177,12 +176,12 @@ QFuture<void> RoomMediaClient::enableConsumer(const QString& username)
         m_deps.ports->selectAudioOutput(output->deviceId);
     const QString id = firstConsumerOf(username, "enableConsumer");
     if (id.isEmpty())
-        return readyAudioStep();
+        return QtFuture::makeReadyFuture();
     notify(QStringLiteral("resumeConsumer"), {{QStringLiteral("consumerId"), id}});
     markResumed(id);
     micEvent(QStringLiteral("enable-consumer-by-username-success"),
         {{QStringLiteral("username"), username}, {QStringLiteral("consumerId"), id}});
-    return readyAudioStep();
+    return QtFuture::makeReadyFuture();
 }
 
 QFuture<void> RoomMediaClient::disableConsumer(const QString& username)
@@ -190,12 +189,12 @@ QFuture<void> RoomMediaClient::disableConsumer(const QString& username)
     micEvent(QStringLiteral("disable-consumer-by-username-start"), {{QStringLiteral("username"), username}});
     const QString id = firstConsumerOf(username, "disableConsumer");
     if (id.isEmpty())
-        return readyAudioStep();
+        return QtFuture::makeReadyFuture();
     notify(QStringLiteral("pauseConsumer"), {{QStringLiteral("consumerId"), id}});
     markPaused(id);
     micEvent(QStringLiteral("disable-consumer-by-username-success"),
         {{QStringLiteral("username"), username}, {QStringLiteral("consumerId"), id}});
-    return readyAudioStep();
+    return QtFuture::makeReadyFuture();
 }
 
 QFuture<void> RoomMediaClient::suspendRemotePlayback()

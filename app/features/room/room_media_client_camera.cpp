@@ -12,7 +12,6 @@
 #include <QtCore/QJsonArray>
 
 namespace {
-QFuture<void> readyCameraStep() { return QtFuture::makeReadyFuture(); }
 
 // VP8 first, else H.264; none when the device offers neither.
 std::optional<QJsonObject> chooseVideoCodec(const QJsonObject& rtpCapabilities)
@@ -38,7 +37,7 @@ QFuture<QString> RoomMediaClient::enableCamera(const QString& deviceId)
         return QtFuture::makeReadyFuture(m_cameraProducer->id);
     }
     if (!m_sendTransport || m_sendTransport->closed()) {
-        consolePrint(QStringLiteral("WARNING: sendTransport not readyCameraStep in enableCamera, reconnecting via join()"));
+        consolePrint(QStringLiteral("WARNING: sendTransport not ready in enableCamera, reconnecting via join()"));
         cameraWarn(QStringLiteral("enable-requires-rejoin"), {{QStringLiteral("requestedDeviceId"), deviceId}});
         if (m_pendingCameraReconnect) {
             cameraWarn(QStringLiteral("enable-awaiting-existing-reconnect"));
@@ -111,7 +110,7 @@ QFuture<QString> RoomMediaClient::startCamera(const QString& deviceId)
                 new webrtc::VideoRenderer, [](webrtc::VideoRenderer* r) { r->deleteLater(); });
             m_localRenderer->initialize();
             m_localRenderer->setSrcObject(m_cameraStream);
-            cameraEvent(QStringLiteral("local-renderer-readyCameraStep"));
+            cameraEvent(QStringLiteral("local-renderer-ready"));
             emit localRendererChanged();
 
             const std::optional<QJsonObject> codec = chooseVideoCodec(m_device ? m_device->rtpCapabilities() : QJsonObject());
@@ -189,7 +188,7 @@ QFuture<void> RoomMediaClient::disableCamera()
     }
     releaseCameraHardware();
     cameraEvent(QStringLiteral("disable-finished"));
-    return readyCameraStep();
+    return QtFuture::makeReadyFuture();
 }
 
 void RoomMediaClient::setCameraPaused(bool paused)
@@ -247,7 +246,7 @@ void RoomMediaClient::completePendingCameraReconnect(const QString& producerId)
 QFuture<void> RoomMediaClient::switchCamera()
 {
     if (!m_cameraStream || m_cameraStream->videoTracks().isEmpty())
-        return readyCameraStep();
+        return QtFuture::makeReadyFuture();
     return m_deps.ports->switchCamera(m_cameraStream->videoTracks().first()).then(this, [](const webrtc::Status& s) {
         if (!s.ok())
             consolePrint(QStringLiteral("camera switch failed: ") + s.error);

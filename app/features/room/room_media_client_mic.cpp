@@ -7,10 +7,6 @@
 
 #include "media_stream.h"
 
-namespace {
-QFuture<void> readyMicStep() { return QtFuture::makeReadyFuture(); }
-} // namespace
-
 bool RoomMediaClient::shouldPublishMic() const
 {
     return !m_closed && !ownUserId().isEmpty() && m_speakers.contains(ownUserId());
@@ -68,11 +64,11 @@ QFuture<void> RoomMediaClient::enableMic()
     if (hasActiveMicProducer()) {
         startMicPresence(*micProducer());
         micEvent(QStringLiteral("enable-mic-skipped-existing-producer"), {{QStringLiteral("producerId"), micProducer()->id}});
-        return readyMicStep();
+        return QtFuture::makeReadyFuture();
     }
     if (m_micProduceInProgress || m_pendingMicProduce) {
         micWarn(QStringLiteral("enable-mic-skipped-producer-in-progress"));
-        return readyMicStep();
+        return QtFuture::makeReadyFuture();
     }
     if (m_peerId.isEmpty()) {
         consolePrint(QStringLiteral("WARNING: peerId was empty in enableMic, restoring original: ") + m_originalPeerId);
@@ -80,26 +76,26 @@ QFuture<void> RoomMediaClient::enableMic()
         if (m_peerId.isEmpty()) {
             micWarn(QStringLiteral("cannot-enable-mic-peer-id-empty"));
             consolePrint(QStringLiteral("ERROR: Original peerId is also empty, cannot enable mic"));
-            return readyMicStep();
+            return QtFuture::makeReadyFuture();
         }
     }
     const int generation = m_micStateGeneration;
     if (!shouldPublishMic()) {
         micWarn(QStringLiteral("enable-mic-skipped-not-current-speaker"),
             {{QStringLiteral("speakers"), m_speakers}, {QStringLiteral("myId"), ownUserId()}});
-        return readyMicStep();
+        return QtFuture::makeReadyFuture();
     }
     if (!m_sendTransport || m_sendTransport->closed()) {
-        micWarn(QStringLiteral("send-transport-not-readyMicStep-enable-mic-rejoin"));
-        consolePrint(QStringLiteral("WARNING: sendTransport not readyMicStep in enableMic, calling join(true) instead"));
+        micWarn(QStringLiteral("send-transport-not-ready-enable-mic-rejoin"));
+        consolePrint(QStringLiteral("WARNING: sendTransport not ready in enableMic, calling join(true) instead"));
         join(true);
-        return readyMicStep();
+        return QtFuture::makeReadyFuture();
     }
     if (!m_device || !m_device->loaded() || !m_device->canProduce(QStringLiteral("audio"))) {
         micWarn(QStringLiteral("mediasoup-device-cannot-produce-audio"),
             {{QStringLiteral("deviceLoaded"), m_device && m_device->loaded()}});
         consolePrint(QStringLiteral("WARNING: mediasoupDevice cannot produce audio"));
-        return readyMicStep();
+        return QtFuture::makeReadyFuture();
     }
 
     m_micProduceInProgress = true;
@@ -281,7 +277,7 @@ QFuture<void> RoomMediaClient::disableMic()
     disposeStream(stream, QStringLiteral("disable-mic"));
     syncPlaybackGain();
     micEvent(QStringLiteral("disable-mic-finished"), {{QStringLiteral("producerId"), producerId}});
-    return readyMicStep();
+    return QtFuture::makeReadyFuture();
 }
 
 void RoomMediaClient::clearLocalMicMedia()
@@ -323,7 +319,7 @@ QFuture<void> RoomMediaClient::muteMic()
     }
     syncPlaybackGain();
     micEvent(QStringLiteral("mute-mic-finished"));
-    return readyMicStep();
+    return QtFuture::makeReadyFuture();
 }
 
 QFuture<void> RoomMediaClient::unmuteMic()
@@ -337,7 +333,7 @@ QFuture<void> RoomMediaClient::unmuteMic()
         notify(QStringLiteral("resumeProducer"), {{QStringLiteral("producerId"), mic->id}});
         micEvent(QStringLiteral("resume-producer-notified"), {{QStringLiteral("producerId"), mic->id}});
         syncPlaybackGain();
-        return readyMicStep();
+        return QtFuture::makeReadyFuture();
     }
     micWarn(QStringLiteral("unmute-mic-no-active-producer-enable"));
     return enableMic().then(this, [this] { syncPlaybackGain(); });
@@ -363,25 +359,25 @@ QFuture<void> RoomMediaClient::ensureSpeakerMediaState(bool isSpeaker, bool hasS
             m_pendingSpeakerJoin = true;
         } else {
             micWarn(QStringLiteral("speaker-media-state-join-as-speaker"),
-                {{QStringLiteral("reason"), sendMissing ? QStringLiteral("send-not-readyMicStep") : QStringLiteral("receive-not-readyMicStep")}});
+                {{QStringLiteral("reason"), sendMissing ? QStringLiteral("send-not-ready") : QStringLiteral("receive-not-ready")}});
             join(true);
         }
-        return readyMicStep();
+        return QtFuture::makeReadyFuture();
     }
     if (isSpeaker && micMissing) {
         if (m_joinInProgress) {
             m_pendingSpeakerJoin = true;
-            return readyMicStep();
+            return QtFuture::makeReadyFuture();
         }
-        micEvent(QStringLiteral("speaker-media-state-enable-mic-on-readyMicStep-transport"),
+        micEvent(QStringLiteral("speaker-media-state-enable-mic-on-ready-transport"),
             {{QStringLiteral("reason"), QStringLiteral("mic-producer-missing")}});
         return enableMic();
     }
     if (!isSpeaker && hasSpeakers && receiveMissing && !m_joinInProgress) {
-        micWarn(QStringLiteral("speaker-media-state-join-as-listener"), {{QStringLiteral("reason"), QStringLiteral("receive-not-readyMicStep")}});
+        micWarn(QStringLiteral("speaker-media-state-join-as-listener"), {{QStringLiteral("reason"), QStringLiteral("receive-not-ready")}});
         join(false);
     }
-    return readyMicStep();
+    return QtFuture::makeReadyFuture();
 }
 
 QFuture<void> RoomMediaClient::syncSpeakerQueue(const QStringList& next)
@@ -410,7 +406,7 @@ QFuture<void> RoomMediaClient::syncSpeakerQueue(const QStringList& next)
     }
     if (changed)
         syncPlaybackGain();
-    return readyMicStep();
+    return QtFuture::makeReadyFuture();
 }
 
 void RoomMediaClient::startMicPresence(const LocalProducer& producer)
