@@ -53,6 +53,9 @@ struct ChatBlocTimings {
     int ownEntryEffectMs = 300;   // the own entry effect after "started"
 };
 
+// Compiled once, in chat_variants.cpp, rather than in every file that adds an event.
+extern template class Bloc<ChatEvent, ChatState>;
+
 class ChatBloc : public Bloc<ChatEvent, ChatState>, public RoomAttrs {
 public:
     using Timings = ChatBlocTimings;

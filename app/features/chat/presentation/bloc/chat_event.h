@@ -9,6 +9,7 @@
 #include "features/chat/data/models/remote_user.h"
 #include "features/chat/domain/models/send_img_model.h"
 #include "features/chat/presentation/bloc/enter_model.h"
+#include "compiled_variant.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
@@ -70,7 +71,7 @@ struct SetRoomDetails {
     bool isDeleted = false;        // always false from this controller's callers
 };
 
-using ChatEvent = std::variant<
+MORVEX_DECLARE_VARIANT(ChatEvent,
     InitChatStart, InitChatWait, InitChatError, InitChatReject, SendImg, ListRoomMsgUpdate,
     ReplayMsgUpdate, AdminCommandsEvent, TextEnableSwitcher, CommandStop, UpdateMicQueue,
     UpdateMutedList, UpdateSpeakerQueue, UpdateMutedSpeakersList, UpdateSpeakerTime, GotNewMessage,
@@ -78,4 +79,4 @@ using ChatEvent = std::variant<
     SwitchShowEditUserProfile, SwitchShowSetting, SwitchShowRoomSetting, SwitchShowAddAccountRoom,
     ShowCountryFlagSwitcher, ChangMicState, KeyboardVisibilitySwitcher, EmojiVisibilitySwitcher,
     ChangeMeetingPassword, NewToast, MainUserUpdate, RoomModelUpdate, ConnectionStateUpdate,
-    JoinedUsersListUpdate, WaitingUsersListUpdate, IgnoreUsersListUpdate, UserIsTyping, SetRoomDetails>;
+    JoinedUsersListUpdate, WaitingUsersListUpdate, IgnoreUsersListUpdate, UserIsTyping, SetRoomDetails);

@@ -7,6 +7,7 @@
 #include "features/chat/data/models/private_chat_model.h"
 #include "features/chat/data/models/remote_user.h"
 #include "features/chat/presentation/bloc/enter_model.h"
+#include "compiled_variant.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
@@ -72,7 +73,7 @@ struct SetRoomDetailsSuccess {};
 struct SetRoomDetailsFailure { QString error; };
 struct LudoJoinRequest { QString creatorId; };
 
-using ChatState = std::variant<
+MORVEX_DECLARE_VARIANT(ChatState,
     ChatInitial, InitChatStarted, InitChatWaitState, InitChatRejectState, InitChatErrorState,
     SendImgModelLoading, SendImgModelSuccess, SendImgModelFailure, ListRoomMsgUpdateSuccess,
     ReplayMsgUpdateSuccess, AdminCommandLoading, AdminCommandSuccess, AdminCommandFailure,
@@ -88,4 +89,4 @@ using ChatState = std::variant<
     JoinedUsersListUpdateLoading, JoinedUsersListUpdateSuccess, WaitingUsersListUpdateLoading,
     WaitingUsersListUpdateSuccess, IgnoreUsersListUpdateLoading, IgnoreUsersListUpdateSuccess,
     UserIsTypingLoading, UserIsTypingSuccess, UserIsTypingFailure, SetRoomDetailsLoading,
-    SetRoomDetailsSuccess, SetRoomDetailsFailure, LudoJoinRequest>;
+    SetRoomDetailsSuccess, SetRoomDetailsFailure, LudoJoinRequest);
