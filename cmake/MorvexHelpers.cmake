@@ -92,6 +92,24 @@ endfunction()
 
 # morvex_unity_build(dir): every library under dir (so far) compiles its sources in batches, the
 # sources QML modules generate from QML files among them.
+# morvex_generated_plugins_use_pch(dir): the QML plugin classes and their import files that Qt
+# generates for each module under dir share the precompiled header too. Each is a few lines, but
+# without it each parsed QtCore's headers again (120 files, about 3 s each in a sanitizer build).
+function(morvex_generated_plugins_use_pch dir)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(own ${target} PRECOMPILE_HEADERS)
+    get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+    if(target MATCHES "plugin(_init)?$" AND NOT own AND NOT reused)
+      morvex_use_pch(${target})
+    endif()
+  endforeach()
+  get_property(children DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(child IN LISTS children)
+    morvex_generated_plugins_use_pch("${child}")
+  endforeach()
+endfunction()
+
 function(morvex_unity_build dir)
   get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
