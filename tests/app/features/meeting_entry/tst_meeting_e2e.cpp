@@ -107,7 +107,8 @@ class TstMeetingE2e : public QObject {
         RecordingRoomUi& ui = *f.room->services.ui;
         ui.lastLeaveAgree = nullptr;
         click(back);
-        QTest::qWaitFor([&ui] { return bool(ui.lastLeaveAgree); }, 5000);
+        if (!QTest::qWaitFor([&ui] { return bool(ui.lastLeaveAgree); }, 5000))
+            return {};
         return std::exchange(ui.lastLeaveAgree, nullptr);
     }
 
