@@ -63,20 +63,27 @@ function(morvex_add_subdirectories)
   endforeach()
 endfunction()
 
+# morvex_targets_under(dir out): the targets defined so far in dir and in its subfolders.
+function(morvex_targets_under dir out)
+  get_property(found DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(children DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(child IN LISTS children)
+    morvex_targets_under("${child}" more)
+    list(APPEND found ${more})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # morvex_qml_bytecode_only(dir): every QML module under dir (so far) compiles its QML to byte code
 # only. The cache generator reads its arguments when the build is generated, so setting them on
 # modules that already exist is enough.
 function(morvex_qml_bytecode_only dir)
-  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  morvex_targets_under("${dir}" targets)
   foreach(target IN LISTS targets)
     get_target_property(uri ${target} QT_QML_MODULE_URI)
     if(uri)
       set_property(TARGET ${target} APPEND PROPERTY QT_QMLCACHEGEN_ARGUMENTS --only-bytecode)
     endif()
-  endforeach()
-  get_property(children DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
-  foreach(child IN LISTS children)
-    morvex_qml_bytecode_only("${child}")
   endforeach()
 endfunction()
 
@@ -90,13 +97,11 @@ function(morvex_web_view_test name)
     "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu")
 endfunction()
 
-# morvex_unity_build(dir): every library under dir (so far) compiles its sources in batches, the
-# sources QML modules generate from QML files among them.
 # morvex_generated_plugins_use_pch(dir): the QML plugin classes and their import files that Qt
 # generates for each module under dir share the precompiled header too. Each is a few lines, but
 # without it each parsed QtCore's headers again (120 files, about 3 s each in a sanitizer build).
 function(morvex_generated_plugins_use_pch dir)
-  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  morvex_targets_under("${dir}" targets)
   foreach(target IN LISTS targets)
     get_target_property(own ${target} PRECOMPILE_HEADERS)
     get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
@@ -104,22 +109,16 @@ function(morvex_generated_plugins_use_pch dir)
       morvex_use_pch(${target})
     endif()
   endforeach()
-  get_property(children DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
-  foreach(child IN LISTS children)
-    morvex_generated_plugins_use_pch("${child}")
-  endforeach()
 endfunction()
 
+# morvex_unity_build(dir): every library under dir (so far) compiles its sources in batches, the
+# sources QML modules generate from QML files among them.
 function(morvex_unity_build dir)
-  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  morvex_targets_under("${dir}" targets)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|MODULE_LIBRARY)$")
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
     endif()
-  endforeach()
-  get_property(children DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
-  foreach(child IN LISTS children)
-    morvex_unity_build("${child}")
   endforeach()
 endfunction()
