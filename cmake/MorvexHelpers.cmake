@@ -2,13 +2,14 @@
 add_library(morvex_pch STATIC "${CMAKE_SOURCE_DIR}/cmake/pch_anchor.cpp")
 # Only QtCore, so that targets linking further Qt modules (extra QT_*_LIB definitions) can reuse it.
 target_link_libraries(morvex_pch PUBLIC Qt6::Core)
-target_precompile_headers(morvex_pch PRIVATE
+set(MORVEX_PCH_HEADERS
   "${CMAKE_SOURCE_DIR}/cmake/qt_assert_guard.h"
   <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QByteArray>
   <QtCore/QVariant> <QtCore/QHash> <QtCore/QList> <QtCore/QMap> <QtCore/QTimer>
   <QtCore/QJsonObject> <QtCore/QJsonArray> <QtCore/QJsonDocument> <QtCore/QJsonValue>
   <QtCore/QDateTime> <QtCore/QUrl> <QtCore/QUrlQuery> <QtCore/QFuture>
   <functional> <memory> <optional> <variant> <vector>)
+target_precompile_headers(morvex_pch PRIVATE ${MORVEX_PCH_HEADERS})
 
 # morvex_use_pch(target): reuse the shared Qt precompiled header.
 function(morvex_use_pch target)
@@ -23,7 +24,17 @@ function(morvex_add_test)
   if(T_BACKEND)
     target_link_libraries(${T_NAME} PRIVATE morvex_test_support)
   endif()
-  morvex_use_pch(${T_NAME})
+  # Programs built on the room fixtures share the precompiled room headers, the others QtCore's.
+  set(pch morvex_pch)
+  foreach(source IN LISTS T_SOURCES)
+    if(source MATCHES "\\.cpp$")
+      file(STRINGS "${source}" fixture REGEX "#include \"(joined_room|room_window_fixture|meeting_window_fixture)\\.h\"")
+      if(fixture)
+        set(pch morvex_room_test_pch)
+      endif()
+    endif()
+  endforeach()
+  target_precompile_headers(${T_NAME} REUSE_FROM ${pch})
   # A test program's classes are moc'ed into its own source, so the file AUTOMOC adds is empty:
   # loading the precompiled header would be nearly all of its cost.
   set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_autogen/mocs_compilation.cpp"
@@ -119,6 +130,18 @@ function(morvex_unity_build dir)
     get_target_property(type ${target} TYPE)
     if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|MODULE_LIBRARY)$")
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+      get_target_property(automoc ${target} AUTOMOC)
+      if(automoc)
+        # The meta-object code of the library's headers joins a batch, where those headers are
+        # parsed already, instead of parsing them all again in a file of its own.
+        get_target_property(bin ${target} BINARY_DIR)
+        set(mocs "${bin}/${target}_autogen/mocs_compilation.cpp")
+        set(wrapper "${bin}/${target}_mocs_batched.cpp")
+        file(CONFIGURE OUTPUT "${wrapper}" CONTENT "#include \"${target}_autogen/mocs_compilation.cpp\"\n")
+        set_source_files_properties("${mocs}" TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+        set_source_files_properties("${wrapper}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_AUTOGEN ON)
+        target_sources(${target} PRIVATE "${wrapper}")
+      endif()
     endif()
   endforeach()
 endfunction()
