@@ -87,7 +87,19 @@ public:
         media->setPresenceIntervalMs(100);
         bloc->setRoomClientRepository(media);
         // Sounds load from the stand-in UI; wait for them so that sound checks see the paths.
-        return QTest::qWaitFor([&] { return !bloc->talkSound.isEmpty(); }, 5000);
+        if (!QTest::qWaitFor([&] { return !bloc->talkSound.isEmpty(); }, 5000))
+            return false;
+        return drained(*bloc);
+    }
+
+    // True once the events the controller queued so far were handled: the entry queues the
+    // room's start, which sets the waiting list, queues and mutes, and a test that sets them
+    // itself must not see it land later.
+    static bool drained(QObject& controller)
+    {
+        auto done = std::make_shared<bool>(false);
+        QMetaObject::invokeMethod(&controller, [done] { *done = true; }, Qt::QueuedConnection);
+        return QTest::qWaitFor([&] { return *done; }, 5000);
     }
 
     static std::shared_ptr<PrivateChatBloc> makePrivateChats(const std::shared_ptr<ChatRepoImpl>& chatRepo)
@@ -128,7 +140,7 @@ public:
             return false;
         meetingOwnId = own->id;
         meetingSocketId = meetingOwnId.mid(2);
-        return true;
+        return drained(*meeting);
     }
 
     static ChatBloc::Timings fastTimings()
