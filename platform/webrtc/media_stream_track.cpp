@@ -22,7 +22,12 @@ MediaStreamTrack::MediaStreamTrack(QString kind, QString label, bool remote, QJs
     // feed's lock keeps the object alive while a call is queued (see the destructor).
     TrackFeed::Notices notices;
     notices.media = [this] { QMetaObject::invokeMethod(this, [this] { setMutedState(false); }, Qt::QueuedConnection); };
-    notices.frame = [this] { QMetaObject::invokeMethod(this, &MediaStreamTrack::frameReady, Qt::QueuedConnection); };
+    notices.frame = [this] {
+        QMetaObject::invokeMethod(this, [this] {
+            m_feed->frameNoticeTaken();
+            emit frameReady();
+        }, Qt::QueuedConnection);
+    };
     notices.samples = [this](QByteArray pcm) {
         QMetaObject::invokeMethod(this, [this, pcm] { emit audioSamples(pcm, 48000, 1); }, Qt::QueuedConnection);
     };

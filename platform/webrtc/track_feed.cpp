@@ -137,7 +137,6 @@ void TrackFeed::attachAppSink(GstElement* appsink, std::shared_ptr<TrackFeed> fe
 QImage TrackFeed::lastFrame() const
 {
     std::lock_guard lock(m_mutex);
-    m_framePending.store(false);
     return m_frame;
 }
 

@@ -57,6 +57,9 @@ public:
 
     double level() const { return m_level.load(); }
     QImage lastFrame() const;
+    // The track took the last picture notice: the next picture sends a new one, whether or not
+    // anyone read the picture the taken notice was about.
+    void frameNoticeTaken() { m_framePending.store(false); }
     quint64 frameCount() const { return m_frames.load(); }
 
 private:
@@ -69,7 +72,7 @@ private:
     std::atomic<quint64> m_frames{0};
     std::atomic<double> m_level{0.0};
     std::atomic<bool> m_sawMedia{false};
-    mutable std::atomic<bool> m_framePending{false};
+    std::atomic<bool> m_framePending{false};
 };
 
 } // namespace webrtc

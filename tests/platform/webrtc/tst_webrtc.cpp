@@ -158,6 +158,7 @@ private slots:
     void userMediaFromTestSources();
     void devicesWithoutHardware();
     void cameraSwitchKeepsTheTrack();
+    void pictureNoticesGoOnUnread();
 
     void opusToneCrossesLoopback();
     void opusSenderFollowsNegotiatedBitrate_data();
@@ -416,6 +417,25 @@ void TestWebRtc::cameraSwitchKeepsTheTrack()
     QTRY_VERIFY_WITH_TIMEOUT(track->frameCount() > before + 3, kLong);
     stream->dispose();
     QVERIFY(!await(Engine::instance().switchCamera(track)).ok());
+}
+
+void TestWebRtc::pictureNoticesGoOnUnread()
+{
+    MediaConstraints c;
+    c.video = VideoConstraints{160, 120, 30, {}, {}};
+    auto stream = takeStream(Engine::instance().getUserMedia(c));
+    QVERIFY(stream);
+    const auto track = stream->videoTracks().first();
+    QSignalSpy ready(track.get(), &MediaStreamTrack::frameReady);
+    // A renderer not initialised yet takes the notices without reading the picture, as a view
+    // does while it is being made; the track must keep telling of new pictures all the same.
+    VideoRenderer renderer;
+    renderer.setSrcObject(stream);
+    QTRY_VERIFY_WITH_TIMEOUT(ready.size() >= 5, kLong);
+    renderer.initialize();
+    QTRY_VERIFY_WITH_TIMEOUT(renderer.framesReceived() > 2, kLong);
+    renderer.release();
+    stream->dispose();
 }
 
 void TestWebRtc::opusToneCrossesLoopback()
