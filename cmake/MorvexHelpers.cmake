@@ -16,11 +16,34 @@ function(morvex_use_pch target)
   target_precompile_headers(${target} REUSE_FROM morvex_pch)
 endfunction()
 
+# morvex_link_tested(target scope libs...): link libraries into a test program or a test's helper.
+# Where the application's libraries come in one shared library, a library of it gives the target
+# its headers and definitions, and the shared library gives the code.
+function(morvex_link_tested target scope)
+  get_property(bundled GLOBAL PROPERTY MORVEX_TEST_BUNDLED)
+  set(own)
+  foreach(lib IN LISTS ARGN)
+    if(lib IN_LIST bundled)
+      target_include_directories(${target} ${scope} "$<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>")
+      target_compile_definitions(${target} ${scope} "$<TARGET_PROPERTY:${lib},INTERFACE_COMPILE_DEFINITIONS>")
+      target_compile_options(${target} ${scope} "$<TARGET_PROPERTY:${lib},INTERFACE_COMPILE_OPTIONS>")
+      # Sources are generated (moc, resources) before any program that compiles against them.
+      add_dependencies(${target} ${lib})
+      list(APPEND own morvex_test_bundle)
+    else()
+      list(APPEND own ${lib})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES own)
+  target_link_libraries(${target} ${scope} ${own})
+endfunction()
+
 # morvex_add_test(NAME name SOURCES ... LIBS ... [BACKEND] [QML]): one QtTest program under CTest.
 function(morvex_add_test)
   cmake_parse_arguments(T "BACKEND;QML" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   qt_add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+  morvex_link_tested(${T_NAME} PRIVATE ${T_LIBS})
+  target_link_libraries(${T_NAME} PRIVATE Qt6::Test)
   if(T_BACKEND)
     target_link_libraries(${T_NAME} PRIVATE morvex_test_support)
   endif()
