@@ -22,7 +22,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(MORVEX_SANITIZED)
 // The address sanitizer's own count of the bytes its allocator holds for the program.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
@@ -31,7 +31,7 @@ namespace {
 
 double heapBytes()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(MORVEX_SANITIZED)
     return double(__sanitizer_get_current_allocated_bytes());
 #else
     return double(mallinfo2().uordblks);

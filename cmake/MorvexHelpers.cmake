@@ -73,7 +73,7 @@ function(morvex_add_test)
     "MORVEX_DATA_DIR=${MORVEX_DATA_DIR}"
     "MORVEX_AUDIO_OUTPUT=null"
     "ASAN_OPTIONS=detect_leaks=0"
-    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${CMAKE_SOURCE_DIR}/tests/ubsan.supp")
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
   if(T_NAME IN_LIST MORVEX_SLOW_TESTS)
     set_tests_properties(${T_NAME} PROPERTIES COST 30)

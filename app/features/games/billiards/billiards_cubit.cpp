@@ -74,8 +74,9 @@ void BilliardsCubit::registerChannel(bool isMeeting)
         {"billiards:snapshot", &BilliardsCubit::handleSnapshot},
         {"billiards:shot-end", &BilliardsCubit::handleShotEnd},
     };
-    for (const auto& [event, handler] : handlers) {
-        listen(QString::fromLatin1(event), isMeeting,
+    for (const auto& entry : handlers) {
+        const auto handler = entry.second;
+        listen(QString::fromLatin1(entry.first), isMeeting,
                [this, handler, isMeeting](const QJsonValue& payload) { (this->*handler)(payload, isMeeting); });
     }
 }

@@ -653,7 +653,7 @@ private slots:
         const QString cleaned = terms_html::sanitize(html);
         // Quadratic cleaning of a megabyte takes minutes; a sanitizer build sharing its cores with
         // other tests may take some seconds even when linear.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(MORVEX_SANITIZED)
         constexpr qint64 kBudgetMs = 10000;
 #else
         constexpr qint64 kBudgetMs = 2000;

@@ -19,7 +19,7 @@
 
 class DesktopMusicLinkCubit;
 struct MusicPlaybackQueueSession;
-struct MusicSelectionResult;
+class MusicSelectionResult;
 
 class MusicFloatingController : public QObject {
     Q_OBJECT

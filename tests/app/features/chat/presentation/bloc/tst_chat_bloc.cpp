@@ -564,7 +564,11 @@ private slots:
         const int rowsBefore = int(m_bloc->listRoomMsg.size());
         this->notice(notice.toUtf8().constData());
         this->notice("like-msg");
-        QTRY_COMPARE_WITH_TIMEOUT(m_bloc->listRoomMsg.last().view.value(q("type")).toString(), q("like-msg"), 3000);
+        // The list may still be empty when the first look comes (every notice before was dropped).
+        const auto lastType = [this] {
+            return m_bloc->listRoomMsg.isEmpty() ? QString() : m_bloc->listRoomMsg.last().view.value(q("type")).toString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(lastType(), q("like-msg"), 3000);
         const int newRows = int(m_bloc->listRoomMsg.size()) - rowsBefore - 1;
         const bool dialog = m_rec->log->count(q("messageDialog")) + m_rec->log->count(q("messageShapeDialog")) > 0;
         QCOMPARE(newRows + (dialog ? 1 : 0), dropped ? 0 : 1);

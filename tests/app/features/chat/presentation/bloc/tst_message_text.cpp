@@ -230,7 +230,7 @@ private slots:
         QVERIFY(pieces.size() <= message_text::kMaxPieces + 2);
         // A quadratic split takes minutes here; the bound leaves room for a loaded machine, and
         // more under AddressSanitizer, which slows every allocation several times over.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(MORVEX_SANITIZED)
         const qint64 bound = 20000;
 #else
         const qint64 bound = 5000;

@@ -46,7 +46,7 @@ namespace {
 // guards against held it for seconds or for good. Debug and sanitizer builds run our own code
 // several times slower than a release build (sanitizer builds, sharing the cores with the other
 // tests, up to twenty times), so they get wider bounds that still catch them.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(MORVEX_SANITIZED)
 constexpr qint64 kStallBudgetMs = 8000;
 #elif defined(NDEBUG)
 constexpr qint64 kStallBudgetMs = 100;
