@@ -50,6 +50,7 @@ void YoutubePickerRequest::urlReported(const QString& url)
     if (url.isEmpty())
         return;
     const bool watch = m_site.containsWatchPage(url);
+    m_reportedWatch = m_site.isShareableWatchUrl(url) ? std::optional<QString>(url) : std::nullopt;
     if (watch != m_watchPage) {
         m_watchPage = watch;
         emit watchPageChanged();
@@ -63,8 +64,13 @@ bool YoutubePickerRequest::allowsNavigation(const QUrl& url) const
 
 void YoutubePickerRequest::choose(const QString& currentUrl)
 {
-    // Only a watch page of the site is handed on; anything else counts as no choice.
-    beginClosing(m_site.isShareableWatchUrl(currentUrl) ? std::optional<QString>(currentUrl) : std::nullopt);
+    // Only a watch page of the site is handed on; anything else counts as no choice. The button
+    // shows once a watch page starts loading, while the view's address is still the page before:
+    // a press then hands on the page being loaded, not nothing.
+    if (m_site.isShareableWatchUrl(currentUrl))
+        beginClosing(currentUrl);
+    else
+        beginClosing(m_watchPage ? m_reportedWatch : std::nullopt);
 }
 
 void YoutubePickerRequest::cancel()

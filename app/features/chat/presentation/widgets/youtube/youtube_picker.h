@@ -68,6 +68,8 @@ private:
     bool m_isAudioOnly = false;
     Done m_done;
     bool m_watchPage = false;
+    // The last address the view reported, when it is a shareable watch page.
+    std::optional<QString> m_reportedWatch;
     bool m_closing = false;
     std::optional<QString> m_result;
 };

@@ -147,13 +147,20 @@ class TstChatBloc : public QObject {
         QCOMPARE(control("POST", q("/__test/room/play/notice"), body).toObject().value(q("sent")).toInt(), 1);
     }
 
-    // A public notice goes through the room's listeners and ends in the visible list.
+    // The type of the newest row of the room's list; empty while the list is.
+    QString lastRowType() const
+    {
+        return m_bloc->listRoomMsg.isEmpty() ? QString() : m_bloc->listRoomMsg.last().view.value(q("type")).toString();
+    }
+
+    // A public notice goes through the room's listeners and ends in the visible list. Events keep
+    // their order, so it comes after whatever was sent before it, however long that takes.
     void roomGoesOn()
     {
         const int before = int(m_bloc->listRoomMsg.size());
         notice("like-msg");
-        QTRY_COMPARE_WITH_TIMEOUT(int(m_bloc->listRoomMsg.size()), before + 1, 3000);
-        QCOMPARE(m_bloc->listRoomMsg.last().view.value(q("type")).toString(), q("like-msg"));
+        QTRY_COMPARE_WITH_TIMEOUT(lastRowType(), q("like-msg"), 3000);
+        QVERIFY(int(m_bloc->listRoomMsg.size()) > before);
         QVERIFY(m_repo->isConnected(false));
     }
 
@@ -564,11 +571,7 @@ private slots:
         const int rowsBefore = int(m_bloc->listRoomMsg.size());
         this->notice(notice.toUtf8().constData());
         this->notice("like-msg");
-        // The list may still be empty when the first look comes (every notice before was dropped).
-        const auto lastType = [this] {
-            return m_bloc->listRoomMsg.isEmpty() ? QString() : m_bloc->listRoomMsg.last().view.value(q("type")).toString();
-        };
-        QTRY_COMPARE_WITH_TIMEOUT(lastType(), q("like-msg"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(lastRowType(), q("like-msg"), 3000);
         const int newRows = int(m_bloc->listRoomMsg.size()) - rowsBefore - 1;
         const bool dialog = m_rec->log->count(q("messageDialog")) + m_rec->log->count(q("messageShapeDialog")) > 0;
         QCOMPARE(newRows + (dialog ? 1 : 0), dropped ? 0 : 1);

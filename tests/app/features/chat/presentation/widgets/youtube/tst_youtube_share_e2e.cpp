@@ -231,6 +231,45 @@ private slots:
         QVERIFY(m_localization->setLocale(u"en"_s));
     }
 
+    // The button shows when a watch page starts loading, before the view's own address follows:
+    // a press in that moment hands on the page being loaded. What the view reports is fed here
+    // directly, in the order the browser engine reports it.
+    void pickerPressWhileAWatchPageLoads_data()
+    {
+        QTest::addColumn<QStringList>("reported");
+        QTest::addColumn<QString>("viewAddress");
+        QTest::addColumn<QString>("chosen");   // empty: no choice
+        const QString home = u"https://www.vids.test/"_s;
+        const QString one = u"https://www.vids.test/watch?v=clipOne"_s;
+        const QString two = u"https://www.vids.test/watch?v=clipTwo"_s;
+        QTest::newRow("the view shows the watch page") << QStringList{home, one} << one << one;
+        QTest::newRow("pressed while it loads") << QStringList{home, one} << home << one;
+        QTest::newRow("back on the home page") << QStringList{home, one, home} << home << QString();
+        QTest::newRow("never a watch page") << QStringList{home} << home << QString();
+        QTest::newRow("the shown watch page wins") << QStringList{one, two} << one << one;
+        QTest::newRow("then a watch page of another site") << QStringList{one, u"https://evil.example/vids.test/watch?v=x"_s}
+                                                           << home << QString();
+    }
+    void pickerPressWhileAWatchPageLoads()
+    {
+        QFETCH(QStringList, reported);
+        QFETCH(QString, viewAddress);
+        QFETCH(QString, chosen);
+        int answers = 0;
+        std::optional<QString> answer;
+        YoutubePickerRequest request(YoutubeSite(u"vids.test"_s, QUrl(u"https://www.vids.test/"_s)), false,
+                                     [&](const std::optional<QString>& url) {
+                                         ++answers;
+                                         answer = url;
+                                     });
+        for (const QString& url : reported)
+            request.urlReported(url);
+        request.choose(viewAddress);
+        request.mediaStopped();
+        QCOMPARE(answers, 1);
+        QCOMPARE(answer, chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen));
+    }
+
     // A shares a watch page; B opens the room later and its player shows the video where the
     // room is: the catch-up seek lands within the record's implied position.
     void memberPlayerCatchesUpWithTheRoom()
