@@ -38,8 +38,12 @@ void EntryDialogSaveState::save(const QString& name, const QString& roomPassword
         report(false);
         return;
     }
-    // Continues only while the button is shown.
-    m_repo->saveUserModel(account).then(this, [report](const VoidResult& done) { report(done.isSuccess()); });
+    // Continues only while the button is shown. A save that ends before its continuation is attached
+    // would run it inside this call; the hop through the event loop keeps the button "saving" until
+    // this tap has returned, so a second tap in the same turn is still refused.
+    m_repo->saveUserModel(account).then(this, [this, report](const VoidResult& done) {
+        QMetaObject::invokeMethod(this, [report, ok = done.isSuccess()] { report(ok); }, Qt::QueuedConnection);
+    });
 }
 
 void EntryDialogSaveState::setSaving(bool saving)

@@ -145,16 +145,23 @@ void SavingUserListModel::remove(int row)
     if (m_deleting.contains(user.name))
         return;
     setDeleting(user.name, true);
+    // Through the event loop even when the delete ends before the continuation is attached: the row
+    // stays "deleting" until this tap has returned, so a second tap in the same turn is refused.
     m_repo->deleteUserModel(user).then(this, [this, name = user.name](const VoidResult& done) {
-        if (done.isSuccess()) {
-            Constants::showCustomToast(translated(QStringLiteral("DeletedSuccess")));
-        } else {
-            Constants::showCustomToast(arabic() ? QStringLiteral("تعذر حذف الحساب، حاول مرة أخرى")
-                                                : QStringLiteral("Could not delete the account. Please try again."),
-                                       false);
-        }
-        setDeleting(name, false);
+        QMetaObject::invokeMethod(this, [this, name, ok = done.isSuccess()] { reportDeleted(name, ok); }, Qt::QueuedConnection);
     });
+}
+
+void SavingUserListModel::reportDeleted(const QString& name, bool ok)
+{
+    if (ok) {
+        Constants::showCustomToast(translated(QStringLiteral("DeletedSuccess")));
+    } else {
+        Constants::showCustomToast(arabic() ? QStringLiteral("تعذر حذف الحساب، حاول مرة أخرى")
+                                            : QStringLiteral("Could not delete the account. Please try again."),
+                                   false);
+    }
+    setDeleting(name, false);
 }
 
 void SavingUserListModel::setDeleting(const QString& name, bool deleting)

@@ -60,6 +60,7 @@ signals:
 private:
     void apply(const Result<QList<SavingUserModel>>& result);
     void setDeleting(const QString& name, bool deleting);
+    void reportDeleted(const QString& name, bool ok);
 
     std::shared_ptr<SavedAccountsRepo> m_repo;
     LiveQuerySubscription m_subscription;
