@@ -1,5 +1,7 @@
 #include "core/diagnostics/redaction.h"
 
+#include "core/functions/utf16_text.h"
+
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
@@ -104,8 +106,10 @@ bool isSensitiveKey(const QString& key)
     return exact.contains(k);
 }
 
-QString redactText(const QString& text)
+QString redactText(const QString& raw)
 {
+    // A lone surrogate would make the pattern match nothing, and the secrets would pass as they were.
+    const QString text = utf16_text::whole(raw);
     // A key, optionally quoted (also as \" inside a JSON string, with single quotes or
     // percent-encoded), followed by "=" or ":" (also percent-encoded). The key starts where no other
     // key character precedes it, which keeps the search linear; right after a percent escape counts
@@ -186,7 +190,7 @@ QVariant safeValue(const QVariant& value, int depth)
     case QMetaType::QString: {
         QString text = value.toString();
         if (text.size() > kMaxText)
-            text = text.left(kMaxText) + QStringLiteral("...");
+            text = utf16_text::left(text, kMaxText) + QStringLiteral("...");
         return redactText(text);
     }
     case QMetaType::QJsonValue:

@@ -1,6 +1,7 @@
 #include "features/profile/profile_image_files.h"
 
 #include "core/constants/api_url.h"
+#include "core/functions/utf16_text.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
@@ -30,7 +31,7 @@ Result<QString> prepareUpload(const QString& pickedPath, const QString& tempDir)
     const QImage image = reader.read();
     if (image.isNull())
         return Result<QString>::failure(QStringLiteral("the picture cannot be read: ") + reader.errorString());
-    QString base = QFileInfo(uploadFileName(pickedPath)).completeBaseName();
+    QString base = utf16_text::whole(QFileInfo(uploadFileName(pickedPath)).completeBaseName());
     base.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
     if (base.isEmpty())
         base = QStringLiteral("picture");
@@ -66,7 +67,8 @@ QString savedImageName(const QString& address, const QByteArray& bytes, const QS
     if (ext.isEmpty())
         return {};
     const QString path = QUrl(address).path();
-    QString base = QFileInfo(uploadFileName(path)).completeBaseName();
+    // Made whole first: the patterns match nothing in a text with a lone surrogate.
+    QString base = utf16_text::whole(QFileInfo(uploadFileName(path)).completeBaseName());
     base.replace(QRegularExpression(QStringLiteral("[^\\p{L}\\p{N}_-]")), QStringLiteral("_"));
     base.remove(QRegularExpression(QStringLiteral("^[_.]+")));
     if (base.isEmpty())

@@ -156,6 +156,8 @@ private slots:
             {"users", QVariantList{QVariantMap{{"rp", "room-pass"}, {"name", "Ali"}}}},
             {"list", hundred},
             {"long", QString(2500, u'x')},
+            // The cut at 2000 falls inside the emoji: it must neither split it nor stop the redaction.
+            {"longWithEmoji", QStringLiteral("rp=s3cret ") + QString(1989, u'y') + QStringLiteral("\U0001F600 tail")},
             {"deep", nested(8)},
             {"nothing", QVariant::fromValue(nullptr)},
             {"num", 2.5},
@@ -175,6 +177,7 @@ private slots:
         QCOMPARE(list.size(), 60);
         QCOMPARE(list.last().toInt(), 59);
         QCOMPARE(safe.value("long").toString(), QString(2000, u'x') + "...");
+        QCOMPARE(safe.value("longWithEmoji").toString(), QStringLiteral("rp=<redacted> ") + QString(1989, u'y') + QStringLiteral("..."));
         QVERIFY(safe.value("nothing").isNull());
         QCOMPARE(safe.value("num").toDouble(), 2.5);
         QCOMPARE(safe.value("json").toObject().value("token").toString(), kRedacted);
@@ -224,6 +227,12 @@ private slots:
         QTest::newRow("percent-encoded json") << "d=%7B%22password%22%3A%22pw%22%2C%22n%22%3A1%7D"
                                               << "d=%7B%22password%22%3A%22<redacted>%22%2C%22n%22%3A1%7D";
         QTest::newRow("key inside a longer word is not cut") << "mykey=1 rpx=2 xrp=3" << "mykey=1 rpx=2 xrp=3";
+        // Text with an unpaired surrogate (a JSON "\ud800" escape) is still searched; the surrogate
+        // itself is written as U+FFFD.
+        QTest::newRow("lone high surrogate") << QString(QStringLiteral("x") + QChar(0xD800) + QStringLiteral(" token=abc&rp=p"))
+                                             << QString(QStringLiteral("x") + QChar::ReplacementCharacter + QStringLiteral(" token=<redacted>&rp=<redacted>"));
+        QTest::newRow("lone low surrogate in json") << QString(QStringLiteral("{\"n\":\"") + QChar(0xDC00) + QStringLiteral("\",\"password\":\"pw\"}"))
+                                                    << QString(QStringLiteral("{\"n\":\"") + QChar::ReplacementCharacter + QStringLiteral("\",\"password\":\"<redacted>\"}"));
     }
     void redactText()
     {

@@ -583,6 +583,9 @@ private slots:
         QTest::newRow("dots only") << "http://h/uploads/.." << png << "" << "picture.png";
         QTest::newRow("encoded traversal") << "http://h/a/..%2F..%2Fetc%2Fpasswd" << png << "" << "passwd.png";
         QTest::newRow("taken name") << "http://h/uploads/abc.png" << png << "abc.png" << "abc-1.png";
+        // A lone surrogate (a "\ud800" escape in the server's JSON) no longer stops the cleaning.
+        QTest::newRow("lone surrogate") << QStringLiteral("http://h/uploads/ab") + QChar(0xD800) + QStringLiteral("c d.png") << png << ""
+                                        << QStringLiteral("ab_c_d.png");
         QTest::newRow("no picture") << "http://h/uploads/abc.png" << QByteArray("<html>") << "" << "";
     }
     void savedPictureNames()
