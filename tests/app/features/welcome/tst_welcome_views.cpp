@@ -1,6 +1,7 @@
 // The splash, the language choice and the terms pages, loaded offscreen against the test backend
 // with a temporary protected store: first and second run, failures with retry, the terms HTML.
 
+#include "thread_cpu_timer.h"
 #include "welcome_test_support.h"
 
 #include "core/di/service_locator.h"
@@ -648,17 +649,17 @@ private slots:
     void sanitizeIsLinear()
     {
         QFETCH(QString, html);
-        QElapsedTimer timer;
-        timer.start();
+        const ThreadCpuTimer timer;
         const QString cleaned = terms_html::sanitize(html);
-        // Quadratic cleaning of a megabyte takes minutes; a sanitizer build sharing its cores with
-        // other tests may take some seconds even when linear.
+        const qint64 ms = timer.elapsedMs();
+        // Quadratic cleaning of a megabyte takes minutes; a sanitizer build may take some seconds
+        // even when linear.
 #if defined(MORVEX_SANITIZED)
         constexpr qint64 kBudgetMs = 10000;
 #else
         constexpr qint64 kBudgetMs = 2000;
 #endif
-        QVERIFY2(timer.elapsed() < kBudgetMs, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(ms < kBudgetMs, qPrintable(QString::number(ms)));
         QVERIFY(cleaned.size() <= html.size() * 2);
     }
 

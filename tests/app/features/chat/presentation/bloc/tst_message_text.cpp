@@ -2,8 +2,8 @@
 // matches as the room's patterns, in time and memory linear in the text.
 
 #include "features/chat/presentation/bloc/message_text_pieces.h"
+#include "thread_cpu_timer.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
 #include <QtTest/QTest>
@@ -223,13 +223,12 @@ private slots:
     void largestMessageSplitsQuickly()
     {
         QFETCH(QString, text);
-        QElapsedTimer timer;
-        timer.start();
+        const ThreadCpuTimer timer;
         const QVariantList pieces = message_text::splitIntoPieces(text, styles(), fakeEmoji);
-        const qint64 ms = timer.elapsed();
+        const qint64 ms = timer.elapsedMs();
         QVERIFY(pieces.size() <= message_text::kMaxPieces + 2);
-        // A quadratic split takes minutes here; the bound leaves room for a loaded machine, and
-        // more under AddressSanitizer, which slows every allocation several times over.
+        // A quadratic split takes minutes here; the bound is wider under AddressSanitizer, which
+        // slows every allocation several times over.
 #if defined(MORVEX_SANITIZED)
         const qint64 bound = 20000;
 #else

@@ -294,19 +294,28 @@ private slots:
         QCOMPARE(host.playerUrl().path(), u"/embed/standinClip01"_s);
         auto window = show(kPlayerScene, {{u"host"_s, QVariant::fromValue(&host)}});
         QVERIFY(window);
+        // The seek is measured against the record when it is asked for: how long the page then
+        // takes to get there depends on the web engine and the machine's load, not on us.
+        const auto implied = [&] { return double(QDateTime::currentMSecsSinceEpoch() - *shared.startedAt) / 1000.0; };
         QSignalSpy seeks(&host, &RoomYoutubeHost::seekRequested);
+        double impliedAtSeek = -1;
+        connect(&host, &RoomYoutubeHost::seekRequested, this, [&] {
+            if (impliedAtSeek < 0)
+                impliedAtSeek = implied();
+        });
         QTRY_VERIFY_WITH_TIMEOUT(host.isPlaying(), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(seeks.size(), 1, 5000);
         const int seekTo = seeks.at(0).at(0).toInt();
-        QVERIFY2(seekTo >= 5, qPrintable(QString::number(seekTo)));
+        QVERIFY2(seekTo >= 5 && qAbs(seekTo - impliedAtSeek) < 1.5,
+                 qPrintable(u"a seek to %1 s where the record implies %2 s"_s.arg(seekTo).arg(impliedAtSeek)));
 
+        // The player goes there and plays on, not past where the room is.
         QQuickItem* player = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((player = find(*window, u"youtubePlayer"_s)) != nullptr, 5000);
-        const auto implied = [&] { return double(QDateTime::currentMSecsSinceEpoch() - *shared.startedAt) / 1000.0; };
         QTRY_VERIFY_WITH_TIMEOUT(player->property("position").toDouble() >= seekTo, 10000);
         QTest::qWait(600);
         const double at = player->property("position").toDouble();
-        QVERIFY2(qAbs(at - implied()) < 2.5,
+        QVERIFY2(at >= seekTo && at < implied() + 1.5,
                  qPrintable(u"B at %1 s after a seek to %2 s, the record implies %3 s"_s.arg(at).arg(seekTo).arg(implied())));
 
         // The picture hides a second after the player was ready; the toggle brings it back.
