@@ -14,7 +14,9 @@ std::optional<qint64> exactInteger(const QJsonValue& v)
     // 2^63 itself does not fit; the bounds are exact in double.
     if (!std::isfinite(d) || std::trunc(d) != d || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
         return std::nullopt;
-    return static_cast<qint64>(d);
+    // A whole number the document holds exactly (past 2^53, where a double has gaps) is read as
+    // itself, so a record written and read back keeps it.
+    return v.toInteger(static_cast<qint64>(d));
 }
 
 bool FieldReader::has(const QString& key) const

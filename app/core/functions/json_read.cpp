@@ -1,5 +1,7 @@
 #include "core/functions/json_read.h"
 
+#include "core/functions/json_fields.h"
+
 #include <QtCore/QJsonDocument>
 #include <QtCore/QStringList>
 
@@ -59,6 +61,9 @@ qint64 toInt64(const QJsonValue& v, qint64 fallback)
         if (ok)
             return exact;
     }
+    // A whole number the document holds exactly is not taken through a double's gaps past 2^53.
+    if (const auto whole = exactInteger(v))
+        return *whole;
     const auto n = numberOf(v);
     return n ? clampToInt<qint64>(*n, fallback) : fallback;
 }

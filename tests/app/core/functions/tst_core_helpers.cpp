@@ -1,9 +1,15 @@
 #include "core/functions/console.h"
 #include "core/functions/json_fields.h"
+#include "core/functions/json_read.h"
 #include "core/functions/mic_duration.h"
 #include "core/functions/permissions.h"
 
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtTest/QTest>
+
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -250,23 +256,32 @@ private slots:
     void exactInteger_data()
     {
         QTest::addColumn<QJsonValue>("value");
-        QTest::addColumn<bool>("integral");
-        QTest::newRow("12") << QJsonValue(12) << true;
-        QTest::newRow("12.0") << QJsonValue(12.0) << true;
-        QTest::newRow("negative") << QJsonValue(-7) << true;
-        QTest::newRow("12.5") << QJsonValue(12.5) << false;
-        QTest::newRow("2^63 does not fit") << QJsonValue(9223372036854775808.0) << false;
-        QTest::newRow("-2^63 fits") << QJsonValue(-9223372036854775808.0) << true;
-        QTest::newRow("1e300") << QJsonValue(1e300) << false;
-        QTest::newRow("text") << QJsonValue("12") << false;
-        QTest::newRow("boolean") << QJsonValue(true) << false;
-        QTest::newRow("null") << QJsonValue(QJsonValue::Null) << false;
+        QTest::addColumn<std::optional<qint64>>("integer");
+        const std::optional<qint64> none;
+        QTest::newRow("12") << QJsonValue(12) << std::optional<qint64>(12);
+        QTest::newRow("12.0") << QJsonValue(12.0) << std::optional<qint64>(12);
+        QTest::newRow("negative") << QJsonValue(-7) << std::optional<qint64>(-7);
+        QTest::newRow("12.5") << QJsonValue(12.5) << none;
+        QTest::newRow("2^63 does not fit") << QJsonValue(9223372036854775808.0) << none;
+        QTest::newRow("-2^63 fits") << QJsonValue(-9223372036854775808.0)
+                                    << std::optional<qint64>(std::numeric_limits<qint64>::min());
+        QTest::newRow("1e300") << QJsonValue(1e300) << none;
+        QTest::newRow("text") << QJsonValue("12") << none;
+        QTest::newRow("boolean") << QJsonValue(true) << none;
+        QTest::newRow("null") << QJsonValue(QJsonValue::Null) << none;
+        // Past 2^53 a double has gaps; a whole number held exactly must not fall into one.
+        QTest::newRow("held exactly past 2^53") << QJsonValue(qint64(9223372036853373308))
+                                                << std::optional<qint64>(9223372036853373308);
+        QTest::newRow("parsed past 2^53") << QJsonDocument::fromJson("[9007199254740993]").array().at(0)
+                                          << std::optional<qint64>(9007199254740993);
     }
     void exactInteger()
     {
         QFETCH(QJsonValue, value);
-        QFETCH(bool, integral);
-        QCOMPARE(json::exactInteger(value).has_value(), integral);
+        QFETCH(std::optional<qint64>, integer);
+        QCOMPARE(json::exactInteger(value), integer);
+        if (integer)
+            QCOMPARE(json::toInt64(value), *integer);
     }
 
     void fieldReaderKeepsFirstStrictError()
