@@ -141,6 +141,12 @@ class TestRoomAdminInRoom : public QObject {
     }
 
     QQuickItem* shown(const QString& name, QQuickItem* under = nullptr) { return quick_probe::shown(under ? under : f.root(), name); }
+    // An item to click: a list's rows can be known before their delegates are made.
+    QQuickItem* shownSoon(const QString& name, QQuickItem* under = nullptr)
+    {
+        QTest::qWaitFor([&] { return shown(name, under) != nullptr; }, kLong);
+        return shown(name, under);
+    }
 
     // Opens the hub (once) and the page behind that icon, and waits until its first load ended.
     QQuickItem* openPage(int index)
@@ -237,7 +243,7 @@ private slots:
         QVERIFY(theme > 0);
         QVERIFY(QMetaObject::invokeMethod(settings, "applyThemePreset", Q_ARG(int, theme)));
         grab("owner", "main_settings");
-        if (!clickUntil(shown("saveButton", page), [&] { return progressShown(settings) || count("update") > 0; })) {
+        if (!clickUntil(shownSoon("saveButton", page), [&] { return progressShown(settings) || count("update") > 0; })) {
             // Seen only on a heavily loaded machine; the button's own tap is what this calls.
             qWarning() << "the save click did not arrive:" << hitAt(shown("saveButton", page));
             auto* hub = shown("roomSettingPage")->property("hub").value<RoomSettingController*>();
@@ -261,13 +267,13 @@ private slots:
         QVERIFY(accounts);
         QCOMPARE(accounts->totalCount(), 5);
         grab("owner", "accounts");
-        QVERIFY(clickUntil(shown("accountAdd", page), [&] { return shown("accountEditorPage") != nullptr; }));
+        QVERIFY(clickUntil(shownSoon("accountAdd", page), [&] { return shown("accountEditorPage") != nullptr; }));
         QTRY_VERIFY_WITH_TIMEOUT(shown("accountEditorPage"), kLong);
         typeInto(shown("editorUsername"), QStringLiteral("Rami"));
         typeInto(shown("editorPassword"), QStringLiteral("p-1"));
         grab("owner", "account_editor");
         QObject* newAccount = shown("accountEditorPage")->property("controller").value<QObject*>();
-        QVERIFY(clickUntil(shown("editorSave"), [&] { return progressShown(newAccount) || count("accounts-add") > 0; }));
+        QVERIFY(clickUntil(shownSoon("editorSave"), [&] { return progressShown(newAccount) || count("accounts-add") > 0; }));
         QTRY_COMPARE_WITH_TIMEOUT(received("accounts-add").size(), 1, kLong);
         const QJsonObject added = received("accounts-add").first().toObject().value("body").toObject();
         QCOMPARE(added.value("username").toString(), QStringLiteral("Rami"));
@@ -283,7 +289,7 @@ private slots:
         QVariantMap huda = rowNamed(accounts->rows(), "_id", "acc-member");
         QVERIFY(!huda.isEmpty());
         const int hudaRow = accounts->rows().indexOf(huda);
-        QVERIFY(clickUntil(shown(QStringLiteral("lockIcon%1").arg(hudaRow), page), [&] {
+        QVERIFY(clickUntil(shownSoon(QStringLiteral("lockIcon%1").arg(hudaRow), page), [&] {
             return accounts->rows().value(hudaRow).toMap().value("lockBusy").toBool() || count("accounts-edit") > 0;
         }));
         QTRY_COMPARE_WITH_TIMEOUT(received("accounts-edit").size(), 1, kLong);
@@ -311,7 +317,7 @@ private slots:
         QCOMPARE(roleColors.at(3).value<QColor>(), QColor(255, 0, 0));
         QCOMPARE(shown("editorRoleText")->property("color").value<QColor>(), QColor(0, 0, 255));
         QVERIFY(editor->setProperty("username", QStringLiteral("Lina K")));
-        QVERIFY(clickUntil(shown("editorSave"), [&] { return progressShown(editor) || count("accounts-edit") > 1; }));
+        QVERIFY(clickUntil(shownSoon("editorSave"), [&] { return progressShown(editor) || count("accounts-edit") > 1; }));
         QTRY_COMPARE_WITH_TIMEOUT(received("accounts-edit").size(), 2, kLong);
         const QJsonObject edit = received("accounts-edit").last().toObject().value("body").toObject();
         QCOMPARE(edit.value("_id").toString(), QStringLiteral("u-admin"));
@@ -323,10 +329,10 @@ private slots:
         // The new member deleted through the row menu and its confirmation.
         const QVariantMap rami = rowNamed(accounts->rows(), "username", "Rami");
         QVERIFY(!rami.isEmpty());
-        QVERIFY(clickUntil(shown(QStringLiteral("accountRow%1").arg(accounts->rows().indexOf(rami)), page),
+        QVERIFY(clickUntil(shownSoon(QStringLiteral("accountRow%1").arg(accounts->rows().indexOf(rami)), page),
                            [&] { return shown("adminMenuItem1") != nullptr; }, Qt::RightButton));
-        QVERIFY(clickUntil(shown("adminMenuItem1"), [&] { return shown("confirmOk") != nullptr; }));
-        QVERIFY(clickUntil(shown("confirmOk"), [&] { return progressShown(accounts) || count("accounts-delete") > 0; }));
+        QVERIFY(clickUntil(shownSoon("adminMenuItem1"), [&] { return shown("confirmOk") != nullptr; }));
+        QVERIFY(clickUntil(shownSoon("confirmOk"), [&] { return progressShown(accounts) || count("accounts-delete") > 0; }));
         QTRY_COMPARE_WITH_TIMEOUT(received("accounts-delete").size(), 1, kLong);
         QCOMPARE(received("accounts-delete").first().toObject().value("body").toObject().value("user_id").toString(),
                  rami.value("_id").toString());
@@ -344,11 +350,11 @@ private slots:
         QCOMPARE(received("unban").first().toObject().value("body").toObject(), (QJsonObject{{"_id", "ban-2"}}));
         QCOMPARE(received("unban").first().toObject().value("params").toObject().value("roomId").toString(), m_roomId);
         QTRY_COMPARE_WITH_TIMEOUT(bans->itemCount(), 1, kLong);
-        QVERIFY(clickUntil(shown("countryBanButton", page), [&] { return shown("country_eg") != nullptr; }));
+        QVERIFY(clickUntil(shownSoon("countryBanButton", page), [&] { return shown("country_eg") != nullptr; }));
         QCOMPARE(shown("country_sa")->property("checked").toBool(), true);
         grab("owner", "country_bans");
-        QVERIFY(clickUntil(shown("country_eg"), [&] { return shown("country_eg")->property("checked").toBool(); }));
-        QVERIFY(clickUntil(shown("countryBanSave"), [&] { return count("country-ban") > 0; }));
+        QVERIFY(clickUntil(shownSoon("country_eg"), [&] { return shown("country_eg")->property("checked").toBool(); }));
+        QVERIFY(clickUntil(shownSoon("countryBanSave"), [&] { return count("country-ban") > 0; }));
         QTRY_COMPARE_WITH_TIMEOUT(received("country-ban").size(), 1, kLong);
         QCOMPARE(received("country-ban").first().toObject().value("body").toObject().value("countryCodes").toArray(),
                  (QJsonArray{"sa", "eg"}));
@@ -361,12 +367,12 @@ private slots:
         typeInto(shown("oldWordInputArea", page), QStringLiteral("spam"));
         typeInto(shown("newWordInputArea", page), QStringLiteral("ham"));
         grab("owner", "filters");
-        QVERIFY(clickUntil(shown("filterSave", page), [&] { return count("filters-add") > 0; }));
+        QVERIFY(clickUntil(shownSoon("filterSave", page), [&] { return count("filters-add") > 0; }));
         QTRY_COMPARE_WITH_TIMEOUT(received("filters-add").size(), 1, kLong);
         QCOMPARE(received("filters-add").first().toObject().value("body").toObject(),
                  (QJsonObject{{"old_word", "spam"}, {"new_word", "ham"}}));
         typeInto(shown("composerField"), QStringLiteral("no spam today"));
-        QVERIFY(clickUntil(shown("composerSend"), [&] { return shown("composerField")->property("text").toString().isEmpty(); }));
+        QVERIFY(clickUntil(shownSoon("composerSend"), [&] { return shown("composerField")->property("text").toString().isEmpty(); }));
         QJsonArray stored;
         QTRY_VERIFY_WITH_TIMEOUT(!(stored = f.backend->control("GET", "/__test/room/messages").toObject().value("stored").toArray()).isEmpty(),
                                  kLong);
@@ -384,7 +390,7 @@ private slots:
         QVERIFY(page);
         grab("owner", "room_info");
         const int updates = received("update").size();
-        QVERIFY(clickUntil(shown("masterFileSwitch", page), [&] { return count("update") > updates; }));
+        QVERIFY(clickUntil(shownSoon("masterFileSwitch", page), [&] { return count("update") > updates; }));
         QTRY_COMPARE_WITH_TIMEOUT(received("update").size(), updates + 1, kLong);
         QVERIFY(received("update").last().toObject().value("body").toObject().contains("allow_master_file"));
 
@@ -415,9 +421,9 @@ private slots:
         grab("owner", "entry_log");
         const QVariantMap visitor = rowNamed(log->property("rows").toList(), "_id", "elog-2");
         QVERIFY(log->property("items").toList().at(1).toMap().value("menu").toStringList().contains("5"));
-        QVERIFY(clickUntil(shown("entryRow1", page), [&] { return shown("adminMenuItem5") != nullptr; }, Qt::RightButton));
+        QVERIFY(clickUntil(shownSoon("entryRow1", page), [&] { return shown("adminMenuItem5") != nullptr; }, Qt::RightButton));
         grab("owner", "entry_menu");
-        QVERIFY(clickUntil(shown("adminMenuItem5"), [&] { return progressShown(log) || count("ban-ip-entry") > 0; }));
+        QVERIFY(clickUntil(shownSoon("adminMenuItem5"), [&] { return progressShown(log) || count("ban-ip-entry") > 0; }));
         QTRY_COMPARE_WITH_TIMEOUT(received("ban-ip-entry").size(), 1, kLong);
         const QJsonObject ipBan = received("ban-ip-entry").first().toObject();
         QCOMPARE(ipBan.value("body").toObject(), (QJsonObject{{"entry_id", visitor.value("_id").toString()}}));
@@ -485,7 +491,7 @@ private slots:
             const QVariantMap target = rowNamed(accounts->rows(), "_id", action == "lock equal" ? "acc-super" : "u-admin");
             QVERIFY(!target.isEmpty());
             if (action == "lock equal")
-                QVERIFY(clickUntil(shown(QStringLiteral("lockIcon%1").arg(accounts->rows().indexOf(target)), shownPage),
+                QVERIFY(clickUntil(shownSoon(QStringLiteral("lockIcon%1").arg(accounts->rows().indexOf(target)), shownPage),
                                    [&] { return m_messages.contains(message); }));
             else
                 accounts->rowAction(QStringLiteral("2"), target);
@@ -497,24 +503,24 @@ private slots:
             QCOMPARE(entry.value("menu").toStringList(), QStringList{"2"});
             QVERIFY(QMetaObject::invokeMethod(log, "act", Q_ARG(QString, "5"), Q_ARG(QVariantMap, log->property("rows").toList().at(1).toMap())));
         } else if (action == "master file") {
-            QVERIFY(clickUntil(shown("masterFileSwitch", shownPage), [&] { return m_messages.contains(message); }));
+            QVERIFY(clickUntil(shownSoon("masterFileSwitch", shownPage), [&] { return m_messages.contains(message); }));
         } else if (action == "wrong gate") {
             QTRY_VERIFY_WITH_TIMEOUT(shown("filesGate", shownPage), kLong);
             typeInto(shown("filesGateField", shownPage), QStringLiteral("guess"));
             const int tries = count("files-list");
-            QVERIFY(clickUntil(shown("filesGateEnter", shownPage), [&] { return count("files-list") > tries; }));
+            QVERIFY(clickUntil(shownSoon("filesGateEnter", shownPage), [&] { return count("files-list") > tries; }));
             QTRY_VERIFY_WITH_TIMEOUT(!received("files-list").isEmpty(), kLong);
             QCOMPARE(received("files-list").last().toObject().value("headers").toObject().value("file-management-password").toString(),
                      QStringLiteral("guess"));
         } else if (action == "duplicate") {
-            QVERIFY(clickUntil(shown("accountAdd", shownPage), [&] { return shown("accountEditorPage") != nullptr; }));
+            QVERIFY(clickUntil(shownSoon("accountAdd", shownPage), [&] { return shown("accountEditorPage") != nullptr; }));
             QTRY_VERIFY_WITH_TIMEOUT(shown("accountEditorPage"), kLong);
             QObject* editor = shown("accountEditorPage")->property("controller").value<QObject*>();
             // A supervisor holding only the members' right is offered that role alone.
             QCOMPARE(editor->property("offeredRoles").toStringList(), QStringList{"Member"});
             QVERIFY(editor->setProperty("username", QStringLiteral("Huda")));
             QVERIFY(editor->setProperty("password", QStringLiteral("p-2")));
-            QVERIFY(clickUntil(shown("editorSave"), [&] { return progressShown(editor) || count("accounts-add") > 0; }));
+            QVERIFY(clickUntil(shownSoon("editorSave"), [&] { return progressShown(editor) || count("accounts-add") > 0; }));
             QTRY_COMPARE_WITH_TIMEOUT(received("accounts-add").size(), 1, kLong);
             // Refused: the editor stays with what was typed.
             QTRY_VERIFY_WITH_TIMEOUT(m_messages.contains(message), kLong);
