@@ -26,6 +26,9 @@
 
 namespace {
 
+// One step of the whole program: a sanitizer build on a loaded machine may take seconds for it.
+constexpr int kStepMs = 15000;
+
 QQuickWindow* shellWindow()
 {
     for (QWindow* w : QGuiApplication::topLevelWindows()) {
@@ -71,7 +74,7 @@ class TstDemoApp : public QObject {
     void settle()
     {
         QQuickItem* stack = shown(m_window, QStringLiteral("pageStack"));
-        QTRY_VERIFY(stack && !stack->property("busy").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(stack && !stack->property("busy").toBool(), kStepMs);
     }
 
     void click(QQuickItem* item)
@@ -96,7 +99,7 @@ class TstDemoApp : public QObject {
         QTRY_VERIFY2(field->hasActiveFocus(), qPrintable(name));
         for (const QChar c : text)
             QTest::sendKeyEvent(QTest::Click, m_window, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        QTRY_COMPARE(field->property("text").toString(), text);
+        QTRY_COMPARE_WITH_TIMEOUT(field->property("text").toString(), text, kStepMs);
     }
 
     void grab(const QString& locale, const QString& step)
@@ -158,7 +161,7 @@ private slots:
     void cleanup()
     {
         morvex_app_stop();
-        QTRY_VERIFY(!shellWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(!shellWindow(), kStepMs);
         m_window = nullptr;
         m_home.reset();
     }
@@ -198,7 +201,7 @@ private slots:
         // The lobby: a country's rooms, then a room card opens the entry dialog.
         QTRY_VERIFY_WITH_TIMEOUT(shownIn(m_window, QStringLiteral("groupList"), QStringLiteral("groupCard")).size() > 1, 15000);
         click(shownIn(m_window, QStringLiteral("groupList"), QStringLiteral("groupCard")).at(1));
-        QTRY_VERIFY(!shownIn(m_window, QStringLiteral("roomList"), QStringLiteral("roomCard")).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!shownIn(m_window, QStringLiteral("roomList"), QStringLiteral("roomCard")).isEmpty(), kStepMs);
         grab(locale, QStringLiteral("2_lobby"));
         QQuickItem* card = shownIn(m_window, QStringLiteral("roomList"), QStringLiteral("roomCard")).first();
         click(card->findChild<QQuickItem*>(QStringLiteral("roomName")));
@@ -210,9 +213,9 @@ private slots:
         // The room window: users, speakers and the opening rows.
         QTRY_VERIFY_WITH_TIMEOUT(shown(m_window, QStringLiteral("composerField")), 15000);
         QVERIFY(!shown(m_window, QStringLiteral("entryEnter")));
-        QTRY_VERIFY(listed(QStringLiteral("u-master")) && listed(QStringLiteral("u-admin")));
+        QTRY_VERIFY_WITH_TIMEOUT(listed(QStringLiteral("u-master")) && listed(QStringLiteral("u-admin")), kStepMs);
         grab(locale, QStringLiteral("4_room"));
-        QTRY_VERIFY(shownMessages() && shownMessages()->rowCount() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(shownMessages() && shownMessages()->rowCount() > 0, kStepMs);
         QAbstractItemModel* publicRows = shownMessages();
         QVERIFY(!shown(m_window, QStringLiteral("stopServerBar")));
         grab(locale, QStringLiteral("4_room"));
@@ -221,35 +224,35 @@ private slots:
         typeInto(QStringLiteral("composerField"), publicText);
         clickShown(QStringLiteral("composerSend"));
         QTRY_COMPARE_WITH_TIMEOUT(rowsMentioning(publicRows, publicText), 1, 1000);
-        QTRY_COMPARE(received(QStringLiteral("send-msg")), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(received(QStringLiteral("send-msg")), 1, kStepMs);
         QTest::qWait(500);
         QCOMPARE(rowsMentioning(publicRows, publicText), 1);
         QVERIFY(shown(m_window, QStringLiteral("composerField"))->property("text").toString().isEmpty());
 
         // A private chat from a user's row menu, under a tab of its own.
         click(shownIn(m_window, QStringLiteral("usersList"), QStringLiteral("userRow_u-admin")).value(0));
-        QTRY_VERIFY(shown(m_window, QStringLiteral("menuEntry_5")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(m_window, QStringLiteral("menuEntry_5")), kStepMs);
         grab(locale, QStringLiteral("5_row_menu"));
         clickShown(QStringLiteral("menuEntry_5"));
         QTRY_VERIFY_WITH_TIMEOUT(shown(m_window, QStringLiteral("privateChatView")), 10000);
-        QTRY_VERIFY(shownMessages() && shownMessages() != publicRows);
+        QTRY_VERIFY_WITH_TIMEOUT(shownMessages() && shownMessages() != publicRows, kStepMs);
         typeInto(QStringLiteral("composerField"), privateText);
         clickShown(QStringLiteral("composerSend"));
-        QTRY_COMPARE(received(QStringLiteral("send-msg-private")), 1);
-        QTRY_COMPARE(rowsMentioning(shownMessages(), privateText), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(received(QStringLiteral("send-msg-private")), 1, kStepMs);
+        QTRY_COMPARE_WITH_TIMEOUT(rowsMentioning(shownMessages(), privateText), 1, kStepMs);
         QCOMPARE(rowsMentioning(publicRows, privateText), 0);
         grab(locale, QStringLiteral("6_private"));
 
         // Back on the room tab, members come and go with notices.
         clickShown(QStringLiteral("tab_all"));
-        QTRY_COMPARE(shownMessages(), publicRows);
+        QTRY_COMPARE_WITH_TIMEOUT(shownMessages(), publicRows, kStepMs);
         const int before = publicRows->rowCount();
         m_backend->control("POST", "/__test/room/play/presence", QJsonObject{{"type", "new-user"}, {"user", "visitor"}});
-        QTRY_COMPARE(publicRows->rowCount(), before + 1);
-        QTRY_VERIFY(listed(QStringLiteral("u-visitor")));
+        QTRY_COMPARE_WITH_TIMEOUT(publicRows->rowCount(), before + 1, kStepMs);
+        QTRY_VERIFY_WITH_TIMEOUT(listed(QStringLiteral("u-visitor")), kStepMs);
         m_backend->control("POST", "/__test/room/play/presence", QJsonObject{{"type", "dis-user"}, {"user", "visitor"}});
-        QTRY_COMPARE(publicRows->rowCount(), before + 2);
-        QTRY_VERIFY(!listed(QStringLiteral("u-visitor")));
+        QTRY_COMPARE_WITH_TIMEOUT(publicRows->rowCount(), before + 2, kStepMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!listed(QStringLiteral("u-visitor")), kStepMs);
         grab(locale, QStringLiteral("7_notices"));
 
         // The leave, confirmed, sends one acknowledged leave and returns to the lobby.
@@ -257,12 +260,12 @@ private slots:
         clickShown(QStringLiteral("composerExit"));
         QVERIFY(!shown(m_window, QStringLiteral("customAlertButton")));
         clickShown(QStringLiteral("composerExit"));
-        QTRY_VERIFY(shown(m_window, QStringLiteral("customAlertButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(m_window, QStringLiteral("customAlertButton")), kStepMs);
         grab(locale, QStringLiteral("8_leave")); // also lets the dialog's opening finish
         clickShown(QStringLiteral("customAlertButton"));
         QTRY_COMPARE_WITH_TIMEOUT(received(QStringLiteral("explicit-leave-room")), 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!shown(m_window, QStringLiteral("composerField")), 10000);
-        QTRY_VERIFY(shown(m_window, QStringLiteral("homePage")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(m_window, QStringLiteral("homePage")), kStepMs);
         QTest::qWait(300);
         QCOMPARE(received(QStringLiteral("explicit-leave-room")), 1);
     }
