@@ -90,7 +90,7 @@ export function install(ctx) {
     return { ok: true };
   });
 
-  ctx.route("GET", "/member/:memberId/action-img/:pictureId/:decision", (req) => {
+  ctx.route("GET", "/member/:memberId/action-img/:pictureId/:decision", async (req) => {
     const token = req.headers.token;
     const roomId = req.headers.room_id;
     if (!token || !roomId) return ctx.reply(401, { ok: false, message: "token and room_id are required" });
@@ -102,16 +102,18 @@ export function install(ctx) {
       token,
       roomId,
     });
+    const { delayMs } = state.decisionAnswer;
+    if (delayMs > 0) await new Promise((resolve) => setTimeout(resolve, delayMs));
     return ctx.reply(state.decisionAnswer.status, state.decisionAnswer.body);
   });
 
   ctx.route("GET", "/__test/room-dialogs/decisions", () => ({ decisions: state.decisions }));
 
-  // {status, body}: how the decision route answers from now on.
+  // {status, body, delayMs?}: how the decision route answers from now on.
   ctx.route("POST", "/__test/room-dialogs/decision-answer", (req) => {
     const b = req.body ?? {};
     if (!Number.isInteger(b.status)) throw new HttpError(400, `"status" must be an integer`);
-    state.decisionAnswer = { status: b.status, body: b.body ?? {} };
+    state.decisionAnswer = { status: b.status, body: b.body ?? {}, delayMs: Number.isInteger(b.delayMs) ? b.delayMs : 0 };
     return { ok: true };
   });
 

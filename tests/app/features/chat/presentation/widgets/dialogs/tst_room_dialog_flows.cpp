@@ -223,7 +223,8 @@ private slots:
     {
         QFETCH(int, status);
         QFETCH(QJsonObject, body);
-        control("POST", "/__test/room-dialogs/decision-answer", QJsonObject{{"status", status}, {"body", body}});
+        // The answer comes a second late, so the busy state can be seen whatever the machine's load.
+        control("POST", "/__test/room-dialogs/decision-answer", QJsonObject{{"status", status}, {"body", body}, {"delayMs", 1000}});
         auto* dialog = getImgDialog(QStringLiteral("room-1"), QStringLiteral("tok-own"), QStringLiteral("file-own"),
                                     QJsonObject{{"type", "photo-request"}, {"user", QJsonObject{{"name", "Omar"}}},
                                                 {"data", QJsonObject{{"_id", "pic-8"}, {"path", "uploads/enter-icons/icon2.png"}}}},
