@@ -3,6 +3,8 @@
 // engine shapes a whole text even where a row shows one line, so one huge name or message could
 // hold the UI thread for seconds. Only what is drawn is cut; message records keep the full text.
 
+#include "core/functions/utf16_text.h"
+
 #include <QtCore/QString>
 
 namespace display_text {
@@ -18,10 +20,7 @@ inline QString cut(const QString& text, qsizetype max)
 {
     if (text.size() <= max || max < 1)
         return text;
-    qsizetype end = max - 1;
-    if (end > 0 && text.at(end - 1).isHighSurrogate())
-        --end;
-    return text.left(end) + QChar(0x2026);
+    return utf16_text::left(text, max - 1) + QChar(0x2026);
 }
 
 inline QString line(const QString& text) { return cut(text, kLineMax); }
