@@ -68,14 +68,15 @@ private slots:
     }
 
     // Numbers near the ends of the 64-bit range: 2^63 rounds from text or JSON to a double that does
-    // not fit, and must not wrap to the most negative number.
+    // not fit, and must not wrap to the most negative number; the integers below it that the
+    // document holds exactly are read as themselves.
     void lenientInt64Bounds_data()
     {
         QTest::addColumn<QByteArray>("payload");
         QTest::addColumn<qint64>("expected");
         QTest::newRow("2^63 as a number") << QByteArray(R"({"order":9223372036854775808})") << qint64(-1);
-        QTest::newRow("int64 max as a number rounds to 2^63") << QByteArray(R"({"order":9223372036854775807})")
-                                                              << qint64(-1);
+        QTest::newRow("int64 max as a number stays exact") << QByteArray(R"({"order":9223372036854775807})")
+                                                           << std::numeric_limits<qint64>::max();
         QTest::newRow("2^63 as text") << QByteArray(R"({"order":"9223372036854775808"})") << qint64(-1);
         QTest::newRow("int64 max as text stays exact") << QByteArray(R"({"order":"9223372036854775807"})")
                                                        << std::numeric_limits<qint64>::max();
