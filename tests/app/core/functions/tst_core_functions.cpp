@@ -168,6 +168,12 @@ private slots:
         QTest::newRow("segment encoded") << "https://h" << "/room" << QStringList{"a/../b?x#y"} << "https://h/room/a%2F..%2Fb%3Fx%23y";
         QTest::newRow("arabic segment") << "http://h" << "/chat/" << QStringList{QString::fromUtf8("غرفة 1")} << "http://h/chat/%D8%BA%D8%B1%D9%81%D8%A9%201";
         QTest::newRow("two segments") << "http://h" << "/a" << QStringList{"x", "%"} << "http://h/a/x/%25";
+        // A dot segment would be removed on the way out and the request would go to the parent.
+        QTest::newRow("dot-dot segment") << "http://h" << "/member" << QStringList{"u1", "moments", ".."} << "";
+        QTest::newRow("dot segment") << "http://h" << "/member" << QStringList{".", "moments"} << "";
+        QTest::newRow("three dots are a name") << "http://h" << "/m" << QStringList{"..."} << "http://h/m/...";
+        QTest::newRow("dots within a name") << "http://h" << "/m" << QStringList{"..a", ".b"} << "http://h/m/..a/.b";
+        QTest::newRow("encoded dots are a name") << "http://h" << "/m" << QStringList{"%2E%2E"} << "http://h/m/%252E%252E";
     }
     void urlJoining()
     {
