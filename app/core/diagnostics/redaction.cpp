@@ -158,12 +158,15 @@ QString redactText(const QString& raw)
     auto it = keyPattern.globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
-        if (m.capturedStart() < covered || !isSensitiveKey(m.captured(1)))
+        // A pair inside a value already redacted needs nothing more, unless the value ended with
+        // the pair's separator ("...q=token%3A" up to an encoded blank): then its own value follows.
+        if (m.capturedEnd() < covered || !isSensitiveKey(m.captured(1)))
             continue;
         const QString separator = m.captured(2);
         const bool encoded = separator.size() > 1;
         const bool query = separator == QLatin1String("=") || separator.compare(QLatin1String("%3D"), Qt::CaseInsensitive) == 0;
-        const Span span = valueSpan(text, valueStart(text, m.capturedEnd(), encoded), query ? queryStops : entryStops, encoded);
+        Span span = valueSpan(text, valueStart(text, m.capturedEnd(), encoded), query ? queryStops : entryStops, encoded);
+        span.start = qMax(span.start, covered);
         if (span.end <= span.start)
             continue;
         spans.append(span);

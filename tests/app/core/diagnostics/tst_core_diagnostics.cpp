@@ -231,6 +231,8 @@ private slots:
             << "GET /x?data=%7B%22token%22%3A%20%22<redacted>%22%2C%20%22n%22%3A%201%7D";
         QTest::newRow("percent-encoded pair with a blank") << "/s?q=token%3A%20abc&n=1 rp%3D+p2"
                                                            << "/s?q=token%3A%20<redacted>&n=1 rp%3D+<redacted>";
+        QTest::newRow("encoded pair where a redacted value ends") << "u=%22password%22%3Apw q=token%3A%20abc&n=1"
+                                                                  << "u=%22password%22%3A<redacted>%20<redacted>&n=1";
         // A JSON string holding JSON that holds a JSON string with the secret.
         const auto quoted = [](const QString& text) {
             const QByteArray list = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
