@@ -1,6 +1,7 @@
 #include "http_client.h"
 
 #include <QtCore/QPromise>
+#include <QtCore/QStringList>
 #include <QtCore/QTimer>
 #include <QtCore/QUrlQuery>
 #include <QtNetwork/QHttpMultiPart>
@@ -16,6 +17,19 @@ QByteArray findHeader(const QList<QPair<QByteArray, QByteArray>>& headers, const
         if (key.compare(name, Qt::CaseInsensitive) == 0)
             return value;
     }
+    return {};
+}
+
+// Why an address is not sent, or empty. Qt removes "." and ".." segments from the path on the way
+// out (also written as "%2E"), so such an address would reach another resource than the one asked
+// for: a delete of an item would become a delete of its parent.
+QString refusedAddress(const QUrl& url)
+{
+    if (url.isEmpty() || !url.isValid())
+        return QStringLiteral("no valid address");
+    const QStringList segments = url.path(QUrl::FullyEncoded).split(QLatin1Char('/'));
+    if (segments.contains(QStringLiteral(".")) || segments.contains(QStringLiteral("..")))
+        return QStringLiteral("the address has a \".\" or \"..\" path segment");
     return {};
 }
 
@@ -139,6 +153,19 @@ QFuture<HttpResponse> HttpClient::send(HttpRequest request)
     auto promise = std::make_shared<QPromise<HttpResponse>>();
     promise->start();
     QFuture<HttpResponse> future = promise->future();
+
+    if (const QString refused = refusedAddress(request.url); !refused.isEmpty()) {
+        // Answered from the event loop, like a transport failure, not inside the caller's call.
+        QTimer::singleShot(0, this, [this, promise, request = std::move(request), refused]() {
+            HttpResponse response;
+            response.error = refused;
+            for (const auto& interceptor : m_responseInterceptors)
+                interceptor(request, response);
+            promise->addResult(response);
+            promise->finish();
+        });
+        return future;
+    }
 
     QNetworkRequest nreq(request.url);
     nreq.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);

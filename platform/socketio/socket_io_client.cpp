@@ -28,6 +28,10 @@ const QStringList kReservedEmitNames = {
 // How long a graceful close may take before the connection is cut.
 constexpr int kCloseGraceMs = 1000;
 
+// The largest WebSocket message taken: text frames of the service reach some megabytes (room lists),
+// binary ones are bounded much lower by SocketIoPacket::kMaxAttachmentBytes.
+constexpr quint64 kMaxMessageBytes = 16 * 1024 * 1024;
+
 const QString kTransportClose = QStringLiteral("transport close");
 const QString kTransportError = QStringLiteral("transport error");
 const QString kPingTimeout = QStringLiteral("ping timeout");
@@ -184,6 +188,10 @@ void SocketIoClient::open()
     m_pingWatchdogMs = 0;
     const quint64 generation = ++m_generation;
     m_ws = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    // A larger message is refused as it starts, before it is held in memory; the connection is
+    // then closed, since the rest of the message cannot be passed over.
+    m_ws->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
+    m_ws->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
     QObject::connect(m_ws, &QWebSocket::textMessageReceived, this, &SocketIoClient::onTextFrame);
     QObject::connect(m_ws, &QWebSocket::binaryMessageReceived, this, &SocketIoClient::onBinaryFrame);
     QObject::connect(m_ws, &QWebSocket::disconnected, this, [this] {
@@ -213,9 +221,11 @@ void SocketIoClient::open()
 
 void SocketIoClient::onTextFrame(const QString& frame)
 {
+    m_framesToSkip = 0;  // the attachments of a dropped packet ended early; that was reported
     if (m_binaryPacket) {
         m_binaryPacket.reset();
         m_binaryFrames.clear();
+        m_binaryBytes = 0;
         if (!reportError(QStringLiteral("binary attachment missing")))
             return;
     }
@@ -264,13 +274,28 @@ void SocketIoClient::onTextFrame(const QString& frame)
 
 void SocketIoClient::onBinaryFrame(const QByteArray& frame)
 {
+    if (m_framesToSkip > 0) {
+        --m_framesToSkip;
+        return;
+    }
     if (!m_binaryPacket) {
         reportError(QStringLiteral("unexpected binary frame"));
         return;
     }
     m_binaryFrames.append(frame);
+    m_binaryBytes += frame.size();
+    if (m_binaryBytes > SocketIoPacket::kMaxAttachmentBytes) {
+        // The packet is dropped, not the connection: its remaining attachments are let pass.
+        m_framesToSkip = m_binaryPacket->attachments - int(m_binaryFrames.size());
+        m_binaryPacket.reset();
+        m_binaryFrames.clear();
+        m_binaryBytes = 0;
+        reportError(QStringLiteral("binary attachments over %1 bytes dropped").arg(SocketIoPacket::kMaxAttachmentBytes));
+        return;
+    }
     if (m_binaryFrames.size() < m_binaryPacket->attachments)
         return;
+    m_binaryBytes = 0;
     SocketIoPacket packet = std::move(*m_binaryPacket);
     m_binaryPacket.reset();
     const QList<QByteArray> frames = std::exchange(m_binaryFrames, {});
@@ -302,6 +327,7 @@ void SocketIoClient::onPacket(SocketIoPacket packet)
     if (packet.isBinary() && packet.attachments > 0) {
         m_binaryPacket = std::move(packet);
         m_binaryFrames.clear();
+        m_binaryBytes = 0;
         return;
     }
     handlePacket(packet);
@@ -476,6 +502,8 @@ void SocketIoClient::dropTransport(bool graceful)
     m_connectTimer->stop();
     m_binaryPacket.reset();
     m_binaryFrames.clear();
+    m_binaryBytes = 0;
+    m_framesToSkip = 0;
     if (!m_ws)
         return;
     QWebSocket* ws = std::exchange(m_ws, nullptr);

@@ -24,7 +24,9 @@
 // Emitting while not connected queues the packet; the queue goes out once, in order, as soon as
 // the server accepts the connection. Acknowledgements still awaited when the connection is lost
 // are dropped, except those of packets still queued. Binary attachments from the server arrive
-// in the payload as arrays of byte values (0-255).
+// in the payload as {"$binary": base64 text}; a packet whose attachments hold more than
+// SocketIoPacket::kMaxAttachmentBytes is dropped with an "error" notification, and a WebSocket
+// message over 16 MiB closes the connection (which then reconnects as after any loss).
 //
 // connect() and disconnect() hide QObject's functions of those names inside this class; use
 // QObject::connect / QObject::disconnect explicitly where both are meant.
@@ -145,6 +147,8 @@ private:
     QList<Queued> m_queue;
     std::optional<SocketIoPacket> m_binaryPacket;
     QList<QByteArray> m_binaryFrames;
+    qsizetype m_binaryBytes = 0;       // held in m_binaryFrames
+    int m_framesToSkip = 0;            // attachments still to come of a packet dropped as too large
     QHash<QString, QList<AckListener>> m_listeners;
     QList<AnyListener> m_anyListeners;
     QString m_currentFrame;

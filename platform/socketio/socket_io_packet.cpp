@@ -62,12 +62,10 @@ bool payloadFits(const SocketIoPacket& p)
     return false;
 }
 
-QJsonArray bytesAsJson(const QByteArray& bytes)
+QJsonObject bytesAsJson(const QByteArray& bytes)
 {
-    QJsonArray out;
-    for (const char c : bytes)
-        out.append(static_cast<int>(static_cast<unsigned char>(c)));
-    return out;
+    // Base64 is ASCII, which a JSON value keeps at one byte per character.
+    return QJsonObject{{QStringLiteral("$binary"), QJsonValue(QLatin1String(bytes.toBase64()))}};
 }
 
 // used[k] marks frame k as taken: a frame stands in for one placeholder only, or a small frame
@@ -197,6 +195,13 @@ bool SocketIoPacket::attachBinary(const QList<QByteArray>& frames, QString* erro
         error = &ignored;
     if (frames.size() != attachments) {
         *error = QStringLiteral("binary attachments do not match the announced count");
+        return false;
+    }
+    qsizetype bytes = 0;
+    for (const QByteArray& frame : frames)
+        bytes += frame.size();
+    if (bytes > kMaxAttachmentBytes) {
+        *error = QStringLiteral("binary attachments over %1 bytes").arg(kMaxAttachmentBytes);
         return false;
     }
     QList<bool> used(frames.size(), false);

@@ -35,8 +35,13 @@ struct SocketIoPacket {
     // a reason in *error.
     static std::optional<SocketIoPacket> decode(QStringView text, QString* error);
 
-    // Replaces each {"_placeholder":true,"num":k} in data by frame k as an array of byte values
-    // (0-255). Fails, leaving data as it was, unless the frames are as many as announced and each
-    // frame has exactly one placeholder.
+    // The most bytes the attachments of one packet may hold together. The server takes no message
+    // over 1 MB from a client (socket.io's default buffer), so nothing it passes on is larger.
+    static constexpr qsizetype kMaxAttachmentBytes = 1024 * 1024;
+
+    // Replaces each {"_placeholder":true,"num":k} in data by frame k as {"$binary": base64 text},
+    // which holds a byte in less than two bytes of memory (a list of numbers took sixteen). Fails,
+    // leaving data as it was, unless the frames are as many as announced, each frame has exactly
+    // one placeholder and together they hold at most kMaxAttachmentBytes.
     bool attachBinary(const QList<QByteArray>& frames, QString* error);
 };

@@ -22,7 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         json::toDouble(it.value());
         json::toString(it.value());
         json::toBool(it.value());
-        json::exactInteger(it.value());
+        // A whole number written as such reads as itself, up to the ends of the 64-bit range.
+        const QByteArray written = QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact);
+        bool whole = false;
+        const qint64 literal = written.mid(1, written.size() - 2).toLongLong(&whole);
+        if (whole && json::exactInteger(it.value()) != literal)
+            std::abort();
     }
     const RemoteUser user = RemoteUser::fromJson(o);
     // A written record reads back as itself.

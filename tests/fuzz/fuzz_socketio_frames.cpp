@@ -40,9 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             attached += l.size();
         const qsizetype before = QJsonDocument(packet->data.toArray()).toJson(QJsonDocument::Compact).size();
         if (packet->attachBinary(lines, &error)) {
-            // Each attachment is used once: the payload grows by its bytes written as numbers.
+            // Each attachment is used once, and held compactly: the payload grows by its bytes in
+            // base64 and a few characters around them, not by a number per byte.
             const qsizetype after = QJsonDocument(packet->data.toArray()).toJson(QJsonDocument::Compact).size();
-            if (after > before + 4 * attached + 2 * lines.size())
+            if (attached > SocketIoPacket::kMaxAttachmentBytes || after > before + (4 * attached) / 3 + 16 * lines.size())
                 std::abort();
         }
     }

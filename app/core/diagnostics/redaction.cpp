@@ -31,33 +31,50 @@ bool startsWithAt(const QString& text, qsizetype pos, QLatin1String what)
     return QStringView(text).mid(pos).startsWith(what, Qt::CaseInsensitive);
 }
 
-// The end of a quoted value whose opening quote ends at pos: the next unescaped quote.
-qsizetype plainQuotedEnd(const QString& text, qsizetype pos, QChar quote)
+// How many times a JSON text must be unescaped before a quote behind run backslashes delimits a
+// string: behind an even run the quote is bare, behind an odd one it is escaped one level deeper
+// (\" in a JSON string, \\\" in a JSON string inside a JSON string, ...).
+int quoteDepth(qsizetype run)
 {
-    qsizetype i = pos;
-    while (i < text.size() && text.at(i) != quote)
-        i += text.at(i) == u'\\' ? 2 : 1;
-    return qMin(i + 1, text.size());
+    int depth = 0;
+    for (; run % 2 == 1; run /= 2)
+        ++depth;
+    return depth;
 }
 
-// The end of a JSON string written inside another JSON string (\"...\"): the outer escapes are
-// undone on the way, so that an inner escaped quote (\\\") does not end the value early.
-qsizetype nestedQuotedEnd(const QString& text, qsizetype pos)
+// The end of a quoted value whose opening quote, at the given depth, ends at pos: the next quote of
+// the same depth. A quote escaped deeper belongs to a string inside the value; one escaped less
+// deeply cannot appear in well-formed text, and is taken as part of the value too.
+qsizetype quotedEnd(const QString& text, qsizetype pos, QChar quote, int depth)
 {
     qsizetype i = pos;
-    bool innerEscape = false;
     while (i < text.size()) {
-        const bool outerEscape = text.at(i) == u'\\' && i + 1 < text.size();
-        const QChar c = outerEscape ? text.at(i + 1) : text.at(i);
-        i += outerEscape ? 2 : 1;
-        if (innerEscape)
-            innerEscape = false;
-        else if (c == u'\\')
-            innerEscape = true;
-        else if (c == u'"' && outerEscape)
-            return i;
+        qsizetype run = 0;
+        for (; i < text.size() && text.at(i) == u'\\'; ++i)
+            ++run;
+        if (i >= text.size())
+            break;
+        if (text.at(i) == quote && quoteDepth(run) == depth)
+            return i + 1;
+        ++i;
     }
     return text.size();
+}
+
+// The opening delimiter of a quoted value at pos: a quote behind any run of backslashes, or a
+// percent-encoded quote; empty for a bare value.
+QStringView openingQuote(const QString& text, qsizetype pos)
+{
+    for (const QLatin1String quote : {QLatin1String("%22"), QLatin1String("%27")}) {
+        if (startsWithAt(text, pos, quote))
+            return QStringView(text).mid(pos, quote.size());
+    }
+    qsizetype i = pos;
+    while (i < text.size() && text.at(i) == u'\\')
+        ++i;
+    if (i < text.size() && (text.at(i) == u'"' || text.at(i) == u'\''))
+        return QStringView(text).mid(pos, i + 1 - pos);
+    return {};
 }
 
 // A bare value runs to the first character in stops, or to an encoded separator when the pair
@@ -80,17 +97,29 @@ qsizetype bareEnd(const QString& text, qsizetype pos, const QString& stops, bool
 // The span of the value that starts at pos.
 Span valueSpan(const QString& text, qsizetype pos, const QString& stops, bool encoded)
 {
-    if (startsWithAt(text, pos, QLatin1String("\\\"")))
-        return {pos, nestedQuotedEnd(text, pos + 2)};
-    if (pos < text.size() && (text.at(pos) == u'"' || text.at(pos) == u'\''))
-        return {pos, plainQuotedEnd(text, pos + 1, text.at(pos))};
-    for (const QLatin1String quote : {QLatin1String("%22"), QLatin1String("%27")}) {
-        if (startsWithAt(text, pos, quote)) {
-            const qsizetype close = text.indexOf(quote, pos + 3, Qt::CaseInsensitive);
-            return {pos, close < 0 ? text.size() : close + 3};
-        }
+    const QStringView quote = openingQuote(text, pos);
+    if (quote.startsWith(u'%')) {
+        const qsizetype close = text.indexOf(quote, pos + 3, Qt::CaseInsensitive);
+        return {pos, close < 0 ? text.size() : close + 3};
     }
+    if (!quote.isEmpty())
+        return {pos, quotedEnd(text, pos + quote.size(), quote.back(), quoteDepth(quote.size() - 1))};
     return {pos, bareEnd(text, pos, stops, encoded)};
+}
+
+// Where a value starts after its separator: past blanks, and past encoded blanks ("%20", or "+" in
+// a form-encoded query) when the separator itself was encoded.
+qsizetype valueStart(const QString& text, qsizetype pos, bool encoded)
+{
+    while (pos < text.size()) {
+        if (text.at(pos) == u' ' || text.at(pos) == u'\t' || (encoded && text.at(pos) == u'+'))
+            ++pos;
+        else if (encoded && (startsWithAt(text, pos, QLatin1String("%20")) || startsWithAt(text, pos, QLatin1String("%09"))))
+            pos += 3;
+        else
+            break;
+    }
+    return pos;
 }
 
 } // namespace
@@ -110,14 +139,15 @@ QString redactText(const QString& raw)
 {
     // A lone surrogate would make the pattern match nothing, and the secrets would pass as they were.
     const QString text = utf16_text::whole(raw);
-    // A key, optionally quoted (also as \" inside a JSON string, with single quotes or
-    // percent-encoded), followed by "=" or ":" (also percent-encoded). The key starts where no other
-    // key character precedes it, which keeps the search linear; right after a percent escape counts
-    // as such a start ("%26rp%3D"). The value is not part of the match, so a secret inside another
-    // pair's value (url=...?token=...) is still found.
+    // A key, optionally quoted (also behind backslashes inside JSON strings at any depth, with
+    // single quotes or percent-encoded), followed by "=" or ":" (also percent-encoded). The key
+    // starts where no other key character precedes it, and a run of backslashes only at its start,
+    // which keeps the search linear; right after a percent escape counts as such a start
+    // ("%26rp%3D"). The value is not part of the match, so a secret inside another pair's value
+    // (url=...?token=...) is still found.
     static const QRegularExpression keyPattern(QStringLiteral(
-        R"re((?:(?<![A-Za-z0-9_.\-%])|(?<=%[0-9A-Fa-f]{2}))(?:\\?["']|%2[27])?([A-Za-z0-9_.\-]+))re"
-        R"re((?:\\?["']|%2[27])?[ \t]*(=|:|%3[DdAa])[ \t]*)re"));
+        R"re((?:(?<![A-Za-z0-9_.\-%])|(?<=%[0-9A-Fa-f]{2}))(?:(?<!\\)\\*+["']|%2[27])?([A-Za-z0-9_.\-]+))re"
+        R"re((?:\\*+["']|%2[27])?[ \t]*(=|:|%3[DdAa]))re"));
     // A query value ends at the next pair, a blank or a quote; a printed map's or header's value
     // runs to the next entry, so "Authorization: Bearer x" loses the whole credential.
     static const QString queryStops = QStringLiteral("&#\"' \t\r\n,;)]}");
@@ -128,12 +158,15 @@ QString redactText(const QString& raw)
     auto it = keyPattern.globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
-        if (m.capturedStart() < covered || !isSensitiveKey(m.captured(1)))
+        // A pair inside a value already redacted needs nothing more, unless the value ended with
+        // the pair's separator ("...q=token%3A" up to an encoded blank): then its own value follows.
+        if (m.capturedEnd() < covered || !isSensitiveKey(m.captured(1)))
             continue;
         const QString separator = m.captured(2);
         const bool encoded = separator.size() > 1;
         const bool query = separator == QLatin1String("=") || separator.compare(QLatin1String("%3D"), Qt::CaseInsensitive) == 0;
-        const Span span = valueSpan(text, m.capturedEnd(), query ? queryStops : entryStops, encoded);
+        Span span = valueSpan(text, valueStart(text, m.capturedEnd(), encoded), query ? queryStops : entryStops, encoded);
+        span.start = qMax(span.start, covered);
         if (span.end <= span.start)
             continue;
         spans.append(span);
@@ -149,15 +182,9 @@ QString redactText(const QString& raw)
         out += QStringView(text).mid(pos, s.start - pos);
         // A quoted value keeps its quotes, written as they were.
         const QStringView value = QStringView(text).mid(s.start, s.end - s.start);
-        QStringView quote;
-        for (const QLatin1String q : {QLatin1String("\\\""), QLatin1String("\""), QLatin1String("'"),
-                                      QLatin1String("%22"), QLatin1String("%27")}) {
-            if (value.size() >= 2 * q.size() && value.startsWith(q, Qt::CaseInsensitive)
-                && value.endsWith(q, Qt::CaseInsensitive)) {
-                quote = value.first(q.size());
-                break;
-            }
-        }
+        QStringView quote = openingQuote(text, s.start);
+        if (value.size() < 2 * quote.size() || !value.endsWith(quote, Qt::CaseInsensitive))
+            quote = {};
         out += quote;
         out += redactedText();
         out += quote;

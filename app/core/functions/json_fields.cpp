@@ -8,15 +8,16 @@ namespace json {
 
 std::optional<qint64> exactInteger(const QJsonValue& v)
 {
-    if (!v.isDouble())
+    if (!v.isDouble() || !std::isfinite(v.toDouble()))
         return std::nullopt;
-    const double d = v.toDouble();
-    // 2^63 itself does not fit; the bounds are exact in double.
-    if (!std::isfinite(d) || std::trunc(d) != d || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
+    // Never through a double: the largest 64-bit integers round up to 2^63 there and would be
+    // refused, and past 2^53 a double has gaps. toInteger gives the whole number the document holds
+    // (an integer, or a double without a fraction inside the range) and its fallback otherwise, so
+    // two fallbacks tell a real 0 from none.
+    const qint64 whole = v.toInteger(0);
+    if (whole == 0 && v.toInteger(1) != 0)
         return std::nullopt;
-    // A whole number the document holds exactly (past 2^53, where a double has gaps) is read as
-    // itself, so a record written and read back keeps it.
-    return v.toInteger(static_cast<qint64>(d));
+    return whole;
 }
 
 bool FieldReader::has(const QString& key) const

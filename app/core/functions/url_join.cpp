@@ -30,7 +30,10 @@ QUrl urlJoin(const QUrl& base, const QString& path, const QStringList& segments)
     QString p = path;
     while (p.endsWith(QLatin1Char('/')))
         p.chop(1);
-    for (const QString& s : segments)
+    for (const QString& s : segments) {
+        if (s == QLatin1String(".") || s == QLatin1String(".."))
+            return {};
         p += QLatin1Char('/') + urlSegment(s);
+    }
     return urlJoin(base, p);
 }

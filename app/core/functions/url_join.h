@@ -15,4 +15,7 @@ QString urlSegment(const QString& raw);
 QUrl urlJoin(const QUrl& base, const QString& path);
 
 // Joins the base, a fixed endpoint and outside segments, each encoded: urlJoin(base, "/room", {id}).
+// An empty URL when a segment is "." or "..": no encoding keeps those from being taken as a step
+// within the path (Qt decodes "%2E" and removes dot segments before sending), and an id must never
+// turn a request on an item into one on its parent.
 QUrl urlJoin(const QUrl& base, const QString& path, const QStringList& segments);

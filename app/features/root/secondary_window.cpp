@@ -127,20 +127,19 @@ Result<SecondaryPage> SecondaryWindow::read(const QStringList& arguments)
     if (page.view.isEmpty())
         return R::failure(QStringLiteral("no page is named \"") + page.name + QLatin1Char('"'));
 
+    // A token or a user record (which may hold one) given here is ignored: a command line is
+    // readable by every local user, so no secret ever goes on it, and nothing starts a window so.
     PageFields fields(json);
     if (page.name == QLatin1String("room_setting")) {
         fields.text(QStringLiteral("roomId"), QStringLiteral("roomId"));
         fields.color(QStringLiteral("color"), QStringLiteral("color"));
-        fields.object(QStringLiteral("user"), QStringLiteral("user"));
         fields.object(QStringLiteral("roomModel"), QStringLiteral("roomModel"));
     } else if (page.name == QLatin1String("user_profile")) {
-        fields.object(QStringLiteral("user"), QStringLiteral("user"));
         fields.flag(QStringLiteral("isMe"), QStringLiteral("isMe"));
         fields.text(QStringLiteral("room_id"), QStringLiteral("roomId"));
         fields.color(QStringLiteral("color1"), QStringLiteral("color1"));
         fields.color(QStringLiteral("color2"), QStringLiteral("color2"));
         fields.color(QStringLiteral("fontColor"), QStringLiteral("fontColor"));
-        fields.text(QStringLiteral("token"), QStringLiteral("token"));
         fields.optionalText(QStringLiteral("userShield"));
     } else {
         fields.color(QStringLiteral("mainColor"), QStringLiteral("mainColor"));

@@ -1,7 +1,8 @@
 #pragma once
 // The secondary-window mode: "multi_window", a window id and a JSON object whose "name" picks the
 // one page the window shows. Reading is strict: every field the page needs must be there with its
-// type, colours as one 32-bit ARGB integer; anything else is refused with its reason.
+// type, colours as one 32-bit ARGB integer; anything else is refused with its reason. A token or a
+// user record is never taken from the command line.
 
 #include "core/functions/result.h"
 

@@ -2,6 +2,7 @@
 
 #include "core/functions/console.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
 #include <QtGui/QDesktopServices>
@@ -61,12 +62,16 @@ bool isAsciiLetter(QChar c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
+// Written so that the reader finds exactly the value that was checked: every "&" is escaped, so
+// no character reference is left for it to decode into something else.
 QString escapeAttribute(QStringView value)
 {
     QString out;
     out.reserve(value.size());
     for (const QChar c : value) {
-        if (c == u'"')
+        if (c == u'&')
+            out += QLatin1String("&amp;");
+        else if (c == u'"')
             out += QLatin1String("&quot;");
         else if (c == u'<')
             out += QLatin1String("&lt;");
@@ -74,6 +79,80 @@ QString escapeAttribute(QStringView value)
             out += QLatin1String("&gt;");
         else
             out += c;
+    }
+    return out;
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool isHexDigit(QChar c)
+{
+    return isAsciiDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+char32_t digitValue(QChar c)
+{
+    if (isAsciiDigit(c))
+        return c.unicode() - u'0';
+    return (c.unicode() | 0x20) - u'a' + 10;
+}
+
+// The character references of an attribute value resolved, as the rich-text reader resolves them
+// before it looks at the value: decimal and hexadecimal references (with or without ";") and the
+// named ones a terms page uses in attributes. Any other "&" stays a plain "&".
+QString decodeReferences(const QString& value)
+{
+    static const QHash<QString, QChar> named{{"amp", u'&'}, {"lt", u'<'}, {"gt", u'>'}, {"quot", u'"'},
+                                             {"apos", u'\''}, {"nbsp", QChar(0xA0)}};
+    QString out;
+    out.reserve(value.size());
+    qsizetype i = 0;
+    while (i < value.size()) {
+        const QChar c = value.at(i);
+        if (c != u'&') {
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype at = i + 1;
+        if (at < value.size() && value.at(at) == u'#') {
+            ++at;
+            const bool hex = at < value.size() && (value.at(at) == u'x' || value.at(at) == u'X');
+            if (hex)
+                ++at;
+            const qsizetype digitsStart = at;
+            char32_t code = 0;
+            while (at < value.size() && (hex ? isHexDigit(value.at(at)) : isAsciiDigit(value.at(at)))) {
+                // Past the last code point the value no longer matters, only that it is too large.
+                if (code <= 0x10FFFF)
+                    code = code * (hex ? 16 : 10) + digitValue(value.at(at));
+                ++at;
+            }
+            if (at > digitsStart) {
+                if (at < value.size() && value.at(at) == u';')
+                    ++at;
+                const bool valid = code != 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+                const char32_t shown = valid ? code : char32_t(QChar::ReplacementCharacter);
+                out += QString::fromUcs4(&shown, 1);
+                i = at;
+                continue;
+            }
+        } else {
+            while (at < value.size() && isAsciiLetter(value.at(at)) && at - i <= 8)
+                ++at;
+            if (at < value.size() && value.at(at) == u';') {
+                if (const auto it = named.constFind(value.sliced(i + 1, at - i - 1)); it != named.cend()) {
+                    out += *it;
+                    i = at + 1;
+                    continue;
+                }
+            }
+        }
+        out += c;
+        ++i;
     }
     return out;
 }
@@ -173,7 +252,8 @@ QString writeTag(const Tag& tag)
     for (const Attribute& a : tag.attributes) {
         if (!allowedAttributes().contains(a.name) || written.contains(a.name))
             continue;
-        QString value = a.value;
+        // Checked as the reader will see it, references resolved (u&#114;l( is url( there).
+        QString value = decodeReferences(a.value);
         if (a.name == QLatin1String("href")) {
             if (tag.name != QLatin1String("a") || !isOpenableLink(QUrl(value.trimmed(), QUrl::StrictMode)))
                 continue;
@@ -208,14 +288,43 @@ qsizetype afterRawText(const QString& text, qsizetype pos, const QString& tag)
     }
 }
 
+// The elements whose content is dropped that are still open, innermost last. Where each name was
+// opened is kept too, so that an end tag finds its element at once: searching the list for every
+// end tag would take quadratic time on a page of open elements followed by unmatched end tags.
+class DroppedElements {
+public:
+    bool isEmpty() const { return m_names.isEmpty(); }
+
+    void open(const QString& name)
+    {
+        m_openedAt[name].append(m_names.size());
+        m_names.append(name);
+    }
+
+    // Closes the innermost element of that name and every element opened inside it; an end tag
+    // without an open element does nothing.
+    void close(const QString& name)
+    {
+        const auto it = m_openedAt.constFind(name);
+        if (it == m_openedAt.cend() || it->isEmpty())
+            return;
+        const qsizetype at = it->last();
+        while (m_names.size() > at)
+            m_openedAt[m_names.takeLast()].removeLast();
+    }
+
+private:
+    QStringList m_names;
+    QHash<QString, QList<qsizetype>> m_openedAt;
+};
+
 } // namespace
 
 QString sanitize(const QString& html)
 {
     QString out;
     out.reserve(html.size());
-    // Inside an element whose content is dropped: the names still open, innermost last.
-    QStringList dropping;
+    DroppedElements dropping;
     qsizetype i = 0;
     while (i < html.size()) {
         const QChar c = html.at(i);
@@ -253,9 +362,9 @@ QString sanitize(const QString& html)
         }
         if (dropsContent(tag->name)) {
             if (!tag->end)
-                dropping.append(tag->name);
-            else if (const qsizetype open = dropping.lastIndexOf(tag->name); open >= 0)
-                dropping.resize(open);
+                dropping.open(tag->name);
+            else
+                dropping.close(tag->name);
             continue;
         }
         if (dropping.isEmpty() && allowedTags().contains(tag->name))

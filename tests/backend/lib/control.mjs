@@ -157,7 +157,8 @@ export function install(ctx) {
     return { changed: sockets.length };
   });
 
-  // {frames: [{text} | {base64}]}: written to the WebSocket as they are, no framing added.
+  // {frames: [{text} | {base64} | {zeros}]}: written to the WebSocket as they are, no framing
+  // added; {zeros: n} is a binary frame of n zero bytes, for sizes too large to spell out.
   ctx.route("POST", "/__test/raw", (req) => {
     const body = req.body ?? {};
     const frames = body.frames;
@@ -168,7 +169,8 @@ export function install(ctx) {
       for (const f of frames) {
         if (typeof f.text === "string") ws.send(f.text, { binary: false });
         else if (typeof f.base64 === "string") ws.send(Buffer.from(f.base64, "base64"), { binary: true });
-        else throw new HttpError(400, "a frame needs text or base64");
+        else if (Number.isInteger(f.zeros) && f.zeros >= 0) ws.send(Buffer.alloc(f.zeros), { binary: true });
+        else throw new HttpError(400, "a frame needs text, base64 or zeros");
       }
     }
     return { sent: sockets.length };

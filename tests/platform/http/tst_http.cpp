@@ -190,6 +190,44 @@ private slots:
         QVERIFY(t.elapsed() < 5000);
     }
 
+    // Qt drops dot segments from a path before sending, so an address holding one would reach
+    // another resource (the parent of the item meant); it is refused instead, and other paths go
+    // out as they were written.
+    void pathsGoOutAsWritten_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("received"); // empty: nothing may be sent
+        QTest::newRow("dot-dot") << "/member/u1/moments/.." << QByteArray();
+        QTest::newRow("dot-dot encoded") << "/member/u1/moments/%2E%2E" << QByteArray();
+        QTest::newRow("dot encoded, lower case") << "/member/%2e/moments" << QByteArray();
+        QTest::newRow("dot-dot in the middle") << "/a/../b" << QByteArray();
+        QTest::newRow("three dots") << "/m/..." << QByteArray("/m/...");
+        QTest::newRow("dots within names") << "/m/..a/b." << QByteArray("/m/..a/b.");
+        QTest::newRow("dots and an encoded slash") << "/m/..%2F" << QByteArray("/m/..%2F");
+    }
+    void pathsGoOutAsWritten()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, received);
+        FixtureServer server;
+        server.responder = [](const FixtureServer::Seen&) { return FixtureServer::answer(200, "OK", "{}"); };
+        HttpClient client;
+        int intercepted = 0;
+        client.addResponseInterceptor([&](const HttpRequest&, HttpResponse&) { ++intercepted; });
+        const HttpResponse resp = wait(client.send(HttpRequest::del(server.url(path))));
+        QCOMPARE(intercepted, 1);
+        if (received.isEmpty()) {
+            QCOMPARE(resp.status, 0);
+            QVERIFY2(resp.error.contains(QStringLiteral("segment")), qPrintable(resp.error));
+            QVERIFY2(server.seen.isEmpty(), server.seen.value(0).path.constData());
+            return;
+        }
+        QCOMPARE(resp.status, 200);
+        QCOMPARE(server.seen.size(), 1);
+        QCOMPARE(server.seen[0].method, QByteArray("DELETE"));
+        QCOMPARE(server.seen[0].path, received);
+    }
+
     void refusedConnectionIsAFailureResponse()
     {
         quint16 port = 0;

@@ -120,6 +120,7 @@ private slots:
     void malformedFrames_data();
     void malformedFrames();
     void largePayloads();
+    void oversizeMessageClosesTheConnection();
 
 private:
     std::unique_ptr<SocketIoClient> connectedClient(SocketIoOptions options = fastOptions());
@@ -294,7 +295,22 @@ void TstSocketIo::attachBinary()
                     {"_placeholder": false, "num": 0}])");
     QString error;
     QVERIFY(p.attachBinary({QByteArray("\x00\xff", 2), QByteArray("\x80")}, &error));
-    QCOMPARE(p.data, QJsonValue(json(R"(["f", {"a": [128], "b": [[0, 255], 3]}, {"_placeholder": false, "num": 0}])")));
+    QCOMPARE(p.data, QJsonValue(json(R"(["f", {"a": {"$binary": "gA=="}, "b": [{"$binary": "AP8="}, 3]},
+                                         {"_placeholder": false, "num": 0}])")));
+
+    // Attachments are bounded together, not one by one.
+    const qsizetype half = SocketIoPacket::kMaxAttachmentBytes / 2;
+    for (const auto& [frames, fits] : {std::pair{QList<QByteArray>{QByteArray(half, 'a'), QByteArray(half, 'b')}, true},
+                                       {QList<QByteArray>{QByteArray(half, 'a'), QByteArray(half + 1, 'b')}, false}}) {
+        SocketIoPacket two;
+        two.type = SocketIoPacket::BinaryEvent;
+        two.attachments = 2;
+        two.data = json(R"(["f", {"_placeholder": true, "num": 0}, {"_placeholder": true, "num": 1}])");
+        QCOMPARE(two.attachBinary(frames, &error), fits);
+        if (fits)
+            QCOMPARE(QByteArray::fromBase64(two.data.toArray().at(2)[QLatin1String("$binary")].toString().toLatin1()),
+                     frames.at(1));
+    }
 
     SocketIoPacket outOfRange;
     outOfRange.data = json(R"(["f", {"_placeholder": true, "num": 1}])");
@@ -766,7 +782,7 @@ void TstSocketIo::binaryAttachments()
     const QJsonArray args = json(R"([{"name": "clip", "data": {"$binary": "AAF/gP7/"}}, {"$binary": "aGk="}, 5])");
     QVERIFY(!serverEmit(kChat, client->id(), QStringLiteral("file"), args).isUndefined());
     QTRY_COMPARE(files.size(), 1);
-    QCOMPARE(files.first(), json(R"([{"name": "clip", "data": [0, 1, 127, 128, 254, 255]}, [104, 105], 5])"));
+    QCOMPARE(files.first(), args);
 
     QVERIFY(!m_backend
                  ->control("POST", QStringLiteral("/__test/acks"),
@@ -776,7 +792,7 @@ void TstSocketIo::binaryAttachments()
     QList<QJsonArray> answers;
     client->emitWithAck(QStringLiteral("fetch"), {}, [&](const QJsonArray& a) { answers << a; });
     QTRY_COMPARE(answers.size(), 1);
-    QCOMPARE(answers.first(), json(R"([[2, 3], "meta"])"));
+    QCOMPARE(answers.first(), json(R"([{"$binary": "AgM="}, "meta"])"));
     QVERIFY(log.entries.isEmpty());
 }
 
@@ -805,7 +821,7 @@ void TstSocketIo::malformedFrames_data()
         R"([{"text": "451-[\"bin\", {\"_placeholder\": true, \"num\": 3}]"}, {"base64": "AAE="}])", 1);
     row("extra attachment",
         R"([{"text": "451-[\"bin\", {\"_placeholder\": true, \"num\": 0}]"}, {"base64": "AAE="}, {"base64": "AgM="}])",
-        1, "[[[0, 1]]]");
+        1, R"([[{"$binary": "AAE="}]])");
     row("one attachment for two placeholders",
         R"([{"text": "451-[\"bin\", {\"_placeholder\": true, \"num\": 0}, {\"_placeholder\": true, \"num\": 0}]"},
             {"base64": "AAE="}])",
@@ -813,7 +829,16 @@ void TstSocketIo::malformedFrames_data()
     row("attachments in order",
         R"([{"text": "452-[\"bin\", {\"_placeholder\": true, \"num\": 1}, {\"_placeholder\": true, \"num\": 0}]"},
             {"base64": "AAE="}, {"base64": "AgM="}])",
-        0, "[[[2, 3], [0, 1]]]");
+        0, R"([[{"$binary": "AgM="}, {"$binary": "AAE="}]])");
+    // Too large a packet is dropped, its remaining attachments with it, and the connection stays.
+    row("attachment over the limit",
+        R"([{"text": "451-[\"bin\", {\"_placeholder\": true, \"num\": 0}]"}, {"zeros": 1048577}])", 1);
+    row("attachments over the limit together",
+        R"([{"text": "453-[\"bin\", {\"_placeholder\": true, \"num\": 0}, {\"_placeholder\": true, \"num\": 1},
+                       {\"_placeholder\": true, \"num\": 2}]"},
+            {"zeros": 600000}, {"zeros": 600000}, {"zeros": 600000},
+            {"text": "451-[\"bin\", {\"_placeholder\": true, \"num\": 0}]"}, {"base64": "AAE="}])",
+        1, R"([[{"$binary": "AAE="}]])");
 }
 
 void TstSocketIo::malformedFrames()
@@ -869,6 +894,25 @@ void TstSocketIo::largePayloads()
     QVERIFY(!serverEmit(kChat, client->id(), QStringLiteral("big-back"), {big}).isUndefined());
     QTRY_COMPARE_WITH_TIMEOUT(delivered.size(), 1, 15000);
     QCOMPARE(delivered.first(), big);
+}
+
+void TstSocketIo::oversizeMessageClosesTheConnection()
+{
+    // A message of more than 16 MiB is refused as it starts; its rest cannot be passed over, so the
+    // connection closes and comes back as after any loss.
+    auto client = connectedClient();
+    QVERIFY(client);
+    NotificationLog log(*client);
+    const QString id = client->id();
+    QVERIFY(!m_backend
+                 ->control("POST", QStringLiteral("/__test/raw"),
+                           QJsonObject{{QStringLiteral("socket"), id},
+                                       {QStringLiteral("frames"), QJsonArray{QJsonObject{{QStringLiteral("zeros"), 16 * 1024 * 1024 + 1}}}}})
+                 .isUndefined());
+    QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("reconnect:1")) == 1, 15000);
+    QTRY_VERIFY(client->isConnected());
+    QVERIFY(client->id() != id);
+    QVERIFY2(log.entries.first().startsWith(QLatin1String("disconnect:transport")), qPrintable(log.entries.join(u',')));
 }
 
 QTEST_MAIN(TstSocketIo)

@@ -226,6 +226,25 @@ private slots:
                                                << "next=%2Fjoin%3Ftoken%3D<redacted>%26rp%3D<redacted>%26name%3DAli";
         QTest::newRow("percent-encoded json") << "d=%7B%22password%22%3A%22pw%22%2C%22n%22%3A1%7D"
                                               << "d=%7B%22password%22%3A%22<redacted>%22%2C%22n%22%3A1%7D";
+        QTest::newRow("percent-encoded json with blanks")
+            << "GET /x?data=%7B%22token%22%3A%20%22abc%22%2C%20%22n%22%3A%201%7D"
+            << "GET /x?data=%7B%22token%22%3A%20%22<redacted>%22%2C%20%22n%22%3A%201%7D";
+        QTest::newRow("percent-encoded pair with a blank") << "/s?q=token%3A%20abc&n=1 rp%3D+p2"
+                                                           << "/s?q=token%3A%20<redacted>&n=1 rp%3D+<redacted>";
+        QTest::newRow("encoded pair where a redacted value ends") << "u=%22password%22%3Apw q=token%3A%20abc&n=1"
+                                                                  << "u=%22password%22%3A<redacted>%20<redacted>&n=1";
+        // A JSON string holding JSON that holds a JSON string with the secret.
+        const auto quoted = [](const QString& text) {
+            const QByteArray list = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+            return QString::fromUtf8(list.mid(1, list.size() - 2));
+        };
+        const auto twoDeep = [&](const QString& innermost) {
+            return "{\"outer\":" + quoted("{\"inner\":" + quoted(innermost) + "}") + "}";
+        };
+        QTest::newRow("json two strings deep") << twoDeep(R"({"token": "abc","n":"x"})")
+                                               << twoDeep(R"({"token": "<redacted>","n":"x"})");
+        QTest::newRow("escaped quote in a secret two strings deep") << twoDeep("{\"rp\":\"a\\\"b,c\"}")
+                                                                    << twoDeep(R"({"rp":"<redacted>"})");
         QTest::newRow("key inside a longer word is not cut") << "mykey=1 rpx=2 xrp=3" << "mykey=1 rpx=2 xrp=3";
         // Text with an unpaired surrogate (a JSON "\ud800" escape) is still searched; the surrogate
         // itself is written as U+FFFD.

@@ -68,14 +68,15 @@ private slots:
     }
 
     // Numbers near the ends of the 64-bit range: 2^63 rounds from text or JSON to a double that does
-    // not fit, and must not wrap to the most negative number.
+    // not fit, and must not wrap to the most negative number; the integers below it that the
+    // document holds exactly are read as themselves.
     void lenientInt64Bounds_data()
     {
         QTest::addColumn<QByteArray>("payload");
         QTest::addColumn<qint64>("expected");
         QTest::newRow("2^63 as a number") << QByteArray(R"({"order":9223372036854775808})") << qint64(-1);
-        QTest::newRow("int64 max as a number rounds to 2^63") << QByteArray(R"({"order":9223372036854775807})")
-                                                              << qint64(-1);
+        QTest::newRow("int64 max as a number stays exact") << QByteArray(R"({"order":9223372036854775807})")
+                                                           << std::numeric_limits<qint64>::max();
         QTest::newRow("2^63 as text") << QByteArray(R"({"order":"9223372036854775808"})") << qint64(-1);
         QTest::newRow("int64 max as text stays exact") << QByteArray(R"({"order":"9223372036854775807"})")
                                                        << std::numeric_limits<qint64>::max();
@@ -167,6 +168,12 @@ private slots:
         QTest::newRow("segment encoded") << "https://h" << "/room" << QStringList{"a/../b?x#y"} << "https://h/room/a%2F..%2Fb%3Fx%23y";
         QTest::newRow("arabic segment") << "http://h" << "/chat/" << QStringList{QString::fromUtf8("غرفة 1")} << "http://h/chat/%D8%BA%D8%B1%D9%81%D8%A9%201";
         QTest::newRow("two segments") << "http://h" << "/a" << QStringList{"x", "%"} << "http://h/a/x/%25";
+        // A dot segment would be removed on the way out and the request would go to the parent.
+        QTest::newRow("dot-dot segment") << "http://h" << "/member" << QStringList{"u1", "moments", ".."} << "";
+        QTest::newRow("dot segment") << "http://h" << "/member" << QStringList{".", "moments"} << "";
+        QTest::newRow("three dots are a name") << "http://h" << "/m" << QStringList{"..."} << "http://h/m/...";
+        QTest::newRow("dots within a name") << "http://h" << "/m" << QStringList{"..a", ".b"} << "http://h/m/..a/.b";
+        QTest::newRow("encoded dots are a name") << "http://h" << "/m" << QStringList{"%2E%2E"} << "http://h/m/%252E%252E";
     }
     void urlJoining()
     {

@@ -274,14 +274,39 @@ private slots:
                                                 << std::optional<qint64>(9223372036853373308);
         QTest::newRow("parsed past 2^53") << QJsonDocument::fromJson("[9007199254740993]").array().at(0)
                                           << std::optional<qint64>(9007199254740993);
+        // The top of the range, as a record's version or lock state written by the server: the
+        // 512 largest integers round to 2^63 as a double.
+        const auto parsed = [](const char* number) {
+            return QJsonDocument::fromJson(QByteArray("[") + number + "]").array().at(0);
+        };
+        constexpr qint64 max = std::numeric_limits<qint64>::max();
+        QTest::newRow("2^63-1 parsed") << parsed("9223372036854775807") << std::optional<qint64>(max);
+        QTest::newRow("2^63-1 held") << QJsonValue(max) << std::optional<qint64>(max);
+        QTest::newRow("2^63-512 parsed") << parsed("9223372036854775296") << std::optional<qint64>(max - 511);
+        QTest::newRow("2^63-513 parsed") << parsed("9223372036854775295") << std::optional<qint64>(max - 512);
+        QTest::newRow("-2^63 parsed") << parsed("-9223372036854775808")
+                                      << std::optional<qint64>(std::numeric_limits<qint64>::min());
+        QTest::newRow("-2^63+1 parsed") << parsed("-9223372036854775807")
+                                        << std::optional<qint64>(std::numeric_limits<qint64>::min() + 1);
+        QTest::newRow("2^53+1 parsed") << parsed("9007199254740993") << std::optional<qint64>(9007199254740993);
+        QTest::newRow("2^53-1 parsed") << parsed("9007199254740991") << std::optional<qint64>(9007199254740991);
+        QTest::newRow("-2^53-1 parsed") << parsed("-9007199254740993") << std::optional<qint64>(-9007199254740993);
+        QTest::newRow("2^63 parsed is out of range") << parsed("9223372036854775808") << none;
+        QTest::newRow("0") << parsed("0") << std::optional<qint64>(0);
+        QTest::newRow("-0.0") << QJsonValue(-0.0) << std::optional<qint64>(0);
+        QTest::newRow("0.5") << parsed("0.5") << none;
     }
     void exactInteger()
     {
         QFETCH(QJsonValue, value);
         QFETCH(std::optional<qint64>, integer);
         QCOMPARE(json::exactInteger(value), integer);
-        if (integer)
-            QCOMPARE(json::toInt64(value), *integer);
+        if (!integer)
+            return;
+        QCOMPARE(json::toInt64(value), *integer);
+        // Written and read back, the number stays itself.
+        const QJsonValue back = QJsonDocument::fromJson(QJsonDocument(QJsonArray{value}).toJson()).array().at(0);
+        QCOMPARE(json::exactInteger(back), integer);
     }
 
     void fieldReaderKeepsFirstStrictError()

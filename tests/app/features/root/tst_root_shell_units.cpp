@@ -91,17 +91,23 @@ private slots:
                                  << QVariantMap{{"mainColor", QColor::fromRgba(0xFF0000FF)},
                                                 {"secondColor", QColor::fromRgba(0)},
                                                 {"windowId", "w9"}};
+        // A token or a user record on the command line is ignored: no secret goes there.
         QTest::newRow("user profile")
-            << R"({"name":"user_profile","user":{"_id":"u1"},"isMe":true,"room_id":"r7","color1":4294901760,)"
+            << R"({"name":"user_profile","user":{"_id":"u1","token":"t0"},"isMe":true,"room_id":"r7","color1":4294901760,)"
                R"("color2":4278255360,"fontColor":4278190080,"token":"t","userShield":"gold"})"
             << ""
-            << QVariantMap{{"user", QVariantMap{{"_id", "u1"}}}, {"isMe", true}, {"roomId", "r7"},
-                           {"color1", QColor(Qt::red)}, {"color2", QColor(Qt::green)},
-                           {"fontColor", QColor(Qt::black)}, {"token", "t"}};
+            << QVariantMap{{"isMe", true}, {"roomId", "r7"}, {"color1", QColor(Qt::red)}, {"color2", QColor(Qt::green)},
+                           {"fontColor", QColor(Qt::black)}};
+        QTest::newRow("user profile without token or user")
+            << R"({"name":"user_profile","isMe":false,"room_id":"r7","color1":0,"color2":0,"fontColor":0})" << ""
+            << QVariantMap{{"isMe", false}, {"roomId", "r7"}, {"color1", QColor::fromRgba(0)},
+                           {"color2", QColor::fromRgba(0)}, {"fontColor", QColor::fromRgba(0)}};
         QTest::newRow("room settings")
-            << R"({"name":"room_setting","roomId":"r1","color":4294967295,"user":{},"roomModel":{"_id":"r1"}})" << ""
-            << QVariantMap{{"roomId", "r1"}, {"color", QColor(Qt::white)}, {"user", QVariantMap{}},
-                           {"roomModel", QVariantMap{{"_id", "r1"}}}};
+            << R"({"name":"room_setting","roomId":"r1","color":4294967295,"user":{"token":"t0"},"roomModel":{"_id":"r1"}})" << ""
+            << QVariantMap{{"roomId", "r1"}, {"color", QColor(Qt::white)}, {"roomModel", QVariantMap{{"_id", "r1"}}}};
+        QTest::newRow("setting with a token")
+            << R"({"name":"setting","mainColor":0,"secondColor":0,"token":"t","user":{"_id":"u1"}})" << ""
+            << QVariantMap{{"mainColor", QColor::fromRgba(0)}, {"secondColor", QColor::fromRgba(0)}, {"windowId", "w9"}};
         QTest::newRow("colour too large") << R"({"name":"setting","mainColor":4294967296,"secondColor":0})"
                                           << "\"mainColor\" is not a colour" << QVariantMap{};
         QTest::newRow("colour negative") << R"({"name":"setting","mainColor":0,"secondColor":-1})"
@@ -111,16 +117,16 @@ private slots:
         QTest::newRow("colour missing") << R"({"name":"setting","mainColor":1})"
                                         << "\"secondColor\" is not a colour" << QVariantMap{};
         QTest::newRow("flag as text")
-            << R"({"name":"user_profile","user":{},"isMe":"true","room_id":"r","color1":0,"color2":0,"fontColor":0,"token":"t"})"
+            << R"({"name":"user_profile","isMe":"true","room_id":"r","color1":0,"color2":0,"fontColor":0})"
             << "\"isMe\" is not a flag" << QVariantMap{};
         QTest::newRow("room id as number")
-            << R"({"name":"room_setting","roomId":12,"color":0,"user":{},"roomModel":{}})"
+            << R"({"name":"room_setting","roomId":12,"color":0,"roomModel":{}})"
             << "\"roomId\" is not a text" << QVariantMap{};
-        QTest::newRow("user as list")
-            << R"({"name":"room_setting","roomId":"r","color":0,"user":[],"roomModel":{}})"
-            << "\"user\" is not an object" << QVariantMap{};
+        QTest::newRow("room model as list")
+            << R"({"name":"room_setting","roomId":"r","color":0,"roomModel":[]})"
+            << "\"roomModel\" is not an object" << QVariantMap{};
         QTest::newRow("shield as number")
-            << R"({"name":"user_profile","user":{},"isMe":false,"room_id":"r","color1":0,"color2":0,"fontColor":0,"token":"t","userShield":3})"
+            << R"({"name":"user_profile","isMe":false,"room_id":"r","color1":0,"color2":0,"fontColor":0,"userShield":3})"
             << "\"userShield\" is not a text" << QVariantMap{};
         QTest::newRow("no name") << R"({"mainColor":0})" << "no page is named \"\"" << QVariantMap{};
         QTest::newRow("array") << R"([1,2])" << "the page is not a JSON object" << QVariantMap{};

@@ -583,6 +583,30 @@ private slots:
             << QStringLiteral("<p style=\"background-image: url(http://x/a.png); color: rgb(1,2,3);"
                               " list-style-image:none; b\\61 ckground:u\\72l(http://x); font-size:12px\">t</p>")
             << QStringLiteral("<p style=\"color: rgb(1,2,3);font-size:12px\">t</p>");
+        // Character references are resolved before the style is read, so they are resolved before
+        // it is checked; what is written back holds no reference left to resolve.
+        QTest::newRow("decimal reference spells url")
+            << QStringLiteral("<p style=\"color:red;background:u&#114;l&#40;http://x/a.png)\">t</p>")
+            << QStringLiteral("<p style=\"color:red\">t</p>");
+        QTest::newRow("hex references, either case")
+            << QStringLiteral("<p style=\"background:u&#x72;&#X6C;(http://x/a.png);color:blue\">t</p>")
+            << QStringLiteral("<p style=\"color:blue\">t</p>");
+        QTest::newRow("references without semicolons")
+            << QStringLiteral("<p style=\"background:&#117&#x72l&#40http://x/a.png)\">t</p>") << QStringLiteral("<p>t</p>");
+        QTest::newRow("leading zeros") << QStringLiteral("<p style=\"background:u&#000114;l(http://x)\">t</p>")
+                                       << QStringLiteral("<p>t</p>");
+        QTest::newRow("reference to a css escape")
+            << QStringLiteral("<p style=\"background:u&#92;72l(http://x)\">t</p>") << QStringLiteral("<p>t</p>");
+        QTest::newRow("css escape of a plain letter")
+            << QStringLiteral("<p style=\"background:u\\rl(http://x)\">t</p>") << QStringLiteral("<p>t</p>");
+        QTest::newRow("unquoted value with references")
+            << QStringLiteral("<p style=background:u&#114;l&#40;http://x)>t</p>") << QStringLiteral("<p>t</p>");
+        QTest::newRow("named references are kept as text")
+            << QStringLiteral("<p title=\"a &amp; b &quot;c&quot; &amp;#114; &copy; &\" style=\"font-family:&quot;Noto&quot;\">t</p>")
+            << QStringLiteral("<p title=\"a &amp; b &quot;c&quot; &amp;#114; &amp;copy; &amp;\" style=\"font-family:&quot;Noto&quot;\">t</p>");
+        QTest::newRow("link address with a reference")
+            << QStringLiteral("<a href=\"&#106;avascript:alert(1)\">a</a><a href=\"https://a.example/?x=1&amp;y=2\">b</a>")
+            << QStringLiteral("<a>a</a><a href=\"https://a.example/?x=1&amp;y=2\">b</a>");
         QTest::newRow("stray angle brackets are text") << QStringLiteral("1 < 2 > 0 <3 </ x")
                                                        << QStringLiteral("1 &lt; 2 &gt; 0 &lt;3 &lt;/ x");
     }
@@ -598,20 +622,30 @@ private slots:
     void sanitizedTermsLoadNothing_data()
     {
         QTest::addColumn<QString>("html");
+        QTest::addColumn<bool>("loadsUncleaned"); // the recorder sees the raw page load something
         const QString remote = QStringLiteral("http://x/y.png");
-        QTest::newRow("image") << QStringLiteral("<img src=\"%1\">").arg(remote);
+        QTest::newRow("image") << QStringLiteral("<img src=\"%1\">").arg(remote) << true;
         QTest::newRow("quoted >") << QStringLiteral("<table title=\">\" background=\"%1\"><tr><td>t</td></tr></table>")
-                                        .arg(remote);
-        QTest::newRow("image left open") << QStringLiteral("t<img src=\"%1\"").arg(remote);
-        QTest::newRow("css background") << QStringLiteral("<div style=\"background-image:url(%1)\">t</div>").arg(remote);
-        QTest::newRow("cell background") << QStringLiteral("<table><tr><td background=\"%1\">t</td></tr></table>").arg(remote);
-        QTest::newRow("style sheet") << QStringLiteral("<link rel=\"stylesheet\" href=\"http://x/s.css\"><style>p{}</style>t");
-        QTest::newRow("image in a list style") << QStringLiteral("<ul style=\"list-style-image:url(%1)\"><li>t</li></ul>").arg(remote);
-        QTest::newRow("unquoted value with >") << QStringLiteral("<p title=a>b<img src=%1>c</p>").arg(remote);
+                                        .arg(remote) << false;
+        QTest::newRow("image left open") << QStringLiteral("t<img src=\"%1\"").arg(remote) << false;
+        QTest::newRow("css background") << QStringLiteral("<div style=\"background-image:url(%1)\">t</div>").arg(remote) << false;
+        QTest::newRow("cell background") << QStringLiteral("<table><tr><td background=\"%1\">t</td></tr></table>").arg(remote) << false;
+        QTest::newRow("style sheet") << QStringLiteral("<link rel=\"stylesheet\" href=\"http://x/s.css\"><style>p{}</style>t") << false;
+        QTest::newRow("image in a list style") << QStringLiteral("<ul style=\"list-style-image:url(%1)\"><li>t</li></ul>").arg(remote) << false;
+        QTest::newRow("unquoted value with >") << QStringLiteral("<p title=a>b<img src=%1>c</p>").arg(remote) << false;
+        QTest::newRow("css url spelt with references")
+            << QStringLiteral("<div style=\"background:u&#114;l&#40;%1)\">t</div>").arg(remote) << true;
+        QTest::newRow("css url spelt with hex references")
+            << QStringLiteral("<div style=\"background:&#x75;&#x72;&#X6c;&#x28;%1)\">t</div>").arg(remote) << true;
+        QTest::newRow("css escape inside a reference")
+            << QStringLiteral("<div style=\"background:u&#92;72l&#40;%1)\">t</div>").arg(remote) << true;
+        QTest::newRow("unquoted style with references")
+            << QStringLiteral("<div style=background:u&#114;l&#40;%1)>t</div>").arg(remote) << true;
     }
     void sanitizedTermsLoadNothing()
     {
         QFETCH(QString, html);
+        QFETCH(bool, loadsUncleaned);
         struct RecordingDocument : QTextDocument {
             QStringList asked;
             QVariant loadResource(int type, const QUrl& name) override
@@ -620,8 +654,8 @@ private slots:
                 return QTextDocument::loadResource(type, name);
             }
         };
-        // The raw image row shows that the recorder sees a load.
-        if (QTest::currentDataTag() == QByteArray("image")) {
+        // The raw page shows that the recorder sees a load.
+        if (loadsUncleaned) {
             RecordingDocument raw;
             raw.setHtml(html);
             raw.documentLayout()->documentSize();
@@ -645,6 +679,12 @@ private slots:
         QTest::newRow("unclosed quotes") << QStringLiteral("<p title='").repeated(n / 10);
         QTest::newRow("many comments opened") << QStringLiteral("<!--").repeated(n / 4);
         QTest::newRow("raw end tags that do not end") << QStringLiteral("<style>") + QStringLiteral("</stylex").repeated(n / 8);
+        QTest::newRow("dropped elements, then end tags of none of them")
+            << QStringLiteral("<object>").repeated(n / 16) + QStringLiteral("</select>").repeated(n / 18);
+        QTest::newRow("dropped elements of two names, ended in turn")
+            << QStringLiteral("<svg><math>").repeated(n / 22) + QStringLiteral("</math></object>").repeated(n / 32);
+        QTest::newRow("references in a style")
+            << QStringLiteral("<p style=\"color:") + QStringLiteral("&#x72;&#114;").repeated(n / 12) + QStringLiteral("\">t</p>");
     }
     void sanitizeIsLinear()
     {

@@ -9,6 +9,7 @@
 #include "core/diagnostics/server_log.h"
 #include "core/functions/console.h"
 #include "core/functions/json_read.h"
+#include "core/functions/text_fields.h"
 #include "core/general_info/general_info.h"
 #include "features/chat/data/session/main_user_session.h"
 #include "features/chat/data/session/private_chat_session.h"
@@ -447,10 +448,12 @@ RemoteUser ChatBloc::_determineMessageSender(const PrivateChatModel& chat, const
 
 QString ChatBloc::formatStyle(const QString& style, bool own)
 {
-    const QStringList parts = style.split(QLatin1Char('|'));
+    const QList<QStringView> parts = text_fields::leading(style, u'|', 5);
     if (parts.size() < 5)
         return style;
-    return parts.mid(0, 5).join(QLatin1Char('|')) + QLatin1Char('|') + (own ? QStringLiteral("1") : QStringLiteral("0"));
+    // The first five fields are the style's start, up to the end of the fifth.
+    const qsizetype fiveFields = parts.at(4).data() - style.constData() + parts.at(4).size();
+    return style.left(fiveFields) + QLatin1Char('|') + (own ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 QFuture<void> ChatBloc::newPrivateMsgHandler(const PrivateMsgModel& message, const ReadUserPrivateMessageModel& read)

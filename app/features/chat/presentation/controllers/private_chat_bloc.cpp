@@ -4,6 +4,7 @@
 
 #include "core/functions/console.h"
 #include "core/functions/json_read.h"
+#include "core/functions/text_fields.h"
 #include "core/localization/localization.h"
 #include "features/chat/data/session/main_user_session.h"
 #include "features/chat/data/session/private_chat_session.h"
@@ -39,9 +40,10 @@ bool isArabic()
 // completed from the default style so that the flag always lands in the sixth field.
 QString styleWithOwnFlag(const QString& style, bool isMe)
 {
-    QStringList fields = style.split(QLatin1Char('|'));
+    QStringList fields;
+    for (const QStringView field : text_fields::leading(style, u'|', 5))
+        fields.append(field.toString());
     const QStringList defaults = MsgModel::defaultStyle().split(QLatin1Char('|'));
-    fields = fields.mid(0, 5);
     while (fields.size() < 5)
         fields.append(defaults.value(fields.size()));
     fields.append(isMe ? QStringLiteral("true") : QStringLiteral("false"));

@@ -1,6 +1,7 @@
 #include "message_look.h"
 
 #include "core/constants/constants.h"
+#include "core/functions/text_fields.h"
 #include "features/welcome/app_look.h"
 
 #include <QtCore/QRegularExpression>
@@ -12,7 +13,7 @@
 
 namespace {
 
-std::optional<int> readInt(const QString& text)
+std::optional<int> readInt(QStringView text)
 {
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);
@@ -21,14 +22,18 @@ std::optional<int> readInt(const QString& text)
 
 int low8(int v) { return v & 0xFF; }
 
+// Longer than any alignment the clients write ("0", "1", "true", "false").
+constexpr qsizetype kMaxAlignment = 8;
+
 } // namespace
 
 MessageStyle MessageStyle::parse(const QString& style, const std::optional<QString>& isLeft)
 {
     MessageStyle s;
-    const QStringList parts = style.split(QLatin1Char('|'));
+    const QList<QStringView> parts = text_fields::leading(style, u'|', 6);
+    // Only three flags mean something; a longer field is not kept with every row.
     if (parts.size() > 1)
-        s.flags = parts.at(1);
+        s.flags = parts.at(1).left(3).toString();
     s.bold = s.flags.size() > 0 && s.flags.at(0) == QLatin1Char('1');
     s.italic = s.flags.size() > 1 && s.flags.at(1) == QLatin1Char('1');
     s.underline = s.flags.size() > 2 && s.flags.at(2) == QLatin1Char('1');
@@ -40,7 +45,7 @@ MessageStyle MessageStyle::parse(const QString& style, const std::optional<QStri
     if (isLeft)
         s.alignment = *isLeft;
     else if (parts.size() >= 6)
-        s.alignment = parts.at(5);
+        s.alignment = parts.at(5).left(kMaxAlignment).toString();  // still not "0" when cut
     return s;
 }
 
@@ -48,7 +53,7 @@ namespace message_look {
 
 QColor gameNumberColor(const QString& text)
 {
-    const QStringList parts = text.split(QLatin1Char('|'));
+    const QList<QStringView> parts = text_fields::leading(text, u'|', 3);
     if (text.isEmpty() || parts.size() < 3)
         return QColor(Qt::black);
     const auto r = readInt(parts.at(0)), g = readInt(parts.at(1)), b = readInt(parts.at(2));

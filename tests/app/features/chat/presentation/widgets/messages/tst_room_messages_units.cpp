@@ -25,7 +25,26 @@
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QtTest>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
+
+// The process's resident memory now and at its highest so far.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+qint64 peakResidentBytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
+}
 
 RemoteUser makeUser(const QString& id, std::optional<qint64> memberType = std::nullopt, bool girl = false,
                   const QString& shield = {})
@@ -107,6 +126,31 @@ private slots:
         QTEST(s.underline, "underline");
         QTEST(s.color, "color");
         QTEST(s.leftToRight(), "leftToRight");
+    }
+
+    // A hostile style of millions of separators costs no more memory than its text: only the
+    // fields read are looked at, and the row keeps no long copy of any of them.
+    void longHostileStyleIsReadInPlace()
+    {
+        const QString style = QStringLiteral("15|110|1|2|3|0") + QString(4 * 1024 * 1024, u'|');
+        const qint64 resident = residentBytes();
+        const qint64 peakBefore = peakResidentBytes();
+        const MessageStyle s = MessageStyle::parse(style);
+        const qint64 peakAfter = peakResidentBytes();
+        QVERIFY(s.bold && s.italic && !s.underline);
+        QCOMPARE(s.color, QColor(1, 2, 3));
+        QVERIFY(s.leftToRight());
+        // Only a new peak says anything; one under the old peak proves nothing either way. Split
+        // into fields, this style takes about 100 MB.
+        const qint64 grown = peakAfter > peakBefore ? peakAfter - resident : 0;
+        QVERIFY2(grown < 32 * 1024 * 1024, qPrintable(QString::number(grown)));
+
+        const QString longFields = QStringLiteral("15|") + QString(1 << 20, u'1') + QStringLiteral("|0|0|0|")
+            + QString(1 << 20, u'0');
+        const MessageStyle cut = MessageStyle::parse(longFields);
+        QVERIFY(cut.bold && cut.italic && cut.underline);
+        QVERIFY(!cut.leftToRight());
+        QVERIFY(cut.flags.size() + cut.alignment.size() < 64);
     }
 
     // A malformed style or game-number colour still gives a drawable row with the sender's name.
