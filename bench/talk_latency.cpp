@@ -7,9 +7,12 @@
 // (capture, produce request and answer), the listener's consumer accepted (SFU's newConsumer),
 // the first decoded audio at the listener and the first decoded block that carries the tone.
 //
-// Prints figures and asserts nothing. Run by hand: talk_latency [rounds]
+// Prints figures and asserts nothing. Run by hand: talk_latency [rounds] [trace]; with "trace" the
+// program's console lines of each round are printed with their time from the press.
 
 #include "media_e2e.h"
+
+#include "core/functions/console.h"
 
 #include "media_stream.h"
 #include "media_stream_track.h"
@@ -81,6 +84,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int rounds = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 5;
+    const bool trace = args.contains(QStringLiteral("trace"));
     webrtc::MediaSettings settings = MediaE2e::testMedia();
     settings.testToneHz = kToneHz;
     MediaE2e env;
@@ -147,6 +151,11 @@ int main(int argc, char** argv)
             track->setAudioSampleTapEnabled(true);
         });
 
+        std::vector<std::pair<double, QString>> lines;
+        const ConsoleSink quiet = setConsoleSink([&](const QString& line) {
+            if (trace && clock.isValid())
+                lines.emplace_back(now(), line.left(160));
+        });
         clock.start();
         room.bloc->requestMic(); // what the talk button's handler asks of the controller
         (void)QTest::qWaitFor([&] { return round.tone >= 0; }, 20000);
@@ -154,6 +163,9 @@ int main(int argc, char** argv)
             track->setAudioSampleTapEnabled(false);
         QObject::disconnect(tap);
         results.push_back(round);
+        setConsoleSink(quiet);
+        for (const auto& [at, line] : lines)
+            std::printf("  %7.1f %s\n", at, qPrintable(line));
         std::printf("round %d: granted %.0f, producer %.0f, consumer %.0f, first audio %.0f, tone %.0f ms\n", r + 1,
                     round.granted, round.produced, round.consumed, round.firstAudio, round.tone);
         std::fflush(stdout);
