@@ -18,6 +18,8 @@
 #include "media_stream_track.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
 #include <QtCore/QJsonArray>
 #include <QtGui/QGuiApplication>
 
@@ -158,7 +160,18 @@ int main(int argc, char** argv)
         });
         clock.start();
         room.bloc->requestMic(); // what the talk button's handler asks of the controller
-        (void)QTest::qWaitFor([&] { return round.tone >= 0; }, 20000);
+        // A plain event loop, as the program runs: QTest::qWaitFor sleeps 10 ms between its
+        // rounds of events, which would add to every hop measured here.
+        {
+            QEventLoop loop;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+                if (round.tone >= 0 || now() > 20000)
+                    loop.quit();
+            });
+            poll.start(1);
+            loop.exec();
+        }
         if (track)
             track->setAudioSampleTapEnabled(false);
         QObject::disconnect(tap);
