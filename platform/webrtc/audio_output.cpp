@@ -8,6 +8,13 @@
 
 namespace webrtc {
 
+namespace {
+
+constexpr int kSinkBufferUs = 50000;
+constexpr int kSinkRequestUs = 10000;
+
+} // namespace
+
 AudioOutput::AudioOutput(bool fake)
     : m_fake(fake)
 {
@@ -29,7 +36,9 @@ AudioOutput::~AudioOutput()
 bool AudioOutput::build(const QString& deviceId, QString* error)
 {
     m_probe = gst::hasElement("webrtcechoprobe");
-    const QString sink = QStringLiteral("pulsesink")
+    // The sound server's own buffer is the sink's buffer-time (200 ms by default), all of it heard
+    // as delay after the jitter buffer; speech wants it short, with 10 ms requests.
+    const QString sink = QStringLiteral("pulsesink buffer-time=%1 latency-time=%2").arg(kSinkBufferUs).arg(kSinkRequestUs)
         + (deviceId.isEmpty() ? QString() : QStringLiteral(" device=") + quoteForLaunch(deviceId));
     const QString description = QStringLiteral("audiomixer name=mix latency=20000000 ! audioconvert ! audioresample ! ")
         + QLatin1String(kRawAudioCaps) + (m_probe ? QStringLiteral(" ! webrtcechoprobe name=") + QLatin1String(kEchoProbeName) : QString())

@@ -58,34 +58,61 @@ void DeviceWatcher::ensureStarted()
 
 MediaDeviceInfo DeviceWatcher::describe(GstDevice* device)
 {
-    MediaDeviceInfo info;
     gchar* name = gst_device_get_display_name(device);
-    info.label = QString::fromUtf8(name);
+    gchar* classes = gst_device_get_device_class(device);
+    const QString displayName = QString::fromUtf8(name);
+    const QString classText = QString::fromUtf8(classes);
     g_free(name);
-    if (gst_device_has_classes(device, "Audio/Source"))
-        info.kind = QStringLiteral("audioinput");
-    else if (gst_device_has_classes(device, "Audio/Sink"))
-        info.kind = QStringLiteral("audiooutput");
-    else if (gst_device_has_classes(device, "Video/Source"))
-        info.kind = QStringLiteral("videoinput");
-    GstStructure* props = gst_device_get_properties(device);
+    g_free(classes);
+    QString internalName;
     if (GObjectClass* cls = G_OBJECT_GET_CLASS(device); g_object_class_find_property(cls, "internal-name")) {
         gchar* internal = nullptr;
         g_object_get(device, "internal-name", &internal, nullptr);
-        info.deviceId = QString::fromUtf8(internal);
+        internalName = QString::fromUtf8(internal);
         g_free(internal);
     }
-    if (info.deviceId.isEmpty())
+    GstStructure* props = gst_device_get_properties(device);
+    MediaDeviceInfo info = describe(displayName, classText, props, internalName);
+    if (props)
+        gst_structure_free(props);
+    return info;
+}
+
+MediaDeviceInfo DeviceWatcher::describe(const QString& displayName, const QString& classes,
+                                        const GstStructure* props, const QString& internalName)
+{
+    MediaDeviceInfo info;
+    info.label = displayName;
+    const QStringList parts = classes.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const auto has = [&](const char* a, const char* b) {
+        return parts.contains(QLatin1String(a)) && parts.contains(QLatin1String(b));
+    };
+    if (has("Audio", "Source"))
+        info.kind = QStringLiteral("audioinput");
+    else if (has("Audio", "Sink"))
+        info.kind = QStringLiteral("audiooutput");
+    else if (has("Video", "Source"))
+        info.kind = QStringLiteral("videoinput");
+    if (info.kind == QLatin1String("videoinput")) {
         info.deviceId = structureText(props, "api.v4l2.path");
-    if (info.deviceId.isEmpty())
-        info.deviceId = structureText(props, "device.path");
-    if (info.deviceId.isEmpty())
-        info.deviceId = info.label;
+        if (info.deviceId.isEmpty())
+            info.deviceId = structureText(props, "device.path");
+    } else {
+        // PipeWire's devices have no sound-server name of their own, but their node name is the
+        // name its PulseAudio service opens them by. The label opens nothing.
+        info.deviceId = internalName.isEmpty() ? structureText(props, "node.name") : internalName;
+    }
     info.groupId = structureText(props, "device.bus_path");
     if (info.groupId.isEmpty())
         info.groupId = info.deviceId;
-    if (props)
-        gst_structure_free(props);
+    info.isMonitor = info.kind == QLatin1String("audioinput")
+        && (structureText(props, "device.class") == QLatin1String("monitor")
+            || info.deviceId.endsWith(QLatin1String(".monitor")));
+    gboolean isDefault = FALSE;
+    if (props && gst_structure_get_boolean(props, "is-default", &isDefault))
+        info.isDefault = isDefault;
+    else
+        info.isDefault = structureText(props, "is-default") == QLatin1String("true");
     return info;
 }
 

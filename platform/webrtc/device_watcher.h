@@ -27,6 +27,13 @@ public:
 
     // The device id of a GstDevice (its sound-server name or its device path).
     static MediaDeviceInfo describe(GstDevice* device);
+    // The same from what the monitor tells of a device: its display name, its classes
+    // ("Audio/Source", ...), its properties (may be null) and its sound-server name (empty for
+    // devices that have none, as PipeWire's own). A device that cannot be opened by name keeps
+    // an empty deviceId; a sound server's monitor of an output and the desktop's default are
+    // marked.
+    static MediaDeviceInfo describe(const QString& displayName, const QString& classes,
+                                    const GstStructure* props, const QString& internalName);
 
 signals:
     // On the watcher's thread.

@@ -10,6 +10,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtCore/QPromise>
+#include <QtCore/QThreadPool>
 
 namespace webrtc {
 
@@ -37,6 +38,17 @@ std::function<void(QString)> endTrackOnError(MediaStreamTrack* track)
     };
 }
 
+// GStreamer makes one DTLS certificate per process, when the first DTLS element is made: an RSA
+// key that takes about half a second. Left alone, that happens inside the first connection, so
+// the first "talk" of a run is heard that much later; made here, off the UI thread, it is ready.
+void warmDtlsCertificate()
+{
+    QThreadPool::globalInstance()->start([] {
+        if (GstElement* dtls = gst_element_factory_make("dtlsdec", nullptr))
+            gst_object_unref(dtls);
+    });
+}
+
 } // namespace
 
 bool Engine::initialize(QString* error)
@@ -56,6 +68,8 @@ Engine::Engine()
     QString error;
     if (!initialize(&error))
         g_warning("%s", qPrintable(error));
+    else
+        warmDtlsCertificate();
     if (QCoreApplication::instance())
         moveToThread(QCoreApplication::instance()->thread());
     m_output = std::make_unique<AudioOutput>(m_settings.sinks == MediaSettings::Sinks::Fake);

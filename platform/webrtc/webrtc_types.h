@@ -66,10 +66,12 @@ struct MediaConstraints {
 };
 
 struct MediaDeviceInfo {
-    QString deviceId;
+    QString deviceId;          // the name the device is opened by; empty when it has none
     QString groupId;
     QString kind;              // "audioinput", "audiooutput", "videoinput"
     QString label;
+    bool isDefault = false;    // the desktop's default input or output
+    bool isMonitor = false;    // the sound server's copy of an output's sound, not a microphone
 
     QJsonObject toJson() const;
     bool operator==(const MediaDeviceInfo&) const = default;

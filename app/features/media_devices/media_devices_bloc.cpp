@@ -1,4 +1,5 @@
 #include "features/media_devices/media_devices_bloc.h"
+#include "features/media_devices/device_choice.h"
 
 #include "core/diagnostics/server_log.h"
 #include "core/functions/console.h"
@@ -13,24 +14,6 @@
 using webrtc::MediaDeviceInfo;
 
 namespace {
-
-struct Split {
-    QList<MediaDeviceInfo> inputs, outputs, videos;
-};
-
-Split split(const QList<MediaDeviceInfo>& devices)
-{
-    Split s;
-    for (const MediaDeviceInfo& d : devices) {
-        if (d.kind == QLatin1String("audioinput"))
-            s.inputs << d;
-        else if (d.kind == QLatin1String("audiooutput"))
-            s.outputs << d;
-        else if (d.kind == QLatin1String("videoinput"))
-            s.videos << d;
-    }
-    return s;
-}
 
 QVariant deviceLogData(const std::optional<MediaDeviceInfo>& d)
 {
@@ -112,22 +95,16 @@ void MediaDevicesBloc::publish(MediaDevicesState next)
 
 std::optional<MediaDeviceInfo> MediaDevicesBloc::selectOutPutDevice(const QList<MediaDeviceInfo>& devices)
 {
-    QList<MediaDeviceInfo> outputs;
-    for (const MediaDeviceInfo& d : devices) {
-        if (d.kind == QLatin1String("audiooutput"))
-            outputs << d;
-    }
+    const QList<MediaDeviceInfo> outputs = device_choice::split(devices).audioOutputs;
     m_known.removeIf([](const MediaDeviceInfo& d) { return d.kind == QLatin1String("audiooutput"); });
     m_known << outputs;
-    for (const char* preferred : {"bluetooth", "wired-headset", "speaker"}) {
-        for (const MediaDeviceInfo& d : outputs) {
-            if (d.deviceId == QLatin1String(preferred))
-                return d;
-        }
-    }
-    if (outputs.isEmpty())
-        return std::nullopt;
-    return outputs.last();
+    return device_choice::output(outputs);
+}
+
+void MediaDevicesBloc::reportUnopenable(const QList<MediaDeviceInfo>& devices)
+{
+    for (const MediaDeviceInfo& d : devices)
+        consolePrint(QStringLiteral("media device skipped, it has no name to open it by: {%1,%2}").arg(d.kind, d.label));
 }
 
 void MediaDevicesBloc::load()
@@ -139,18 +116,18 @@ void MediaDevicesBloc::load()
             if (!self || self->isClosed())
                 return;
             self->m_known = devices;
-            const Split s = split(devices);
+            const device_choice::Usable s = device_choice::split(devices);
+            self->reportUnopenable(s.unopenable);
             QStringList written;
-            for (const MediaDeviceInfo& d : s.outputs)
+            for (const MediaDeviceInfo& d : s.audioOutputs)
                 written << QStringLiteral("{%1,%2,%3,%4}").arg(d.deviceId, d.groupId, d.kind, d.label);
             consolePrint(QStringLiteral("audio devices: ") + written.join(QLatin1Char(',')));
             MediaDevicesState next;
-            next.audioInputs = s.inputs;
-            next.audioOutputs = s.outputs;
-            next.videoInputs = s.videos;
-            if (!s.inputs.isEmpty())
-                next.selectedAudioInput = s.inputs.first();
-            next.selectedAudioOutput = self->selectOutPutDevice(s.outputs);
+            next.audioInputs = s.audioInputs;
+            next.audioOutputs = s.audioOutputs;
+            next.videoInputs = s.videoInputs;
+            next.selectedAudioInput = device_choice::input(s.audioInputs);
+            next.selectedAudioOutput = self->selectOutPutDevice(s.audioOutputs);
             // An output chosen while the list was read is the newer choice.
             if (self->m_selectionSerial != serial)
                 next.selectedAudioOutput = self->state().selectedAudioOutput;
@@ -171,17 +148,31 @@ void MediaDevicesBloc::reload()
         .then(this, [self, serial](const QList<MediaDeviceInfo>& devices) {
             if (!self || self->isClosed())
                 return;
-            const Split s = split(devices);
+            const device_choice::Usable s = device_choice::split(devices);
+            self->reportUnopenable(s.unopenable);
+            const auto listed = [](const QList<MediaDeviceInfo>& in, const QString& id) {
+                return std::any_of(in.cbegin(), in.cend(), [&](const MediaDeviceInfo& k) { return k.deviceId == id; });
+            };
             bool allKnown = true;
-            for (const MediaDeviceInfo& d : s.outputs) {
-                const bool known = std::any_of(self->m_known.cbegin(), self->m_known.cend(),
-                    [&](const MediaDeviceInfo& k) { return k.deviceId == d.deviceId; });
-                allKnown = allKnown && known;
+            for (const MediaDeviceInfo& d : s.audioOutputs)
+                allKnown = allKnown && listed(self->m_known, d.deviceId);
+            QList<MediaDeviceInfo> knownOutputs;
+            for (const MediaDeviceInfo& d : std::as_const(self->m_known)) {
+                if (d.kind == QLatin1String("audiooutput"))
+                    knownOutputs << d;
             }
-            std::optional<MediaDeviceInfo> output = self->state().selectedAudioOutput;
-            if (!allKnown && self->m_selectionSerial == serial)
-                output = self->selectOutPutDevice(s.outputs);
-            MediaDevicesState next = self->state().copyWith(output, s.inputs, s.outputs, s.videos);
+            // The desktop's default moved, or the output in use went away: choose again.
+            const std::optional<MediaDeviceInfo> current = self->state().selectedAudioOutput;
+            const bool defaultMoved = device_choice::defaultId(knownOutputs) != device_choice::defaultId(s.audioOutputs);
+            const bool currentGone = current && !listed(s.audioOutputs, current->deviceId);
+            std::optional<MediaDeviceInfo> output = current;
+            if ((!allKnown || defaultMoved || currentGone) && self->m_selectionSerial == serial)
+                output = self->selectOutPutDevice(s.audioOutputs);
+            MediaDevicesState next = self->state().copyWith(output, s.audioInputs, s.audioOutputs, s.videoInputs);
+            if (!output)
+                next.selectedAudioOutput.reset();
+            // The microphone follows the desktop's default, and one unplugged is not kept.
+            next.selectedAudioInput = device_choice::input(s.audioInputs);
             self->publish(next);
             self->logMicInitialization(QStringLiteral("reload"), &devices, &next);
         })
@@ -193,16 +184,9 @@ void MediaDevicesBloc::reload()
 
 void MediaDevicesBloc::onDeviceChange()
 {
+    // A device came or went, or the desktop's default changed: the lists and both choices follow.
     consolePrint(QStringLiteral("ondevicechange: devicechange"));
-    QPointer<MediaDevicesBloc> self(this);
-    m_source.enumerate()
-        .then(this, [self](const QList<MediaDeviceInfo>& devices) {
-            if (self && !self->isClosed())
-                self->add(MediaDeviceSelectAudioOutput{self->selectOutPutDevice(devices)});
-        })
-        .onFailed(this, [](const std::exception& error) {
-            consolePrint(QStringLiteral("ondevicechange failed: ") + QString::fromUtf8(error.what()));
-        });
+    add(MediaDeviceReLoading{});
 }
 
 void MediaDevicesBloc::logMicInitialization(const QString& stage, const QList<MediaDeviceInfo>* devices,

@@ -54,7 +54,8 @@ public:
     ~MediaDevicesBloc() override;
 
     // The output choice over a device list: the first of "bluetooth", "wired-headset", "speaker",
-    // else the last output; none without outputs. Also replaces the known outputs.
+    // else the desktop's default output, else the last; none without outputs. Also replaces the
+    // known outputs.
     std::optional<webrtc::MediaDeviceInfo> selectOutPutDevice(const QList<webrtc::MediaDeviceInfo>& devices);
     const QList<webrtc::MediaDeviceInfo>& knownDevices() const { return m_known; }
 
@@ -66,6 +67,7 @@ private:
     void load();
     void reload();
     void onDeviceChange();
+    void reportUnopenable(const QList<webrtc::MediaDeviceInfo>& devices);
     void logMicInitialization(const QString& stage, const QList<webrtc::MediaDeviceInfo>* devices,
         const MediaDevicesState* state, const QString& error = {});
 

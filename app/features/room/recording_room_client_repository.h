@@ -44,6 +44,7 @@ public:
     void setPendingMicStart(bool pending) { m_pendingMicStart = pending; }
     void setActiveMicProducer(bool active);
     void setCameraProducing(bool producing) { m_cameraProducing = producing; }
+    void setMicStartFailure(MicStartFailure failure) { m_micStartFailure = failure; }
 
     QStringList speakerQueue() const { return m_speakerQueue; }
     bool isPresenceReporting() const { return m_presence.isRunning(); }
@@ -55,6 +56,7 @@ public:
     bool hasPendingMicStart() const override { return m_pendingMicStart; }
     bool isCameraProducing() const override { return m_cameraProducing; }
     bool hasActiveMicProducer() const override { return m_micProducer; }
+    MicStartFailure micStartFailure() const override { return m_micStartFailure; }
 
     QFuture<void> dispose() override;
     void close(bool forReconnect = false) override;
@@ -98,6 +100,7 @@ private:
     bool m_micProducer = false;
     bool m_micPaused = false;
     bool m_cameraProducing = false;
+    MicStartFailure m_micStartFailure = MicStartFailure::None;
     bool m_cameraPaused = false;
     int m_cameraStarts = 0;
     bool m_speakerRequested = false;

@@ -22,6 +22,14 @@ public:
     // Called with whether the microphone is present (its send transport connected) at once when
     // the microphone is published, then periodically, and with false when the reports stop.
     using MicPresenceCallback = std::function<void(bool active)>;
+    // Why the own microphone did not come up, as far as the client knows.
+    enum class MicStartFailure {
+        None,              // no failure since the last start that worked
+        NoInputDevice,     // no microphone to open (none selected, or it went away)
+        DeviceBusy,        // the microphone would not open or stopped at once
+        ServerUnreachable, // the media server could not be joined or would not take the microphone
+    };
+    Q_ENUM(MicStartFailure)
 
     explicit RoomClientRepository(QObject* parent = nullptr);
     ~RoomClientRepository() override;
@@ -44,6 +52,8 @@ public:
     virtual bool isCameraProducing() const = 0;
     // A microphone producer exists and is not closed.
     virtual bool hasActiveMicProducer() const = 0;
+    // The reason the last microphone start failed; None once one succeeded.
+    virtual MicStartFailure micStartFailure() const { return MicStartFailure::None; }
 
     // Stops the presence reports and, once only, closes transports, producers, consumers and the
     // signalling socket and frees the local media.

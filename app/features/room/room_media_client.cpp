@@ -176,6 +176,7 @@ void RoomMediaClient::runJoin(bool amISpeaker, bool requested, int retryAttempt,
         m_signallingOpen = false;
         m_rejoinPending = true;
         m_joinInProgress = false;
+        m_micStartFailure = MicStartFailure::ServerUnreachable;
         micWarn(QStringLiteral("protoo-websocket-connection-failed"),
             {{QStringLiteral("roomId"), m_roomId}, {QStringLiteral("peerId"), m_peerId}});
         consolePrint(QStringLiteral("WebSocket connection failed"));
@@ -387,6 +388,7 @@ void RoomMediaClient::joinFailed(
     const QString& error, bool retryable, bool amISpeaker, int generation, int retryAttempt)
 {
     completePendingCameraReconnect();
+    m_micStartFailure = MicStartFailure::ServerUnreachable;
     micError(QStringLiteral("Error in mediasoup join"), error);
     consolePrint(QStringLiteral("Error in _joinRoom: ") + error);
     emit joinFinished(false, error);

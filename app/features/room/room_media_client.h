@@ -65,6 +65,7 @@ public:
     bool hasPendingMicStart() const override { return m_joinInProgress || bool(m_pendingMicProduce); }
     bool isCameraProducing() const override { return m_isCameraBroadcasting; }
     bool hasActiveMicProducer() const override;
+    MicStartFailure micStartFailure() const override { return m_micStartFailure; }
     QFuture<void> dispose() override;
     void close(bool forReconnect = false) override;
     QFuture<void> enableMic() override;
@@ -220,6 +221,7 @@ private:
     bool m_presenceRunning = false;
     int m_presenceToken = 0;
     std::optional<LocalProducer> m_presenceProducer;
+    MicStartFailure m_micStartFailure = MicStartFailure::None;
 
     // Remote audio
     QSet<QString> m_resumedConsumers;

@@ -36,6 +36,7 @@ QFuture<webrtc::Result<std::shared_ptr<webrtc::MediaStream>>> RoomMediaClient::c
     const std::optional<webrtc::MediaDeviceInfo> input
         = m_devices ? m_devices->state().selectedAudioInput : std::nullopt;
     if (!input) {
+        m_micStartFailure = MicStartFailure::NoInputDevice;
         micWarn(QStringLiteral("get-user-media-no-selected-input"));
         return QtFuture::makeReadyFuture(R::failure(QStringLiteral("No selected audio input device")));
     }
@@ -46,10 +47,16 @@ QFuture<webrtc::Result<std::shared_ptr<webrtc::MediaStream>>> RoomMediaClient::c
     audio.deviceId = input->deviceId;
     constraints.audio = audio;
     return m_deps.ports->getUserMedia(constraints).then(this, [this](const R& result) {
-        if (result.ok())
+        if (result.ok()) {
             micEvent(QStringLiteral("get-user-media-success"));
-        else
+        } else {
+            // The engine says "not found" for a microphone that went away; any other refusal is
+            // a device that would not open.
+            m_micStartFailure = result.error.contains(QLatin1String("not found"), Qt::CaseInsensitive)
+                ? MicStartFailure::NoInputDevice
+                : MicStartFailure::DeviceBusy;
             micError(QStringLiteral("getUserMedia failed"), result.error);
+        }
         return result;
     });
 }
@@ -92,12 +99,15 @@ QFuture<void> RoomMediaClient::enableMic()
         return QtFuture::makeReadyFuture();
     }
     if (!m_device || !m_device->loaded() || !m_device->canProduce(QStringLiteral("audio"))) {
+        m_micStartFailure = MicStartFailure::ServerUnreachable;
         micWarn(QStringLiteral("mediasoup-device-cannot-produce-audio"),
             {{QStringLiteral("deviceLoaded"), m_device && m_device->loaded()}});
         consolePrint(QStringLiteral("WARNING: mediasoupDevice cannot produce audio"));
         return QtFuture::makeReadyFuture();
     }
 
+    // A fresh start: an older failure no longer tells why.
+    m_micStartFailure = MicStartFailure::None;
     m_micProduceInProgress = true;
     auto finished = std::make_shared<QPromise<void>>();
     finished->start();
@@ -114,6 +124,8 @@ QFuture<void> RoomMediaClient::enableMic()
     createAudioStream().then(this, [=, this](const webrtc::Result<std::shared_ptr<webrtc::MediaStream>>& captured) {
         if (!captured.ok() || !*captured.value || (*captured.value)->audioTracks().isEmpty()) {
             const QString error = captured.ok() ? QStringLiteral("No audio track captured") : captured.error;
+            if (captured.ok())
+                m_micStartFailure = MicStartFailure::DeviceBusy;
             micError(QStringLiteral("Error producing mic"), error);
             consolePrint(QStringLiteral("Error producing mic: ") + error);
             if (captured.ok() && *captured.value)
@@ -146,15 +158,18 @@ QFuture<void> RoomMediaClient::enableMic()
         options.codecOptions = codec;
         options.appData = QJsonObject{{QStringLiteral("source"), QStringLiteral("mic")}};
         m_sendTransport->produce(options).then(this, [this](const webrtc::Result<LocalProducer>& produced) {
-            if (produced.ok())
+            if (produced.ok()) {
                 producerCallback(*produced.value);
-            else
+            } else {
+                m_micStartFailure = MicStartFailure::ServerUnreachable;
                 consolePrint(QStringLiteral("Error producing mic: ") + produced.error);
+            }
         });
         micEvent(QStringLiteral("mic-produce-enqueued"));
         after(kProducerWaitMs, [this, pending] {
             if (pending->future().isFinished())
                 return;
+            m_micStartFailure = MicStartFailure::ServerUnreachable;
             micError(QStringLiteral("mic-producer-callback-timeout"), QStringLiteral("timeout"));
             pending->addResult(std::nullopt);
             pending->finish();
@@ -170,6 +185,7 @@ QFuture<void> RoomMediaClient::enableMic()
             }
             const bool closed = producer->producer && producer->producer->closed();
             if (!closed && shouldPublishMic() && m_micStateGeneration == generation) {
+                m_micStartFailure = MicStartFailure::None;
                 syncPlaybackGain();
                 startMicPresence(*producer);
                 micEvent(QStringLiteral("enable-mic-success"), {{QStringLiteral("producerId"), producer->id}});
@@ -225,8 +241,11 @@ void RoomMediaClient::producerCallback(const LocalProducer& producer)
             if (source == QLatin1String("camera"))
                 cameraWarn(QStringLiteral("producer-track-ended"), {{QStringLiteral("producerId"), id}});
             micWarn(QStringLiteral("producer-track-ended"), {{QStringLiteral("producerId"), id}, {QStringLiteral("source"), source}});
-            if (source == QLatin1String("mic"))
+            if (source == QLatin1String("mic")) {
+                // The capture stopped on its own: the device failed or was taken.
+                m_micStartFailure = MicStartFailure::DeviceBusy;
                 disableMic();
+            }
             else if (source == QLatin1String("camera"))
                 disableCamera();
         });

@@ -10,6 +10,7 @@
 #include "video_renderer.h"
 #include "video_view.h"
 #include "audio_output.h"
+#include "device_watcher.h"
 
 #include "quick_probe.h"
 #include "tone_analysis.h"
@@ -154,6 +155,8 @@ private slots:
     void coverCrop_data();
     void coverCrop();
     void statsNames();
+    void deviceDescriptions_data();
+    void deviceDescriptions();
 
     void userMediaFromTestSources();
     void devicesWithoutHardware();
@@ -172,6 +175,57 @@ private slots:
     void codecChangeWhileHeldUnconnected_data();
     void codecChangeWhileHeldUnconnected();
 };
+
+void TestWebRtc::deviceDescriptions_data()
+{
+    QTest::addColumn<QString>("classes");
+    QTest::addColumn<QString>("props");        // a GstStructure text; empty: no properties
+    QTest::addColumn<QString>("internalName");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("deviceId");     // empty: cannot be opened
+    QTest::addColumn<bool>("isDefault");
+    QTest::addColumn<bool>("isMonitor");
+
+    QTest::newRow("sound server microphone, the default")
+        << "Audio/Source" << "props, device.class=(string)sound, is-default=(boolean)true"
+        << "alsa_input.pci.analog-stereo" << "audioinput" << "alsa_input.pci.analog-stereo" << true << false;
+    QTest::newRow("monitor of the speakers")
+        << "Audio/Source" << "props, device.class=(string)monitor, is-default=(boolean)false"
+        << "alsa_output.pci.analog-stereo.monitor" << "audioinput" << "alsa_output.pci.analog-stereo.monitor" << false << true;
+    QTest::newRow("monitor known by its name only")
+        << "Audio/Source" << "props, device.api=(string)alsa" << "hdmi.monitor" << "audioinput" << "hdmi.monitor" << false << true;
+    QTest::newRow("default output")
+        << "Audio/Sink" << "props, is-default=(boolean)true" << "alsa_output.usb" << "audiooutput" << "alsa_output.usb" << true << false;
+    QTest::newRow("PipeWire node: opened by its node name")
+        << "Audio/Source" << "props, node.name=(string)alsa_input.usb-mic, is-default=(string)true" << ""
+        << "audioinput" << "alsa_input.usb-mic" << true << false;
+    QTest::newRow("no name at all: not opened by its label")
+        << "Audio/Source" << "props, device.api=(string)alsa" << "" << "audioinput" << "" << false << false;
+    QTest::newRow("no properties, no name") << "Audio/Sink" << "" << "" << "audiooutput" << "" << false << false;
+    QTest::newRow("camera by its path")
+        << "Video/Source" << "props, api.v4l2.path=(string)/dev/video0" << "" << "videoinput" << "/dev/video0" << false << false;
+}
+
+void TestWebRtc::deviceDescriptions()
+{
+    QFETCH(QString, classes);
+    QFETCH(QString, props);
+    QFETCH(QString, internalName);
+    QFETCH(QString, kind);
+    QFETCH(QString, deviceId);
+    QFETCH(bool, isDefault);
+    QFETCH(bool, isMonitor);
+    GstStructure* structure = props.isEmpty() ? nullptr : gst_structure_from_string(props.toUtf8().constData(), nullptr);
+    QVERIFY(props.isEmpty() || structure);
+    const MediaDeviceInfo info = DeviceWatcher::describe(QStringLiteral("Built-in Audio"), classes, structure, internalName);
+    if (structure)
+        gst_structure_free(structure);
+    QCOMPARE(info.kind, kind);
+    QCOMPARE(info.deviceId, deviceId);
+    QCOMPARE(info.label, QStringLiteral("Built-in Audio"));
+    QCOMPARE(info.isDefault, isDefault);
+    QCOMPARE(info.isMonitor, isMonitor);
+}
 
 void TestWebRtc::initTestCase()
 {

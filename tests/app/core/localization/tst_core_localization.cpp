@@ -44,7 +44,8 @@ const QStringList kArabicKeys = {
     "UnAvailable", "TextClearedForAll", "PreferredListEdited", "DisableCountryFlag", "EnableCountryFlag",
     "NoEntryRequest", "AssignGameNumber", "PrivateChatBlock", "WriteMsg", "PrivateMsgDisabled", "Chng",
     "meeting", "ChangeRoomPass", "IncorrectOldPass", "FavRoomEdited", "MicroPhoneSetting",
-    "PrivateMsgForMembersOnly", "PrivateMsgForSupervisorOnly"
+    "PrivateMsgForMembersOnly", "PrivateMsgForSupervisorOnly", "MicNoInputDevice", "MicDeviceBusy",
+    "MicServerUnreachable", "MicNotStarted"
 };
 
 const QStringList kOnlyArabic = {"IgnoreModeEnabled", "Speak", "Camera", "Send", "Copy", "Block", "Available", "Busy",
@@ -98,10 +99,10 @@ private slots:
     {
         const QJsonObject ar = readTableFile("ar");
         const QJsonObject en = readTableFile("en");
-        QCOMPARE(ar.size(), 147);
-        QCOMPARE(en.size(), 145);
+        QCOMPARE(ar.size(), 151);
+        QCOMPARE(en.size(), 149);
 
-        QCOMPARE(kArabicKeys.size(), 147);
+        QCOMPARE(kArabicKeys.size(), 151);
         const QStringList arList = ar.keys();
         const QSet<QString> arKeys(arList.begin(), arList.end());
         QCOMPARE(arKeys, QSet<QString>(kArabicKeys.begin(), kArabicKeys.end()));

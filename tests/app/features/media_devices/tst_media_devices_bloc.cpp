@@ -18,6 +18,19 @@ MediaDeviceInfo dev(const QString& id, const QString& kind)
 MediaDeviceInfo in(const QString& id) { return dev(id, QStringLiteral("audioinput")); }
 MediaDeviceInfo out(const QString& id) { return dev(id, QStringLiteral("audiooutput")); }
 MediaDeviceInfo cam(const QString& id) { return dev(id, QStringLiteral("videoinput")); }
+MediaDeviceInfo byDefault(MediaDeviceInfo d)
+{
+    d.isDefault = true;
+    return d;
+}
+MediaDeviceInfo monitor(const QString& id)
+{
+    MediaDeviceInfo d = in(id);
+    d.isMonitor = true;
+    return d;
+}
+// A device the sound server lists without a name to open it by.
+MediaDeviceInfo nameless(const QString& kind) { return MediaDeviceInfo{QString(), QString(), kind, QStringLiteral("Nameless")}; }
 
 // A device source whose answers the test sets; an answer may be held back until released.
 struct ScriptedSource {
@@ -70,8 +83,10 @@ private slots:
     void loadSplitsAndSelects_data();
     void loadSplitsAndSelects();
     void reloadKeepsOrRechoosesTheOutput();
-    void reloadKeepsAnUnpluggedInput();
-    void deviceChangeSelectsAnOutput();
+    void loadTakesTheDesktopDefaults_data();
+    void loadTakesTheDesktopDefaults();
+    void reloadReplacesAnUnpluggedInput();
+    void deviceChangeFollowsTheDefaults();
     void failedLoadKeepsTheState();
     void selectionDuringALoadIsKept();
     void closingRemovesTheListener();
@@ -136,7 +151,53 @@ void TestMediaDevicesBloc::reloadKeepsOrRechoosesTheOutput()
     QCOMPARE(bloc.state().audioOutputs.size(), 3);
 }
 
-void TestMediaDevicesBloc::reloadKeepsAnUnpluggedInput()
+void TestMediaDevicesBloc::loadTakesTheDesktopDefaults_data()
+{
+    QTest::addColumn<QList<MediaDeviceInfo>>("devices");
+    QTest::addColumn<QString>("input");  // empty: none
+    QTest::addColumn<QString>("output"); // empty: none
+    QTest::addColumn<int>("inputs");     // microphones listed
+    QTest::addColumn<int>("outputs");
+    QTest::newRow("monitor listed first, default microphone and output")
+        << QList<MediaDeviceInfo>{monitor("spk.monitor"), in("usb"), byDefault(in("mic")), byDefault(out("spk")), out("hdmi")}
+        << "mic" << "spk" << 2 << 2;
+    QTest::newRow("monitor first, no default: the first microphone")
+        << QList<MediaDeviceInfo>{monitor("spk.monitor"), in("mic"), out("spk")} << "mic" << "spk" << 1 << 1;
+    QTest::newRow("a monitor as the sound server's default source is no microphone")
+        << QList<MediaDeviceInfo>{byDefault(monitor("spk.monitor")), byDefault(out("spk"))} << "" << "spk" << 0 << 1;
+    QTest::newRow("devices without a name are skipped")
+        << QList<MediaDeviceInfo>{nameless("audioinput"), in("mic"), out("spk"), nameless("audiooutput"), nameless("videoinput")}
+        << "mic" << "spk" << 1 << 1;
+    QTest::newRow("a nameless default is not taken")
+        << QList<MediaDeviceInfo>{byDefault(nameless("audioinput")), in("mic"), byDefault(nameless("audiooutput")), out("o1"), out("o2")}
+        << "mic" << "o2" << 1 << 2;
+}
+
+void TestMediaDevicesBloc::loadTakesTheDesktopDefaults()
+{
+    QFETCH(QList<MediaDeviceInfo>, devices);
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(int, inputs);
+    QFETCH(int, outputs);
+    ScriptedSource script;
+    script.devices = devices;
+    MediaDevicesBloc bloc(script.source());
+    QSignalSpy states(&bloc, &MediaDevicesBloc::stateChanged);
+    bloc.add(MediaDeviceLoadDevices{});
+    QTRY_COMPARE(states.count(), 1);
+    const MediaDevicesState& s = bloc.state();
+    QCOMPARE(idOf(s.selectedAudioInput), input.isEmpty() ? std::nullopt : std::optional<QString>(input));
+    QCOMPARE(idOf(s.selectedAudioOutput), output.isEmpty() ? std::nullopt : std::optional<QString>(output));
+    QCOMPARE(s.audioInputs.size(), inputs);
+    QCOMPARE(s.audioOutputs.size(), outputs);
+    for (const MediaDeviceInfo& d : s.audioInputs + s.audioOutputs + s.videoInputs) {
+        QVERIFY(!d.deviceId.isEmpty());
+        QVERIFY(!d.isMonitor);
+    }
+}
+
+void TestMediaDevicesBloc::reloadReplacesAnUnpluggedInput()
 {
     ScriptedSource script;
     script.devices = {in("m1"), in("m2"), out("o1")};
@@ -146,32 +207,37 @@ void TestMediaDevicesBloc::reloadKeepsAnUnpluggedInput()
     script.devices = {in("m2"), out("o1")};
     bloc.add(MediaDeviceReLoading{});
     QTRY_COMPARE(bloc.state().audioInputs.size(), 1);
-    QCOMPARE(idOf(bloc.state().selectedAudioInput), std::optional<QString>("m1"));
+    QCOMPARE(idOf(bloc.state().selectedAudioInput), std::optional<QString>("m2"));
 }
 
-void TestMediaDevicesBloc::deviceChangeSelectsAnOutput()
+void TestMediaDevicesBloc::deviceChangeFollowsTheDefaults()
 {
     ScriptedSource script;
-    script.devices = {in("m1"), out("o1")};
+    script.devices = {byDefault(in("m1")), in("m2"), byDefault(out("o1")), out("o2")};
     MediaDevicesBloc bloc(script.source());
     bloc.add(MediaDeviceLoadDevices{});
-    QTRY_COMPARE(idOf(bloc.state().selectedAudioOutput), std::optional<QString>("o1"));
+    QTRY_COMPARE(idOf(bloc.state().selectedAudioInput), std::optional<QString>("m1"));
+    QCOMPARE(idOf(bloc.state().selectedAudioOutput), std::optional<QString>("o1"));
     QVERIFY(script.listener);
 
-    script.devices = {in("m1"), in("m9"), out("o1"), out("speaker")};
+    // The desktop's defaults change while the room is open: both choices follow.
+    script.devices = {in("m1"), byDefault(in("m2")), out("o1"), byDefault(out("o2"))};
+    script.listener();
+    QTRY_COMPARE(idOf(bloc.state().selectedAudioInput), std::optional<QString>("m2"));
+    QTRY_COMPARE(idOf(bloc.state().selectedAudioOutput), std::optional<QString>("o2"));
+
+    // A headset comes: the lists follow, a phone's preferred output is taken.
+    script.devices = {in("m1"), byDefault(in("m2")), in("m9"), out("o1"), byDefault(out("o2")), out("speaker")};
     script.listener();
     QTRY_COMPARE(idOf(bloc.state().selectedAudioOutput), std::optional<QString>("speaker"));
-    // A change refreshes neither the lists nor the input.
-    QCOMPARE(bloc.state().audioInputs.size(), 1);
-    QCOMPARE(bloc.state().audioOutputs.size(), 1);
+    QCOMPARE(bloc.state().audioInputs.size(), 3);
+    QCOMPARE(bloc.state().audioOutputs.size(), 3);
 
-    // Without outputs the change selects none, which keeps the current one.
-    QSignalSpy states(&bloc, &MediaDevicesBloc::stateChanged);
+    // Everything unplugged but a microphone: no output is left to choose.
     script.devices = {in("m1")};
     script.listener();
-    QTest::qWait(50);
-    QCOMPARE(states.count(), 0);
-    QCOMPARE(idOf(bloc.state().selectedAudioOutput), std::optional<QString>("speaker"));
+    QTRY_VERIFY(!bloc.state().selectedAudioOutput);
+    QCOMPARE(idOf(bloc.state().selectedAudioInput), std::optional<QString>("m1"));
 }
 
 void TestMediaDevicesBloc::failedLoadKeepsTheState()

@@ -227,6 +227,8 @@ public:
     QFuture<webrtc::Result<std::shared_ptr<webrtc::MediaStream>>> getUserMedia(const webrtc::MediaConstraints& c) override
     {
         using R = webrtc::Result<std::shared_ptr<webrtc::MediaStream>>;
+        if (!captureError.isEmpty())
+            return QtFuture::makeReadyFuture(R::failure(captureError));
         auto stream = std::make_shared<webrtc::MediaStream>(QStringLiteral("capture-%1").arg(++captures));
         const QString kind = c.video ? QStringLiteral("video") : QStringLiteral("audio");
         stream->addTrack(webrtc::MediaStreamTrack::create(
@@ -288,6 +290,7 @@ public:
     QJsonArray joinPeers;
     bool openAtOnce = true;
     bool holdCapture = false;
+    QString captureError; // set: every capture fails with it, as the engine's would
     bool holdProduce = false;
     int captures = 0;
     int cameraSwitches = 0;

@@ -38,17 +38,20 @@ struct Rig {
     // Last, so it goes first: its disposal still reports to the lists above.
     std::unique_ptr<RoomMediaClient> client;
 
-    Rig()
+    // withMicrophone false: the machine has an output only.
+    explicit Rig(bool withMicrophone = true)
     {
         MediaDevicesBloc::DeviceSource source;
-        source.enumerate = [] {
-            return QtFuture::makeReadyFuture(QList<webrtc::MediaDeviceInfo>{
-                {QStringLiteral("mic-1"), QStringLiteral("g"), QStringLiteral("audioinput"), QStringLiteral("Mic")},
-                {QStringLiteral("out-1"), QStringLiteral("g"), QStringLiteral("audiooutput"), QStringLiteral("Out")}});
+        source.enumerate = [withMicrophone] {
+            QList<webrtc::MediaDeviceInfo> list{
+                {QStringLiteral("out-1"), QStringLiteral("g"), QStringLiteral("audiooutput"), QStringLiteral("Out")}};
+            if (withMicrophone)
+                list.prepend({QStringLiteral("mic-1"), QStringLiteral("g"), QStringLiteral("audioinput"), QStringLiteral("Mic")});
+            return QtFuture::makeReadyFuture(list);
         };
         devices = std::make_unique<MediaDevicesBloc>(source);
         devices->add(MediaDeviceLoadDevices{});
-        QTRY_VERIFY(devices->state().selectedAudioInput.has_value());
+        QTRY_VERIFY(devices->state().selectedAudioOutput.has_value());
 
         RoomMediaClient::Deps deps;
         deps.displayName = QStringLiteral("Layla");
@@ -123,6 +126,8 @@ private slots:
     void staleSocketCallbacksDoNothing();
     void joinAnswerReplacesThePeers();
     void micPublishesAndReportsPresence();
+    void micStartFailureTellsWhy_data();
+    void micStartFailureTellsWhy();
     void speakerChangeDuringCaptureAbortsWithoutProduce();
     void speakerChangeAfterProduceClosesTheProducer();
     void noProducerWithinTenSecondsDisposesTheStream();
@@ -249,6 +254,48 @@ void TestRoomMediaClient::joinAnswerReplacesThePeers()
     QCOMPARE(join.value("displayName").toString(), QStringLiteral("Layla"));
     QVERIFY(join.value("rtpCapabilities").toObject().contains("codecs"));
     QCOMPARE(rig.count(socket, "createWebRtcTransport"), 2);
+}
+
+void TestRoomMediaClient::micStartFailureTellsWhy_data()
+{
+    using Failure = RoomClientRepository::MicStartFailure;
+    QTest::addColumn<bool>("withMicrophone");
+    QTest::addColumn<QString>("captureError");
+    QTest::addColumn<bool>("serverDown");
+    QTest::addColumn<Failure>("failure");
+    QTest::newRow("starts") << true << "" << false << Failure::None;
+    QTest::newRow("no microphone on the machine") << false << "" << false << Failure::NoInputDevice;
+    QTest::newRow("microphone unplugged") << true << "Requested device not found" << false << Failure::NoInputDevice;
+    QTest::newRow("microphone will not open") << true << "Could not start the capture device" << false << Failure::DeviceBusy;
+    QTest::newRow("media server unreachable") << true << "" << true << Failure::ServerUnreachable;
+}
+
+void TestRoomMediaClient::micStartFailureTellsWhy()
+{
+    using Failure = RoomClientRepository::MicStartFailure;
+    QFETCH(bool, withMicrophone);
+    QFETCH(QString, captureError);
+    QFETCH(bool, serverDown);
+    QFETCH(Failure, failure);
+    Rig rig(withMicrophone);
+    rig.ports->captureError = captureError;
+    rig.client->syncSpeakerQueue({kMe});
+    if (serverDown) {
+        rig.ports->openAtOnce = false;
+        rig.client->ensureSpeakerMediaState(true, true);
+        QTRY_COMPARE(rig.ports->sockets.size(), 1);
+        rig.ports->sockets.first()->onFail();
+    } else {
+        QVERIFY(rig.joined());
+        rig.client->ensureSpeakerMediaState(true, true);
+    }
+    if (failure == Failure::None)
+        QTRY_VERIFY(rig.client->hasActiveMicProducer());
+    else
+        QTRY_COMPARE(rig.client->micStartFailure(), failure);
+    QVERIFY(!rig.client->hasPendingMicStart());
+    QCOMPARE(rig.client->hasActiveMicProducer(), failure == Failure::None);
+    QCOMPARE(rig.client->micStartFailure(), failure);
 }
 
 void TestRoomMediaClient::micPublishesAndReportsPresence()

@@ -5,9 +5,11 @@
 #include "features/chat/presentation/bloc/chat_bloc.h"
 #include "features/chat/presentation/bloc/chat_bloc_support.h"
 
+#include "core/constants/constants.h"
 #include "core/diagnostics/server_log.h"
 #include "core/functions/console.h"
 #include "core/functions/json_read.h"
+#include "core/localization/localization.h"
 #include "features/chat/data/session/main_user_session.h"
 #include "features/chat/data/session/room_session.h"
 #include "features/chat/presentation/controllers/volume_bloc.h"
@@ -40,6 +42,28 @@ std::optional<QStringList> idList(const QJsonValue& value)
     return ids;
 }
 
+// Tells the user why the turn was given back: the reason the media client knows, in the
+// current language.
+void tellMicDidNotStart(RoomClientRepository::MicStartFailure failure)
+{
+    using Failure = RoomClientRepository::MicStartFailure;
+    QString key = QStringLiteral("MicNotStarted");
+    switch (failure) {
+    case Failure::NoInputDevice:
+        key = QStringLiteral("MicNoInputDevice");
+        break;
+    case Failure::DeviceBusy:
+        key = QStringLiteral("MicDeviceBusy");
+        break;
+    case Failure::ServerUnreachable:
+        key = QStringLiteral("MicServerUnreachable");
+        break;
+    case Failure::None:
+        break;
+    }
+    const Localization* loc = Localization::current();
+    Constants::makeToast(loc ? loc->translate(key) : key);
+}
 
 } // namespace
 
@@ -204,9 +228,11 @@ void ChatBloc::_ensureLocalMicForSpeakerTimer(const QString& id)
         return c && (c->isJoinInProgress() || c->hasPendingMicStart());
     };
     // The microphone never came up: give the turn back instead of holding the room's microphone.
-    checks.onFailure = [self, id] {
+    checks.onFailure = [self, weak, id] {
         if (!self)
             return;
+        const auto c = weak.lock();
+        tellMicDidNotStart(c ? c->micStartFailure() : RoomClientRepository::MicStartFailure::None);
         self->m_realChatRepo->emitEvent(QStringLiteral("release-mic"), self->onMeetingSocket());
         self->speakerQueue.removeAll(id);
         self->micQueue.removeAll(id);

@@ -23,7 +23,7 @@ YoutubePickerRequest* YoutubePickerRequest::show(bool isAudioOnly, Done done)
 {
     const auto site = YoutubeSite::fromSettings(QCoreApplication::arguments());
     if (!site) {
-        consolePrint(QStringLiteral("[youtube] no video site address is set; the picker does not open"));
+        consolePrint(QStringLiteral("[youtube] the video site address is not a web address; the picker does not open"));
         if (done)
             done(std::nullopt);
         return nullptr;

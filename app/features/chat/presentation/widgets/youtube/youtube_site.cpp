@@ -6,6 +6,9 @@
 
 namespace {
 
+// The public site itself, for an install where nothing else is set.
+const char kDefaultHome[] = "https://www.youtube.com/";
+
 bool isVideoId(const QString& id)
 {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]+$"));
@@ -30,6 +33,8 @@ std::optional<YoutubeSite> YoutubeSite::fromSettings(const QStringList& argument
         home = qEnvironmentVariable("MORVEX_VIDEO_SITE_HOME");
     if (home.isEmpty())
         home = QSettings().value(QStringLiteral("videoSite/home")).toString();
+    if (home.isEmpty())
+        home = QString::fromLatin1(kDefaultHome);
     const QUrl url(home);
     if (!url.isValid() || url.host().isEmpty() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
         return std::nullopt;

@@ -13,8 +13,8 @@ public:
     YoutubeSite(QString domain, QUrl home);
 
     // From the command line ("--video-site-home URL"), else the environment
-    // ("MORVEX_VIDEO_SITE_HOME"), else the preference file ("videoSite/home"); nothing when none is
-    // set, and then nothing is picked or played.
+    // ("MORVEX_VIDEO_SITE_HOME"), else the preference file ("videoSite/home"), else the public
+    // site's own home page; nothing when the address given is not an http(s) address with a host.
     static std::optional<YoutubeSite> fromSettings(const QStringList& arguments);
 
     const QString& domain() const { return m_domain; }

@@ -5,11 +5,13 @@
 
 #include "room_window_fixture.h"
 
+#include "core/navigation/navigation_service.h"
 #include "features/chat/presentation/controllers/volume_bloc.h"
 
 #include <QtCore/QJsonArray>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQml/QQmlProperty>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
 class TstRoomMediaArea : public QObject {
@@ -264,6 +266,52 @@ private slots:
         QTRY_VERIFY(media.count(QStringLiteral("disableMic")) >= 1);
         QTRY_VERIFY(!bloc().speakerQueue.contains(me));
         QTRY_COMPARE(label->property("text").toString(), talk);
+    }
+
+    // The queue grants the microphone at once but it does not start: the user is told why, in his
+    // language, and the turn goes back to the room.
+    void microphoneThatCannotStartIsExplained_data()
+    {
+        using Failure = RoomClientRepository::MicStartFailure;
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<Failure>("failure");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("en: device busy") << "en" << Failure::DeviceBusy
+                                         << "The microphone could not start: it is in use or could not be opened. Your turn was given back.";
+        QTest::newRow("ar: no microphone") << "ar" << Failure::NoInputDevice
+                                           << "تعذر تشغيل الميكروفون: لم يتم العثور على ميكروفون. تمت إعادة دورك.";
+        QTest::newRow("en: server unreachable")
+            << "en" << Failure::ServerUnreachable
+            << "The microphone could not start: the voice server cannot be reached. Your turn was given back.";
+    }
+    void microphoneThatCannotStartIsExplained()
+    {
+        using Failure = RoomClientRepository::MicStartFailure;
+        QFETCH(QString, locale);
+        QFETCH(Failure, failure);
+        QFETCH(QString, message);
+        QVERIFY(f.loc->setLocale(locale));
+        f.load();
+        QVERIFY(!QTest::currentTestFailed());
+        const QString me = f.room->ownId;
+        auto& media = *f.room->media;
+        media.setMicStart(RecordingRoomClientRepository::MicStart::NeverStarts);
+        media.setMicStartFailure(failure);
+        f.backend->control("POST", QStringLiteral("/__test/room/messages/config"), QJsonObject{{"capacity", 2}});
+        QSignalSpy toasts(&NavigationService::instance(), &NavigationService::toastRequested);
+
+        QQuickItem* area = nullptr;
+        QTRY_VERIFY((area = f.item(QStringLiteral("microphoneArea"))) && area->isVisible());
+        QTest::mouseClick(f.window.get(), Qt::LeftButton, {}, area->mapToScene(area->boundingRect().center()).toPoint());
+        QTRY_COMPARE(f.room->receivedCount(QStringLiteral("request-mic")), 1);
+        QTRY_VERIFY(media.count(QStringLiteral("ensureSpeakerMediaState")) >= 1);
+
+        QTRY_COMPARE_WITH_TIMEOUT(f.room->receivedCount(QStringLiteral("release-mic")), 1, 15000);
+        QTRY_COMPARE(toasts.count(), 1);
+        QCOMPARE(toasts.first().at(0).toString(), message);
+        QTRY_VERIFY(!bloc().speakerQueue.contains(me));
+        QCOMPARE(f.item(QStringLiteral("microphoneLabel"))->property("text").toString(),
+                 locale == QLatin1String("ar") ? QStringLiteral("تحدث") : QStringLiteral("talk"));
     }
 };
 

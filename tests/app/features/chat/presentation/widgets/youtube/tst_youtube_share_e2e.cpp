@@ -270,6 +270,34 @@ private slots:
         QCOMPARE(answer, chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen));
     }
 
+    // An install with no address set uses the public site itself: its watch pages pass, and a
+    // video another member shares from it gets a player (the page is not loaded here).
+    void defaultSiteIsThePublicOne()
+    {
+        const QByteArray standIn = qgetenv("MORVEX_VIDEO_SITE_HOME");
+        qunsetenv("MORVEX_VIDEO_SITE_HOME");
+        const auto restore = qScopeGuard([&] { qputenv("MORVEX_VIDEO_SITE_HOME", standIn); });
+        QVERIFY(QSettings().value(u"videoSite/home"_s).toString().isEmpty());
+        const auto site = YoutubeSite::fromSettings({u"morvex"_s});
+        QVERIFY(site);
+        QCOMPARE(site->home(), QUrl(u"https://www.youtube.com/"_s));
+        QCOMPARE(site->domain(), u"youtube.com"_s);
+        const QString link = u"https://www.youtube.com/watch?v=aqz-KE-bpKQ"_s;
+        QVERIFY(site->isShareableWatchUrl(link));
+
+        YoutubeMember a, b;
+        QVERIFY(a.enter(u"A"_s));
+        QVERIFY(b.enter(u"B"_s));
+        a.services->shareYoutubeLink(QJsonObject{{u"link"_s, link}}, false);
+        QTRY_COMPARE_WITH_TIMEOUT(b.cubit->youtubeState().link, std::optional<QString>(link), 10000);
+        RoomYoutubeHost host;
+        host.bindTo(nullptr, b.cubit);
+        QVERIFY(host.shown());
+        QVERIFY(!host.isOwner());
+        QCOMPARE(host.link(), link);
+        QCOMPARE(host.playerUrl().toString(QUrl::RemoveQuery), u"https://www.youtube.com/embed/aqz-KE-bpKQ"_s);
+    }
+
     // A shares a watch page; B opens the room later and its player shows the video where the
     // room is: the catch-up seek lands within the record's implied position.
     void memberPlayerCatchesUpWithTheRoom()
