@@ -87,7 +87,19 @@ bool AudioOutput::build(const QString& deviceId, QString* error)
 
 void AudioOutput::attach(const std::shared_ptr<TrackFeed>& feed)
 {
-    if (!m_pipeline || !feed || m_inputs.contains(feed.get()))
+    if (!m_pipeline || !feed)
+        return;
+    // Inputs whose feed is gone without a detach are dropped: a new feed at the same address
+    // would otherwise be taken for one that plays already, and never be heard.
+    for (auto it = m_inputs.begin(); it != m_inputs.end();) {
+        if (it->feed.expired()) {
+            removeInput(*it);
+            it = m_inputs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (m_inputs.contains(feed.get()))
         return;
     Input input;
     input.feed = feed;
