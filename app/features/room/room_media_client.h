@@ -164,6 +164,8 @@ private:
     // Whether the client keeps that peer's audio paused: speaker off, suspension or ignored.
     bool holdsPaused(const Peer& peer) const;
     bool speakerOff() const;
+    // Pauses every remote audio consumer not paused yet.
+    void pauseRemoteAudio();
     // The client's own pause or resume of a consumer: its track locally (so nothing reaches the
     // output whatever the server does) and on the server.
     void pauseConsumer(const PeerConsumer& consumer);

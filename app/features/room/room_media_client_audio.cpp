@@ -199,6 +199,12 @@ QFuture<void> RoomMediaClient::enableSpeaker(bool forceAudioRoute)
 QFuture<void> RoomMediaClient::disableSpeaker()
 {
     m_speakerOff = true;
+    pauseRemoteAudio();
+    return QtFuture::makeReadyFuture();
+}
+
+void RoomMediaClient::pauseRemoteAudio()
+{
     QList<PeerConsumer> toPause;
     if (m_peers) {
         for (const Peer& peer : m_peers->state().peers) {
@@ -207,14 +213,13 @@ QFuture<void> RoomMediaClient::disableSpeaker()
         }
     }
     if (toPause.isEmpty())
-        return QtFuture::makeReadyFuture();
+        return;
     micEvent(QStringLiteral("disable-speaker-start"));
     for (const PeerConsumer& consumer : toPause) {
         pauseConsumer(consumer);
         micEvent(QStringLiteral("pause-consumer-notified"), {{QStringLiteral("consumerId"), consumer.id}});
     }
     micEvent(QStringLiteral("disable-speaker-finished"));
-    return QtFuture::makeReadyFuture();
 }
 
 const Peer* RoomMediaClient::peerNamed(const QString& username, const char* operation) const
@@ -270,7 +275,9 @@ QFuture<void> RoomMediaClient::suspendRemotePlayback()
 {
     micEvent(QStringLiteral("remote-playback-suspend"));
     m_remotePlaybackSuspended = true;
-    return disableSpeaker();
+    // Not the room's switch: voices that come after the suspension ends play.
+    pauseRemoteAudio();
+    return QtFuture::makeReadyFuture();
 }
 
 void RoomMediaClient::resumeRemotePlayback()

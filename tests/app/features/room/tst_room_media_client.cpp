@@ -691,6 +691,9 @@ void TestRoomMediaClient::pauseStateOfAConsumer_data()
         << u"consume ignore mute unmute"_s << false << false << u"pauseConsumer"_s;
     QTest::newRow("removing an ignore keeps the mute")
         << u"consume mute ignore unignore"_s << false << false << u"pauseConsumer"_s;
+    QTest::newRow("voice arriving while a meeting plays over the room")
+        << u"suspend consume"_s << false << false << u"pauseConsumer"_s;
+    QTest::newRow("voice arriving after the meeting") << u"suspend resumePlayback consume"_s << true << true << QString();
 }
 
 void TestRoomMediaClient::pauseStateOfAConsumer()
@@ -721,6 +724,10 @@ void TestRoomMediaClient::pauseStateOfAConsumer()
             rig.client->disableConsumer(member);
         } else if (step == u"unignore") {
             rig.client->enableConsumer(member);
+        } else if (step == u"suspend") {
+            rig.client->suspendRemotePlayback();
+        } else if (step == u"resumePlayback") {
+            rig.client->resumeRemotePlayback();
         } else if (step == u"producerPause") {
             notice("consumerPaused");
         } else if (step == u"producerResume") {
