@@ -9,6 +9,7 @@
 #include "media_stream_track.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 
 #include <algorithm>
 
