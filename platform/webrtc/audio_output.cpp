@@ -2,6 +2,7 @@
 #include "gst_support.h"
 #include "local_capture.h"
 
+#include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 
 #include <algorithm>
@@ -12,13 +13,14 @@ namespace {
 
 constexpr int kSinkBufferUs = 50000;
 constexpr int kSinkRequestUs = 10000;
+constexpr qsizetype kMaxCapturedBytes = 48000 * 2 * 30;
 
 } // namespace
 
-AudioOutput::AudioOutput(bool fake)
-    : m_fake(fake)
+AudioOutput::AudioOutput(MediaSettings::Sinks sinks)
+    : m_sinks(sinks)
 {
-    if (!m_fake) {
+    if (!isFake()) {
         QString error;
         if (!build({}, &error))
             g_warning("audio output unavailable: %s", qPrintable(error));
@@ -38,8 +40,11 @@ bool AudioOutput::build(const QString& deviceId, QString* error)
     m_probe = gst::hasElement("webrtcechoprobe");
     // The sound server's own buffer is the sink's buffer-time (200 ms by default), all of it heard
     // as delay after the jitter buffer; speech wants it short, with 10 ms requests.
-    const QString sink = QStringLiteral("pulsesink buffer-time=%1 latency-time=%2").arg(kSinkBufferUs).arg(kSinkRequestUs)
-        + (deviceId.isEmpty() ? QString() : QStringLiteral(" device=") + quoteForLaunch(deviceId));
+    const bool capture = m_sinks == MediaSettings::Sinks::Capture;
+    const QString sink = capture
+        ? QStringLiteral("appsink name=capture sync=false")
+        : QStringLiteral("pulsesink buffer-time=%1 latency-time=%2").arg(kSinkBufferUs).arg(kSinkRequestUs)
+            + (deviceId.isEmpty() ? QString() : QStringLiteral(" device=") + quoteForLaunch(deviceId));
     const QString description = QStringLiteral("audiomixer name=mix latency=20000000 ! audioconvert ! audioresample ! ")
         + QLatin1String(kRawAudioCaps) + (m_probe ? QStringLiteral(" ! webrtcechoprobe name=") + QLatin1String(kEchoProbeName) : QString())
         + QStringLiteral(" ! ") + sink;
@@ -50,6 +55,29 @@ bool AudioOutput::build(const QString& deviceId, QString* error)
         if (error)
             *error = parseError;
         return false;
+    }
+    if (capture) {
+        GstElement* appsink = gst_bin_get_by_name(GST_BIN(pipeline), "capture");
+        GstAppSinkCallbacks callbacks{};
+        callbacks.new_sample = [](GstAppSink* sink, gpointer data) {
+            auto* self = static_cast<AudioOutput*>(data);
+            GstSample* sample = gst_app_sink_pull_sample(sink);
+            if (!sample)
+                return GST_FLOW_OK;
+            GstMapInfo map;
+            GstBuffer* buffer = gst_sample_get_buffer(sample);
+            if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+                std::lock_guard lock(self->m_capturedMutex);
+                self->m_captured.append(reinterpret_cast<const char*>(map.data), qsizetype(map.size));
+                if (self->m_captured.size() > kMaxCapturedBytes)
+                    self->m_captured.remove(0, self->m_captured.size() - kMaxCapturedBytes);
+                gst_buffer_unmap(buffer, &map);
+            }
+            gst_sample_unref(sample);
+            return GST_FLOW_OK;
+        };
+        gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, this, nullptr);
+        gst_object_unref(appsink);
     }
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         gst::disposePipeline(pipeline);
@@ -66,7 +94,19 @@ bool AudioOutput::build(const QString& deviceId, QString* error)
 
 void AudioOutput::attach(const std::shared_ptr<TrackFeed>& feed)
 {
-    if (!m_pipeline || !feed || m_inputs.contains(feed.get()))
+    if (!m_pipeline || !feed)
+        return;
+    // Inputs whose feed is gone without a detach are dropped: a new feed at the same address
+    // would otherwise be taken for one that plays already, and never be heard.
+    for (auto it = m_inputs.begin(); it != m_inputs.end();) {
+        if (it->feed.expired()) {
+            removeInput(*it);
+            it = m_inputs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (m_inputs.contains(feed.get()))
         return;
     Input input;
     input.feed = feed;
@@ -131,10 +171,13 @@ void AudioOutput::detach(const TrackFeed* feed)
 bool AudioOutput::selectDevice(const QString& deviceId, QString* error)
 {
     const QString id = deviceId == QLatin1String("default") ? QString() : deviceId;
-    if (m_fake) {
+    if (isFake()) {
         m_deviceId = id;
         return true;
     }
+    // Rebuilding for the device in use would only cut what plays.
+    if (id == m_deviceId && m_pipeline)
+        return true;
     // Rebuild the playback with the new device and move every playing track over.
     QList<std::shared_ptr<TrackFeed>> feeds;
     for (Input& input : m_inputs) {
@@ -153,6 +196,12 @@ bool AudioOutput::selectDevice(const QString& deviceId, QString* error)
     for (const auto& f : feeds)
         attach(f);
     return ok;
+}
+
+QByteArray AudioOutput::takeCaptured()
+{
+    std::lock_guard lock(m_capturedMutex);
+    return std::exchange(m_captured, QByteArray());
 }
 
 } // namespace webrtc

@@ -1,8 +1,10 @@
 #pragma once
 // The one playback pipeline for all remote audio: every remote track is mixed (at its own
 // volume) into the chosen output device, through the echo probe that microphone echo
-// cancellation listens to. With fake sinks nothing is played. Internal.
+// cancellation listens to. With fake sinks nothing is played; with capture sinks the mixed output
+// is kept for tests instead of played. Internal.
 
+#include "media_settings.h"
 #include "track_feed.h"
 
 #include <gst/gst.h>
@@ -21,11 +23,11 @@ inline constexpr const char* kEchoProbeName = "morvexechoprobe";
 
 class AudioOutput {
 public:
-    // fake: no playback at all (tests); otherwise the system's sound server.
-    explicit AudioOutput(bool fake);
+    // Fake: no playback at all; Capture: into takeCaptured(); System: the system's sound server.
+    explicit AudioOutput(MediaSettings::Sinks sinks);
     ~AudioOutput();
 
-    bool isFake() const { return m_fake; }
+    bool isFake() const { return m_sinks == MediaSettings::Sinks::Fake; }
     // Whether a far-end probe for echo cancellation runs.
     bool hasEchoProbe() const { return m_probe; }
 
@@ -33,9 +35,12 @@ public:
     void attach(const std::shared_ptr<TrackFeed>& feed);
     void detach(const TrackFeed* feed);
 
-    // Empty or "default": the system's default device.
+    // Empty or "default": the system's default device. The device in use again changes nothing.
     bool selectDevice(const QString& deviceId, QString* error);
     QString deviceId() const { return m_deviceId; }
+
+    // Capture sinks: the PCM played since the last call (S16LE 48 kHz mono).
+    QByteArray takeCaptured();
 
 private:
     struct Input {
@@ -48,12 +53,14 @@ private:
     bool build(const QString& deviceId, QString* error);
     void removeInput(Input& input);
 
-    bool m_fake = true;
+    MediaSettings::Sinks m_sinks = MediaSettings::Sinks::Fake;
     bool m_probe = false;
     QString m_deviceId;
     GstElement* m_pipeline = nullptr;
     GstElement* m_mixer = nullptr;
     QHash<const TrackFeed*, Input> m_inputs;
+    std::mutex m_capturedMutex;
+    QByteArray m_captured;
 };
 
 } // namespace webrtc

@@ -72,7 +72,7 @@ Engine::Engine()
         warmDtlsCertificate();
     if (QCoreApplication::instance())
         moveToThread(QCoreApplication::instance()->thread());
-    m_output = std::make_unique<AudioOutput>(m_settings.sinks == MediaSettings::Sinks::Fake);
+    m_output = std::make_unique<AudioOutput>(m_settings.sinks);
     m_watcher = new DeviceWatcher(this);
     connect(m_watcher, &DeviceWatcher::changed, this, [this] {
         if (m_deviceListener)
@@ -87,7 +87,7 @@ void Engine::setSettings(const MediaSettings& settings)
     const bool sinksChanged = settings.sinks != m_settings.sinks;
     m_settings = settings;
     if (sinksChanged)
-        m_output = std::make_unique<AudioOutput>(m_settings.sinks == MediaSettings::Sinks::Fake);
+        m_output = std::make_unique<AudioOutput>(m_settings.sinks);
 }
 
 QFuture<Result<std::shared_ptr<MediaStream>>> Engine::getUserMedia(const MediaConstraints& constraints)
@@ -162,6 +162,11 @@ Status Engine::selectAudioOutput(const QString& deviceId)
 QString Engine::audioOutputDeviceId() const
 {
     return m_output->deviceId();
+}
+
+QByteArray Engine::takePlayedAudio()
+{
+    return m_output->takeCaptured();
 }
 
 QFuture<Status> Engine::switchCamera(const std::shared_ptr<MediaStreamTrack>& track, const QString& deviceId)

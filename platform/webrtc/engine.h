@@ -47,6 +47,9 @@ public:
     // The output for all remote playback; empty or "default" is the system's default.
     Status selectAudioOutput(const QString& deviceId);
     QString audioOutputDeviceId() const;
+    // With capture sinks: what the output played since the last call, as S16LE 48 kHz mono
+    // (at most the last 30 s); empty with other sinks.
+    QByteArray takePlayedAudio();
 
     // Moves a local camera track to another camera (empty: the next one). The track keeps its
     // id; senders and renderers fed by it go on with the new picture.

@@ -90,8 +90,11 @@ MediaSettings MediaSettings::fromEnvironment()
     MediaSettings s;
     if (qEnvironmentVariable("MORVEX_MEDIA_SOURCES").compare(QLatin1String("test"), Qt::CaseInsensitive) == 0)
         s.sources = Sources::Test;
-    if (qEnvironmentVariable("MORVEX_MEDIA_SINKS").compare(QLatin1String("fake"), Qt::CaseInsensitive) == 0)
+    const QString sinks = qEnvironmentVariable("MORVEX_MEDIA_SINKS");
+    if (sinks.compare(QLatin1String("fake"), Qt::CaseInsensitive) == 0)
         s.sinks = Sinks::Fake;
+    else if (sinks.compare(QLatin1String("capture"), Qt::CaseInsensitive) == 0)
+        s.sinks = Sinks::Capture;
     bool ok = false;
     const double hz = qEnvironmentVariable("MORVEX_MEDIA_TEST_TONE_HZ").toDouble(&ok);
     if (ok && hz > 0 && hz < 24000)

@@ -456,6 +456,7 @@ void RoomMediaClient::closeSession()
         recv->close();
     m_resumedConsumers.clear();
     m_pausedConsumers.clear();
+    m_producerPausedConsumers.clear();
     m_device.reset();
     m_canProduce = false;
 }
@@ -485,6 +486,7 @@ QFuture<void> RoomMediaClient::dispose()
     }
     m_resumedConsumers.clear();
     m_pausedConsumers.clear();
+    m_producerPausedConsumers.clear();
     ++m_micStateGeneration;
     if (m_localAudioStream) {
         consolePrint(QStringLiteral("[DISPOSE] Disposing audio stream..."));

@@ -106,8 +106,18 @@ public:
     bool isRejoinPending() const { return m_rejoinPending; }
     bool isMicPresenceRunning() const { return m_presenceRunning; }
     const RoomReconnectRetry& reconnectRetry() const { return m_rejoin; }
+    // The client's own pauses and resumes (speaker switch, ignored users, suspension).
     QSet<QString> pausedConsumerIds() const { return m_pausedConsumers; }
     QSet<QString> resumedConsumerIds() const { return m_resumedConsumers; }
+    // Consumers whose producer the server reported paused.
+    QSet<QString> producerPausedConsumerIds() const { return m_producerPausedConsumers; }
+    // A consumer is heard when neither its producer nor this client paused it.
+    bool isConsumerHeard(const QString& consumerId) const
+    {
+        return !m_pausedConsumers.contains(consumerId) && !m_producerPausedConsumers.contains(consumerId);
+    }
+    // Display names whose audio stays paused, including voices that start later.
+    QSet<QString> ignoredNames() const { return m_ignoredNames; }
     double effectiveRemotePlaybackVolume() const;
     bool micDiagnosticsOpen() const;
 
@@ -150,9 +160,20 @@ private:
     void onActiveSpeaker(const QJsonObject& data);
     void onSpeakingPeers(const QJsonObject& data);
     QString nameForPeer(const QString& peerId, const char* notFoundLine) const;
-    // The first consumer id of the first peer of that display name; empty (with a console line)
-    // when there is none.
-    QString firstConsumerOf(const QString& username, const char* operation) const;
+    // The first peer of that display name; none (with a console line) when there is none.
+    const Peer* peerNamed(const QString& username, const char* operation) const;
+    // Whether the client keeps that peer's audio paused: speaker off, suspension or ignored.
+    bool holdsPaused(const Peer& peer) const;
+    bool speakerOff() const;
+    // Pauses every remote audio consumer not paused yet.
+    void pauseRemoteAudio();
+    // The client's own pause or resume of a consumer: its track locally (so nothing reaches the
+    // output whatever the server does) and on the server.
+    void pauseConsumer(const PeerConsumer& consumer);
+    void resumeConsumer(const PeerConsumer& consumer);
+    // The selected output when it differs from the one in use; selecting the same one again
+    // would rebuild the playback for nothing.
+    void followSelectedOutput(bool force);
     void markPaused(const QString& id);
     void markResumed(const QString& id);
 
@@ -226,6 +247,10 @@ private:
     // Remote audio
     QSet<QString> m_resumedConsumers;
     QSet<QString> m_pausedConsumers;
+    QSet<QString> m_producerPausedConsumers;
+    QSet<QString> m_ignoredNames;
+    // The room's speaker switch as last applied here (disableSpeaker until enableSpeaker).
+    bool m_speakerOff = false;
     bool m_remotePlaybackSuspended = false;
     double m_remotePlaybackVolume = 1.0;
 

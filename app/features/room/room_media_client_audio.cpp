@@ -6,12 +6,27 @@
 #include "core/functions/console.h"
 
 #include "media_stream.h"
+#include "media_stream_track.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 
 #include <algorithm>
 
 namespace {
+
+// The local half of a pause: a paused consumer's track plays silence until resumed.
+void setLocallyEnabled(const PeerConsumer& consumer, bool enabled)
+{
+    if (mediasoup::Consumer* c = consumer.consumer.data()) {
+        enabled ? c->resume() : c->pause();
+        return;
+    }
+    if (consumer.stream) {
+        for (const auto& track : consumer.stream->tracks())
+            track->setEnabled(enabled);
+    }
+}
 
 void setVolume(const PeerConsumer& consumer, double volume)
 {
@@ -62,6 +77,41 @@ void RoomMediaClient::syncPlaybackGain()
         {{QStringLiteral("targetVolume"), target}, {QStringLiteral("audioConsumers"), count}});
 }
 
+bool RoomMediaClient::speakerOff() const
+{
+    return m_speakerOff || (m_deps.speakerMuted && m_deps.speakerMuted());
+}
+
+bool RoomMediaClient::holdsPaused(const Peer& peer) const
+{
+    return m_remotePlaybackSuspended || speakerOff() || m_ignoredNames.contains(peer.displayName);
+}
+
+void RoomMediaClient::pauseConsumer(const PeerConsumer& consumer)
+{
+    setLocallyEnabled(consumer, false);
+    notify(QStringLiteral("pauseConsumer"), {{QStringLiteral("consumerId"), consumer.id}});
+    markPaused(consumer.id);
+}
+
+void RoomMediaClient::resumeConsumer(const PeerConsumer& consumer)
+{
+    setLocallyEnabled(consumer, true);
+    notify(QStringLiteral("resumeConsumer"), {{QStringLiteral("consumerId"), consumer.id}});
+    markResumed(consumer.id);
+}
+
+void RoomMediaClient::followSelectedOutput(bool force)
+{
+    const std::optional<webrtc::MediaDeviceInfo> output = m_devices ? m_devices->state().selectedAudioOutput : std::nullopt;
+    const std::optional<QString> outputId = output ? std::optional<QString>(output->deviceId) : std::nullopt;
+    if (!force && outputId == m_previousAudioOutputDeviceId)
+        return;
+    m_previousAudioOutputDeviceId = outputId;
+    if (outputId)
+        m_deps.ports->selectAudioOutput(*outputId);
+}
+
 void RoomMediaClient::consumerCallback(
     const PeerConsumer& consumer, const QString& peerId, const protoo::WebSocket::Accept& accept)
 {
@@ -76,16 +126,39 @@ void RoomMediaClient::consumerCallback(
             [this, id] { micWarn(QStringLiteral("consumer-transport-closed"), {{QStringLiteral("consumerId"), id}}); });
     }
     setVolume(consumer, effectiveRemotePlaybackVolume());
+    // A voice that must not be heard is silenced before its first packet can reach the output,
+    // not paused once it has started.
+    const Peer* peer = m_peers ? m_peers->state().find(peerId) : nullptr;
+    const bool startPaused = consumer.kind == QLatin1String("audio")
+        && (m_remotePlaybackSuspended || (peer ? holdsPaused(*peer) : speakerOff()));
+    if (startPaused)
+        setLocallyEnabled(consumer, false);
     accept(QJsonObject{});
     micEvent(QStringLiteral("consumer-accepted"), {{QStringLiteral("consumerId"), consumer.id}});
     if (m_peers)
         m_peers->dispatch(PeerAddConsumer{consumer, peerId});
     if (consumer.kind == QLatin1String("audio"))
         scheduleAudioConsumerStats(consumer, peerId);
-    if (m_remotePlaybackSuspended) {
-        notify(QStringLiteral("pauseConsumer"), {{QStringLiteral("consumerId"), consumer.id}});
-        markPaused(consumer.id);
-        micEvent(QStringLiteral("pause-new-consumer-while-suspended"), {{QStringLiteral("consumerId"), consumer.id}});
+    if (!startPaused)
+        return;
+    pauseConsumer(consumer);
+    micEvent(m_remotePlaybackSuspended ? QStringLiteral("pause-new-consumer-while-suspended")
+                                       : QStringLiteral("pause-new-consumer"),
+        {{QStringLiteral("consumerId"), consumer.id}, {QStringLiteral("remotePeerId"), peerId}});
+    // The server may resume a new consumer once it was accepted, after the pause above: media on
+    // a consumer that is still paused here means it did, so it is told again.
+    const std::shared_ptr<webrtc::MediaStream> stream = consumer.stream;
+    const auto tracks = stream ? stream->audioTracks() : QList<std::shared_ptr<webrtc::MediaStreamTrack>>{};
+    for (const auto& track : tracks) {
+        const QString id = consumer.id;
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(track.get(), &webrtc::MediaStreamTrack::mutedChanged, this, [this, id, once](bool muted) {
+            if (muted)
+                return;
+            disconnect(*once);
+            if (m_pausedConsumers.contains(id))
+                notify(QStringLiteral("pauseConsumer"), {{QStringLiteral("consumerId"), id}});
+        });
     }
 }
 
@@ -95,30 +168,29 @@ QFuture<void> RoomMediaClient::enableSpeaker(bool forceAudioRoute)
         micWarn(QStringLiteral("enable-speaker-skipped-remote-playback-suspended"));
         return QtFuture::makeReadyFuture();
     }
+    m_speakerOff = false;
     const std::optional<webrtc::MediaDeviceInfo> output = m_devices ? m_devices->state().selectedAudioOutput : std::nullopt;
     const std::optional<QString> outputId = output ? std::optional<QString>(output->deviceId) : std::nullopt;
     const bool outputChanged = outputId != m_previousAudioOutputDeviceId;
-    QStringList toResume;
+    // Ignored members stay paused when the switch comes back on.
+    QList<PeerConsumer> toResume;
     if (m_peers) {
         for (const Peer& peer : m_peers->state().peers) {
-            if (peer.audio && !m_resumedConsumers.contains(peer.audio->id))
-                toResume << peer.audio->id;
+            if (peer.audio && !m_resumedConsumers.contains(peer.audio->id) && !holdsPaused(peer))
+                toResume << *peer.audio;
         }
     }
     if (!forceAudioRoute && !outputChanged && toResume.isEmpty())
         return QtFuture::makeReadyFuture();
-    m_previousAudioOutputDeviceId = outputId;
     micEvent(QStringLiteral("enable-speaker-start"),
         {{QStringLiteral("audioOutputChanged"), outputChanged}, {QStringLiteral("forceAudioRoute"), forceAudioRoute},
             {QStringLiteral("newConsumersToResume"), int(toResume.size())}});
     if (!outputId)
         micWarn(QStringLiteral("enable-speaker-without-selected-output"));
-    else
-        m_deps.ports->selectAudioOutput(*outputId);
-    for (const QString& id : toResume) {
-        notify(QStringLiteral("resumeConsumer"), {{QStringLiteral("consumerId"), id}});
-        markResumed(id);
-        micEvent(QStringLiteral("resume-consumer-notified"), {{QStringLiteral("consumerId"), id}});
+    followSelectedOutput(forceAudioRoute);
+    for (const PeerConsumer& consumer : toResume) {
+        resumeConsumer(consumer);
+        micEvent(QStringLiteral("resume-consumer-notified"), {{QStringLiteral("consumerId"), consumer.id}});
     }
     syncPlaybackGain();
     micEvent(QStringLiteral("enable-speaker-finished"));
@@ -127,38 +199,41 @@ QFuture<void> RoomMediaClient::enableSpeaker(bool forceAudioRoute)
 
 QFuture<void> RoomMediaClient::disableSpeaker()
 {
-    QStringList toPause;
-    if (m_peers) {
-        for (const Peer& peer : m_peers->state().peers) {
-            if (peer.audio && peer.id != m_peerId && !m_pausedConsumers.contains(peer.audio->id))
-                toPause << peer.audio->id;
-        }
-    }
-    if (toPause.isEmpty())
-        return QtFuture::makeReadyFuture();
-    micEvent(QStringLiteral("disable-speaker-start"));
-    for (const QString& id : toPause) {
-        notify(QStringLiteral("pauseConsumer"), {{QStringLiteral("consumerId"), id}});
-        markPaused(id);
-        micEvent(QStringLiteral("pause-consumer-notified"), {{QStringLiteral("consumerId"), id}});
-    }
-    micEvent(QStringLiteral("disable-speaker-finished"));
+    m_speakerOff = true;
+    pauseRemoteAudio();
     return QtFuture::makeReadyFuture();
 }
 
-QString RoomMediaClient::firstConsumerOf(const QString& username, const char* operation) const
+void RoomMediaClient::pauseRemoteAudio()
+{
+    QList<PeerConsumer> toPause;
+    if (m_peers) {
+        for (const Peer& peer : m_peers->state().peers) {
+            if (peer.audio && peer.id != m_peerId && !m_pausedConsumers.contains(peer.audio->id))
+                toPause << *peer.audio;
+        }
+    }
+    if (toPause.isEmpty())
+        return;
+    micEvent(QStringLiteral("disable-speaker-start"));
+    for (const PeerConsumer& consumer : toPause) {
+        pauseConsumer(consumer);
+        micEvent(QStringLiteral("pause-consumer-notified"), {{QStringLiteral("consumerId"), consumer.id}});
+    }
+    micEvent(QStringLiteral("disable-speaker-finished"));
+}
+
+const Peer* RoomMediaClient::peerNamed(const QString& username, const char* operation) const
 {
     if (m_peers) {
         for (const Peer& p : m_peers->state().peers) {
-            if (p.displayName == username && !p.consumers().isEmpty())
-                return p.consumers().first();
             if (p.displayName == username)
-                break;
+                return &p;
         }
     }
-    // An unknown name is a caller's slip, not a failure of the room.
-    consolePrint(QString::fromUtf8(operation) + QStringLiteral(": no consumer for ") + username);
-    return {};
+    // Not in the media room (yet): the choice still holds for his voice when he comes.
+    consolePrint(QString::fromUtf8(operation) + QStringLiteral(": no peer named ") + username);
+    return nullptr;
 }
 
 QFuture<void> RoomMediaClient::enableConsumer(const QString& username)
@@ -168,32 +243,32 @@ QFuture<void> RoomMediaClient::enableConsumer(const QString& username)
         return QtFuture::makeReadyFuture();
     }
     micEvent(QStringLiteral("enable-consumer-by-username-start"), {{QStringLiteral("username"), username}});
-    const std::optional<webrtc::MediaDeviceInfo> output = m_devices ? m_devices->state().selectedAudioOutput : std::nullopt;
-    m_previousAudioOutputDeviceId = output ? std::optional<QString>(output->deviceId) : std::nullopt;
-    if (!output)
-        micWarn(QStringLiteral("enable-consumer-without-selected-output"), {{QStringLiteral("username"), username}});
-    else
-        m_deps.ports->selectAudioOutput(output->deviceId);
-    const QString id = firstConsumerOf(username, "enableConsumer");
-    if (id.isEmpty())
+    m_ignoredNames.remove(username);
+    const Peer* peer = peerNamed(username, "enableConsumer");
+    // Stopping to ignore someone does not override the room's speaker switch.
+    if (!peer || !peer->audio || holdsPaused(*peer))
         return QtFuture::makeReadyFuture();
-    notify(QStringLiteral("resumeConsumer"), {{QStringLiteral("consumerId"), id}});
-    markResumed(id);
+    if (!m_devices || !m_devices->state().selectedAudioOutput)
+        micWarn(QStringLiteral("enable-consumer-without-selected-output"), {{QStringLiteral("username"), username}});
+    followSelectedOutput(false);
+    const PeerConsumer consumer = *peer->audio;
+    resumeConsumer(consumer);
     micEvent(QStringLiteral("enable-consumer-by-username-success"),
-        {{QStringLiteral("username"), username}, {QStringLiteral("consumerId"), id}});
+        {{QStringLiteral("username"), username}, {QStringLiteral("consumerId"), consumer.id}});
     return QtFuture::makeReadyFuture();
 }
 
 QFuture<void> RoomMediaClient::disableConsumer(const QString& username)
 {
     micEvent(QStringLiteral("disable-consumer-by-username-start"), {{QStringLiteral("username"), username}});
-    const QString id = firstConsumerOf(username, "disableConsumer");
-    if (id.isEmpty())
+    m_ignoredNames.insert(username);
+    const Peer* peer = peerNamed(username, "disableConsumer");
+    if (!peer || !peer->audio || m_pausedConsumers.contains(peer->audio->id))
         return QtFuture::makeReadyFuture();
-    notify(QStringLiteral("pauseConsumer"), {{QStringLiteral("consumerId"), id}});
-    markPaused(id);
+    const PeerConsumer consumer = *peer->audio;
+    pauseConsumer(consumer);
     micEvent(QStringLiteral("disable-consumer-by-username-success"),
-        {{QStringLiteral("username"), username}, {QStringLiteral("consumerId"), id}});
+        {{QStringLiteral("username"), username}, {QStringLiteral("consumerId"), consumer.id}});
     return QtFuture::makeReadyFuture();
 }
 
@@ -201,7 +276,9 @@ QFuture<void> RoomMediaClient::suspendRemotePlayback()
 {
     micEvent(QStringLiteral("remote-playback-suspend"));
     m_remotePlaybackSuspended = true;
-    return disableSpeaker();
+    // Not the room's switch: voices that come after the suspension ends play.
+    pauseRemoteAudio();
+    return QtFuture::makeReadyFuture();
 }
 
 void RoomMediaClient::resumeRemotePlayback()

@@ -151,8 +151,9 @@ void RoomMediaClient::onServerRequest(
                 {QStringLiteral("remotePeerId"), options.peerId}, {QStringLiteral("kind"), options.kind}});
         const int generation = m_joinGeneration;
         const QString peerId = options.peerId;
+        const bool producerPaused = data.value(QLatin1String("producerPaused")).toBool();
         m_recvTransport->consume(options).then(this,
-            [this, generation, peerId, accept, reject](const webrtc::Result<PeerConsumer>& result) {
+            [this, generation, peerId, producerPaused, accept, reject](const webrtc::Result<PeerConsumer>& result) {
                 if (!result.ok()) {
                     micError(QStringLiteral("new-consumer-create-failed"), result.error);
                     consolePrint(QStringLiteral("Error creating consumer: ") + result.error);
@@ -164,6 +165,8 @@ void RoomMediaClient::onServerRequest(
                     reject(500, QStringLiteral("Stale connection"));
                     return;
                 }
+                if (producerPaused)
+                    m_producerPausedConsumers.insert(result.value->id);
                 consumerCallback(*result.value, peerId, accept);
             });
         return;
@@ -219,17 +222,19 @@ void RoomMediaClient::onNotification(const QJsonObject& notification)
     } else if (method == QLatin1String("consumerClosed")) {
         m_resumedConsumers.remove(consumerId);
         m_pausedConsumers.remove(consumerId);
+        m_producerPausedConsumers.remove(consumerId);
         micWarn(QStringLiteral("consumer-closed-notification"), {{QStringLiteral("consumerId"), consumerId}});
         consolePrint(QStringLiteral("current consumer closed: ") + consumerId);
         if (m_peers)
             m_peers->add(PeerRemoveConsumer{consumerId});
     } else if (method == QLatin1String("consumerPaused")) {
-        markPaused(consumerId);
+        // The producer's pause, kept apart from the client's own: neither undoes the other.
+        m_producerPausedConsumers.insert(consumerId);
         micWarn(QStringLiteral("consumer-paused-notification"), {{QStringLiteral("consumerId"), consumerId}});
         if (m_peers)
             m_peers->add(PeerPausedConsumer{consumerId});
     } else if (method == QLatin1String("consumerResumed")) {
-        markResumed(consumerId);
+        m_producerPausedConsumers.remove(consumerId);
         micEvent(QStringLiteral("consumer-resumed-notification"), {{QStringLiteral("consumerId"), consumerId}});
         if (m_peers)
             m_peers->add(PeerResumedConsumer{consumerId});

@@ -182,6 +182,10 @@ public:
         PeerConsumer c;
         c.id = options.id;
         c.kind = options.kind;
+        // A bare remote track, so tests see whether the client lets it play.
+        c.stream = std::make_shared<webrtc::MediaStream>(options.id);
+        c.stream->addTrack(webrtc::MediaStreamTrack::create(
+            options.kind, options.kind, true, {}, std::make_shared<webrtc::TrackFeed>(options.kind)));
         return QtFuture::makeReadyFuture(webrtc::Result<PeerConsumer>::success(c));
     }
     QFuture<webrtc::Status> produceData(const mediasoup::DataProducerOptions&) override

@@ -142,6 +142,8 @@ private slots:
     void unknownServerRequestIsRejected();
     void speakingLevels_data();
     void speakingLevels();
+    void pauseStateOfAConsumer_data();
+    void pauseStateOfAConsumer();
 };
 
 void TestRoomMediaClient::initTestCase()
@@ -707,3 +709,88 @@ void TestRoomMediaClient::speakingLevels()
 
 QTEST_MAIN(TestRoomMediaClient)
 #include "tst_room_media_client.moc"
+
+void TestRoomMediaClient::pauseStateOfAConsumer_data()
+{
+    // Steps over one member's audio: "consume" (his voice arrives), "mute"/"unmute" (the room's
+    // speaker switch), "ignore"/"unignore", "producerPause"/"producerResume" (the server's notices).
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<bool>("plays");     // the client lets the track play
+    QTest::addColumn<bool>("heard");     // ... and the producer sends
+    QTest::addColumn<QString>("lastSent");
+    QTest::newRow("playing") << u"consume"_s << true << true << QString();
+    QTest::newRow("muted") << u"consume mute"_s << false << false << u"pauseConsumer"_s;
+    QTest::newRow("muted, producer paused and resumed, unmuted")
+        << u"consume mute producerPause producerResume unmute"_s << true << true << u"resumeConsumer"_s;
+    QTest::newRow("producer resumed while muted")
+        << u"consume producerPause mute producerResume"_s << false << false << u"pauseConsumer"_s;
+    QTest::newRow("producer paused only") << u"consume producerPause"_s << true << false << QString();
+    QTest::newRow("unmuted while the producer is paused")
+        << u"consume mute producerPause unmute"_s << true << false << u"resumeConsumer"_s;
+    QTest::newRow("voice starting while muted") << u"mute consume"_s << false << false << u"pauseConsumer"_s;
+    QTest::newRow("voice starting while muted, then unmuted")
+        << u"mute consume unmute"_s << true << true << u"resumeConsumer"_s;
+    QTest::newRow("voice of an ignored member") << u"ignore consume"_s << false << false << u"pauseConsumer"_s;
+    QTest::newRow("voice of an ignored member, then ignore removed")
+        << u"ignore consume unignore"_s << true << true << u"resumeConsumer"_s;
+    QTest::newRow("ignore removed before his voice") << u"ignore unignore consume"_s << true << true << QString();
+    QTest::newRow("unmute keeps an ignored member silent")
+        << u"consume ignore mute unmute"_s << false << false << u"pauseConsumer"_s;
+    QTest::newRow("removing an ignore keeps the mute")
+        << u"consume mute ignore unignore"_s << false << false << u"pauseConsumer"_s;
+    QTest::newRow("voice arriving while a meeting plays over the room")
+        << u"suspend consume"_s << false << false << u"pauseConsumer"_s;
+    QTest::newRow("voice arriving after the meeting") << u"suspend resumePlayback consume"_s << true << true << QString();
+}
+
+void TestRoomMediaClient::pauseStateOfAConsumer()
+{
+    QFETCH(QString, steps);
+    QFETCH(bool, plays);
+    QFETCH(bool, heard);
+    QFETCH(QString, lastSent);
+    const QString member = u"Sami"_s, id = u"c1"_s;
+    Rig rig;
+    QVERIFY(rig.joined());
+    const auto notice = [&](const char* method) {
+        rig.ports->sockets.first()->onNotification(
+            QJsonObject{{"method", method}, {"data", QJsonObject{{"consumerId", id}}}});
+    };
+    for (const QString& step : steps.split(u' ')) {
+        if (step == u"consume") {
+            rig.ports->sockets.first()->onNotification(newPeerNote(member));
+            QTRY_VERIFY(rig.peers.state().contains(member));
+            QVERIFY(rig.consumeAudio(id, member));
+        } else if (step == u"mute") {
+            rig.speakerMuted = true;
+            rig.client->disableSpeaker();
+        } else if (step == u"unmute") {
+            rig.speakerMuted = false;
+            rig.client->enableSpeaker();
+        } else if (step == u"ignore") {
+            rig.client->disableConsumer(member);
+        } else if (step == u"unignore") {
+            rig.client->enableConsumer(member);
+        } else if (step == u"suspend") {
+            rig.client->suspendRemotePlayback();
+        } else if (step == u"resumePlayback") {
+            rig.client->resumeRemotePlayback();
+        } else if (step == u"producerPause") {
+            notice("consumerPaused");
+        } else if (step == u"producerResume") {
+            notice("consumerResumed");
+        } else {
+            QFAIL(qPrintable(step));
+        }
+        QCoreApplication::processEvents();
+    }
+    const Peer* peer = rig.peers.state().find(member);
+    QVERIFY(peer && peer->audio && peer->audio->stream);
+    QCOMPARE(peer->audio->stream->audioTracks().first()->enabled(), plays);
+    QCOMPARE(rig.client->isConsumerHeard(id), heard);
+    QString sent;
+    for (const auto& n : rig.ports->sockets.first()->notifications)
+        if (n.second.value(QLatin1String("consumerId")).toString() == id)
+            sent = n.first;
+    QCOMPARE(sent, lastSent);
+}

@@ -1,6 +1,7 @@
 #include "speaker_btn_controller.h"
 
 #include "features/chat/data/session/room_session.h"
+#include "features/peers/peers_bloc.h"
 
 #include <QtCore/QLoggingCategory>
 
@@ -22,6 +23,30 @@ SpeakerBtnController::SpeakerBtnController(bool isMeeting, std::shared_ptr<Speak
 SpeakerBtnController::~SpeakerBtnController()
 {
     disconnect(m_speakerConnection);
+    disconnect(m_peersConnection);
+    disconnect(m_devicesConnection);
+}
+
+void SpeakerBtnController::setRoomClient(RoomClientRepository* client)
+{
+    disconnect(m_peersConnection);
+    m_roomClient = client;
+    PeersBloc* peers = client ? client->peersBloc() : nullptr;
+    if (!peers)
+        return;
+    m_peersConnection = connect(peers, &BlocBase::stateChanged, this, [this, peers] {
+        QStringList names;
+        for (const Peer& peer : peers->state().peers)
+            names << peer.displayName;
+        peersChanged(names);
+    });
+}
+
+void SpeakerBtnController::setMediaDevices(MediaDevicesBloc* devices)
+{
+    disconnect(m_devicesConnection);
+    if (devices)
+        m_devicesConnection = connect(devices, &BlocBase::stateChanged, this, &SpeakerBtnController::mediaDevicesChanged);
 }
 
 QString SpeakerBtnController::labelFor(bool muted, const QString& locale)

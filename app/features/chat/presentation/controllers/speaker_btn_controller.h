@@ -6,6 +6,7 @@
 #include "speaker_cubit.h"
 
 #include "features/chat/data/service_manager/service_manager.h"
+#include "features/media_devices/media_devices_bloc.h"
 #include "features/room/room_client_repository.h"
 
 #include <QtCore/QMetaObject>
@@ -27,8 +28,11 @@ public:
     bool isMeeting() const { return m_isMeeting; }
     bool isMuted() const { return m_speaker->isMuted(); }
 
-    // The room's media client; none while the room window has not created it.
-    void setRoomClient(RoomClientRepository* client) { m_roomClient = client; }
+    // The room's media client; none while the room window has not created it. Its peers' changes
+    // are followed from then on.
+    void setRoomClient(RoomClientRepository* client);
+    // The app-wide devices holder, whose changes are followed.
+    void setMediaDevices(MediaDevicesBloc* devices);
     RoomClientRepository* roomClient() const { return m_roomClient; }
 
     // Texts and icon of the current state; Arabic texts when the locale is "ar".
@@ -53,4 +57,6 @@ private:
     std::shared_ptr<ServiceManager> m_serviceManager;
     QPointer<RoomClientRepository> m_roomClient;
     QMetaObject::Connection m_speakerConnection;
+    QMetaObject::Connection m_peersConnection;
+    QMetaObject::Connection m_devicesConnection;
 };

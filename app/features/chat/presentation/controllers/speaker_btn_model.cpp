@@ -13,6 +13,8 @@ SpeakerBtnModel::SpeakerBtnModel(QObject* parent) : QObject(parent)
         auto& locator = appServiceLocator();
         m_speaker = locator.get<SpeakerCubit>();
         m_serviceManager = locator.get<ServiceManager>();
+        if (locator.isRegistered<MediaDevicesBloc>())
+            m_devices = locator.get<MediaDevicesBloc>();
     } catch (const std::exception& e) {
         consolePrint(QStringLiteral("The speaker button has no SpeakerCubit or ServiceManager: ")
                      + QString::fromUtf8(e.what()));
@@ -38,6 +40,7 @@ void SpeakerBtnModel::rebuild()
     if (m_speaker) {
         m_controller = std::make_unique<SpeakerBtnController>(m_isMeeting, m_speaker, m_serviceManager);
         m_controller->setRoomClient(m_roomClient);
+        m_controller->setMediaDevices(m_devices.get());
         connect(m_controller.get(), &SpeakerBtnController::mutedChanged, this, &SpeakerBtnModel::stateChanged);
     }
     if (!m_localeConnection) {

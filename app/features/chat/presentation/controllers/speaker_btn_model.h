@@ -52,6 +52,7 @@ private:
     bool m_isMeeting = false;
     std::shared_ptr<SpeakerCubit> m_speaker;
     std::shared_ptr<ServiceManager> m_serviceManager;
+    std::shared_ptr<MediaDevicesBloc> m_devices;
     QPointer<RoomClientRepository> m_roomClient;
     std::unique_ptr<SpeakerBtnController> m_controller;
     QMetaObject::Connection m_localeConnection;

@@ -18,6 +18,7 @@
 #include "features/chat/data/socket/real_chat_repo.h"
 #include "features/media_devices/media_devices_bloc.h"
 #include "features/room/recording_room_client_repository.h"
+#include "features/peers/peers_bloc.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
@@ -349,21 +350,20 @@ private slots:
     }
 
     // The muted choice is applied again to new peers and new devices; ignored members stay silent.
+    // The view's own model follows the room client's peers and the app's devices by itself.
     void speakerKeepsTheChoiceApplied_data()
     {
         QTest::addColumn<bool>("isMeeting");
         QTest::addColumn<bool>("muted");
-        QTest::addColumn<int>("pauses");
         QTest::addColumn<QStringList>("silenced");
-        QTest::newRow("public, sound on") << false << false << 0 << QStringList{"Omar"};
-        QTest::newRow("public, muted") << false << true << 2 << QStringList{"Omar"};
-        QTest::newRow("meeting, sound on") << true << false << 0 << QStringList{"Lina"};
+        QTest::newRow("public, sound on") << false << false << QStringList{"Omar"};
+        QTest::newRow("public, muted") << false << true << QStringList{"Omar"};
+        QTest::newRow("meeting, sound on") << true << false << QStringList{"Lina"};
     }
     void speakerKeepsTheChoiceApplied()
     {
         QFETCH(bool, isMeeting);
         QFETCH(bool, muted);
-        QFETCH(int, pauses);
         QFETCH(QStringList, silenced);
         RoomSession::resetForTests();
         RemoteUser omar;
@@ -374,20 +374,38 @@ private slots:
         lina.username = "Lina";
         RoomSession::instance().ignoredUsers = {omar};
         RoomSession::instance().meetingIgnoredUsers = {lina};
+        setMicrophonePlugged(false);
         muted ? m_speaker->disableSpeaker() : m_speaker->enableSpeaker();
         RecordingRoomClientRepository client;
-        SpeakerBtnModel model(m_speaker, std::make_shared<ServiceManager>(m_chatRepo));
-        model.setIsMeeting(isMeeting);
-        model.setRoomClient(&client);
-        model.peersChanged({"Sara", "Omar", "Lina"});
-        model.mediaDevicesChanged();
-        QCOMPARE(client.count("disableSpeaker"), pauses);
+        QObject* root = nullptr;
+        auto window = show(QByteArray("import QtQuick\nimport Morvex.ChatControllers\n"
+                                      "Rectangle { width: 200; height: 48\n"
+                                      "  SpeakerBtn { anchors.centerIn: parent; isMeeting: ")
+                               + (isMeeting ? "true" : "false") + " } }",
+                           &root);
+        QVERIFY(window);
+        auto* model = qvariant_cast<SpeakerBtnModel*>(childItem<QQuickItem>(root, "speakerBtn")->property("model"));
+        QVERIFY(model);
+        model->setRoomClient(&client);
+
+        // Members come into the media room.
+        for (const char* name : {"Sara", "Omar", "Lina"})
+            client.peersBloc()->add(PeerAdd{QJsonObject{{"id", name}, {"displayName", name}, {"device", QJsonObject{}}}});
+        QTRY_COMPARE(client.peersBloc()->state().peers.size(), size_t(3));
         QStringList consumers;
         for (const auto& call : client.calls()) {
-            if (call.name == QLatin1String("disableConsumer"))
+            if (call.name == QLatin1String("disableConsumer") && !consumers.contains(call.args.value(0).toString()))
                 consumers.append(call.args.value(0).toString());
         }
         QCOMPARE(consumers, silenced);
+        QCOMPARE(client.count("disableSpeaker") > 0, muted);
+
+        // A device comes: a muted output stays paused.
+        client.clearCalls();
+        setMicrophonePlugged(true);
+        QCOMPARE(client.count("disableSpeaker") > 0, muted);
+        QCOMPARE(client.count("enableSpeaker"), 0);
+
         // A state change made elsewhere reaches the media client too.
         client.clearCalls();
         m_speaker->disableSpeaker();
