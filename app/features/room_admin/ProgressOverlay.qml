@@ -34,20 +34,21 @@ Popup {
         }
     }
     contentItem: Item {
-        BusyIndicator {
-            id: indicator
+        Column {
             anchors.centerIn: parent
-            running: root.visible
-        }
-        RoundButton {
-            objectName: "progressClose"
-            anchors.top: indicator.bottom
-            anchors.topMargin: 16
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: 36
-            height: 36
-            text: "✕"
-            onClicked: root.view.leave()
+            spacing: 16
+            BusyIndicator {
+                anchors.horizontalCenter: parent.horizontalCenter
+                running: root.visible
+            }
+            RoundButton {
+                objectName: "progressClose"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 36
+                height: 36
+                text: "✕"
+                onClicked: root.view.leave()
+            }
         }
     }
 }
