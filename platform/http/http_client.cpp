@@ -209,20 +209,49 @@ QFuture<HttpResponse> HttpClient::send(HttpRequest request)
         *timedOut = true;
         reply->abort();
     });
+    if (request.totalTimeoutMs > 0) {
+        QTimer::singleShot(request.totalTimeoutMs, reply, [reply, timedOut]() {
+            *timedOut = true;
+            reply->abort();
+        });
+    }
+    auto tooLarge = std::make_shared<bool>(false);
+    if (request.maxBodyBytes >= 0) {
+        // Refused as soon as it is known: from the announced length, else from what has come.
+        const qint64 max = request.maxBodyBytes;
+        const auto refuse = [reply, tooLarge, max](qint64 bytes) {
+            if (bytes > max && !*tooLarge) {
+                *tooLarge = true;
+                reply->abort();
+            }
+        };
+        connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, refuse] {
+            bool ok = false;
+            const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+            if (ok)
+                refuse(length);
+        });
+        connect(reply, &QNetworkReply::downloadProgress, reply, [refuse](qint64 received, qint64) { refuse(received); });
+    }
 
     auto responseInterceptors = m_responseInterceptors;
     connect(reply, &QNetworkReply::finished, this,
-            [reply, promise, request = std::move(request), timedOut, responseInterceptors]() {
+            [reply, promise, request = std::move(request), timedOut, tooLarge, responseInterceptors]() {
         HttpResponse response;
-        response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        response.statusText = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
-        if (reply->isOpen())
+        response.timedOut = *timedOut;
+        response.tooLarge = *tooLarge;
+        // An answer cut short by a limit is no answer: its status may have come, its body did not.
+        const bool cut = *timedOut || *tooLarge;
+        response.status = cut ? 0 : reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        response.statusText = cut ? QByteArray() : reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+        if (reply->isOpen() && !cut)
             response.body = reply->readAll();
         for (const auto& pair : reply->rawHeaderPairs())
             response.headers.append(pair);
-        response.timedOut = *timedOut;
         if (response.status == 0) {
-            response.error = *timedOut ? QStringLiteral("request timed out") : reply->errorString();
+            response.error = *tooLarge  ? QStringLiteral("answer larger than %1 bytes").arg(request.maxBodyBytes)
+                             : *timedOut ? QStringLiteral("request timed out")
+                                         : reply->errorString();
         }
         for (const auto& interceptor : responseInterceptors)
             interceptor(request, response);

@@ -34,6 +34,8 @@ struct HttpRequest {
     std::optional<QList<HttpMultipartField>> multipart;
     int connectTimeoutMs = 15000;             // until the first byte of the answer
     int readTimeoutMs = 30000;                // longest silence while the answer arrives
+    int totalTimeoutMs = 0;                   // the whole exchange, however it trickles; 0: no limit
+    qint64 maxBodyBytes = -1;                 // the answer's body is refused beyond this; -1: no limit
     // Called on the client's thread with (sent bytes, total bytes; -1 while unknown) as the body goes out.
     std::function<void(qint64 sent, qint64 total)> uploadProgress;
 
@@ -55,6 +57,7 @@ struct HttpResponse {
     QList<QPair<QByteArray, QByteArray>> headers;
     QString error;                            // transport failure text; empty when an answer came
     bool timedOut = false;
+    bool tooLarge = false;                    // the body went beyond maxBodyBytes and was dropped
 
     bool ok() const { return status >= 200 && status < 300; }
     QByteArray headerValue(const QByteArray& name) const;

@@ -15,6 +15,15 @@ QString schemeOf(const QString& text)
     return m.hasMatch() ? m.captured(1).toLower() : QString();
 }
 
+// What the lenient readers make of a JSON number or boolean in an address field: no media path of
+// the service looks like that, and fetching it would ask the REST base for "/12345" or "/false".
+bool isNumberOrFlagText(const QString& text)
+{
+    static const QRegularExpression numberOrFlag(
+        QStringLiteral("^(?:[+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?|true|false)$"));
+    return numberOrFlag.match(text).hasMatch();
+}
+
 } // namespace
 
 QString ApiUrl::restBase()
@@ -33,7 +42,7 @@ QUrl ApiUrl::endpoint(const QString& path, const QStringList& segments)
 QString ApiUrl::mediaUrl(const QString& path)
 {
     const QString trimmed = path.trimmed();
-    if (trimmed.isEmpty())
+    if (trimmed.isEmpty() || isNumberOrFlagText(trimmed))
         return {};
     const QString lower = trimmed.toLower();
     for (const char* prefix : {"http://", "https://", "file://", "data:", "blob:"}) {
@@ -54,7 +63,7 @@ QString ApiUrl::mediaUrl(const QString& path)
 bool ApiUrl::isSafeRemoteMedia(const QString& path)
 {
     const QString trimmed = path.trimmed();
-    if (trimmed.isEmpty())
+    if (trimmed.isEmpty() || isNumberOrFlagText(trimmed))
         return false;
     const QString scheme = schemeOf(trimmed);
     if (scheme.isEmpty())

@@ -17,7 +17,8 @@ public:
     static QUrl endpoint(const QString& path, const QStringList& segments = {});
 
     // A media path as an address: absolute "http", "https", "file", "data" and "blob" addresses are
-    // returned as given (trimmed); anything else is placed under the REST base. Blank gives "".
+    // returned as given (trimmed); anything else is placed under the REST base. Blank gives "", and
+    // so does a number or a boolean that arrived in an address field (read as "12345", "false").
     static QString mediaUrl(const QString& path);
 
     // Whether a media address that came from the server or another member may be loaded: only an

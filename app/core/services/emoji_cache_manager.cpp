@@ -1,5 +1,6 @@
 #include "core/services/emoji_cache_manager.h"
 
+#include "core/functions/file_cache.h"
 #include "http_client.h"
 
 #include <QtCore/QBuffer>
@@ -139,26 +140,9 @@ QFuture<Result<QByteArray>> EmojiCacheManager::fetch(const QString& pictureUrl)
         if (ensureCacheDir(&error)) {
             QSaveFile file(path);
             if (file.open(QIODevice::WriteOnly) && file.write(response.body) == response.body.size() && file.commit())
-                prune(path);
+                file_cache::prune(m_cacheDir, {kMaxCachedFiles}, path);
         }
         // A picture that could not be cached is still shown.
         return Result<QByteArray>::success(response.body);
     });
-}
-
-void EmojiCacheManager::prune(const QString& keep) const
-{
-    QDir dir(m_cacheDir);
-    QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden);
-    if (files.size() <= kMaxCachedFiles)
-        return;
-    // Oldest downloads go first; files of the same time go by name, so that the order does not
-    // depend on the folder listing. The picture just stored is never the one removed.
-    const QString kept = QFileInfo(keep).absoluteFilePath();
-    const auto key = [&kept](const QFileInfo& f) {
-        return std::tuple(f.absoluteFilePath() == kept, f.lastModified(), f.fileName());
-    };
-    std::sort(files.begin(), files.end(), [&key](const QFileInfo& a, const QFileInfo& b) { return key(a) < key(b); });
-    for (qsizetype i = 0; i < files.size() - kMaxCachedFiles; ++i)
-        QFile::remove(files[i].absoluteFilePath());
 }

@@ -41,8 +41,6 @@ public:
 private:
     QFuture<Result<QByteArray>> fetch(const QString& pictureUrl);
     bool ensureCacheDir(QString* error) const;
-    // Removes the oldest files beyond kMaxCachedFiles, never keep.
-    void prune(const QString& keep) const;
 
     QString m_cacheDir;
     std::unique_ptr<HttpClient> m_http;

@@ -5,7 +5,8 @@ import QtQuick.Templates as T
 import Morvex.RoomAdmin
 
 // The modal waiting view of a page's commands: a centred indicator over black at 26 % across the
-// window. Only its command closes it, or the back action where the page allows that.
+// window. Its command closes it; the user may leave it at any time with its close control or
+// Escape (and a tap beside it where the page allows that), so a slow server never holds the window.
 Popup {
     id: root
     required property ProgressView view
@@ -16,9 +17,10 @@ Popup {
     width: parent ? parent.width : 0
     height: parent ? parent.height : 0
     modal: true
+    focus: true
     padding: 0
-    closePolicy: view.backCloses ? Popup.CloseOnEscape | Popup.CloseOnPressOutside : Popup.NoAutoClose
-    onClosed: if (view.shown) view.back()
+    closePolicy: view.backCloses ? Popup.CloseOnEscape | Popup.CloseOnPressOutside : Popup.CloseOnEscape
+    onClosed: if (view.shown) view.leave()
     background: Rectangle { color: Qt.rgba(0, 0, 0, 0.26) }
     dim: false
     Component.onCompleted: if (view.shown) open()
@@ -32,9 +34,21 @@ Popup {
         }
     }
     contentItem: Item {
-        BusyIndicator {
+        Column {
             anchors.centerIn: parent
-            running: root.visible
+            spacing: 16
+            BusyIndicator {
+                anchors.horizontalCenter: parent.horizontalCenter
+                running: root.visible
+            }
+            RoundButton {
+                objectName: "progressClose"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 36
+                height: 36
+                text: "✕"
+                onClicked: root.view.leave()
+            }
         }
     }
 }

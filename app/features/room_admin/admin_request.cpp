@@ -1,17 +1,14 @@
 #include "features/room_admin/admin_request.h"
 
 #include "core/constants/api_url.h"
+#include "core/constants/constants.h"
 #include "core/functions/json_read.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QUrlQuery>
 
-#include <limits>
 
 namespace {
-
-// Administration requests wait as long as the server needs; the client's own limits are lifted.
-constexpr int kNoLimitMs = std::numeric_limits<int>::max();
 
 QString scopePath(AdminRequest::Scope scope)
 {
@@ -38,6 +35,7 @@ AdminAnswer AdminAnswer::from(const HttpResponse& response)
 {
     AdminAnswer answer;
     answer.status = response.status;
+    answer.timedOut = response.timedOut;
     if (response.status == 0) {
         answer.transportError = response.error.isEmpty() ? QStringLiteral("no answer") : response.error;
         return answer;
@@ -68,8 +66,6 @@ HttpRequest AdminRequest::json(const QByteArray& method, const QUrl& url, const 
         request.json(QJsonDocument(*body));
     else
         request.contentType = "application/json";
-    request.connectTimeoutMs = kNoLimitMs;
-    request.readTimeoutMs = kNoLimitMs;
     return request;
 }
 
@@ -78,14 +74,21 @@ HttpRequest AdminRequest::multipart(const QUrl& url, const QString& token, QList
     HttpRequest request = HttpRequest::post(url);
     request.header("token", token.toUtf8());
     request.parts(std::move(parts));
-    request.connectTimeoutMs = kNoLimitMs;
-    request.readTimeoutMs = kNoLimitMs;
     return request;
 }
 
 QFuture<AdminAnswer> AdminRequest::send(HttpRequest request)
 {
-    return client().send(std::move(request)).then([](const HttpResponse& response) { return AdminAnswer::from(response); });
+    // As the administrator commands: the wait for the answer, and each silence while it comes;
+    // an upload's own progress keeps it going.
+    request.connectTimeoutMs = timeLimitMs;
+    request.readTimeoutMs = timeLimitMs;
+    return client().send(std::move(request)).then([](const HttpResponse& response) {
+        const AdminAnswer answer = AdminAnswer::from(response);
+        if (answer.timedOut)
+            Constants::makeToast(kNoAnswerText);
+        return answer;
+    });
 }
 
 HttpClient& AdminRequest::client()

@@ -19,6 +19,7 @@ struct AdminAnswer {
     QJsonObject body;        // the decoded object; empty when the body is not a JSON object
     bool decoded = false;    // the body was a JSON object
     QString transportError;  // set when no answer came
+    bool timedOut = false;   // no answer within AdminRequest::timeLimitMs
 
     // 200, or also 302 where a command accepts it.
     bool done(bool accept302 = false) const { return status == 200 || (accept302 && status == 302); }
@@ -48,8 +49,15 @@ public:
                             const std::optional<QJsonObject>& body = std::nullopt);
     static HttpRequest multipart(const QUrl& url, const QString& token, QList<HttpMultipartField> parts);
 
-    // Sends through the administration's own client (redirects are never followed, and no time
-    // limit is set unless the request has one); the future always finishes.
+    // The administrator commands' limit, for the wait for an answer and each silence in it: a
+    // server that never answers must not hold a page (and its progress view) for good. Tests
+    // shorten it.
+    static inline int timeLimitMs = 15000;
+    // Shown when the limit passed without an answer, as the administrator commands say it.
+    static inline const QString kNoAnswerText = QStringLiteral("حدث خطأ في الاتصال");
+
+    // Sends through the administration's own client (redirects are never followed) within
+    // timeLimitMs, telling the user when no answer came in time; the future always finishes.
     static QFuture<AdminAnswer> send(HttpRequest request);
 
     // The process-wide client of the administration pages (made on first use, on the UI thread).

@@ -59,9 +59,20 @@ bool ProgressView::back()
 {
     if (!m_backCloses || m_openings == 0)
         return false;
+    closeAll();
+    return true;
+}
+
+void ProgressView::leave()
+{
+    if (m_openings > 0)
+        closeAll();
+}
+
+void ProgressView::closeAll()
+{
     ++m_epoch;
     m_openings = 0;
     ++m_closeCount;
     emit shownChanged();
-    return true;
 }

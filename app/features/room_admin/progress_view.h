@@ -2,7 +2,7 @@
 // The modal waiting view of a page's commands (a centred indicator over black at 26 %). Each
 // command opens it through a ticket; closing a ticket closes the view exactly once, and only while
 // that ticket's opening is still the one shown, however the command ends (done, refused, failed,
-// the page gone).
+// the page gone). The user may always leave it; the command then ends unseen.
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -46,6 +46,9 @@ public:
     // The back action: closes every opening when backCloses is set; their tickets then close
     // nothing more.
     Q_INVOKABLE bool back();
+    // The user leaves the view (its close control, Escape): as back(), whatever the page allows,
+    // so that a command that takes long never holds the window.
+    Q_INVOKABLE void leave();
 
 signals:
     void shownChanged();
@@ -54,6 +57,7 @@ signals:
 private:
     friend class ProgressTicket;
     void release();
+    void closeAll();
 
     int m_openings = 0;
     int m_closeCount = 0;

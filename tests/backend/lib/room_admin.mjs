@@ -6,8 +6,10 @@
 // Control (under /__test/room_admin/):
 //   POST   rooms     {roomId, details?, accounts?, ...lists}: (re)seeds that room's state
 //   GET    rooms/:roomId: the room's whole state
-//   POST   answer    {operation, status?, body?, delayMs?, times?}: how that operation answers
-//                    from now on (a body {ok:false,...} with no status answers 200 ok:false)
+//   POST   answer    {operation, status?, body?, delayMs?, hold?, times?}: how that operation answers
+//                    from now on (a body {ok:false,...} with no status answers 200 ok:false; a held
+//                    request answers only once released)
+//   POST   release   {operation?}: lets the held requests of that operation (or all) answer
 //   GET    received  ?operation=name: what the administration routes received, oldest first
 //   DELETE received / answer: forget them
 
@@ -149,9 +151,7 @@ export function adminRoute(ctx, name, method, pattern, handler, opts = {}) {
     }
     state.received.push(entry);
 
-    const script = state.scripts.get(name);
-    if (script && script.times !== undefined && --script.times <= 0) state.scripts.delete(name);
-    if (script?.delayMs > 0) await new Promise((resolve) => setTimeout(resolve, script.delayMs));
+    const script = await followScript(state, name);
     if (script && (script.status !== undefined || script.body !== undefined)) {
       return ctx.reply(script.status ?? 200, script.body ?? {});
     }
@@ -172,6 +172,23 @@ export function adminRoute(ctx, name, method, pattern, handler, opts = {}) {
   } else {
     ctx.route(method, pattern, run);
   }
+}
+
+// Waits as the operation's script says (until released when it holds, then its delay) and gives
+// the script, or undefined when the operation has none.
+export async function followScript(state, name) {
+  const script = state.scripts.get(name);
+  if (script && script.times !== undefined && --script.times <= 0) state.scripts.delete(name);
+  if (script?.hold) await new Promise((resolve) => state.held.push({ operation: name, resolve }));
+  if (script?.delayMs > 0) await new Promise((resolve) => setTimeout(resolve, script.delayMs));
+  return script;
+}
+
+function release(state, operation) {
+  const now = state.held.filter((h) => operation === undefined || h.operation === operation);
+  state.held = state.held.filter((h) => !now.includes(h));
+  for (const h of now) h.resolve();
+  return now.length;
 }
 
 // The main settings fields that change the room record, by field name.
@@ -234,13 +251,16 @@ function filterText(ctx, roomId, text) {
 
 export function install(ctx) {
   const { HttpError } = ctx;
-  const state = (ctx.state.roomAdmin = { rooms: new Map(), received: [], scripts: new Map(), names: new Set(), seq: 0 });
+  const state = (ctx.state.roomAdmin = {
+    rooms: new Map(), received: [], scripts: new Map(), names: new Set(), seq: 0, held: [],
+  });
   // The chat layer passes every public message of a room through this before it stores it.
   state.filterText = (roomId, text) => filterText(ctx, roomId, text);
   ctx.onReset(() => {
     state.rooms.clear();
     state.received = [];
     state.scripts.clear();
+    release(state);
   });
 
   adminRoute(ctx, "info", "GET", "/room_admin/:roomId/info", (req, room) => ({ ok: true, data: room.details }),
@@ -312,10 +332,14 @@ export function install(ctx) {
     if (!state.names.has(b.operation)) throw new HttpError(400, `unknown operation ${b.operation}; one of ${[...state.names].join(", ")}`);
     if (b.status !== undefined && !Number.isInteger(b.status)) throw new HttpError(400, `"status" must be an integer`);
     state.scripts.set(b.operation, {
-      status: b.status, body: b.body, delayMs: Number.isInteger(b.delayMs) ? b.delayMs : 0,
+      status: b.status, body: b.body, delayMs: Number.isInteger(b.delayMs) ? b.delayMs : 0, hold: b.hold === true,
       times: Number.isInteger(b.times) && b.times > 0 ? b.times : undefined,
     });
     return { ok: true };
+  });
+  ctx.route("POST", "/__test/room_admin/release", (req) => {
+    const op = req.body?.operation;
+    return { released: release(state, typeof op === "string" ? op : undefined) };
   });
   ctx.route("DELETE", "/__test/room_admin/answer", () => {
     state.scripts.clear();

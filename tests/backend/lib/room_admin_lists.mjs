@@ -9,7 +9,7 @@
 // room that has administration state, then answered by the chat layer's command route as before.
 
 import {
-  actingUser, adminRoute, can, hasRoomAdminState, isPrivileged, logAction, nextId, pageOf, RIGHT, roomAdminState,
+  actingUser, adminRoute, can, followScript, hasRoomAdminState, isPrivileged, logAction, nextId, pageOf, RIGHT, roomAdminState,
 } from "./room_admin.mjs";
 
 const TOP_ROLES = [100, 200, 300];
@@ -198,9 +198,7 @@ export function install(ctx) {
         headers: { token: req.headers.token }, body: req.body ?? null,
       };
       admin.received.push(entry);
-      const script = admin.scripts.get(type);
-      if (script && script.times !== undefined && --script.times <= 0) admin.scripts.delete(type);
-      if (script?.delayMs > 0) await new Promise((resolve) => setTimeout(resolve, script.delayMs));
+      const script = await followScript(admin, type);
       if (script && (script.status !== undefined || script.body !== undefined)) return ctx.reply(script.status ?? 200, script.body ?? {});
       const room = roomAdminState(ctx, roomId);
       const refused = roomCommand(type, req.body ?? {}, room, actingUser(ctx, room, req));

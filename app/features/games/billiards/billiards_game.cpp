@@ -619,8 +619,11 @@ void BilliardsGame::moveCuePreview(QPointF pointer)
     Ball* cue = findBall(0);
     if (!cue)
         return;
-    const QPointF p(std::clamp(pointer.x(), m_table.minX + 0.45, m_table.maxX - 0.45),
-                    std::clamp(pointer.y(), m_table.minY + 0.45, m_table.maxY - 0.45));
+    // A play area narrower than the margins holds the ball at its low edge rather than breaking
+    // std::clamp's precondition.
+    const auto within = [](double v, double low, double high) { return std::max(low, std::min(v, high)); };
+    const QPointF p(within(pointer.x(), m_table.minX + 0.45, m_table.maxX - 0.45),
+                    within(pointer.y(), m_table.minY + 0.45, m_table.maxY - 0.45));
     const double limit = 2.08 * m_table.ballRadius;
     for (const Ball& b : m_balls) {
         if (b.number != 0 && !b.pocketed && lengthOf(position(b) - p) < limit)

@@ -3,7 +3,11 @@
 #include "core/functions/json_fields.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QRegularExpression>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <set>
 
@@ -42,12 +46,24 @@ double asDouble(const QJsonValue& v, double fallback)
     if (v.isDouble())
         return v.toDouble();
     if (v.isString()) {
+        const QString text = v.toString().trimmed();
         bool ok = false;
-        const double d = v.toString().trimmed().toDouble(&ok);
+        const double d = text.toDouble(&ok);
         if (ok)
             return d;
+        // Qt reads "inf" and "nan" but not JavaScript's own words for them.
+        static const QRegularExpression infinity(QStringLiteral("^([+-]?)infinity$"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+        if (const auto m = infinity.match(text); m.hasMatch())
+            return m.captured(1) == QLatin1String("-") ? -std::numeric_limits<double>::infinity()
+                                                       : std::numeric_limits<double>::infinity();
     }
     return fallback;
+}
+
+bool inRange(double v)
+{
+    return std::isfinite(v) && std::abs(v) <= kMaxMagnitude;
 }
 
 QString asText(const QJsonValue& v, const QString& fallback)
@@ -111,12 +127,31 @@ Result<QList<T>> mapList(const QJsonObject& json, const QString& key, Read read)
     return Result<QList<T>>::success(out);
 }
 
+// The balls a state or snapshot may put on the table; any ball out of range refuses them all.
+Result<QList<BilliardsBallModel>> readBalls(const QJsonObject& json)
+{
+    auto balls = mapList<BilliardsBallModel>(json, QStringLiteral("balls"), &BilliardsBallModel::fromJson);
+    if (balls.isSuccess()) {
+        for (const BilliardsBallModel& b : balls.value()) {
+            if (!b.isValid())
+                return Result<QList<BilliardsBallModel>>::failure(
+                    QStringLiteral("ball %1 is off any table").arg(b.number));
+        }
+    }
+    return balls;
+}
+
 } // namespace
 
 BilliardsPocketModel BilliardsPocketModel::fromJson(const QJsonObject& json)
 {
     return {asInt(json.value(QStringLiteral("id"))), asDouble(json.value(QStringLiteral("x"))),
             asDouble(json.value(QStringLiteral("y")))};
+}
+
+bool BilliardsPocketModel::isValid() const
+{
+    return inRange(x) && inRange(y);
 }
 
 BilliardsTableConfig BilliardsTableConfig::defaultTable()
@@ -142,7 +177,19 @@ Result<BilliardsTableConfig> BilliardsTableConfig::fromJson(const QJsonObject& j
     t.ballRadius = asDouble(json.value(QStringLiteral("ballRadius")), 0.285);
     t.pocketRadius = asDouble(json.value(QStringLiteral("pocketRadius")), 0.54);
     t.pockets = pockets.value();
+    if (!t.isValid())
+        return Result<BilliardsTableConfig>::failure(QStringLiteral("the table's geometry is invalid"));
     return Result<BilliardsTableConfig>::success(t);
+}
+
+bool BilliardsTableConfig::isValid() const
+{
+    const bool reals = std::all_of(pockets.begin(), pockets.end(), [](const auto& p) { return p.isValid(); })
+                       && inRange(width) && inRange(height) && inRange(minX) && inRange(maxX) && inRange(minY)
+                       && inRange(maxY) && inRange(ballRadius) && inRange(pocketRadius);
+    // A NaN fails every comparison below as well as the range check above.
+    return reals && width > 0 && height > 0 && minX < maxX && minY < maxY && pocketRadius > 0 && ballRadius > 0
+           && ballRadius <= std::min(width, height) / 8;
 }
 
 BilliardsBallModel BilliardsBallModel::fromJson(const QJsonObject& json)
@@ -155,6 +202,11 @@ BilliardsBallModel BilliardsBallModel::fromJson(const QJsonObject& json)
     b.vy = asDouble(json.value(QStringLiteral("vy")));
     b.pocketed = strictFlag(json.value(QStringLiteral("pocketed")));
     return b;
+}
+
+bool BilliardsBallModel::isValid() const
+{
+    return inRange(x) && inRange(y) && inRange(vx) && inRange(vy);
 }
 
 QJsonObject BilliardsBallModel::toJson() const
@@ -181,7 +233,7 @@ Result<BilliardsGameModel> BilliardsGameModel::fromJson(const QJsonObject& json)
     const auto players = mapList<BilliardsPlayerModel>(json, QStringLiteral("players"), &BilliardsPlayerModel::fromJson);
     if (players.isFailure())
         return Result<BilliardsGameModel>::failure(players.error());
-    const auto balls = mapList<BilliardsBallModel>(json, QStringLiteral("balls"), &BilliardsBallModel::fromJson);
+    const auto balls = readBalls(json);
     if (balls.isFailure())
         return Result<BilliardsGameModel>::failure(balls.error());
     BilliardsGameModel g;
@@ -223,7 +275,7 @@ std::optional<BilliardsPlayerModel> BilliardsGameModel::playerById(const std::op
 
 Result<BilliardsSnapshotModel> BilliardsSnapshotModel::fromJson(const QJsonObject& json)
 {
-    const auto balls = mapList<BilliardsBallModel>(json, QStringLiteral("balls"), &BilliardsBallModel::fromJson);
+    const auto balls = readBalls(json);
     if (balls.isFailure())
         return Result<BilliardsSnapshotModel>::failure(balls.error());
     BilliardsSnapshotModel s;

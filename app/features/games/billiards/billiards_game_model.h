@@ -20,6 +20,8 @@ int asInt(const QJsonValue& v);
 std::optional<int> asNullableInt(const QJsonValue& v);
 // The same for moments in milliseconds since the epoch, which do not fit an int.
 std::optional<qint64> asNullableInt64(const QJsonValue& v);
+// A number, or a text holding one; a text naming an infinity or NaN (also as JavaScript writes
+// them, "Infinity", "NaN") reads as that non-finite value, for the caller's range check to refuse.
 double asDouble(const QJsonValue& v, double fallback = 0.0);
 QString asText(const QJsonValue& v, const QString& fallback = {});
 std::optional<QString> asOptionalText(const QJsonValue& v);
@@ -27,6 +29,13 @@ std::optional<QString> asOptionalText(const QJsonValue& v);
 bool strictFlag(const QJsonValue& v);
 // False only for the JSON value false.
 bool lenientFlag(const QJsonValue& v);
+
+// The largest magnitude of a coordinate, speed or table size taken from the server, in table
+// units (per second for speeds): far beyond any real table, well inside the physics engine's
+// float range.
+inline constexpr double kMaxMagnitude = 1000;
+// Finite and within kMaxMagnitude either side of zero.
+bool inRange(double v);
 
 } // namespace billiards_json
 
@@ -36,6 +45,7 @@ struct BilliardsPocketModel {
     double y = 0;
 
     static BilliardsPocketModel fromJson(const QJsonObject& json);
+    bool isValid() const;
     bool operator==(const BilliardsPocketModel&) const = default;
 };
 
@@ -52,8 +62,11 @@ struct BilliardsTableConfig {
 
     // The table used when the server sends none: the fallbacks above and six pockets.
     static BilliardsTableConfig defaultTable();
-    // Fails when "pockets" holds something other than a list.
+    // Fails when "pockets" holds something other than a list, or when the geometry is invalid.
     static Result<BilliardsTableConfig> fromJson(const QJsonObject& json);
+    // Every real in range, a positive size, a non-empty play area, and a ball that fits the
+    // table many times over (its drawing is sized from the radius).
+    bool isValid() const;
     bool operator==(const BilliardsTableConfig&) const = default;
 };
 
@@ -67,6 +80,8 @@ struct BilliardsBallModel {
 
     static BilliardsBallModel fromJson(const QJsonObject& json);
     QJsonObject toJson() const;
+    // Position and speed within range.
+    bool isValid() const;
     bool operator==(const BilliardsBallModel&) const = default;
 };
 
@@ -101,7 +116,8 @@ struct BilliardsGameModel {
     int viewersCount = 0;
     BilliardsTableConfig tableConfig = BilliardsTableConfig::defaultTable();
 
-    // Fails when "players", "balls" or the table's "pockets" hold something other than a list.
+    // Fails when "players", "balls" or the table's "pockets" hold something other than a list,
+    // or when a ball or the table is invalid: such a state cannot be put on the table.
     static Result<BilliardsGameModel> fromJson(const QJsonObject& json);
 
     bool isLobby() const { return status == QLatin1String("lobby"); }
@@ -119,6 +135,7 @@ struct BilliardsSnapshotModel {
     int tick = 0;
     QList<BilliardsBallModel> balls;
 
+    // Fails as the game's read does for its balls.
     static Result<BilliardsSnapshotModel> fromJson(const QJsonObject& json);
     bool operator==(const BilliardsSnapshotModel&) const = default;
 };

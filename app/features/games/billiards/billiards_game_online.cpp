@@ -4,6 +4,9 @@
 
 #include <box2d/box2d.h>
 
+#include <algorithm>
+#include <cmath>
+
 double BilliardsGame::smootherLead(int number) const
 {
     const Ball* b = findBall(number);
@@ -96,8 +99,13 @@ void BilliardsGame::applyRemoteShotStart(const QJsonObject& shotStart)
     const bool own = m_lastLocalShotId && *m_lastLocalShotId == id;
     beginOnlineShot(id);
     if (!own) {
-        applyCueImpulse(billiards_json::asDouble(shotStart.value(QStringLiteral("angleRadians"))),
-                        billiards_json::asDouble(shotStart.value(QStringLiteral("power"))));
+        // The physics engine takes no infinity: a non-finite value counts as unreadable, and no
+        // shot is harder than the hardest the cue can strike.
+        const auto finite = [&](const char* key) {
+            const double v = billiards_json::asDouble(shotStart.value(QLatin1String(key)));
+            return std::isfinite(v) ? v : 0.0;
+        };
+        applyCueImpulse(finite("angleRadians"), std::clamp(finite("power"), 0.0, 1.0));
     }
 }
 

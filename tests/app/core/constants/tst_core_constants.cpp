@@ -103,6 +103,15 @@ private slots:
         QTest::newRow("blob") << "blob:http://x/1" << "blob:http://x/1";
         QTest::newRow("blank") << "   " << "";
         QTest::newRow("absent") << QString() << "";
+        // A number or boolean in an address field, as the lenient readers hand it on.
+        QTest::newRow("number") << "12345" << "";
+        QTest::newRow("negative real") << " -1.5e3 " << "";
+        QTest::newRow("fraction") << "0.25" << "";
+        QTest::newRow("false") << "false" << "";
+        QTest::newRow("true") << "true" << "";
+        QTest::newRow("numbered file") << "12345.png" << "http://127.0.0.1:9600/12345.png";
+        QTest::newRow("numbered folder") << "/12345/a.png" << "http://127.0.0.1:9600/12345/a.png";
+        QTest::newRow("word file") << "false.png" << "http://127.0.0.1:9600/false.png";
     }
     void mediaUrl()
     {
@@ -128,6 +137,9 @@ private slots:
         QTest::newRow("ftp") << "ftp://x.org/a" << false;
         QTest::newRow("http without host") << "http://" << false;
         QTest::newRow("empty") << "" << false;
+        QTest::newRow("number") << "12345" << false;
+        QTest::newRow("boolean") << "false" << false;
+        QTest::newRow("numbered file") << "uploads/12345" << true;
     }
     void remoteMediaIsChecked()
     {

@@ -10,6 +10,7 @@
 #include "features/chat/data/session/main_user_session.h"
 #include "features/chat/data/session/room_session.h"
 #include "features/room_admin/accounts_controller.h"
+#include "features/room_admin/admin_request.h"
 #include "features/room_admin/blocked_controller.h"
 #include "features/room_admin/main_setting_controller.h"
 #include "features/room_admin/room_info_controller.h"
@@ -17,6 +18,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 
 #include <functional>
 
@@ -432,6 +434,81 @@ private slots:
 
         // Nothing of this closed the room window or the hub.
         QVERIFY(window);
+        QVERIFY(f.view()->roomSettingShown());
+    }
+
+    // A server that holds an administration request holds neither the window nor the chat: the
+    // person leaves the progress view by its close control or Escape and writes in the room.
+    // Without an answer the request ends at the limit with an error shown; an answer that comes
+    // after the view was left is applied without bringing the view back.
+    void heldRequestDoesNotHoldTheRoom_data()
+    {
+        QTest::addColumn<QString>("leaveBy");   // "close" or "escape"
+        QTest::addColumn<bool>("answered");     // the backend lets the answer go before the limit
+        QTest::newRow("never answered, left by the close control") << "close" << false;
+        QTest::newRow("answered after Escape") << "escape" << true;
+    }
+    void heldRequestDoesNotHoldTheRoom()
+    {
+        QFETCH(QString, leaveBy);
+        QFETCH(bool, answered);
+        const int limitBefore = AdminRequest::timeLimitMs;
+        // Short enough for the test, long enough for the steps before it on a loaded machine.
+        AdminRequest::timeLimitMs = answered ? 120000 : 12000;
+        const auto restore = qScopeGuard([&] {
+            AdminRequest::timeLimitMs = limitBefore;
+            f.backend->control("POST", "/__test/room_admin/release", QJsonObject{});
+        });
+        seed(100, 1000, kAll);
+        f.load(QSize(1100, 760));
+        QVERIFY(f.backend->control("POST", "/__test/room_admin/answer",
+                                   QJsonObject{{"operation", "ban-ip-entry"}, {"hold", true}}).isObject());
+        QQuickItem* page = openPage(EntryLog);
+        QVERIFY(page);
+        QObject* log = page->property("controller").value<QObject*>();
+        QVERIFY(clickUntil(shownSoon("entryRow1", page), [&] { return shown("adminMenuItem5") != nullptr; }, Qt::RightButton));
+        QVERIFY(clickUntil(shownSoon("adminMenuItem5"), [&] { return progressShown(log); }));
+        QTRY_COMPARE_WITH_TIMEOUT(received("ban-ip-entry").size(), 1, kLong);
+        QVERIFY(shownSoon("progressClose"));
+        grab("owner", "held_request");
+
+        if (leaveBy == "close") {
+            QVERIFY(clickUntil(shownSoon("progressClose"), [&] { return !progressShown(log); }));
+        } else {
+            QTest::keyClick(f.window.get(), Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(!progressShown(log), kLong);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!shown("progressClose"), kLong);
+        QVERIFY(!m_messages.contains(AdminRequest::kNoAnswerText));
+
+        // The room goes on: a message written now reaches the service.
+        typeInto(shown("composerField"), QStringLiteral("still here"));
+        QVERIFY(clickUntil(shownSoon("composerSend"), [&] { return shown("composerField")->property("text").toString().isEmpty(); }));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QJsonArray stored = f.backend->control("GET", "/__test/room/messages").toObject().value("stored").toArray();
+                return !stored.isEmpty() && stored.last().toObject().value("msg").toString() == QStringLiteral("still here");
+            }(),
+            kLong);
+
+        if (answered) {
+            QCOMPARE(f.backend->control("POST", "/__test/room_admin/release", QJsonObject{{"operation", "ban-ip-entry"}})
+                         .toObject().value("released").toInt(), 1);
+            // The ban took effect and the page shows the log again; the view stays closed.
+            QTRY_COMPARE_WITH_TIMEOUT(roomState().value("bans").toArray().first().toObject().value("ip").toString(),
+                                      QStringLiteral("10.0.0.10"), kLong);
+            QTRY_VERIFY_WITH_TIMEOUT(!log->property("loading").toBool() && shown("entryRow1", page), kLong);
+            QTest::qWait(300);
+            QVERIFY(!progressShown(log));
+            QVERIFY(!shown("progressClose"));
+            QVERIFY(!m_messages.contains(AdminRequest::kNoAnswerText));
+        } else {
+            // The limit passes: the user is told, and nothing is left waiting.
+            QTRY_VERIFY2_WITH_TIMEOUT(m_messages.contains(AdminRequest::kNoAnswerText), qPrintable(m_messages.join(" | ")),
+                                      AdminRequest::timeLimitMs + kLong);
+            QVERIFY(!progressShown(log));
+            QVERIFY(!shown("progressClose"));
+        }
         QVERIFY(f.view()->roomSettingShown());
     }
 

@@ -7,6 +7,7 @@
 #include "core/functions/console.h"
 #include "core/functions/display_text.h"
 #include "core/functions/json_read.h"
+#include "core/functions/saturating.h"
 #include "core/navigation/navigation_service.h"
 #include "core/services/custom_alert.h"
 #include "features/chat/data/session/main_user_session.h"
@@ -254,9 +255,11 @@ void ChatBloc::stopNotice(const QString& from, const RemoteUser& user)
         // The meeting applies the stop without a dialog.
         if (!m_variant.features.commandDialogs)
             return;
-        if (user.serverStopRemaining && *user.serverStopRemaining >= 0)
-            body += QStringLiteral("\n ") + timerFormat(user.serverNow + *user.serverStopRemaining) +
-                    QStringLiteral(" حتى");
+        const std::optional<qint64> until = user.serverStopRemaining && *user.serverStopRemaining >= 0
+                                                ? serverMomentAfter(user.serverNow, *user.serverStopRemaining)
+                                                : std::nullopt;
+        if (until)
+            body += QStringLiteral("\n ") + timerFormat(*until) + QStringLiteral(" حتى");
         showAlert(body, background1Color, fontColor, QStringLiteral("تم ايقافك من قبل ") + from);
     } catch (const std::exception& e) {
         consolePrint(QStringLiteral("ex message  ") + QString::fromUtf8(e.what()));

@@ -1,12 +1,12 @@
 #include "features/chat/presentation/controllers/load_sound.h"
 
+#include "core/functions/private_folder.h"
 #include "core/widgets/assets.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
-#include <QtCore/QTemporaryDir>
 
 namespace {
 
@@ -16,12 +16,11 @@ Result<QString> copySound(const QString& fileName)
         fileName == QLatin1String("..")) {
         return Result<QString>::failure(QStringLiteral("not a sound file name: ") + fileName);
     }
-    // One private folder for the run (0700, removed at exit), one file per sound, written once:
-    // nothing lands under a guessable name in the shared temporary folder, nothing accumulates.
-    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/morvex-sounds-XXXXXX"));
-    if (!folder.isValid())
-        return Result<QString>::failure(QStringLiteral("no private sound folder: ") + folder.errorString());
-    const QString path = folder.filePath(fileName);
+    // One file per sound in the run's private folder, written once.
+    const Result<QString> folder = private_folder::forRun(QStringLiteral("sounds"));
+    if (folder.isFailure())
+        return Result<QString>::failure(folder.error());
+    const QString path = QDir(folder.value()).filePath(fileName);
     if (QFileInfo::exists(path))
         return Result<QString>::success(path);
 

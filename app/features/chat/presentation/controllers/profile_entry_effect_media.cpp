@@ -12,12 +12,14 @@
 #include <QtCore/QStandardPaths>
 #include <QtGui/QImageReader>
 
-ProfileEntryEffectNetworkMedia::ProfileEntryEffectNetworkMedia(const QString& cacheDirectory, QObject* parent)
+ProfileEntryEffectNetworkMedia::ProfileEntryEffectNetworkMedia(const QString& cacheDirectory, Limits limits,
+                                                               QObject* parent)
     : QObject(parent),
       m_cacheDir(cacheDirectory.isEmpty()
                      ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
                            QStringLiteral("/profile_entry_effects")
                      : cacheDirectory),
+      m_limits(limits),
       m_http(std::make_unique<HttpClient>())
 {
 }
@@ -46,9 +48,11 @@ QFuture<Result<QString>> ProfileEntryEffectNetworkMedia::download(const QString&
         return QtFuture::makeReadyFuture(Result<QString>::failure(QStringLiteral("cannot create ") + m_cacheDir));
 
     HttpRequest request = HttpRequest::get(url);
-    request.connectTimeoutMs = kRequestTimeoutMs;
-    request.readTimeoutMs = kRequestTimeoutMs;
-    return m_http->send(request).then(this, [file](const HttpResponse& response) {
+    request.connectTimeoutMs = m_limits.timeoutMs;
+    request.readTimeoutMs = m_limits.timeoutMs;
+    request.totalTimeoutMs = m_limits.timeoutMs;
+    request.maxBodyBytes = m_limits.maxFileBytes;
+    return m_http->send(request).then(this, [this, file](const HttpResponse& response) {
         if (response.status != 200) {
             return Result<QString>::failure(response.status == 0 ? response.error
                                                                  : QStringLiteral("HTTP %1").arg(response.status));
@@ -56,6 +60,7 @@ QFuture<Result<QString>> ProfileEntryEffectNetworkMedia::download(const QString&
         QSaveFile out(file);
         if (!out.open(QIODevice::WriteOnly) || out.write(response.body) != response.body.size() || !out.commit())
             return Result<QString>::failure(file + QStringLiteral(": ") + out.errorString());
+        file_cache::prune(m_cacheDir, m_limits.cache, file);
         return Result<QString>::success(file);
     });
 }

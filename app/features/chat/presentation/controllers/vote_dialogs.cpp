@@ -1,5 +1,7 @@
 #include "features/chat/presentation/controllers/vote_dialogs.h"
 
+#include "core/functions/display_text.h"
+
 namespace {
 
 QString pick(bool arabic, const char* ar, const char* en)
@@ -65,8 +67,9 @@ VoteDialogController::VoteDialogController(QString voteId, QString question, QSt
     : RoomDialogController(parent),
       m_arabic(arabic()),
       m_voteId(std::move(voteId)),
-      m_question(std::move(question)),
-      m_createdBy(std::move(createdBy)),
+      // The room's members write both: bounded like every other shown text.
+      m_question(display_text::body(question)),
+      m_createdBy(display_text::line(createdBy)),
       m_accent(accent),
       m_background(background),
       m_text(text),
@@ -104,8 +107,8 @@ QVariantMap VoteDialogController::resultsMap() const
     bar(QStringLiteral("yes"), m_last->yes, "#2E7D32");
     bar(QStringLiteral("no"), m_last->no, "#C62828");
     bar(QStringLiteral("not_interested"), m_last->notInterested, "#546E7A");
-    return {{QStringLiteral("question"), m_last->question},
-            {QStringLiteral("createdBy"), m_last->createdBy},
+    return {{QStringLiteral("question"), display_text::body(m_last->question)},
+            {QStringLiteral("createdBy"), display_text::line(m_last->createdBy)},
             {QStringLiteral("totalVoters"), m_last->totalVoters},
             {QStringLiteral("bars"), bars}};
 }

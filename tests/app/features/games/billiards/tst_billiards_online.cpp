@@ -147,6 +147,10 @@ private slots:
         QTest::newRow("numbers") << QJsonValue(M_PI / 2) << QJsonValue(0.5) << 0.0 << 9.6;
         QTest::newRow("texts") << QJsonValue(QStringLiteral("3.14159265")) << QJsonValue(QStringLiteral("0.25")) << -4.8 << 0.0;
         QTest::newRow("unreadable power") << QJsonValue(1.0) << QJsonValue(QStringLiteral("hard")) << 0.0 << 0.0;
+        QTest::newRow("power beyond the cue's") << QJsonValue(M_PI / 2) << QJsonValue(1e300) << 0.0 << 19.2;
+        QTest::newRow("negative power") << QJsonValue(M_PI / 2) << QJsonValue(-0.5) << 0.0 << 0.0;
+        QTest::newRow("infinite power") << QJsonValue(M_PI / 2) << QJsonValue(QStringLiteral("inf")) << 0.0 << 0.0;
+        QTest::newRow("angle not a number") << QJsonValue(QStringLiteral("nan")) << QJsonValue(0.5) << 9.6 << 0.0;
     }
     void viewerReplaysTheReportedShot()
     {

@@ -6,9 +6,9 @@
 
 namespace {
 
-QJsonObject parse(const char* text)
+QJsonObject parse(const QByteArray& text)
 {
-    return QJsonDocument::fromJson(QByteArray(text)).object();
+    return QJsonDocument::fromJson(text).object();
 }
 
 } // namespace
@@ -190,6 +190,56 @@ private slots:
         QCOMPARE(ok.value().tick, 5);
         QCOMPARE(ok.value().balls.size(), 1);
         QVERIFY(BilliardsSnapshotModel::fromJson(parse(R"({"balls": {}})")).isFailure());
+    }
+
+    // Positions, speeds and table sizes go into the float physics engine and size the drawings:
+    // anything non-finite or out of range refuses the whole state (the holder keeps its last one).
+    void outOfRangeGeometry_data()
+    {
+        QTest::addColumn<QByteArray>("ball");  // one ball's keys, also read in a snapshot
+        QTest::addColumn<QByteArray>("table"); // the tableConfig's keys
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("finite") << QByteArray(R"("x": -8.5, "y": "3.9", "vx": 19.5, "vy": -0.25)")
+                                << QByteArray(R"("width": 30, "ballRadius": "0.3", "pocketRadius": 0.6)") << true;
+        QTest::newRow("at the bound") << QByteArray(R"("x": 1000, "vy": -1000)") << QByteArray(R"("width": 1000)") << true;
+        QTest::newRow("huge x") << QByteArray(R"("x": 1e300)") << QByteArray() << false;
+        QTest::newRow("beyond float") << QByteArray(R"("y": -3.5e38)") << QByteArray() << false;
+        QTest::newRow("just over") << QByteArray(R"("vx": 1000.5)") << QByteArray() << false;
+        QTest::newRow("huge speed") << QByteArray(R"("vy": 1e20)") << QByteArray() << false;
+        QTest::newRow("text inf") << QByteArray(R"("x": "inf")") << QByteArray() << false;
+        QTest::newRow("text -inf") << QByteArray(R"("vx": "-inf")") << QByteArray() << false;
+        QTest::newRow("text nan") << QByteArray(R"("y": "nan")") << QByteArray() << false;
+        QTest::newRow("text Infinity") << QByteArray(R"("vy": "Infinity")") << QByteArray() << false;
+        QTest::newRow("text -Infinity") << QByteArray(R"("x": " -Infinity ")") << QByteArray() << false;
+        QTest::newRow("text NaN") << QByteArray(R"("x": "NaN")") << QByteArray() << false;
+        QTest::newRow("unparseable text takes the fallback") << QByteArray(R"("x": "Infinite")") << QByteArray() << true;
+        QTest::newRow("negative radius") << QByteArray() << QByteArray(R"("ballRadius": -0.285)") << false;
+        QTest::newRow("zero radius") << QByteArray() << QByteArray(R"("ballRadius": 0)") << false;
+        QTest::newRow("huge radius") << QByteArray() << QByteArray(R"("ballRadius": 1e6)") << false;
+        QTest::newRow("radius too big for the table") << QByteArray() << QByteArray(R"("ballRadius": 2)") << false;
+        QTest::newRow("text radius inf") << QByteArray() << QByteArray(R"("ballRadius": "inf")") << false;
+        QTest::newRow("huge width") << QByteArray() << QByteArray(R"("width": 1e300)") << false;
+        QTest::newRow("negative height") << QByteArray() << QByteArray(R"("height": -10)") << false;
+        QTest::newRow("pocket radius nan") << QByteArray() << QByteArray(R"("pocketRadius": "nan")") << false;
+        QTest::newRow("empty play area") << QByteArray() << QByteArray(R"("minX": 5, "maxX": 5)") << false;
+        QTest::newRow("bound beyond float") << QByteArray() << QByteArray(R"("maxY": 1e39)") << false;
+        QTest::newRow("pocket far away") << QByteArray()
+                                         << QByteArray(R"("pockets": [{"id": 0, "x": 1e300, "y": 0}])") << false;
+    }
+    void outOfRangeGeometry()
+    {
+        QFETCH(QByteArray, ball);
+        QFETCH(QByteArray, table);
+        QFETCH(bool, ok);
+        const QByteArray balls = ball.isEmpty() ? "[]" : R"([{"number": 0}, {"number": 3, )" + ball + "}]";
+        const auto game = BilliardsGameModel::fromJson(parse(R"({"id": "g", "status": "active", "balls": )" + balls
+                                                             + R"(, "tableConfig": {)" + table + "}}"));
+        QCOMPARE(game.isSuccess(), ok);
+        const auto snapshot = BilliardsSnapshotModel::fromJson(parse(R"({"shotId": "s", "balls": )" + balls + "}"));
+        // A snapshot carries no table: only its balls can refuse it.
+        QCOMPARE(snapshot.isSuccess(), ok || ball.isEmpty());
+        if (!ok)
+            QVERIFY(!game.error().isEmpty());
     }
 
     void pocketedCount_data()

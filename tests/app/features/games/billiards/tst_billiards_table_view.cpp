@@ -1,8 +1,13 @@
 // The table on screen: pointer to table units, a drag that aims and shoots, the computer's reply,
 // what is painted, and how long painting takes while balls move.
 
+#include "features/games/billiards/billiards_cubit.h"
+#include "features/games/billiards/billiards_online_model.h"
 #include "features/games/billiards/billiards_table_item.h"
 
+#include "features/chat/data/service_manager/service_manager.h"
+
+#include "fake_chat_repo.h"
 #include "quick_probe.h"
 
 #include <QtQuick/QQuickWindow>
@@ -132,6 +137,49 @@ private slots:
         if (!s.table->humanTurn())
             QTRY_VERIFY_WITH_TIMEOUT(shots.size() == 2, 5000);
         s.grab(QStringLiteral("billiards_table_after_break.png"));
+    }
+
+    // A state the physics engine cannot hold never reaches the table: the match on screen stays.
+    void onlineTableKeepsItsLastGoodState_data()
+    {
+        QTest::addColumn<QByteArray>("ball");
+        QTest::newRow("huge x") << QByteArray(R"({"number": 3, "x": 1e300, "y": 1})");
+        QTest::newRow("text infinity speed") << QByteArray(R"({"number": 3, "x": 2, "y": 1, "vx": "-inf"})");
+        QTest::newRow("text nan") << QByteArray(R"({"number": 3, "x": 2, "y": "nan"})");
+    }
+    void onlineTableKeepsItsLastGoodState()
+    {
+        QFETCH(QByteArray, ball);
+        Screen s;
+        auto repo = std::make_shared<billiards_test::FakeChatRepo>();
+        auto cubit = std::make_shared<BilliardsCubit>(repo, std::make_shared<ServiceManager>(repo));
+        BilliardsOnlineModel online;
+        online.setCubit(cubit);
+        online.setTable(s.table);
+        const auto state = [](const QByteArray& third) {
+            return QJsonDocument::fromJson(R"({"id": "g", "status": "active", "phase": "aiming", "balls": [
+                {"number": 0, "x": -5, "y": 0}, {"number": 8, "x": 4, "y": 0}, )" + third + "]}")
+                .object();
+        };
+        QCOMPARE(repo->deliver(QStringLiteral("billiards:state"), false,
+                               state(R"({"number": 3, "x": 2, "y": 1})")), 1);
+        BilliardsGame* engine = s.table->game();
+        QVERIFY(engine && engine->mode() == BilliardsPlayMode::online);
+        QCOMPARE(engine->ball(3)->position, QPointF(2, 1));
+        const BilliardsState good = cubit->state();
+
+        repo->deliver(QStringLiteral("billiards:state"), false, state(ball));
+        QCOMPARE(cubit->state(), good);
+        QCOMPARE(s.table->game(), engine);
+        QCOMPARE(engine->ball(3)->position, QPointF(2, 1));
+        // The same holds for a snapshot of the running shot.
+        repo->deliver(QStringLiteral("billiards:snapshot"), false,
+                      QJsonDocument::fromJson(R"({"gameId": "g", "shotId": "s", "tick": 1, "balls": [)" + ball + "]}")
+                          .object());
+        QCOMPARE(cubit->state(), good);
+        engine->update(0.2);
+        QCOMPARE(engine->ball(3)->position, QPointF(2, 1));
+        QVERIFY(!s.grab(QStringLiteral("billiards_online_after_bad_state.png")).isNull());
     }
 
     void resumedGameCarriesOn()

@@ -2,6 +2,7 @@
 
 #include "core/constants/constants.h"
 #include "core/functions/console.h"
+#include "core/functions/saturating.h"
 #include "core/localization/localization.h"
 #include "core/navigation/navigation_service.h"
 #include "core/services/custom_alert.h"
@@ -329,8 +330,9 @@ void RoomView::announceReply()
 void RoomView::updateCountdown()
 {
     const auto me = ownUser();
-    const qint64 end = me ? me->serverStopRemaining.value_or(-1) + me->serverNow : 0;
-    const QString text = countdownText(end, QDateTime::currentMSecsSinceEpoch());
+    const std::optional<qint64> end =
+        me ? serverMomentAfter(me->serverNow, me->serverStopRemaining.value_or(-1)) : std::nullopt;
+    const QString text = end ? countdownText(*end, QDateTime::currentMSecsSinceEpoch()) : QString();
     if (text != m_countdown) {
         m_countdown = text;
         emit countdownChanged();

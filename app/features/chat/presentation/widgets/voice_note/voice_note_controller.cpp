@@ -3,6 +3,7 @@
 #include "core/constants/constants.h"
 #include "core/di/service_locator.h"
 #include "core/functions/console.h"
+#include "core/functions/private_folder.h"
 #include "core/model/home_model.h"
 #include "features/chat/data/session/private_chat_session.h"
 #include "features/chat/data/session/room_session.h"
@@ -54,9 +55,13 @@ QString VoiceNoteController::counterText() const
     return QString::number(m_seconds) + QStringLiteral("s / ") + QString::number(kMaxSeconds) + QStringLiteral("s");
 }
 
-QString VoiceNoteController::newRecordingPath(qint64 nowMs)
+Result<QString> VoiceNoteController::newRecordingPath(qint64 nowMs)
 {
-    return QDir::tempPath() + QStringLiteral("/voice_note_") + QString::number(nowMs) + QStringLiteral(".m4a");
+    const Result<QString> folder = private_folder::forRun(QStringLiteral("voice-notes"));
+    if (folder.isFailure())
+        return folder;
+    return Result<QString>::success(QDir(folder.value()).filePath(QStringLiteral("voice_note_") + QString::number(nowMs)
+                                                                  + QStringLiteral(".m4a")));
 }
 
 HomeModel VoiceNoteController::placeholderRow(const QString& tempId, const QString& chatKey, const QString& localPath,
@@ -83,9 +88,13 @@ void VoiceNoteController::start()
     if (m_recording || !available())
         return;
     // The desktop asks no permission for the microphone; a refusal shows as a failure to start.
-    const QString path = newRecordingPath(QDateTime::currentMSecsSinceEpoch());
+    const Result<QString> path = newRecordingPath(QDateTime::currentMSecsSinceEpoch());
+    if (path.isFailure()) {
+        consolePrint(QStringLiteral("Error starting recording: ") + path.error());
+        return;
+    }
     const QString source = sourceProvider ? sourceProvider() : VoiceNoteRecorder::sourceFor(selectedMicrophone());
-    if (!m_recorder->start(path, source)) {
+    if (!m_recorder->start(path.value(), source)) {
         consolePrint(QStringLiteral("Error starting recording: ") + m_recorder->errorString());
         return;
     }
@@ -181,11 +190,11 @@ void VoiceNoteController::send(const QString& path)
     const QString chatKey = chat->key;
     QTimer::singleShot(failAfterMs, this, [self, tempId, chatKey, path] {
         if (self)
-            self->markFailedIfStillPending(tempId, chatKey, path);
+            self->settlePlaceholder(tempId, chatKey, path);
     });
 }
 
-void VoiceNoteController::markFailedIfStillPending(const QString& tempId, const QString& chatKey, const QString& path)
+void VoiceNoteController::settlePlaceholder(const QString& tempId, const QString& chatKey, const QString& path)
 {
     PrivateChatBloc* privateChats = m_blocGuard ? m_bloc->privateChatBloc() : nullptr;
     if (!privateChats)
@@ -193,8 +202,13 @@ void VoiceNoteController::markFailedIfStillPending(const QString& tempId, const 
     auto& pending = privateChats->pendingMsgs;
     const auto it = std::find_if(pending.begin(), pending.end(),
                                  [&](const HomeModel& r) { return r.id.value_or(QString()) == tempId; });
-    if (it == pending.end())
+    if (it == pending.end()) {
+        // The confirmation replaced the placeholder: the note now plays from the service, and
+        // nothing refers to the recording any more.
+        QFile::remove(path);
         return;
+    }
+    // Unconfirmed: the failed player plays the recording, so it stays.
     *it = placeholderRow(tempId, chatKey, path, true);
     privateChats->add(UpdatePrivateChat{PrivateChatSession::instance().chat});
 }

@@ -1,10 +1,13 @@
 #pragma once
 // The composer's voice note on a private page: records up to 30 s from the selected microphone to
-// a private temporary file, shows the floating cancel/send pair meanwhile, sends the whole file as
-// "send-voice-private" and shows a placeholder row at once, which turns into the failed look when
-// no confirmation replaced it within 15 s.
+// a file of the run's private folder, shows the floating cancel/send pair meanwhile, sends the
+// whole file as "send-voice-private" and shows a placeholder row at once, which turns into the
+// failed look (playing the kept file) when no confirmation replaced it within 15 s. A confirmed
+// note's file is removed then.
 
 #include "voice_note_recorder.h"
+
+#include "core/functions/result.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -58,8 +61,8 @@ public:
 
     // The placeholder row of a note being sent (or, failed, no longer expected to arrive).
     static HomeModel placeholderRow(const QString& tempId, const QString& chatKey, const QString& localPath, bool failed);
-    // "/voice_note_<ms>.m4a" in the temporary folder.
-    static QString newRecordingPath(qint64 nowMs);
+    // "voice_note_<ms>.m4a" in the run's private voice-note folder.
+    static Result<QString> newRecordingPath(qint64 nowMs);
 
     Q_INVOKABLE void start();
     Q_INVOKABLE void stopAndSend();
@@ -72,7 +75,7 @@ private:
     void tick();
     void hideOverlay();
     void send(const QString& path);
-    void markFailedIfStillPending(const QString& tempId, const QString& chatKey, const QString& path);
+    void settlePlaceholder(const QString& tempId, const QString& chatKey, const QString& path);
 
     QPointer<QObject> m_blocGuard;
     ChatBloc* m_bloc = nullptr;

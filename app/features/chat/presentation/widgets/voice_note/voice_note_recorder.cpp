@@ -59,6 +59,14 @@ bool VoiceNoteRecorder::start(const QString& path, const QString& source)
         return false;
     }
     QFile::remove(path);
+    {
+        // Owner-only from the start: the file sink keeps the mode of a file it finds.
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            m_error = path + QStringLiteral(": ") + file.errorString();
+            return false;
+        }
+    }
     const QString description =
         QStringLiteral("%1 ! queue ! audioconvert ! audioresample ! audio/x-raw,rate=%2,channels=%3 ! %4 bitrate=%5 "
                        "! aacparse ! mp4mux ! filesink location=%6")
@@ -76,12 +84,14 @@ bool VoiceNoteRecorder::start(const QString& path, const QString& source)
             g_error_free(error);
         if (pipeline)
             gst_object_unref(pipeline);
+        QFile::remove(path);
         return false;
     }
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         m_error = QStringLiteral("the microphone could not be opened");
         gst_element_set_state(pipeline, GST_STATE_NULL);
         gst_object_unref(pipeline);
+        QFile::remove(path);
         return false;
     }
     m_pipeline = pipeline;

@@ -2,6 +2,7 @@
 // room notices and supervisor commands, leaving, and malformed server payloads.
 
 #include "core/constants/system_settings.h"
+#include "core/date_format/date_format.h"
 #include "core/functions/console.h"
 #include "core/navigation/navigation_service.h"
 #include "core/services/custom_alert.h"
@@ -545,6 +546,50 @@ private slots:
         QCOMPARE(PrivateChatSession::instance().chats.isEmpty(), name == q("command-stop"));
         QVERIFY(m_repo->isConnected(false));
         QVERIFY(MainUserSession::instance().user);
+    }
+
+    // The stop's end is the server's clock plus the time left: a sum beyond 64 bits or beyond any
+    // date is no end, and the notice says nothing of one rather than a made-up date.
+    void stopNoticeEnd_data()
+    {
+        QTest::addColumn<double>("serverNow");
+        QTest::addColumn<double>("remaining");
+        QTest::addColumn<qint64>("until"); // -1: no end line
+        QTest::newRow("an hour left") << 1.7e12 << 3600000.0 << qint64(1700003600000);
+        QTest::newRow("sum beyond 64 bits") << 9e18 << 9e18 << qint64(-1);
+        QTest::newRow("past the year 9999") << 1.7e12 << 1e15 << qint64(-1);
+        QTest::newRow("before the year 1") << -9e18 << 0.0 << qint64(-1);
+        QTest::newRow("no time left given") << 1.7e12 << -1.0 << qint64(-1);
+    }
+    void stopNoticeEnd()
+    {
+        QFETCH(double, serverNow);
+        QFETCH(double, remaining);
+        QFETCH(qint64, until);
+        enter();
+        m_dialogs->clear();
+        const QJsonObject user{{q("_id"), ownId()}, {q("server_now"), serverNow}, {q("server_stop_remaining"), remaining},
+                               {q("can_public_chat"), false}, {q("can_private_chat"), true}, {q("can_use_mic"), true},
+                               {q("can_use_camera"), true}, {q("server_can_public_chat"), true},
+                               {q("server_can_private_chat"), true}, {q("server_can_use_mic"), true},
+                               {q("server_can_use_camera"), true}};
+        const QJsonObject notice{{q("type"), q("command-stop")},
+                                 {q("data"), QJsonObject{{q("from"), q("Sami")}, {q("user_id"), ownId()}, {q("user"), user}}}};
+        QVERIFY(control("POST", q("/__test/emit"), QJsonObject{{q("event"), q("room-1")}, {q("args"), QJsonArray{notice}}})
+                    .isObject());
+        QStringList alerts;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                alerts.clear();
+                for (const auto& args : *m_dialogs) {
+                    if (args.at(0).toString() == CustomAlert::kDialogName)
+                        alerts << qobject_cast<CustomAlert*>(args.at(1).toMap().value(q("alert")).value<QObject*>())->message();
+                }
+                return !alerts.isEmpty();
+            }(),
+            10000);
+        const QString stopped = q(" انت الان محظور من استخدام :\n الرسائل العامة ");
+        QCOMPARE(alerts, QStringList{until < 0 ? stopped : stopped + q("\n ") + timerFormat(until) + q(" حتى")});
     }
 
     void ignoredMembersNotices_data()

@@ -18,7 +18,9 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QPromise>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtGui/QImage>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
@@ -162,10 +164,15 @@ struct Console {
     bool has(const QString& text) const { return lines.contains(text); }
 };
 
-// Serves files by path and counts the requests; anything else is 404.
+// Serves files by path and counts the requests; anything else is 404. An unsized file is sent
+// without a length, ended by the connection's close; a trickled path announces a long body and
+// sends one byte of it every 100 ms, noting when the client closes the connection first.
 class FileServer : public QObject {
 public:
     QHash<QString, QByteArray> files;
+    QHash<QString, QByteArray> unsized;
+    QSet<QString> trickled;
+    QStringList closedByClient;
     int requests = 0;
 
     bool listen()
@@ -179,6 +186,15 @@ public:
                     const QByteArray request = m_buffers.take(socket);
                     const QString path = QString::fromUtf8(request.split(' ').value(1));
                     ++requests;
+                    if (trickled.contains(path)) {
+                        trickle(socket, path);
+                        return;
+                    }
+                    if (unsized.contains(path)) {
+                        socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + unsized.value(path));
+                        socket->disconnectFromHost();
+                        return;
+                    }
                     const bool found = files.contains(path);
                     const QByteArray body = files.value(path);
                     socket->write(QByteArray("HTTP/1.1 ") + (found ? "200 OK" : "404 Not Found") +
@@ -194,6 +210,15 @@ public:
     QString url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path); }
 
 private:
+    void trickle(QTcpSocket* socket, const QString& path)
+    {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n");
+        auto* timer = new QTimer(socket);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->write("x"); });
+        timer->start(100);
+        QObject::connect(socket, &QTcpSocket::disconnected, this, [this, path] { closedByClient.append(path); });
+    }
+
     QTcpServer m_server;
     QHash<QTcpSocket*, QByteArray> m_buffers;
 };
@@ -709,6 +734,87 @@ private slots:
         QCOMPARE(server.requests, before);
         // Names in the cache come from a hash, never from the address.
         QVERIFY(!media.cacheFileFor(server.url("/x/../../etc/passwd")).contains(".."));
+    }
+
+    // Other members name these files: a download stops at the size cap, whether or not the
+    // server says the length, and at the time limit, however slowly bytes keep coming.
+    void downloadLimits_data()
+    {
+        QTest::addColumn<QString>("kind"); // "sized", "unsized" or "trickled"
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<QString>("error"); // empty: stored
+        constexpr int cap = 64 * 1024;
+        QTest::newRow("at the cap") << "sized" << cap << QString();
+        QTest::newRow("length over the cap") << "sized" << cap + 1 << "answer larger than 65536 bytes";
+        QTest::newRow("no length, at the cap") << "unsized" << cap << QString();
+        QTest::newRow("no length, over the cap") << "unsized" << 4 * cap << "answer larger than 65536 bytes";
+        QTest::newRow("trickled past the time limit") << "trickled" << 0 << "request timed out";
+    }
+    void downloadLimits()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, bytes);
+        QFETCH(QString, error);
+        FileServer server;
+        const QString path = QStringLiteral("/fx/clip.mp4");
+        const QByteArray body(bytes, 'v');
+        if (kind == "sized")
+            server.files.insert(path, body);
+        else if (kind == "unsized")
+            server.unsized.insert(path, body);
+        else
+            server.trickled.insert(path);
+        QVERIFY(server.listen());
+        QTemporaryDir dir;
+        ProfileEntryEffectNetworkMedia media(dir.filePath("cache"), {2000, 64 * 1024, {8, -1}});
+        QFuture<Result<QString>> download = media.download(server.url(path));
+        QTRY_VERIFY_WITH_TIMEOUT(download.isFinished(), 15000);
+        const Result<QString> r = download.result();
+        QCOMPARE(r.isFailure() ? r.error() : QString(), error);
+        const QString cached = media.cacheFileFor(server.url(path));
+        QCOMPARE(QFileInfo(cached).size(), error.isEmpty() ? qint64(bytes) : 0);
+        if (kind == "trickled") // the server sees the connection go
+            QTRY_COMPARE_WITH_TIMEOUT(server.closedByClient, QStringList{path}, 10000);
+    }
+
+    // The cache keeps the newest files within its bound; the file just stored always stays.
+    void cacheBound_data()
+    {
+        QTest::addColumn<int>("maxFiles");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<QList<int>>("kept"); // of files 1 to 5, stored in turn, each 10 bytes
+        QTest::newRow("count") << 3 << qint64(-1) << QList<int>{3, 4, 5};
+        QTest::newRow("bytes") << 10 << qint64(25) << QList<int>{4, 5};
+        QTest::newRow("a file beyond the bytes alone") << 10 << qint64(5) << QList<int>{5};
+    }
+    void cacheBound()
+    {
+        QFETCH(int, maxFiles);
+        QFETCH(qint64, maxBytes);
+        QFETCH(QList<int>, kept);
+        FileServer server;
+        for (int i = 1; i <= 5; ++i)
+            server.files.insert(QStringLiteral("/fx/%1.png").arg(i), QByteArray(10, char('0' + i)));
+        QVERIFY(server.listen());
+        QTemporaryDir dir;
+        ProfileEntryEffectNetworkMedia media(dir.filePath("cache"), {6000, 1024, {maxFiles, maxBytes}});
+        // Each stored file is dated a minute after the one before, so "oldest" does not hang on
+        // the clock's resolution.
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-3600);
+        for (int i = 1; i <= 5; ++i) {
+            const Result<QString> r = awaited(media.download(server.url(QStringLiteral("/fx/%1.png").arg(i))));
+            QVERIFY2(r.isSuccess(), qPrintable(r.isFailure() ? r.error() : QString()));
+            QFile file(r.value());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(start.addSecs(60 * i), QFileDevice::FileModificationTime));
+        }
+        QList<int> present;
+        for (int i = 1; i <= 5; ++i) {
+            if (QFile::exists(media.cacheFileFor(server.url(QStringLiteral("/fx/%1.png").arg(i)))))
+                present.append(i);
+        }
+        QCOMPARE(present, kept);
+        QCOMPARE(QDir(dir.filePath("cache")).entryList(QDir::Files).size(), kept.size());
     }
 
     void mpvPlayerLoadsSounds()

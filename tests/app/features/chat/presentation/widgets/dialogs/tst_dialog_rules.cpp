@@ -12,6 +12,7 @@
 
 #include "core/constants/api_url.h"
 #include "core/constants/system_settings.h"
+#include "core/functions/display_text.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -382,6 +383,36 @@ private slots:
         // Results of the first vote no longer reach the store.
         store.updateFromEvent(obj(R"({"id": "v1", "results": {"yes": 9}, "totalVoters": 9})"));
         QCOMPARE(first.lastResults()->yes, 3);
+    }
+
+    // Another member writes the question and the name: both are cut before the dialog shows them,
+    // in the vote and in its live results; markup stays text to be cut like any other.
+    void voteTextsAreBounded_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("creator");
+        const QString megabyte(1 << 20, QLatin1Char('q'));
+        QTest::newRow("a megabyte each") << megabyte << megabyte;
+        QTest::newRow("markup") << QStringLiteral("<img src=\"http://127.0.0.1:1/x.png\"><font size=7>") + megabyte
+                                << QStringLiteral("<b>") + megabyte;
+    }
+    void voteTextsAreBounded()
+    {
+        QFETCH(QString, question);
+        QFETCH(QString, creator);
+        VoteLiveResultsHolder store;
+        store.startVote(QStringLiteral("v1"));
+        store.updateFromEvent({{"id", "v1"}, {"question", question}, {"createdBy", creator},
+                               {"results", QJsonObject{{"yes", 1}, {"no", 0}, {"not_interested", 0}}}, {"totalVoters", 1}});
+        VoteDialogController dialog(QStringLiteral("v1"), question, creator, Qt::blue, Qt::white, Qt::black, {}, store);
+        QCOMPARE(dialog.question(), display_text::body(question));
+        QCOMPARE(dialog.createdBy(), display_text::line(creator));
+        QVERIFY(dialog.question().size() <= display_text::kBodyMax && dialog.createdBy().size() <= display_text::kLineMax);
+        QVERIFY(dialog.question().startsWith(question.left(20)));
+        dialog.submit(QStringLiteral("yes"));
+        QVERIFY(dialog.hasResults());
+        QCOMPARE(dialog.resultsMap().value("question").toString(), dialog.question());
+        QCOMPARE(dialog.resultsMap().value("createdBy").toString(), dialog.createdBy());
     }
 
     void voteCreate_data()

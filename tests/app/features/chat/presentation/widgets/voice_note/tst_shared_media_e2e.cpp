@@ -24,9 +24,17 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString kTone = QStringLiteral("audiotestsrc is-live=true wave=sine freq=440");
+
+int modeOf(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
 
 QByteArray fetch(const QUrl& url)
 {
@@ -235,6 +243,12 @@ private slots:
         const QString localPath = placeholder.view.value(QStringLiteral("localPath")).toString();
         QVERIFY(QFileInfo(localPath).fileName().startsWith(QStringLiteral("voice_note_")));
         QVERIFY(QFile::exists(localPath));
+        // Recorded in a folder of its own that only the user can enter, into a file only the user
+        // can read; not under a name anyone can guess in the shared temporary folder.
+        const QString folder = QFileInfo(localPath).absolutePath();
+        QVERIFY(QDir(folder) != QDir::temp());
+        QCOMPARE(modeOf(folder), 0700);
+        QCOMPARE(modeOf(localPath), 0600);
         const double recorded = localSeconds(localPath);
 
         QJsonArray voices;
@@ -275,6 +289,8 @@ private slots:
         QCOMPARE(privateChats->pendingMsgs.first().view.value(QStringLiteral("sending")).toBool(), false);
         // The failed player still has the file to play.
         QVERIFY(QFile::exists(localPath));
+        QTest::qWait(300);
+        QVERIFY(QFile::exists(localPath));
         QFile::remove(localPath);
     }
 
@@ -284,7 +300,8 @@ private slots:
         chat.key = QStringLiteral("chat-made-") + m_room->ownId + QLatin1Char('-') + m_bId;
         PrivateChatSession::instance().chat = chat;
         VoiceNoteController::sourceProvider = [] { return kTone; };
-        VoiceNoteController::failAfterMs = 600;
+        // Long enough that the placeholder is surely still sending when the test takes it out.
+        VoiceNoteController::failAfterMs = 2000;
         VoiceNoteController controller;
         controller.setPage(1);
         controller.start();
@@ -293,11 +310,13 @@ private slots:
         PrivateChatBloc* privateChats = m_room->bloc->privateChatBloc();
         QVERIFY(QTest::qWaitFor([&] { return privateChats->pendingMsgs.size() == 1; }, 8000));
         const QString localPath = privateChats->pendingMsgs.first().view.value(QStringLiteral("localPath")).toString();
+        QVERIFY(QFile::exists(localPath));
         // The confirmation took it out.
         privateChats->pendingMsgs.clear();
-        QTest::qWait(1000); // past the check
+        QTest::qWait(2500); // past the check
         QVERIFY(privateChats->pendingMsgs.isEmpty());
-        QFile::remove(localPath);
+        // Nothing plays the recording any more: it is removed.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(localPath), 10000);
     }
 
 private:

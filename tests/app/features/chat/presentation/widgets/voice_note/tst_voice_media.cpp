@@ -215,17 +215,18 @@ private slots:
         VoiceNoteController controller;
         controller.setPage(2);
         QVERIFY(controller.buttonShown());
-        const QStringList before = QDir::temp().entryList({QStringLiteral("voice_note_*.m4a")});
+        const QDir folder = QFileInfo(VoiceNoteController::newRecordingPath(0).value()).dir();
+        const QStringList before = folder.entryList({QStringLiteral("voice_note_*.m4a")});
         controller.start();
         QVERIFY(controller.recording());
         QVERIFY(controller.overlayShown());
         QVERIFY(!controller.buttonShown());
-        QTRY_VERIFY_WITH_TIMEOUT(QDir::temp().entryList({QStringLiteral("voice_note_*.m4a")}).size() > before.size(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(folder.entryList({QStringLiteral("voice_note_*.m4a")}).size() > before.size(), 5000);
         controller.cancel();
         QVERIFY(!controller.recording());
         QVERIFY(!controller.overlayShown());
         QCOMPARE(controller.recordSeconds(), 0);
-        QCOMPARE(QDir::temp().entryList({QStringLiteral("voice_note_*.m4a")}), before);
+        QCOMPARE(folder.entryList({QStringLiteral("voice_note_*.m4a")}), before);
     }
 
     // Without a room nothing can be sent; the cap still stops the recording at 30 and the counter
