@@ -38,6 +38,9 @@ public:
     virtual bool isClosed() const = 0;
     // A join of the media room is under way.
     virtual bool isJoinInProgress() const = 0;
+    // The media room is joined and can be heard: its signalling channel is open and the receive
+    // transport is usable.
+    virtual bool isMediasoupReadyForReceive() const = 0;
     // A microphone start was asked for and has not produced yet.
     virtual bool hasPendingMicStart() const = 0;
     // The own camera is being produced.

@@ -21,7 +21,7 @@ namespace {
 
 // Every key of the Arabic table, in table order.
 const QStringList kArabicKeys = {
-    "loading", "waiting_home", "Rooms", "preferred", "Search", "More", "PermissionDenied",
+    "loading", "MicTurnGivenBackUnheard", "waiting_home", "Rooms", "preferred", "Search", "More", "PermissionDenied",
     "NoAvailableFavRooms", "Settings", "SalesRoom", "PaymentRoom", "ReloadList", "AboutPlatform",
     "MoreColors", "Room", "NoAvailableRooms", "User", "MediaSetting", "AdminBoard", "AcceptAllPrivateMsg",
     "RejectAllPrivateMsg", "PreventScreenDragForPrivateMessage", "cancelNotificationForPrivateMessage",
@@ -98,10 +98,10 @@ private slots:
     {
         const QJsonObject ar = readTableFile("ar");
         const QJsonObject en = readTableFile("en");
-        QCOMPARE(ar.size(), 147);
-        QCOMPARE(en.size(), 145);
+        QCOMPARE(ar.size(), 148);
+        QCOMPARE(en.size(), 146);
 
-        QCOMPARE(kArabicKeys.size(), 147);
+        QCOMPARE(kArabicKeys.size(), 148);
         const QStringList arList = ar.keys();
         const QSet<QString> arKeys(arList.begin(), arList.end());
         QCOMPARE(arKeys, QSet<QString>(kArabicKeys.begin(), kArabicKeys.end()));

@@ -239,6 +239,9 @@ public:
     QFuture<void> clearPublicMicAfterLeavingMeeting();
     QFuture<void> _clearPublicMicForMeetingTransition(const QString& phase);
     void _ensureLocalMicForSpeakerTimer(const QString& ownId);
+    // The media client after a start that followed a reconnect, and after the chat came back.
+    void followSpeakersAfterStart();
+    void rejoinMediaIfLost();
     static QStringList _speakerTimeUserIds(const QJsonValue& userId);
     // The pause after the microphone is closed in the hand-over.
     int micHandOverPauseMs = 120;
@@ -330,6 +333,8 @@ private:
     RoomVariant m_variant = RoomVariant::publicRoom();
     Timings m_timings;
     quint64 m_roomGeneration = 0;
+    // The chat connection dropped since the media room was last looked at.
+    bool m_mediaRejoinDue = false;
     bool m_leftByForce = false;
     quint64 m_startedActionGeneration = 0; // the entry whose "started" ran the caller's action
     std::unique_ptr<ScreenSaverInhibitor> m_screenSaver;

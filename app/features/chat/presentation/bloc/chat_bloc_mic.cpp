@@ -5,9 +5,11 @@
 #include "features/chat/presentation/bloc/chat_bloc.h"
 #include "features/chat/presentation/bloc/chat_bloc_support.h"
 
+#include "core/constants/constants.h"
 #include "core/diagnostics/server_log.h"
 #include "core/functions/console.h"
 #include "core/functions/json_read.h"
+#include "core/localization/localization.h"
 #include "features/chat/data/session/main_user_session.h"
 #include "features/chat/data/session/room_session.h"
 #include "features/chat/presentation/controllers/volume_bloc.h"
@@ -187,26 +189,25 @@ void ChatBloc::_ensureLocalMicForSpeakerTimer(const QString& id)
     client->ensureSpeakerMediaState(true, !speakerQueue.isEmpty());
 
     QPointer<ChatBloc> self(this);
-    const std::weak_ptr<RoomClientRepository> weak = client;
+    const quint64 generation = m_roomGeneration;
     MicStartupWatchdog::Checks checks;
-    checks.isCurrent = [self, weak, id] {
-        if (!self || self->isClosed())
-            return false;
-        const auto c = weak.lock();
-        return c && !c->isClosed() && c == self->roomClientRepository && self->speakerQueue.contains(id);
+    checks.isCurrent = [self, generation, id] {
+        return self && !self->isClosed() && self->roomGeneration() == generation && self->speakerQueue.contains(id);
     };
-    checks.hasActiveProducer = [weak] {
-        const auto c = weak.lock();
-        return c && c->hasActiveMicProducer();
+    // Asked of the room's client of the moment: a client that was closed, or none, is not heard
+    // and starts nothing, so the turn goes back rather than being held in silence.
+    checks.hasActiveProducer = [self] {
+        const std::shared_ptr<RoomClientRepository> c = self ? self->roomClientRepository : nullptr;
+        return c && !c->isClosed() && c->hasActiveMicProducer();
     };
-    checks.isStarting = [weak] {
-        const auto c = weak.lock();
-        return c && (c->isJoinInProgress() || c->hasPendingMicStart());
+    checks.isStarting = [self] {
+        const std::shared_ptr<RoomClientRepository> c = self ? self->roomClientRepository : nullptr;
+        return c && !c->isClosed() && (c->isJoinInProgress() || c->hasPendingMicStart());
     };
-    // The microphone never came up: give the turn back instead of holding the room's microphone.
     checks.onFailure = [self, id] {
         if (!self)
             return;
+        consolePrint(QStringLiteral("the microphone could not be heard, giving the turn back"));
         self->m_realChatRepo->emitEvent(QStringLiteral("release-mic"), self->onMeetingSocket());
         self->speakerQueue.removeAll(id);
         self->micQueue.removeAll(id);
@@ -215,9 +216,38 @@ void ChatBloc::_ensureLocalMicForSpeakerTimer(const QString& id)
             self->timeLeft = 0;
         self->add(UpdateSpeakerQueue{
             QJsonObject{{QStringLiteral("speaker-queue"), QJsonArray::fromStringList(self->speakerQueue)}}});
+        const Localization* loc = Localization::current();
+        const QString key = QStringLiteral("MicTurnGivenBackUnheard");
+        Constants::makeToast(loc ? loc->translate(key) : key);
     };
     m_micStartupWatchdog->setIntervalMs(m_timings.micWatchdogMs);
     m_micStartupWatchdog->start(std::move(checks));
+}
+
+void ChatBloc::followSpeakersAfterStart()
+{
+    // On the first entry the room window has not made its media client yet; a start that comes
+    // after a reconnect finds it and hands it the server's lists, the own turn included.
+    const std::shared_ptr<RoomClientRepository> client = roomClientRepository;
+    const QString me = idOf(ownUser());
+    if (!client || client->isClosed() || me.isEmpty())
+        return;
+    if (!m_variant.isMeeting() && RoomSession::instance().meetingUiActive)
+        return;
+    client->setOwnUserId(me);
+    client->syncSpeakerQueue(speakerQueue);
+    if (holds(speakerQueue, me))
+        _ensureLocalMicForSpeakerTimer(me);
+}
+
+void ChatBloc::rejoinMediaIfLost()
+{
+    const std::shared_ptr<RoomClientRepository> client = roomClientRepository;
+    if (!client || client->isJoinInProgress() || client->isMediasoupReadyForReceive())
+        return;
+    consolePrint(QStringLiteral("the chat is back and the media room is not: joining it again"));
+    client->subscribeMediaDevices();
+    client->join();
 }
 
 // ---- member order and clean-ups -----------------------------------------------------------------
