@@ -10,6 +10,7 @@
 #include <QtCore/QJsonArray>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -18,8 +19,9 @@ constexpr double kToneHz = 440;
 const QString kRoom = QStringLiteral("room-1");
 const QString kSpeaker = QStringLiteral("Speaker");
 const QString kListener = QStringLiteral("listener");
-// Beyond the SFU's 30 s consent time-out, with room for a late check.
-constexpr int kHeldMs = 36000;
+// Beyond the SFU's 30 s consent time-out, counted from the first sound, which comes after the
+// transports connected; the last check then listens to the seconds after it.
+constexpr int kHeldMs = 35000;
 
 } // namespace
 
@@ -50,11 +52,11 @@ private slots:
         listener->join();
         HeardAudio first;
         QTRY_VERIFY_WITH_TIMEOUT((first = heardFrom(*listener, kSpeaker)).track, 30000);
-        QVERIFY2(hearsTone(first.track, kToneHz, &error), qPrintable(error));
         QElapsedTimer heardFor;
         heardFor.start();
+        QVERIFY2(hearsTone(first.track, kToneHz, &error), qPrintable(error));
 
-        QTest::qWait(kHeldMs);
+        QTest::qWait(int(std::max<qint64>(0, kHeldMs - heardFor.elapsed())));
         QVERIFY(heardFor.elapsed() >= kHeldMs);
         // Still the first consumer, so no rejoin stands in for a transport that went quiet.
         QCOMPARE(heardFrom(*listener, kSpeaker).consumerId, first.consumerId);
