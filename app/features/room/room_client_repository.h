@@ -107,6 +107,9 @@ signals:
     // The own microphone producer came, went, paused or resumed (hasActiveMicProducer and
     // isMicPaused already answer with the new state). It may also come for the other producers.
     void micProducerChanged();
+    // The client stopped rejoining its media room after it was lost again and again: nothing of
+    // it is heard until the next join.
+    void mediaRoomGivenUp();
 
 protected:
     // Calls the presence callback, if any; an error inside it is logged and goes no further.

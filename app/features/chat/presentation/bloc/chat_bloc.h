@@ -242,6 +242,8 @@ public:
     // The media client after a start that followed a reconnect, and after the chat came back.
     void followSpeakersAfterStart();
     void rejoinMediaIfLost();
+    // Gives the own turn back because the own voice cannot reach the room, and says so.
+    void giveTurnBackUnheard(const QString& ownId);
     static QStringList _speakerTimeUserIds(const QJsonValue& userId);
     // The pause after the microphone is closed in the hand-over.
     int micHandOverPauseMs = 120;
@@ -259,6 +261,7 @@ protected:
              std::shared_ptr<PrivateChatBloc> privateChatBloc, RoomServices services, Timings timings, QObject* parent);
 
     void onMicPresence(bool active) override { reportMicPresence(active); }
+    void onRoomClientChanged(RoomClientRepository* previous) override;
 
 private:
     void init();

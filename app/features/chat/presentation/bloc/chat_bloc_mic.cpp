@@ -205,23 +205,39 @@ void ChatBloc::_ensureLocalMicForSpeakerTimer(const QString& id)
         return c && !c->isClosed() && (c->isJoinInProgress() || c->hasPendingMicStart());
     };
     checks.onFailure = [self, id] {
-        if (!self)
-            return;
-        consolePrint(QStringLiteral("the microphone could not be heard, giving the turn back"));
-        self->m_realChatRepo->emitEvent(QStringLiteral("release-mic"), self->onMeetingSocket());
-        self->speakerQueue.removeAll(id);
-        self->micQueue.removeAll(id);
-        self->mutedSpeakers.removeAll(id);
-        if (self->speakerQueue.isEmpty())
-            self->timeLeft = 0;
-        self->add(UpdateSpeakerQueue{
-            QJsonObject{{QStringLiteral("speaker-queue"), QJsonArray::fromStringList(self->speakerQueue)}}});
-        const Localization* loc = Localization::current();
-        const QString key = QStringLiteral("MicTurnGivenBackUnheard");
-        Constants::makeToast(loc ? loc->translate(key) : key);
+        if (self)
+            self->giveTurnBackUnheard(id);
     };
     m_micStartupWatchdog->setIntervalMs(m_timings.micWatchdogMs);
     m_micStartupWatchdog->start(std::move(checks));
+}
+
+void ChatBloc::giveTurnBackUnheard(const QString& id)
+{
+    consolePrint(QStringLiteral("the microphone could not be heard, giving the turn back"));
+    m_micStartupWatchdog->cancel();
+    m_realChatRepo->emitEvent(QStringLiteral("release-mic"), onMeetingSocket());
+    speakerQueue.removeAll(id);
+    micQueue.removeAll(id);
+    mutedSpeakers.removeAll(id);
+    if (speakerQueue.isEmpty())
+        timeLeft = 0;
+    add(UpdateSpeakerQueue{QJsonObject{{QStringLiteral("speaker-queue"), QJsonArray::fromStringList(speakerQueue)}}});
+    const Localization* loc = Localization::current();
+    const QString key = QStringLiteral("MicTurnGivenBackUnheard");
+    Constants::makeToast(loc ? loc->translate(key) : key);
+}
+
+void ChatBloc::onRoomClientChanged(RoomClientRepository* previous)
+{
+    if (previous)
+        QObject::disconnect(previous, &RoomClientRepository::mediaRoomGivenUp, this, nullptr);
+    // The client stopped coming back to its media room: a speaker would hold the turn unheard.
+    connect(roomClientRepository.get(), &RoomClientRepository::mediaRoomGivenUp, this, [this] {
+        const QString me = idOf(ownUser());
+        if (holds(speakerQueue, me))
+            giveTurnBackUnheard(me);
+    });
 }
 
 void ChatBloc::followSpeakersAfterStart()

@@ -427,6 +427,28 @@ private slots:
         }
     }
 
+    // A client that stopped rejoining its media room cannot be heard: a speaker's turn goes back,
+    // with the reason; a listener has nothing to give back.
+    void aMediaRoomGivenUpHandsTheTurnBack()
+    {
+        QSignalSpy toasts(&NavigationService::instance(), &NavigationService::toastRequested);
+        speakersAtOnce(2);
+        bloc().requestMic();
+        QTRY_VERIFY(bloc().speakerQueue.contains(m_room->ownId));
+        QTRY_VERIFY(media().hasActiveMicProducer());
+        emit media().mediaRoomGivenUp();
+        QTRY_COMPARE(m_room->receivedCount("release-mic"), 1);
+        QTRY_VERIFY(!backendSpeakers().contains(m_room->ownId));
+        QVERIFY(!bloc().speakerQueue.contains(m_room->ownId));
+        QCOMPARE(toasts.count(), 1);
+        QCOMPARE(toasts.first().at(0).toString(), m_localization->translate("MicTurnGivenBackUnheard"));
+
+        emit media().mediaRoomGivenUp();
+        barrier();
+        QCOMPARE(m_room->receivedCount("release-mic"), 1);
+        QCOMPARE(toasts.count(), 1);
+    }
+
     void watchdogChecks_data()
     {
         QTest::addColumn<bool>("current");
