@@ -141,10 +141,13 @@ private slots:
         // The same client, not given up, hears the speaker through a consumer of its new session.
         QCOMPARE(m_bloc->roomClientRepository, media);
         QVERIFY(!media->isClosed());
-        // The chat's return may start a further rejoin; the sound is taken from the session that stays.
+        // The chat's return may start a further rejoin; the sound is taken from the consumer the SFU
+        // keeps for the session that stays.
         QTRY_VERIFY_WITH_TIMEOUT(!media->isJoinInProgress() && media->isMediasoupReadyForReceive(), 30000);
         HeardAudio again;
-        QTRY_VERIFY_WITH_TIMEOUT((again = heardFrom(*client(), kOther)).track && again.consumerId != first.consumerId,
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (again = heardFrom(*client(), kOther)).track && again.consumerId != first.consumerId
+                && sfuConsumers(kMember) == QStringList{again.consumerId},
             30000);
         QVERIFY2(hearsTone(again.track, kToneHz, &error), qPrintable(error));
     }
@@ -237,6 +240,14 @@ private:
                 return p[QStringLiteral("id")].toString();
         }
         return {};
+    }
+
+    QStringList sfuConsumers(const QString& peer)
+    {
+        QStringList ids;
+        for (const QJsonValue& c : m_backend->sfuPeer(kRoom, peer).value(QStringLiteral("consumers")).toArray())
+            ids << c[QStringLiteral("id")].toString();
+        return ids;
     }
 
     bool released()
