@@ -91,6 +91,28 @@ QString connectionStateName(GstWebRTCPeerConnectionState s)
     }
 }
 
+// A media server that applies ICE consent freshness drops a transport that has sent it no STUN
+// Binding request for 30 s. The ICE agent's keepalives are Binding indications, which do not
+// count as consent, unless it is told to send requests; consent freshness itself can only be
+// chosen when the agent is made, which webrtcbin does without it.
+void keepIceConsent(GstElement* webrtc)
+{
+    GstWebRTCICE* ice = nullptr;
+    g_object_get(webrtc, "ice-agent", &ice, nullptr);
+    if (!ice)
+        return;
+    GObject* agent = nullptr;
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "agent"))
+        g_object_get(ice, "agent", &agent, nullptr);
+    if (agent && g_object_class_find_property(G_OBJECT_GET_CLASS(agent), "keepalive-conncheck"))
+        g_object_set(agent, "keepalive-conncheck", TRUE, nullptr);
+    else
+        g_warning("the ICE agent cannot keep consent alive: transports may drop after 30 s");
+    if (agent)
+        g_object_unref(agent);
+    gst_object_unref(ice);
+}
+
 QString iceConnectionStateName(GstWebRTCICEConnectionState s)
 {
     switch (s) {
@@ -702,6 +724,7 @@ PeerConnection::PeerConnection(const RtcConfiguration& config, QObject* parent)
             }
         }
     }
+    keepIceConsent(d->webrtc);
     if (!m_config.allowedLocalAddresses.isEmpty()) {
         GstWebRTCICE* ice = nullptr;
         g_object_get(d->webrtc, "ice-agent", &ice, nullptr);

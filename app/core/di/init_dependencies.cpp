@@ -1,6 +1,7 @@
 #include "core/di/init_dependencies.h"
 
 #include "core/di/desktop_room_services.h"
+#include "core/di/room_media_registration.h"
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_builder.h"
@@ -42,8 +43,6 @@
 #include "features/chat/presentation/controllers/speaker_cubit.h"
 #include "features/chat/presentation/controllers/volume_bloc.h"
 #include "features/chat/presentation/widgets/youtube/youtube_link_cubit.h"
-#include "features/media_devices/media_devices_bloc.h"
-#include "features/room/engine_room_media_factory.h"
 #include "features/home/data/remote/room_api_fetcher_impl.h"
 #include "features/home/data/repository/room_repo_impl.h"
 #include "features/home/domain/use_cases/fav_room_use_cases.h"
@@ -244,34 +243,7 @@ void blocs()
         auto& l = appServiceLocator();
         return std::make_shared<lobby::RoomBloc>(*l.get<lobby::GetTermsUseCase>(), *l.get<lobby::SetFavRoomUSeCase>());
     });
-    // The machine's media devices, loaded once for the run.
-    sl.registerLazySingleton<MediaDevicesBloc>([] {
-        auto devices = std::make_shared<MediaDevicesBloc>();
-        devices->add(MediaDeviceLoadDevices{});
-        return devices;
-    });
-    // One media client per room window, over the media server of the settings.
-    sl.registerLazySingleton<RoomMediaFactory>([] {
-        auto& l = appServiceLocator();
-        EngineRoomMediaFactory::Shared shared;
-        shared.devices = l.get<MediaDevicesBloc>();
-        shared.ports = EngineRoomMediaPorts::fromSettings();
-        std::weak_ptr<SpeakerCubit> speaker = l.get<SpeakerCubit>();
-        std::weak_ptr<VolumeBloc> volume = l.get<VolumeBloc>();
-        shared.speakerMuted = [speaker] {
-            const auto s = speaker.lock();
-            return s && s->isMuted();
-        };
-        shared.volumeChange = [volume](const QString& name, double level) {
-            if (const auto v = volume.lock())
-                v->add(VolumeChange{name, level});
-        };
-        shared.volumeRemove = [volume](const QString& name) {
-            if (const auto v = volume.lock())
-                v->add(VolumeRemove{name});
-        };
-        return std::make_shared<EngineRoomMediaFactory>(std::move(shared));
-    });
+    registerRoomMedia(sl);
     sl.registerLazySingleton<EmojiCubit>([] { return std::make_shared<EmojiCubit>(*appServiceLocator().get<GetEmojisUseCase>()); });
     // Online billiards: one holder for the whole run, on the same room socket as the room controller.
     sl.registerLazySingleton<BilliardsCubit>([] {

@@ -75,6 +75,7 @@ QFuture<void> RecordingRoomClientRepository::dispose()
     if (!m_disposed) {
         m_disposed = true;
         m_closed = true;
+        m_joined = false;
         m_micProducer = false;
         m_pendingMicStart = false;
         m_joining = false;
@@ -89,6 +90,7 @@ void RecordingRoomClientRepository::close(bool forReconnect)
     if (!m_disposed) {
         stopMic();
         m_closed = true;
+        m_joined = false;
         m_joining = false;
     }
     if (!forReconnect)
@@ -133,8 +135,10 @@ QFuture<void> RecordingRoomClientRepository::syncSpeakerQueue(const QStringList&
 QFuture<void> RecordingRoomClientRepository::join(bool amISpeaker, int retryAttempt)
 {
     record(QStringLiteral("join"), {amISpeaker, retryAttempt});
-    if (!m_disposed)
+    if (!m_disposed) {
         m_closed = false;
+        m_joined = true;
+    }
     return done();
 }
 

@@ -53,6 +53,8 @@ public:
 
     bool isClosed() const override { return m_closed; }
     bool isJoinInProgress() const override { return m_joining; }
+    // Joined from a join until the next close or dispose.
+    bool isMediasoupReadyForReceive() const override { return m_joined; }
     bool hasPendingMicStart() const override { return m_pendingMicStart; }
     bool isCameraProducing() const override { return m_cameraProducing; }
     bool hasActiveMicProducer() const override { return m_micProducer; }
@@ -105,5 +107,6 @@ private:
     int m_cameraStarts = 0;
     bool m_speakerRequested = false;
     bool m_closed = false;
+    bool m_joined = false;
     bool m_disposed = false;
 };

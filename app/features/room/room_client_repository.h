@@ -46,6 +46,9 @@ public:
     virtual bool isClosed() const = 0;
     // A join of the media room is under way.
     virtual bool isJoinInProgress() const = 0;
+    // The media room is joined and can be heard: its signalling channel is open and the receive
+    // transport is usable.
+    virtual bool isMediasoupReadyForReceive() const = 0;
     // A microphone start was asked for and has not produced yet.
     virtual bool hasPendingMicStart() const = 0;
     // The own camera is being produced.
@@ -114,6 +117,9 @@ signals:
     // The own microphone producer came, went, paused or resumed (hasActiveMicProducer and
     // isMicPaused already answer with the new state). It may also come for the other producers.
     void micProducerChanged();
+    // The client stopped rejoining its media room after it was lost again and again: nothing of
+    // it is heard until the next join.
+    void mediaRoomGivenUp();
 
 protected:
     // Calls the presence callback, if any; an error inside it is logged and goes no further.

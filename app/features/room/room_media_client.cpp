@@ -207,8 +207,10 @@ void RoomMediaClient::onSocketLost(int generation)
         consolePrint(QStringLiteral("media rejoin attempt ") + QString::number(attempt));
         join(shouldPublishMic() || m_isCameraBroadcasting, 0);
     });
-    if (!scheduled)
+    if (!scheduled && !m_rejoin.isPending()) {
         micWarn(QStringLiteral("media-rejoin-exhausted"), {{QStringLiteral("attempts"), m_rejoin.attempt()}});
+        emit mediaRoomGivenUp();
+    }
 }
 
 void RoomMediaClient::joinRoom(bool amISpeaker, int generation, int retryAttempt, std::function<void()> done)

@@ -95,7 +95,7 @@ public:
 
     // Readiness: an open signalling channel, a loaded device and transports that are neither
     // failed nor closed.
-    bool isMediasoupReadyForReceive() const;
+    bool isMediasoupReadyForReceive() const override;
     bool isMediasoupReadyForSend() const;
 
     // For the room's views and tests.

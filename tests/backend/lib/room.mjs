@@ -19,6 +19,9 @@ function defaults(fixture) {
     locked: Number(fixture.room.lock_status ?? 0) !== 0,
     leaveAck: true,
     messageAsText: false,
+    // A visitor whose connection dropped comes back as the same user (found by the entry's
+    // "key" and room), keeping his places in the room's lists, as the service does.
+    returningKeepsId: false,
   };
 }
 
@@ -55,12 +58,20 @@ export function install(ctx) {
     return icon?.path;
   }
 
+  // The user of an earlier, dropped connection of the same visitor to the same room.
+  function returningId(entry) {
+    if (!state.config.returningKeepsId || !entry.query.key) return null;
+    const earlier = [...state.entries.values()].find((e) => e !== entry && e.status === "gone" && e.user &&
+      e.query.key === entry.query.key && e.query.roomId === entry.query.roomId);
+    return earlier?.user._id ?? null;
+  }
+
   function ownUser(entry) {
     const q = entry.query;
     const registered = q.registeredUserId && q.registeredUserId !== "null" ? q.registeredUserId : null;
     return {
       ...fixture().self,
-      _id: registered ?? `u-${entry.socket.id}`,
+      _id: registered ?? returningId(entry) ?? `u-${entry.socket.id}`,
       username: q.name ?? "",
       img: enterIconPath(q.img) ?? q.icon ?? "",
       os: q.os ?? "",

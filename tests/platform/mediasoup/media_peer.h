@@ -10,6 +10,7 @@
 #include "producer.h"
 #include "protoo_web_socket.h"
 #include "test_backend.h"
+#include "media_stream.h"
 #include "webrtc_types.h"
 
 #include <QtCore/QObject>
@@ -17,10 +18,6 @@
 
 #include <memory>
 #include <optional>
-
-namespace webrtc {
-class MediaStream;
-}
 
 class MediaPeer : public QObject {
     Q_OBJECT
@@ -74,6 +71,16 @@ inline mediasoup::CodecOptions speechCodecOptions()
     o.opusMaxPlaybackRate = 48000;
     o.opusMaxAverageBitrate = 16000;
     return o;
+}
+
+// What produces a captured stream's microphone, marked as the microphone.
+inline mediasoup::ProducerOptions micProducerOptions(const std::shared_ptr<webrtc::MediaStream>& stream)
+{
+    mediasoup::ProducerOptions options;
+    options.track = stream->audioTracks().value(0);
+    options.stream = stream;
+    options.appData = QJsonObject{{QStringLiteral("source"), QStringLiteral("mic")}};
+    return options;
 }
 
 // Waits (running the event loop) for a future; nullopt when it did not finish in time or failed.

@@ -21,7 +21,7 @@ namespace {
 
 // Every key of the Arabic table, in table order.
 const QStringList kArabicKeys = {
-    "loading", "waiting_home", "Rooms", "preferred", "Search", "More", "PermissionDenied",
+    "loading", "MicTurnGivenBackUnheard", "waiting_home", "Rooms", "preferred", "Search", "More", "PermissionDenied",
     "NoAvailableFavRooms", "Settings", "SalesRoom", "PaymentRoom", "ReloadList", "AboutPlatform",
     "MoreColors", "Room", "NoAvailableRooms", "User", "MediaSetting", "AdminBoard", "AcceptAllPrivateMsg",
     "RejectAllPrivateMsg", "PreventScreenDragForPrivateMessage", "cancelNotificationForPrivateMessage",
@@ -45,7 +45,7 @@ const QStringList kArabicKeys = {
     "NoEntryRequest", "AssignGameNumber", "PrivateChatBlock", "WriteMsg", "PrivateMsgDisabled", "Chng",
     "meeting", "ChangeRoomPass", "IncorrectOldPass", "FavRoomEdited", "MicroPhoneSetting",
     "PrivateMsgForMembersOnly", "PrivateMsgForSupervisorOnly", "MicNoInputDevice", "MicDeviceBusy",
-    "MicServerUnreachable", "MicNotStarted"
+    "MicServerUnreachable"
 };
 
 const QStringList kOnlyArabic = {"IgnoreModeEnabled", "Speak", "Camera", "Send", "Copy", "Block", "Available", "Busy",

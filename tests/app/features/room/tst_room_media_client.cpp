@@ -139,6 +139,7 @@ private slots:
     void statsTracesFollowTheProducerAndConsumer();
     void statsKeepTracedReportsAndValues();
     void droppedChannelRejoinsWithBackoff();
+    void aChannelThatNeverComesBackIsGivenUp();
     void unknownServerRequestIsRejected();
     void speakingLevels_data();
     void speakingLevels();
@@ -643,6 +644,27 @@ void TestRoomMediaClient::droppedChannelRejoinsWithBackoff()
     rig.client->close();
     rig.clock.advance(60000);
     QCOMPARE(rig.ports->sockets.size(), 2);
+}
+
+// Each rejoin's channel fails too: after the last attempt the client says it gave up, once.
+void TestRoomMediaClient::aChannelThatNeverComesBackIsGivenUp()
+{
+    Rig rig;
+    QVERIFY(rig.joined());
+    QSignalSpy givenUp(rig.client.get(), &RoomClientRepository::mediaRoomGivenUp);
+    rig.ports->openAtOnce = false;
+    rig.ports->sockets.first()->onDisconnected();
+    for (int attempt = 1; attempt <= RoomReconnectRetry::kMaxAttempts; ++attempt) {
+        const int sockets = int(rig.ports->sockets.size());
+        rig.clock.advance(RoomReconnectRetry::baseDelayMs(attempt) * 5 / 4 + 1);
+        QTRY_COMPARE(int(rig.ports->sockets.size()), sockets + 1);
+        QCOMPARE(givenUp.count(), 0);
+        rig.ports->sockets.last()->onFail();
+    }
+    QCOMPARE(givenUp.count(), 1);
+    rig.clock.advance(60000);
+    QCOMPARE(int(rig.ports->sockets.size()), RoomReconnectRetry::kMaxAttempts + 1);
+    QCOMPARE(givenUp.count(), 1);
 }
 
 void TestRoomMediaClient::unknownServerRequestIsRejected()

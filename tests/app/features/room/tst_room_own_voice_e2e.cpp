@@ -5,10 +5,6 @@
 // side rejoins on its own and the listener decodes the tone again.
 
 #include "media_e2e.h"
-#include "tone_analysis.h"
-
-#include "media_stream.h"
-#include "media_stream_track.h"
 
 #include <QtCore/QJsonArray>
 #include <QtTest/QTest>
@@ -22,21 +18,6 @@ const QString kMediaRoom = QStringLiteral("room-1");
 const QString kSpeaker = QStringLiteral("Speaker");
 const QString kListener = QStringLiteral("listener");
 
-// What one client receives from one peer's microphone.
-struct HeardAudio {
-    QString consumerId;
-    std::shared_ptr<webrtc::MediaStreamTrack> track;
-};
-
-HeardAudio heardFrom(const RoomClientRepository& client, const QString& peerId)
-{
-    const PeersBloc* peers = client.peersBloc();
-    const Peer* peer = peers ? peers->state().find(peerId) : nullptr;
-    if (!peer || !peer->audio || !peer->audio->stream || peer->audio->stream->audioTracks().isEmpty())
-        return {};
-    return {peer->audio->id, peer->audio->stream->audioTracks().first()};
-}
-
 } // namespace
 
 class TestRoomOwnVoiceE2e : public QObject {
@@ -46,9 +27,7 @@ private slots:
     void initTestCase()
     {
         QString error;
-        webrtc::MediaSettings settings = MediaE2e::testMedia();
-        settings.testToneHz = kToneHz;
-        QVERIFY2(m_env.start(settings, &error), qPrintable(error));
+        QVERIFY2(m_env.start(MediaE2e::testMedia(kToneHz), &error), qPrintable(error));
         m_backend = m_env.backend.get();
 
         // The app-wide devices holder, as the program has it: the test source is the microphone.
@@ -188,23 +167,8 @@ private:
     // The decoded sound is the speaker's tone, not noise of the same loudness.
     void expectTone(const std::shared_ptr<webrtc::MediaStreamTrack>& track)
     {
-        QByteArray pcm;
-        const auto tap = connect(track.get(), &webrtc::MediaStreamTrack::audioSamples, this,
-            [&pcm](const QByteArray& chunk, int rate, int channels) {
-                if (rate == 48000 && channels == 1)
-                    pcm += chunk;
-            });
-        track->setAudioSampleTapEnabled(true);
-        // Skip what arrived while the consumer started, then listen for a second.
-        QTRY_VERIFY_WITH_TIMEOUT(pcm.size() >= 48000, 30000);
-        pcm.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(pcm.size() >= 48000 * 2, 30000);
-        disconnect(tap);
-        track->setAudioSampleTapEnabled(false);
-        const double atTone = medianToneShare(pcm, kToneHz);
-        const double elsewhere = medianToneShare(pcm, 1000);
-        QVERIFY2(atTone > 0.5, qPrintable(QString::number(atTone)));
-        QVERIFY2(elsewhere < 0.05, qPrintable(QString::number(elsewhere)));
+        QString why;
+        QVERIFY2(hearsTone(track, kToneHz, &why), qPrintable(why));
     }
 
     QJsonArray audioProducers()

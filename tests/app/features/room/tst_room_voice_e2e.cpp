@@ -35,9 +35,7 @@ private slots:
     void initTestCase()
     {
         QString error;
-        webrtc::MediaSettings settings = MediaE2e::testMedia();
-        settings.testToneHz = kToneHz;
-        QVERIFY2(m_env.start(settings, &error), qPrintable(error));
+        QVERIFY2(m_env.start(MediaE2e::testMedia(kToneHz), &error), qPrintable(error));
         m_backend = m_env.backend.get();
     }
 
@@ -71,7 +69,7 @@ private slots:
         QVERIFY2(stream, qPrintable(error));
 
         // Before the queue grants the turn, the SFU refuses the microphone.
-        QVERIFY(!m_speaker->produce(micOptions(stream), &error));
+        QVERIFY(!m_speaker->produce(micProducerOptions(stream), &error));
         QVERIFY2(error.contains(QLatin1String("not a speaker")), qPrintable(error));
         QVERIFY(producers(kSpeaker).isEmpty());
 
@@ -84,7 +82,7 @@ private slots:
         // The controller hands the queue on to its media client.
         QTRY_VERIFY_WITH_TIMEOUT(m_room->media->speakerQueue().contains(m_room->ownId), 10000);
 
-        const auto producer = m_speaker->produce(micOptions(stream), &error);
+        const auto producer = m_speaker->produce(micProducerOptions(stream), &error);
         QVERIFY2(producer, qPrintable(error));
         QTRY_COMPARE_WITH_TIMEOUT(m_listener->consumers.size(), 1, 20000);
         const auto consumer = m_listener->consumers.first();
@@ -135,7 +133,7 @@ private slots:
                                      .isEmpty(),
             10000);
         // And a new produce is refused again.
-        QVERIFY(!m_speaker->produce(micOptions(stream), &error));
+        QVERIFY(!m_speaker->produce(micProducerOptions(stream), &error));
     }
 
     // A member who is not the one granted is refused, while the granted one's turn stands.
@@ -145,7 +143,7 @@ private slots:
         QString error;
         const auto stream = m_speaker->capture(true, false, &error);
         QVERIFY2(stream, qPrintable(error));
-        QVERIFY(!m_speaker->produce(micOptions(stream), &error));
+        QVERIFY(!m_speaker->produce(micProducerOptions(stream), &error));
         QVERIFY2(error.contains(QLatin1String("not a speaker")), qPrintable(error));
         // Video is not the queue's: a camera is produced whoever speaks.
     }
@@ -158,7 +156,7 @@ private slots:
         QString error;
         const auto stream = m_speaker->capture(true, false, &error);
         QVERIFY2(stream, qPrintable(error));
-        const auto producer = m_speaker->produce(micOptions(stream), &error);
+        const auto producer = m_speaker->produce(micProducerOptions(stream), &error);
         QVERIFY2(producer, qPrintable(error));
 
         const QString hearer = QStringLiteral("hearer");
@@ -197,15 +195,6 @@ private:
             return !found.isEmpty();
         }, 30000);
         return heard ? found : QString();
-    }
-
-    static ProducerOptions micOptions(const std::shared_ptr<webrtc::MediaStream>& stream)
-    {
-        ProducerOptions options;
-        options.track = stream->audioTracks().value(0);
-        options.stream = stream;
-        options.appData = QJsonObject{{QStringLiteral("source"), QStringLiteral("mic")}};
-        return options;
     }
 
     QJsonValue mic(const QJsonObject& body)

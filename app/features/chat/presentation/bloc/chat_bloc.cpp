@@ -489,6 +489,7 @@ void ChatBloc::onInitChatStart(const InitChatStart& e)
         if (speakerQueue.contains(id))
             mutedSpeakers.append(id);
     }
+    followSpeakersAfterStart();
     emitState(InitChatStarted{e.answer});
 }
 
@@ -748,8 +749,12 @@ void ChatBloc::onConnectionStateUpdate(const ConnectionStateUpdate& e)
     connectionState = e.state;
     if (e.state == QLatin1String("HOLD") || e.state == QLatin1String("DISCONNECTED") ||
         e.state == QLatin1String("ERROR_CONNECTION")) {
-        if (roomClientRepository)
-            roomClientRepository->dispose();
+        // The room's media client stays for the rest of the stay: the own turn is gone, so is the
+        // microphone, but the room is still heard, and the client joins again once the chat is back.
+        m_mediaRejoinDue = true;
+        const std::shared_ptr<RoomClientRepository>& client = roomClientRepository;
+        if (client && !client->isClosed() && (client->hasActiveMicProducer() || client->hasPendingMicStart()))
+            client->disableMic();
         if (const auto own = ownUser()) {
             speakerQueue.removeAll(own->id);
             micQueue.removeAll(own->id);
@@ -757,6 +762,8 @@ void ChatBloc::onConnectionStateUpdate(const ConnectionStateUpdate& e)
             if (speakerQueue.isEmpty())
                 timeLeft = 0;
         }
+    } else if (e.state == QLatin1String("CONNECTED") && std::exchange(m_mediaRejoinDue, false)) {
+        rejoinMediaIfLost();
     }
     emitState(ConnectionStateUpdateSuccess{});
 }

@@ -239,6 +239,12 @@ public:
     QFuture<void> clearPublicMicAfterLeavingMeeting();
     QFuture<void> _clearPublicMicForMeetingTransition(const QString& phase);
     void _ensureLocalMicForSpeakerTimer(const QString& ownId);
+    // The media client after a start that followed a reconnect, and after the chat came back.
+    void followSpeakersAfterStart();
+    void rejoinMediaIfLost();
+    // Gives the own turn back because the own voice cannot reach the room, and says so.
+    void giveTurnBackUnheard(const QString& ownId,
+                             RoomClientRepository::MicStartFailure failure = RoomClientRepository::MicStartFailure::None);
     static QStringList _speakerTimeUserIds(const QJsonValue& userId);
     // The pause after the microphone is closed in the hand-over.
     int micHandOverPauseMs = 120;
@@ -256,6 +262,7 @@ protected:
              std::shared_ptr<PrivateChatBloc> privateChatBloc, RoomServices services, Timings timings, QObject* parent);
 
     void onMicPresence(bool active) override { reportMicPresence(active); }
+    void onRoomClientChanged(RoomClientRepository* previous) override;
 
 private:
     void init();
@@ -330,6 +337,8 @@ private:
     RoomVariant m_variant = RoomVariant::publicRoom();
     Timings m_timings;
     quint64 m_roomGeneration = 0;
+    // The chat connection dropped since the media room was last looked at.
+    bool m_mediaRejoinDue = false;
     bool m_leftByForce = false;
     quint64 m_startedActionGeneration = 0; // the entry whose "started" ran the caller's action
     std::unique_ptr<ScreenSaverInhibitor> m_screenSaver;

@@ -68,6 +68,7 @@ void ChatBloc::serviceConnectRaw(const SocketQuery& query, std::function<void(co
 {
     ++m_roomGeneration;
     m_leftByForce = false;
+    m_mediaRejoinDue = false;
     const bool isMeeting = onMeetingSocket();
     m_realChatRepo->connect(isMeeting, query, statusCallbacks());
 
@@ -460,10 +461,9 @@ QHash<QString, ChatEventHandler> ChatBloc::roomEventHandlers(const RoomModel& ro
     handlers.insert(QStringLiteral("audio-file"), [this](const QJsonValue& payload) { onAudioFile(payload); });
     handlers.insert(QStringLiteral("connectionError"), [this](const QJsonValue&) {
         queueConnectionState(ConnectionStateUpdate{kErrorConnection});
-        if (roomClientRepository) {
+        // The media session ends here; the client joins again once the chat is connected.
+        if (roomClientRepository)
             roomClientRepository->close();
-            roomClientRepository->dispose();
-        }
     });
     handlers.insert(QStringLiteral("mic-off"), [this](const QJsonValue&) {
         if (roomClientRepository)

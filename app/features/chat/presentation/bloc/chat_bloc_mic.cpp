@@ -42,12 +42,12 @@ std::optional<QStringList> idList(const QJsonValue& value)
     return ids;
 }
 
-// Tells the user why the turn was given back: the reason the media client knows, in the
-// current language.
-void tellMicDidNotStart(RoomClientRepository::MicStartFailure failure)
+// Why the turn was given back: the reason the media client knows, else that the voice did not
+// reach the room.
+QString micFailureKey(RoomClientRepository::MicStartFailure failure)
 {
     using Failure = RoomClientRepository::MicStartFailure;
-    QString key = QStringLiteral("MicNotStarted");
+    QString key = QStringLiteral("MicTurnGivenBackUnheard");
     switch (failure) {
     case Failure::NoInputDevice:
         key = QStringLiteral("MicNoInputDevice");
@@ -61,8 +61,7 @@ void tellMicDidNotStart(RoomClientRepository::MicStartFailure failure)
     case Failure::None:
         break;
     }
-    const Localization* loc = Localization::current();
-    Constants::makeToast(loc ? loc->translate(key) : key);
+    return key;
 }
 
 } // namespace
@@ -211,39 +210,83 @@ void ChatBloc::_ensureLocalMicForSpeakerTimer(const QString& id)
     client->ensureSpeakerMediaState(true, !speakerQueue.isEmpty());
 
     QPointer<ChatBloc> self(this);
-    const std::weak_ptr<RoomClientRepository> weak = client;
+    const quint64 generation = m_roomGeneration;
     MicStartupWatchdog::Checks checks;
-    checks.isCurrent = [self, weak, id] {
-        if (!self || self->isClosed())
-            return false;
-        const auto c = weak.lock();
-        return c && !c->isClosed() && c == self->roomClientRepository && self->speakerQueue.contains(id);
+    checks.isCurrent = [self, generation, id] {
+        return self && !self->isClosed() && self->roomGeneration() == generation && self->speakerQueue.contains(id);
     };
-    checks.hasActiveProducer = [weak] {
-        const auto c = weak.lock();
-        return c && c->hasActiveMicProducer();
+    // Asked of the room's client of the moment: a client that was closed, or none, is not heard
+    // and starts nothing, so the turn goes back rather than being held in silence.
+    checks.hasActiveProducer = [self] {
+        const std::shared_ptr<RoomClientRepository> c = self ? self->roomClientRepository : nullptr;
+        return c && !c->isClosed() && c->hasActiveMicProducer();
     };
-    checks.isStarting = [weak] {
-        const auto c = weak.lock();
-        return c && (c->isJoinInProgress() || c->hasPendingMicStart());
+    checks.isStarting = [self] {
+        const std::shared_ptr<RoomClientRepository> c = self ? self->roomClientRepository : nullptr;
+        return c && !c->isClosed() && (c->isJoinInProgress() || c->hasPendingMicStart());
     };
-    // The microphone never came up: give the turn back instead of holding the room's microphone.
-    checks.onFailure = [self, weak, id] {
+    checks.onFailure = [self, id] {
         if (!self)
             return;
-        const auto c = weak.lock();
-        tellMicDidNotStart(c ? c->micStartFailure() : RoomClientRepository::MicStartFailure::None);
-        self->m_realChatRepo->emitEvent(QStringLiteral("release-mic"), self->onMeetingSocket());
-        self->speakerQueue.removeAll(id);
-        self->micQueue.removeAll(id);
-        self->mutedSpeakers.removeAll(id);
-        if (self->speakerQueue.isEmpty())
-            self->timeLeft = 0;
-        self->add(UpdateSpeakerQueue{
-            QJsonObject{{QStringLiteral("speaker-queue"), QJsonArray::fromStringList(self->speakerQueue)}}});
+        const std::shared_ptr<RoomClientRepository> c = self->roomClientRepository;
+        self->giveTurnBackUnheard(id, c ? c->micStartFailure() : RoomClientRepository::MicStartFailure::None);
     };
     m_micStartupWatchdog->setIntervalMs(m_timings.micWatchdogMs);
     m_micStartupWatchdog->start(std::move(checks));
+}
+
+void ChatBloc::giveTurnBackUnheard(const QString& id, RoomClientRepository::MicStartFailure failure)
+{
+    consolePrint(QStringLiteral("the microphone could not be heard, giving the turn back"));
+    m_micStartupWatchdog->cancel();
+    m_realChatRepo->emitEvent(QStringLiteral("release-mic"), onMeetingSocket());
+    speakerQueue.removeAll(id);
+    micQueue.removeAll(id);
+    mutedSpeakers.removeAll(id);
+    if (speakerQueue.isEmpty())
+        timeLeft = 0;
+    add(UpdateSpeakerQueue{QJsonObject{{QStringLiteral("speaker-queue"), QJsonArray::fromStringList(speakerQueue)}}});
+    const Localization* loc = Localization::current();
+    const QString key = micFailureKey(failure);
+    Constants::makeToast(loc ? loc->translate(key) : key);
+}
+
+void ChatBloc::onRoomClientChanged(RoomClientRepository* previous)
+{
+    if (previous)
+        QObject::disconnect(previous, &RoomClientRepository::mediaRoomGivenUp, this, nullptr);
+    // The client stopped coming back to its media room: a speaker would hold the turn unheard.
+    connect(roomClientRepository.get(), &RoomClientRepository::mediaRoomGivenUp, this, [this] {
+        const QString me = idOf(ownUser());
+        if (holds(speakerQueue, me))
+            giveTurnBackUnheard(me);
+    });
+}
+
+void ChatBloc::followSpeakersAfterStart()
+{
+    // On the first entry the room window has not made its media client yet; a start that comes
+    // after a reconnect finds it and hands it the server's lists, the own turn included.
+    const std::shared_ptr<RoomClientRepository> client = roomClientRepository;
+    const QString me = idOf(ownUser());
+    if (!client || client->isClosed() || me.isEmpty())
+        return;
+    if (!m_variant.isMeeting() && RoomSession::instance().meetingUiActive)
+        return;
+    client->setOwnUserId(me);
+    client->syncSpeakerQueue(speakerQueue);
+    if (holds(speakerQueue, me))
+        _ensureLocalMicForSpeakerTimer(me);
+}
+
+void ChatBloc::rejoinMediaIfLost()
+{
+    const std::shared_ptr<RoomClientRepository> client = roomClientRepository;
+    if (!client || client->isJoinInProgress() || client->isMediasoupReadyForReceive())
+        return;
+    consolePrint(QStringLiteral("the chat is back and the media room is not: joining it again"));
+    client->subscribeMediaDevices();
+    client->join();
 }
 
 // ---- member order and clean-ups -----------------------------------------------------------------

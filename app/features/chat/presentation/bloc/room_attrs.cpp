@@ -2,6 +2,8 @@
 
 #include "core/localization/localization.h"
 
+#include <utility>
+
 namespace {
 
 QString translated(const QString& key)
@@ -57,6 +59,7 @@ void RoomAttrs::setRoomClientRepository(std::shared_ptr<RoomClientRepository> cl
             callback(false);
         roomClientRepository->setMicPresenceCallback({});
     }
-    roomClientRepository = std::move(client);
+    const std::shared_ptr<RoomClientRepository> previous = std::exchange(roomClientRepository, std::move(client));
     roomClientRepository->setMicPresenceCallback([this](bool active) { onMicPresence(active); });
+    onRoomClientChanged(previous.get());
 }

@@ -141,4 +141,6 @@ public:
 protected:
     // The controller's microphone-presence report, installed on every media client it is given.
     virtual void onMicPresence(bool active) = 0;
+    // The room's media client changed from previous (or none) to the current one.
+    virtual void onRoomClientChanged(RoomClientRepository* previous) = 0;
 };

@@ -1031,24 +1031,58 @@ private slots:
     }
 
 
-    void connectionStateRepeatEmitsOnce()
+    // A drop of the chat connection costs the own turn and microphone, not the room's media: the
+    // client is kept and, if its media room was lost meanwhile, joins it again once the chat is back.
+    void connectionDropKeepsTheMediaClient_data()
     {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("mediaLost");
+        QTest::newRow("disconnected, media still joined") << q("DISCONNECTED") << false;
+        QTest::newRow("disconnected, media lost") << q("DISCONNECTED") << true;
+        QTest::newRow("connection error, media lost") << q("ERROR_CONNECTION") << true;
+        QTest::newRow("hold, media lost") << q("HOLD") << true;
+    }
+    void connectionDropKeepsTheMediaClient()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, mediaLost);
         auto client = std::make_shared<RecordingRoomClientRepository>();
+        client->join();
+        client->setActiveMicProducer(true);
         m_bloc->setRoomClientRepository(client);
         MainUserSession::instance().user = std::make_shared<RemoteUser>();
         MainUserSession::instance().user->id = q("me");
         m_bloc->speakerQueue = {q("me")};
         m_bloc->micQueue = {q("a"), q("me")};
         m_bloc->timeLeft = 40;
-        m_bloc->add(ConnectionStateUpdate{q("DISCONNECTED")});
-        m_bloc->add(ConnectionStateUpdate{q("DISCONNECTED")});
-        QTRY_COMPARE(m_bloc->connectionState, q("DISCONNECTED"));
+        m_bloc->add(ConnectionStateUpdate{q("CONNECTED")});
+        m_bloc->add(ConnectionStateUpdate{state});
+        m_bloc->add(ConnectionStateUpdate{state});
+        QTRY_COMPARE(m_bloc->connectionState, state);
         QTest::qWait(20);
-        QCOMPARE(m_states.count(stateIndex<ConnectionStateUpdateSuccess>()), 1);
-        QCOMPARE(client->count(q("dispose")), 1);
+        QCOMPARE(m_states.count(stateIndex<ConnectionStateUpdateSuccess>()), 2);
+        QVERIFY(!client->isDisposed());
+        QCOMPARE(client->count(q("dispose")), 0);
+        QCOMPARE(client->count(q("disableMic")), 1);
+        QVERIFY(!client->hasActiveMicProducer());
         QVERIFY(m_bloc->speakerQueue.isEmpty());
         QCOMPARE(m_bloc->micQueue, QStringList{q("a")});
         QCOMPARE(m_bloc->timeLeft, 0);
+
+        if (mediaLost)
+            client->close();
+        client->clearCalls();
+        m_bloc->add(ConnectionStateUpdate{q("RECONNECTING")});
+        m_bloc->add(ConnectionStateUpdate{q("CONNECTED")});
+        QTRY_COMPARE(m_bloc->connectionState, q("CONNECTED"));
+        QCOMPARE(client->count(q("join")), mediaLost ? 1 : 0);
+        QVERIFY(client->isMediasoupReadyForReceive());
+        // Only the first return after a drop looks at the media room.
+        client->close();
+        m_bloc->add(ConnectionStateUpdate{q("RECONNECTING")});
+        m_bloc->add(ConnectionStateUpdate{q("CONNECTED")});
+        QTRY_COMPARE(m_states.count(stateIndex<ConnectionStateUpdateSuccess>()), 6);
+        QCOMPARE(client->count(q("join")), mediaLost ? 1 : 0);
     }
 
     void mediaClientReplacement()

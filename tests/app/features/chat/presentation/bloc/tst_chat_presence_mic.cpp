@@ -7,10 +7,14 @@
 
 #include "core/functions/json_read.h"
 #include "core/localization/localization.h"
+#include "core/navigation/navigation_service.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 namespace {
@@ -372,37 +376,77 @@ private slots:
     void startupWatchdog_data()
     {
         QTest::addColumn<MicStart>("start");
+        QTest::addColumn<bool>("clientClosed");
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<bool>("released");
-        QTest::newRow("nothing comes up") << MicStart::NeverStarts << true;
-        QTest::newRow("start still pending") << MicStart::StaysPending << false;
-        QTest::newRow("microphone published") << MicStart::Publishes << false;
+        QTest::newRow("nothing comes up") << MicStart::NeverStarts << false << "en" << true;
+        // A closed client can neither be heard nor start anything, whatever it had pending.
+        QTest::newRow("client closed while starting, Arabic") << MicStart::StaysPending << true << "ar" << true;
+        QTest::newRow("start still pending") << MicStart::StaysPending << false << "en" << false;
+        QTest::newRow("microphone published") << MicStart::Publishes << false << "en" << false;
     }
     void startupWatchdog()
     {
         QFETCH(MicStart, start);
+        QFETCH(bool, clientClosed);
+        QFETCH(QString, locale);
         QFETCH(bool, released);
+        QVERIFY(m_localization->setLocale(locale));
+        const auto restoreLocale = qScopeGuard([this] { m_localization->setLocale("en"); });
+        QSignalSpy toasts(&NavigationService::instance(), &NavigationService::toastRequested);
         media().setMicStart(start);
         speakersAtOnce(2);
         bloc().requestMic();
         QTRY_VERIFY(media().count("ensureSpeakerMediaState") >= 1);
+        if (clientClosed)
+            media().dispose();
         if (released) {
             QTRY_COMPARE(m_room->receivedCount("release-mic"), 1);
             QVERIFY(m_room->received("release-mic").first()["args"].toArray().isEmpty());
             QVERIFY(!bloc().speakerQueue.contains(m_room->ownId));
             QTRY_VERIFY(!backendSpeakers().contains(m_room->ownId));
             QVERIFY(!bloc().micStartupWatchdog().isRunning());
+            // The user is told why, in the interface's language.
+            QCOMPARE(toasts.count(), 1);
+            const QString told = toasts.first().at(0).toString();
+            QCOMPARE(told, m_localization->translate("MicTurnGivenBackUnheard"));
+            QVERIFY(told != "MicTurnGivenBackUnheard");
+            QCOMPARE(told.contains(QRegularExpression("[\\x{0621}-\\x{064A}]")), locale == "ar");
             return;
         }
         // Five checks later nothing was given back.
         QTest::qWait(5 * bloc().timings().micWatchdogMs);
         QCOMPARE(m_room->receivedCount("release-mic"), 0);
         QVERIFY(bloc().speakerQueue.contains(m_room->ownId));
+        QCOMPARE(toasts.count(), 0);
         if (start == MicStart::StaysPending) {
             // The pending start gives up: the next check hands the turn back.
             media().setPendingMicStart(false);
             QTRY_COMPARE(m_room->receivedCount("release-mic"), 1);
             QTRY_VERIFY(!bloc().speakerQueue.contains(m_room->ownId));
         }
+    }
+
+    // A client that stopped rejoining its media room cannot be heard: a speaker's turn goes back,
+    // with the reason; a listener has nothing to give back.
+    void aMediaRoomGivenUpHandsTheTurnBack()
+    {
+        QSignalSpy toasts(&NavigationService::instance(), &NavigationService::toastRequested);
+        speakersAtOnce(2);
+        bloc().requestMic();
+        QTRY_VERIFY(bloc().speakerQueue.contains(m_room->ownId));
+        QTRY_VERIFY(media().hasActiveMicProducer());
+        emit media().mediaRoomGivenUp();
+        QTRY_COMPARE(m_room->receivedCount("release-mic"), 1);
+        QTRY_VERIFY(!backendSpeakers().contains(m_room->ownId));
+        QVERIFY(!bloc().speakerQueue.contains(m_room->ownId));
+        QCOMPARE(toasts.count(), 1);
+        QCOMPARE(toasts.first().at(0).toString(), m_localization->translate("MicTurnGivenBackUnheard"));
+
+        emit media().mediaRoomGivenUp();
+        barrier();
+        QCOMPARE(m_room->receivedCount("release-mic"), 1);
+        QCOMPARE(toasts.count(), 1);
     }
 
     void watchdogChecks_data()
