@@ -22,6 +22,14 @@
 
 using namespace app_driver;
 
+// A helper's failed check ends the test function too.
+#define STEP(call)                                                                                                     \
+    do {                                                                                                               \
+        call;                                                                                                          \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+    } while (false)
+
 namespace {
 
 // Text.PlainText and TextEdit.PlainText.
@@ -29,6 +37,7 @@ constexpr int kPlainText = 0;
 
 // What the text items of the scene make of the planted texts.
 struct Drawn {
+    QSet<QString> present;   // labels whose planted text some item holds, in whatever form
     QSet<QString> literal;   // labels whose whole planted text some item shows as plain text
     QSet<QString> escaped;   // labels whose planted text some item shows escaped in its own markup
     QStringList faults;      // items that would draw a planted text as markup
@@ -63,6 +72,8 @@ class TstHostileText : public QObject {
                 drawn.faults << QStringLiteral("%1 \"%2\" draws %3").arg(QString::fromLatin1(item->metaObject()->className()),
                                                                           item->objectName(), text);
             for (const QString& label : labels) {
+                if (text.contains(hostile(label)) || text.contains(hostile(label).toHtmlEscaped()))
+                    drawn.present.insert(label);
                 if (plain && text.contains(hostile(label)))
                     drawn.literal.insert(label);
                 if (!plain && text.contains(hostile(label).toHtmlEscaped()))
@@ -80,22 +91,26 @@ class TstHostileText : public QObject {
         return out;
     }
 
-    // Waits until every label is drawn, literally or escaped, and checks that nothing on screen
-    // would draw a planted text as markup.
+    // Waits until every label is on screen, then checks that nothing was fetched so far, that
+    // nothing on screen would draw a planted text as markup, and that each label is shown
+    // literally or escaped.
     void expectDrawn(const QStringList& labels)
     {
         const auto missing = [&] {
             const Drawn now = drawn(labels);
             QStringList out;
             for (const QString& label : labels) {
-                if (!now.literal.contains(label) && !now.escaped.contains(label))
+                if (!now.present.contains(label))
                     out << label;
             }
             return out;
         };
         QTRY_VERIFY2_WITH_TIMEOUT(missing().isEmpty(), qPrintable(missing().join(QLatin1Char(' '))), kStepMs);
+        QVERIFY2(m_probeHits.isEmpty(), qPrintable(m_probeHits.join(QLatin1Char('\n'))));
         const Drawn now = drawn(labels);
         QVERIFY2(now.faults.isEmpty(), qPrintable(now.faults.join(QLatin1Char('\n'))));
+        for (const QString& label : labels)
+            QVERIFY2(now.literal.contains(label) || now.escaped.contains(label), qPrintable(label));
     }
 
     // The item of that name shows exactly the planted text, as plain text.
@@ -204,28 +219,28 @@ private slots:
     void outsideTextsShowLiterally()
     {
         QFETCH(QString, locale);
-        plant();
-        d.start();
+        STEP(plant());
+        STEP(d.start());
 
-        d.clickShown(locale == QLatin1String("ar") ? QStringLiteral("languageArabic") : QStringLiteral("languageEnglish"));
-        d.clickShown(QStringLiteral("termsAgree"));
+        STEP(d.clickShown(locale == QLatin1String("ar") ? QStringLiteral("languageArabic") : QStringLiteral("languageEnglish")));
+        STEP(d.clickShown(QStringLiteral("termsAgree")));
 
         // The lobby: the group, then its room card.
         QTRY_VERIFY_WITH_TIMEOUT(shownIn(d.window, QStringLiteral("groupList"), QStringLiteral("groupCard")).size() > 1, kStepMs);
-        expectDrawn({QStringLiteral("group")});
-        d.click(shownIn(d.window, QStringLiteral("groupList"), QStringLiteral("groupCard")).at(1));
+        STEP(expectDrawn({QStringLiteral("group")}));
+        STEP(d.click(shownIn(d.window, QStringLiteral("groupList"), QStringLiteral("groupCard")).at(1)));
         QTRY_VERIFY_WITH_TIMEOUT(!shownIn(d.window, QStringLiteral("roomList"), QStringLiteral("roomCard")).isEmpty(), kStepMs);
-        expectDrawn({QStringLiteral("card"), QStringLiteral("ad"), QStringLiteral("country")});
-        expectLiteral(QStringLiteral("roomName"), QStringLiteral("card"));
-        d.grab(locale, QStringLiteral("hostile_1_lobby"));
+        STEP(expectDrawn({QStringLiteral("card"), QStringLiteral("ad"), QStringLiteral("country")}));
+        STEP(expectLiteral(QStringLiteral("roomName"), QStringLiteral("card")));
+        STEP(d.grab(locale, QStringLiteral("hostile_1_lobby")));
 
         // The room: its name, its welcome text and its members.
         QQuickItem* card = shownIn(d.window, QStringLiteral("roomList"), QStringLiteral("roomCard")).first();
-        d.click(card->findChild<QQuickItem*>(QStringLiteral("roomName")));
-        d.typeInto(QStringLiteral("userNameField"), QStringLiteral("Sami"));
-        d.clickShown(QStringLiteral("entryEnter"));
+        STEP(d.click(card->findChild<QQuickItem*>(QStringLiteral("roomName"))));
+        STEP(d.typeInto(QStringLiteral("userNameField"), QStringLiteral("Sami")));
+        STEP(d.clickShown(QStringLiteral("entryEnter")));
         QTRY_VERIFY_WITH_TIMEOUT(shown(d.window, QStringLiteral("composerField")), kStepMs);
-        expectDrawn({QStringLiteral("roomname"), QStringLiteral("adtext"), QStringLiteral("welcome"), QStringLiteral("master")});
+        STEP(expectDrawn({QStringLiteral("roomname"), QStringLiteral("adtext"), QStringLiteral("welcome"), QStringLiteral("master")}));
 
         // A member who comes in, and a message of another.
         QJsonObject visitor{{"_id", "u-hostile"}, {"username", hostile("visitor")}, {"type", 0}, {"roomRef", "room-1"}};
@@ -237,8 +252,8 @@ private slots:
                                                                {"clientId", "local_hostile"},
                                                                {"user", QJsonObject{{"_id", "u-admin"},
                                                                                     {"username", hostile("sender")}}}}}});
-        expectDrawn({QStringLiteral("visitor"), QStringLiteral("message"), QStringLiteral("sender")});
-        d.grab(locale, QStringLiteral("hostile_2_room"));
+        STEP(expectDrawn({QStringLiteral("visitor"), QStringLiteral("message"), QStringLiteral("sender")}));
+        STEP(d.grab(locale, QStringLiteral("hostile_2_room")));
 
         // A vote of a member.
         d.backend->control("POST", "/__test/emit",
@@ -247,13 +262,13 @@ private slots:
                                                                        {"question", hostile("question")},
                                                                        {"createdBy", hostile("creator")}}}}});
         QTRY_VERIFY_WITH_TIMEOUT(shown(d.window, QStringLiteral("voteVoting")), kStepMs);
-        expectDrawn({QStringLiteral("question"), QStringLiteral("creator")});
-        d.grab(locale, QStringLiteral("hostile_3_vote"));
-        d.clickShown(QStringLiteral("voteClose"));
+        STEP(expectDrawn({QStringLiteral("question"), QStringLiteral("creator")}));
+        STEP(d.grab(locale, QStringLiteral("hostile_3_vote")));
+        STEP(d.clickShown(QStringLiteral("voteClose")));
         QTRY_VERIFY_WITH_TIMEOUT(!shown(d.window, QStringLiteral("voteVoting")), kStepMs);
 
         // A private chat with the member: its tab and its title.
-        chooseFromRowMenu(QStringLiteral("u-master"), QStringLiteral("menuEntry_5"), QStringLiteral("privateChatView"));
+        STEP(chooseFromRowMenu(QStringLiteral("u-master"), QStringLiteral("menuEntry_5"), QStringLiteral("privateChatView")));
         // The tab keeps the name's first two words: the markup's start, still plain.
         QQuickItem* tab = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((tab = shown(d.window, QStringLiteral("tab_u-master"))) != nullptr, kStepMs);
@@ -263,19 +278,19 @@ private slots:
         titles.removeIf([&](QQuickItem* i) { return i->property("text").toString() != twoWords; });
         QCOMPARE(titles.size(), 1);
         QCOMPARE(titles.first()->property("textFormat").toInt(), kPlainText);
-        expectDrawn({QStringLiteral("master")});
-        d.grab(locale, QStringLiteral("hostile_4_private"));
-        d.clickShown(QStringLiteral("tab_all"));
+        STEP(expectDrawn({QStringLiteral("master")}));
+        STEP(d.grab(locale, QStringLiteral("hostile_4_private")));
+        STEP(d.clickShown(QStringLiteral("tab_all")));
 
         // The member's profile.
-        chooseFromRowMenu(QStringLiteral("u-master"), QStringLiteral("menuEntry_10"), QStringLiteral("profilePanel"));
-        expectDrawn({QStringLiteral("nickname"), QStringLiteral("about")});
-        d.grab(locale, QStringLiteral("hostile_5_profile"));
+        STEP(chooseFromRowMenu(QStringLiteral("u-master"), QStringLiteral("menuEntry_10"), QStringLiteral("profilePanel")));
+        STEP(expectDrawn({QStringLiteral("nickname"), QStringLiteral("about")}));
+        STEP(d.grab(locale, QStringLiteral("hostile_5_profile")));
 
         // Out of the room, as a person leaves it.
-        d.clickShown(QStringLiteral("composerExit"));
+        STEP(d.clickShown(QStringLiteral("composerExit")));
         QTRY_VERIFY_WITH_TIMEOUT(shown(d.window, QStringLiteral("customAlertButton")), kStepMs);
-        d.clickShown(QStringLiteral("customAlertButton"));
+        STEP(d.clickShown(QStringLiteral("customAlertButton")));
         QTRY_VERIFY_WITH_TIMEOUT(shown(d.window, QStringLiteral("homePage")), kStepMs);
 
         // Whatever was drawn, nothing was fetched from the planted address.
