@@ -140,9 +140,7 @@ Item {
                             // Right-aligned Arabic whatever the window's direction.
                             LayoutMirroring.enabled: false
                             color: "#1E293B"
-                            text: (row.recipient !== ""
-                                   ? "<b><font color=\"" + row.color1 + "\">" + MomentFormat.escaped(row.recipient) + "، </font></b>" : "")
-                                  + MomentFormat.escaped(row.body)
+                            text: MomentFormat.commentHtml(row.recipient, row.body, row.color1)
                             Accessible.name: row.recipient !== "" ? "رد على " + row.recipient + ": " + row.body : row.body
                         }
                     }

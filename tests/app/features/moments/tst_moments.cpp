@@ -659,7 +659,10 @@ private slots:
                                                {"room_name", hostile("room")},
                                                {"owner", QJsonObject{{"userId", "user-7"}, {"username", hostile("owner")}}}}}},
             {"comments", QJsonArray{QJsonObject{{"_id", "k1"}, {"moment_id", "h1"}, {"body", hostile("comment")},
-                                                {"userRef", QJsonObject{{"userId", "user-8"}, {"display_name", hostile("commenter")}}}}}}});
+                                                {"userRef", QJsonObject{{"userId", "user-8"}, {"display_name", hostile("commenter")}}}},
+                                    QJsonObject{{"_id", "k2"}, {"moment_id", "h1"}, {"parent_id", "k1"}, {"reply_to_id", "k1"},
+                                                {"body", hostile("reply")},
+                                                {"userRef", QJsonObject{{"userId", "user-9"}, {"display_name", "Nour"}}}}}}});
         QQmlApplicationEngine engine;
         QQuickWindow* window = nullptr;
         QVERIFY((window = loadFeed(engine, rtl)) != nullptr);
@@ -705,6 +708,11 @@ private slots:
         QTRY_VERIFY(plainly(row, hostile("commenter")));
         QQuickItem* body = quick_probe::shown(row, "commentBody");
         QVERIFY(body->property("text").toString().contains(hostile("comment").toHtmlEscaped()));
+        // The reply names the member it answers inside its own bold markup, escaped.
+        click(window, quick_probe::shown(root, "threadToggle"));
+        QTRY_VERIFY(quick_probe::shown(root, "commentRow_reply_k2"));
+        const QString reply = quick_probe::shown(quick_probe::shown(root, "commentRow_reply_k2"), "commentBody")->property("text").toString();
+        QVERIFY2(reply.contains(hostile("commenter").toHtmlEscaped()) && reply.contains(hostile("reply").toHtmlEscaped()), qPrintable(reply));
         QVERIFY2(asMarkup(root).isEmpty(), qPrintable(asMarkup(root).join(QLatin1Char('\n'))));
         QTest::qWait(300);
         QVERIFY(window->grabWindow().save(quick_probe::screensDir() + "/moments_hostile_comments_" + (rtl ? "ar" : "en") + ".png"));
