@@ -46,6 +46,7 @@ Popup {
             Layout.fillWidth: true
             Layout.topMargin: 20
             text: root.alert?.displayTitle ?? ""
+            textFormat: Text.PlainText
             color: "black"
             font.bold: true
             font.pixelSize: 16
@@ -91,6 +92,7 @@ Popup {
             onClicked: root.alert?.press()
             contentItem: Text {
                 text: root.alert?.buttonText ?? ""
+                textFormat: Text.PlainText
                 color: root.alert?.buttonTextColor ?? "white"
                 font.pixelSize: 14
                 horizontalAlignment: Text.AlignHCenter

@@ -22,6 +22,7 @@ CheckDelegate {
 
     contentItem: Text {
         text: row.label
+        textFormat: Text.PlainText
         color: row.globallyBanned ? "#F44336" : "#1F1F1F"
         font.family: Fonts.roboto
         font.pixelSize: 15

@@ -25,6 +25,7 @@ Rectangle {
 
         Text {
             text: chip.nameAr
+            textFormat: Text.PlainText
             color: "#1F1F1F"
             font.family: Fonts.roboto
             font.pixelSize: 14

@@ -13,6 +13,7 @@ Button {
     flat: true
     contentItem: Text {
         text: control.label
+        textFormat: Text.PlainText
         color: control.enabled ? control.textColor : "#9E9E9E"
         font.family: Fonts.roboto
         font.pixelSize: 14

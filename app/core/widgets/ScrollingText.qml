@@ -27,6 +27,7 @@ Item {
         id: probe
         visible: false
         text: root.text
+        textFormat: Text.PlainText
         font: root.font
     }
 

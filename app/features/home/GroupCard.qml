@@ -52,6 +52,7 @@ Item {
             width: parent.width
             height: 20
             text: card.name
+            textFormat: Text.PlainText
             color: card.fontColor
             font.pixelSize: 14
             font.bold: true
@@ -76,6 +77,7 @@ Item {
                 objectName: "groupUsers"
                 anchors.verticalCenter: parent.verticalCenter
                 text: card.userTotal + " مستخدم"
+                textFormat: Text.PlainText
                 color: card.fontColor
                 font.pixelSize: 12
             }
@@ -94,6 +96,7 @@ Item {
                 objectName: "groupRooms"
                 anchors.verticalCenter: parent.verticalCenter
                 text: card.roomCount + " الغرفة"
+                textFormat: Text.PlainText
                 color: card.fontColor
                 font.pixelSize: 12
             }

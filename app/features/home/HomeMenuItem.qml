@@ -18,6 +18,7 @@ MenuItem {
 
     contentItem: Text {
         text: item.text
+        textFormat: Text.PlainText
         color: item.textColor
         font.pixelSize: 15
         elide: Text.ElideRight

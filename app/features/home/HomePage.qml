@@ -367,6 +367,7 @@ Item {
             objectName: "footerUsers"
             anchors.verticalCenter: parent.verticalCenter
             text: page.totalUsers + " مستخدم"
+            textFormat: Text.PlainText
             color: "#bdbdbd"
             font.pixelSize: 14
             font.bold: true
@@ -386,6 +387,7 @@ Item {
             objectName: "footerRooms"
             anchors.verticalCenter: parent.verticalCenter
             text: page.totalRooms + " الغرفة"
+            textFormat: Text.PlainText
             color: "#bdbdbd"
             font.pixelSize: 14
             font.bold: true

@@ -32,6 +32,7 @@ Popup {
             objectName: "lobbyErrorTitle"
             width: parent.width
             text: dialog.title
+            textFormat: Text.PlainText
             color: dialog.textColor
             font.pixelSize: 18
             font.bold: true

@@ -152,6 +152,7 @@ Item {
             objectName: "roomName"
             width: parent.width
             text: card.name
+            textFormat: Text.PlainText
             color: card.fontColor
             font.pixelSize: 17
             font.bold: true
@@ -165,6 +166,7 @@ Item {
             width: parent.width
             // The rooms panel and the favourites draw it right to left.
             text: card.searchForm ? card.description : "\u200F" + card.description
+            textFormat: Text.PlainText
             color: card.fontColor
             font.pixelSize: 16
             elide: Text.ElideRight
@@ -196,6 +198,7 @@ Item {
                     width: card.searchForm ? 140 : 180
                     height: 20
                     text: card.countryName
+                    textFormat: Text.PlainText
                     color: card.fontColor
                     font.pixelSize: 14
                     font.bold: true
@@ -225,6 +228,7 @@ Item {
                     objectName: "roomUsers"
                     anchors.verticalCenter: parent.verticalCenter
                     text: card.usersCount
+                    textFormat: Text.PlainText
                     color: card.fontColor
                     font.pixelSize: 16
                     font.bold: true

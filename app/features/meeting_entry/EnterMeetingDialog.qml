@@ -64,6 +64,7 @@ Popup {
                             Text {
                                 anchors.centerIn: parent
                                 text: tabCell.modelData.label
+                                textFormat: Text.PlainText
                                 color: (root.dialog ? root.dialog.textColor : "black")
                                 font.family: Fonts.roboto
                                 font.pixelSize: 16

@@ -40,6 +40,7 @@ Popup {
                 objectName: "inviteMeetingMessage"
                 width: parent.width
                 text: (root.dialog ? root.dialog.message : "")
+                textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
                 horizontalAlignment: Text.AlignHCenter
                 font.family: Fonts.roboto

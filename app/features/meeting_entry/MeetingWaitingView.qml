@@ -28,17 +28,20 @@ Rectangle {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: band.text
+            textFormat: Text.PlainText
             color: "white"
             font.family: Fonts.roboto
             font.pixelSize: 14
             horizontalAlignment: Text.AlignHCenter
         }
         Button {
+            id: dismiss
             objectName: "meetingWaitingDismiss"
             anchors.horizontalCenter: parent.horizontalCenter
             visible: band.dismissLabel.length > 0
             height: 45
             text: band.dismissLabel
+            contentItem: Text { text: dismiss.text; textFormat: Text.PlainText; font: dismiss.font; color: dismiss.palette.buttonText; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
             onClicked: band.dismissed()
         }
     }

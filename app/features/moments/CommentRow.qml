@@ -62,6 +62,11 @@ Item {
             text: row.label
             icon.source: row.expanded ? "icons/collapse.svg" : "icons/expand.svg"
             icon.color: "transparent"
+            contentItem: Row {
+                spacing: toggleButton.spacing
+                Image { source: toggleButton.icon.source; sourceSize.width: toggleButton.icon.width; sourceSize.height: toggleButton.icon.height; anchors.verticalCenter: parent.verticalCenter }
+                Text { text: toggleButton.text; textFormat: Text.PlainText; font: toggleButton.font; color: toggleButton.palette.windowText; anchors.verticalCenter: parent.verticalCenter }
+            }
             onClicked: row.controller.toggleReplies(row.rootId)
         }
         BusyIndicator {
@@ -108,8 +113,8 @@ Item {
                         spacing: 2
                         RowLayout {
                             Layout.fillWidth: true
-                            Label { text: row.name; font.bold: true; elide: Text.ElideRight; color: "#0F172A"; Layout.fillWidth: true }
-                            Label { text: row.timeText; color: "#94A3B8"; font.pixelSize: 11 }
+                            Label { text: row.name; textFormat: Text.PlainText; font.bold: true; elide: Text.ElideRight; color: "#0F172A"; Layout.fillWidth: true }
+                            Label { text: row.timeText; textFormat: Text.PlainText; color: "#94A3B8"; font.pixelSize: 11 }
                             ToolButton {
                                 objectName: "commentEdit"
                                 visible: row.canEdit
@@ -135,9 +140,7 @@ Item {
                             // Right-aligned Arabic whatever the window's direction.
                             LayoutMirroring.enabled: false
                             color: "#1E293B"
-                            text: (row.recipient !== ""
-                                   ? "<b><font color=\"" + row.color1 + "\">" + MomentFormat.escaped(row.recipient) + "، </font></b>" : "")
-                                  + MomentFormat.escaped(row.body)
+                            text: MomentFormat.commentHtml(row.recipient, row.body, row.color1)
                             Accessible.name: row.recipient !== "" ? "رد على " + row.recipient + ": " + row.body : row.body
                         }
                     }

@@ -9,5 +9,5 @@ RowLayout {
     property string count
     spacing: 4
     Image { source: parent.iconSource; sourceSize.width: 18; sourceSize.height: 18 }
-    Label { objectName: "metaCount"; text: parent.count; color: "#334155" }
+    Label { objectName: "metaCount"; text: parent.count; textFormat: Text.PlainText; color: "#334155" }
 }

@@ -88,6 +88,7 @@ Rectangle {
                 spacing: 2
                 Label {
                     text: card.ownerName
+                    textFormat: Text.PlainText
                     font.bold: true
                     elide: Text.ElideRight
                     color: "#0F172A"
@@ -95,7 +96,7 @@ Rectangle {
                 }
                 RowLayout {
                     spacing: 6
-                    Label { objectName: "momentTime"; text: card.timeText; color: "#64748B"; font.pixelSize: 12 }
+                    Label { objectName: "momentTime"; text: card.timeText; textFormat: Text.PlainText; color: "#64748B"; font.pixelSize: 12 }
                     MomentRoomChip { name: card.roomChip; visible: card.roomChip !== ""; maxWidth: 160 }
                 }
             }
@@ -109,9 +110,11 @@ Rectangle {
                     Repeater {
                         model: card.menuActions
                         MenuItem {
+                            id: menuItem
                             required property string modelData
                             objectName: "momentMenu_" + modelData
                             text: card.menuLabels[modelData]
+                            contentItem: Text { text: menuItem.text; textFormat: Text.PlainText; font: menuItem.font; color: menuItem.palette.windowText; verticalAlignment: Text.AlignVCenter }
                             onTriggered: card.menuChosen(modelData)
                         }
                     }
@@ -123,6 +126,7 @@ Rectangle {
             objectName: "momentText"
             visible: card.momentText !== ""
             text: card.momentText
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: "#0F172A"
             horizontalAlignment: Text.AlignRight
@@ -178,7 +182,7 @@ Rectangle {
             }
             Item { Layout.fillWidth: true }
             Image { source: "icons/eye.svg"; sourceSize.width: 18; sourceSize.height: 18 }
-            Label { objectName: "momentViews"; text: card.viewsText; color: "#64748B" }
+            Label { objectName: "momentViews"; text: card.viewsText; textFormat: Text.PlainText; color: "#64748B" }
         }
     }
 }

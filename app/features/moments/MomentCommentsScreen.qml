@@ -66,6 +66,7 @@ Popup {
                 Label {
                     visible: root.controller && root.controller.moment.text !== ""
                     text: root.controller ? root.controller.moment.text : ""
+                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignRight
                     // Right-aligned Arabic whatever the window's direction.
@@ -100,6 +101,7 @@ Popup {
                     objectName: "commentsEmpty"
                     visible: root.controller && !root.controller.loading && list.count === 0
                     text: root.controller && root.controller.loadError !== "" ? root.controller.loadError : "لا توجد تعليقات بعد"
+                    textFormat: Text.PlainText
                     color: "#64748B"
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 24
@@ -137,8 +139,8 @@ Popup {
                     ColumnLayout {
                         spacing: 0
                         Layout.fillWidth: true
-                        Label { text: "رد على " + (root.controller ? root.controller.replyTargetName : ""); color: root.color1; font.bold: true; elide: Text.ElideRight; Layout.fillWidth: true }
-                        Label { text: root.controller ? root.controller.replyTargetBody : ""; elide: Text.ElideRight; color: "#475569"; Layout.fillWidth: true }
+                        Label { text: "رد على " + (root.controller ? root.controller.replyTargetName : ""); textFormat: Text.PlainText; color: root.color1; font.bold: true; elide: Text.ElideRight; Layout.fillWidth: true }
+                        Label { text: root.controller ? root.controller.replyTargetBody : ""; textFormat: Text.PlainText; elide: Text.ElideRight; color: "#475569"; Layout.fillWidth: true }
                     }
                     ToolButton { objectName: "replyCancel"; icon.source: "icons/close_dark.svg"; icon.color: "transparent"; onClicked: root.controller.cancelReply() }
                 }

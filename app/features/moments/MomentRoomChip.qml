@@ -19,6 +19,6 @@ Rectangle {
         anchors.rightMargin: 6
         spacing: 3
         Image { source: "icons/room.svg"; sourceSize.width: 12; sourceSize.height: 12 }
-        Label { text: root.name; elide: Text.ElideRight; font.pixelSize: 11; color: "#1565C0"; Layout.fillWidth: true }
+        Label { text: root.name; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 11; color: "#1565C0"; Layout.fillWidth: true }
     }
 }

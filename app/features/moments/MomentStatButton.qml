@@ -25,7 +25,7 @@ AbstractButton {
             Image { anchors.fill: parent; visible: !root.busy; source: root.iconSource; sourceSize.width: 18; sourceSize.height: 18 }
             BusyIndicator { objectName: "statBusy"; anchors.fill: parent; visible: root.busy; running: visible }
         }
-        Label { objectName: "statCount"; text: root.count; color: "#334155" }
-        Label { text: root.label; color: "#64748B"; font.pixelSize: 12 }
+        Label { objectName: "statCount"; text: root.count; textFormat: Text.PlainText; color: "#334155" }
+        Label { text: root.label; textFormat: Text.PlainText; color: "#64748B"; font.pixelSize: 12 }
     }
 }

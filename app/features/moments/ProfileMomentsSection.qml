@@ -76,6 +76,7 @@ Item {
             spacing: 8
             Label {
                 text: feedController.loadError
+                textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true

@@ -157,11 +157,17 @@ Popup {
                 onClicked: if (root.controller.canPick()) picker.open()
             }
             Button {
+                id: count
                 objectName: "publishCount"
                 text: (root.controller ? root.controller.imageCount : 0) + "/4"
                 icon.source: "icons/gallery.svg"
                 icon.color: "transparent"
                 flat: true
+                contentItem: Row {
+                    spacing: count.spacing
+                    Image { source: count.icon.source; sourceSize.width: count.icon.width; sourceSize.height: count.icon.height; anchors.verticalCenter: parent.verticalCenter }
+                    Text { text: count.text; textFormat: Text.PlainText; font: count.font; color: count.palette.windowText; anchors.verticalCenter: parent.verticalCenter }
+                }
                 onClicked: if (root.controller.canPick()) picker.open()
             }
         }
@@ -204,8 +210,8 @@ Popup {
                         Image { source: choiceRow.modelData.icon; sourceSize.width: 22; sourceSize.height: 22 }
                         ColumnLayout {
                             spacing: 2
-                            Label { text: choiceRow.modelData.title; font.bold: true }
-                            Label { text: choiceRow.modelData.sub; color: "#64748B"; font.pixelSize: 12 }
+                            Label { text: choiceRow.modelData.title; textFormat: Text.PlainText; font.bold: true }
+                            Label { text: choiceRow.modelData.sub; textFormat: Text.PlainText; color: "#64748B"; font.pixelSize: 12 }
                         }
                     }
                     Rectangle { visible: choiceRow.index === 0; anchors.bottom: parent.bottom; width: parent.width; height: 1; color: "#E2E8F0" }

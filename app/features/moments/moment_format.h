@@ -3,6 +3,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtGui/QColor>
 #include <QtQml/qqmlregistration.h>
 
 class MomentFormat : public QObject {
@@ -11,6 +12,13 @@ class MomentFormat : public QObject {
     QML_SINGLETON
 public:
     using QObject::QObject;
-    // Outside text made safe to place inside styled text.
-    Q_INVOKABLE static QString escaped(const QString& text) { return text.toHtmlEscaped(); }
+    // A comment as styled text: the member it answers first, bold in that colour. Only the
+    // colour's name and escaped texts go into the markup.
+    Q_INVOKABLE static QString commentHtml(const QString& recipient, const QString& body, const QColor& color)
+    {
+        const QString lead = recipient.isEmpty()
+            ? QString()
+            : QStringLiteral("<b><font color=\"%1\">%2، </font></b>").arg(color.name(), recipient.toHtmlEscaped());
+        return lead + body.toHtmlEscaped();
+    }
 };

@@ -111,6 +111,7 @@ Rectangle {
                     id: commentsLabel
                     anchors.centerIn: parent
                     text: root.preview.commentsLabel
+                    textFormat: Text.PlainText
                     color: "white"
                     font.pixelSize: 15
                 }
@@ -124,6 +125,7 @@ Rectangle {
                 objectName: "previewDate"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: root.preview.dateText
+                textFormat: Text.PlainText
                 color: "white"
                 font.pixelSize: 22
             }

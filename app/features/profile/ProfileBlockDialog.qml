@@ -26,6 +26,7 @@ Popup {
         Text {
             width: parent.width
             text: "حظر " + root.userName + " / Block User"
+            textFormat: Text.PlainText
             font.bold: true
             font.pixelSize: 16
             wrapMode: Text.Wrap
@@ -49,6 +50,7 @@ Popup {
                 text: "حظر / Block"
                 contentItem: Text {
                     text: blockButton.text
+                    textFormat: Text.PlainText
                     color: "white"
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter

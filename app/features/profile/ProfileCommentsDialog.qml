@@ -74,8 +74,8 @@ Popup {
                         anchors.fill: parent
                         anchors.margins: 4
                         spacing: 8
-                        Text { text: entry.modelData.name; font.bold: true; color: "white"; font.pixelSize: 13 }
-                        Text { text: entry.modelData.date; color: "white"; font.pixelSize: 12 }
+                        Text { text: entry.modelData.name; textFormat: Text.PlainText; font.bold: true; color: "white"; font.pixelSize: 13 }
+                        Text { text: entry.modelData.date; textFormat: Text.PlainText; color: "white"; font.pixelSize: 12 }
                     }
                     ProfileIconButton {
                         objectName: "commentDelete" + entry.index
@@ -90,6 +90,7 @@ Popup {
                     width: parent.width
                     wrapMode: Text.Wrap
                     text: entry.modelData.body
+                    textFormat: Text.PlainText
                     color: root.textColor
                     font.pixelSize: 14
                     padding: 4

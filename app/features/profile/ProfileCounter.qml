@@ -20,6 +20,7 @@ Rectangle {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: root.value
+            textFormat: Text.PlainText
             color: "white"
             font.bold: true
             font.pixelSize: 16
@@ -29,6 +30,7 @@ Rectangle {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: root.label
+            textFormat: Text.PlainText
             color: "white"
             font.bold: true
             font.pixelSize: 14
@@ -43,6 +45,7 @@ Rectangle {
         anchors.left: parent.left
         anchors.margins: 2
         text: root.badge
+        textFormat: Text.PlainText
         color: "white"
         font.pixelSize: 14
     }

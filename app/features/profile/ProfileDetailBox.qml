@@ -19,6 +19,7 @@ Rectangle {
             id: icon
             anchors.verticalCenter: parent.verticalCenter
             text: root.glyph
+            textFormat: Text.PlainText
             color: "white"
             font.pixelSize: 20
         }
@@ -26,6 +27,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - icon.width - 6
             text: root.text
+            textFormat: Text.PlainText
             color: "white"
             font.pixelSize: 15
             fontSizeMode: Text.Fit

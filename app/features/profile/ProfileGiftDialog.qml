@@ -50,6 +50,7 @@ Popup {
                 width: parent.width - 54
                 Text {
                     text: root.dialog.text("title")
+                    textFormat: Text.PlainText
                     font.bold: true
                     font.pixelSize: 18
                 }
@@ -57,6 +58,7 @@ Popup {
                     objectName: "giftReceiver"
                     width: parent.width
                     text: root.dialog.receiverName
+                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     font.pixelSize: 14
@@ -75,12 +77,14 @@ Popup {
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: root.dialog.text("balance")
+                    textFormat: Text.PlainText
                     font.pixelSize: 13
                 }
                 Text {
                     objectName: "giftBalance"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: root.dialog.balanceText
+                    textFormat: Text.PlainText
                     color: root.dialog.accent
                     font.pixelSize: 26
                     font.bold: true
@@ -90,6 +94,7 @@ Popup {
 
         Text {
             text: root.dialog.text("amount")
+            textFormat: Text.PlainText
             font.pixelSize: 13
         }
         TextField {
@@ -110,6 +115,7 @@ Popup {
             width: parent.width
             wrapMode: Text.Wrap
             text: root.dialog.errorText
+            textFormat: Text.PlainText
             color: "#c62828"
             font.pixelSize: 13
         }
@@ -117,8 +123,10 @@ Popup {
         Row {
             spacing: 10
             Button {
+                id: cancel
                 objectName: "giftCancel"
                 text: root.dialog.text("cancel")
+                contentItem: Text { text: cancel.text; textFormat: Text.PlainText; font: cancel.font; color: cancel.palette.buttonText; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter }
                 enabled: !root.dialog.sending
                 onClicked: root.close()
             }
@@ -134,6 +142,7 @@ Popup {
                         anchors.centerIn: parent
                         visible: !root.dialog.sending
                         text: send.text
+                        textFormat: Text.PlainText
                         color: root.dialog.onAccent
                     }
                     BusyIndicator {

@@ -16,6 +16,7 @@ Item {
     Text {
         anchors.centerIn: parent
         text: root.glyph
+        textFormat: Text.PlainText
         color: root.glyphColor
         font.pixelSize: 22
     }

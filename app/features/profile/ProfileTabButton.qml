@@ -15,6 +15,7 @@ Rectangle {
     Text {
         anchors.centerIn: parent
         text: root.label
+        textFormat: Text.PlainText
         font.bold: true
         font.pixelSize: 14
         color: root.selected ? "#111827" : "white"

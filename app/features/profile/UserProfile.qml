@@ -63,6 +63,7 @@ Rectangle {
             objectName: "profileLoadError"
             anchors.horizontalCenter: parent.horizontalCenter
             text: ctrl.loadError
+            textFormat: Text.PlainText
             color: "white"
             font.pixelSize: 16
         }
@@ -182,6 +183,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: ctrl.countdownText
+                textFormat: Text.PlainText
                 color: "white"
                 font.pixelSize: 14
             }
@@ -225,6 +227,7 @@ Rectangle {
                             width: Math.min(250, parent.width - 70)
                             horizontalAlignment: Text.AlignHCenter
                             text: ctrl.data.username ?? ""
+                            textFormat: Text.PlainText
                             color: ctrl.nameColor
                             font.pixelSize: 14
                             font.bold: true
@@ -247,6 +250,7 @@ Rectangle {
                             horizontalAlignment: Text.AlignHCenter
                             visible: text !== ""
                             text: ctrl.data.nickname ?? ""
+                            textFormat: Text.PlainText
                             color: "white"
                             font.pixelSize: 17
                             wrapMode: Text.Wrap
@@ -293,6 +297,7 @@ Rectangle {
                                     anchors.margins: 4
                                     visible: ctrl.data.is_animated_text !== true
                                     text: ctrl.data.bio ?? ""
+                                    textFormat: Text.PlainText
                                     color: "white"
                                     font.pixelSize: 17
                                     horizontalAlignment: Text.AlignHCenter
@@ -348,6 +353,7 @@ Rectangle {
                             wrapMode: Text.Wrap
                             visible: text !== ""
                             text: ctrl.data.about ?? ""
+                            textFormat: Text.PlainText
                             color: "white"
                             font.pixelSize: 15
                         }
@@ -524,6 +530,7 @@ Rectangle {
                         Text {
                             anchors.centerIn: parent
                             text: String(ctrl.data.likes ?? 0)
+                            textFormat: Text.PlainText
                             color: ctrl.fontColor
                             font.pixelSize: 10
                             font.bold: true

@@ -66,6 +66,7 @@ Rectangle {
         Text {
             anchors.centerIn: parent
             text: tabItem.label
+            textFormat: Text.PlainText
             font.bold: tabItem.current === tabItem.index
             font.pixelSize: 14
             color: tabItem.current === tabItem.index ? "#111111" : "#777777"

@@ -27,6 +27,7 @@ Column {
     Text {
         width: swatch.width
         text: swatch.caption
+        textFormat: Text.PlainText
         font.pixelSize: 11
         color: "#333333"
         horizontalAlignment: Text.AlignHCenter

@@ -21,11 +21,13 @@ Rectangle {
         Text {
             visible: button.glyph.length > 0
             text: button.glyph
+            textFormat: Text.PlainText
             color: button.textColor
             font.pixelSize: 15
         }
         Text {
             text: button.label
+            textFormat: Text.PlainText
             color: button.textColor
             font.bold: true
             font.pixelSize: 14

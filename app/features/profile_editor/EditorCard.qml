@@ -19,6 +19,7 @@ Rectangle {
         y: 10
         width: card.width - 24
         text: card.title
+        textFormat: Text.PlainText
         font.bold: true
         font.pixelSize: 15
         color: "#222222"

@@ -28,6 +28,7 @@ Item {
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         text: tile.label
+        textFormat: Text.PlainText
         font.pixelSize: 12
         color: tile.locked ? "#888888" : "#222222"
         wrapMode: Text.Wrap

@@ -26,6 +26,7 @@ Item {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: tile.label
+            textFormat: Text.PlainText
             font.bold: true
             font.pixelSize: 13
             color: "#222222"

@@ -18,6 +18,7 @@ Column {
     Text {
         width: field.width
         text: field.label
+        textFormat: Text.PlainText
         font.bold: true
         font.pixelSize: 13
         color: "#333333"

@@ -39,6 +39,7 @@ Rectangle {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: "المقطع " + card.slot
+            textFormat: Text.PlainText
             font.bold: true
             font.pixelSize: 13
         }

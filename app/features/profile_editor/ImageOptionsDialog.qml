@@ -29,6 +29,7 @@ Popup {
         Text {
             width: parent.width
             text: dialog.title
+            textFormat: Text.PlainText
             font.bold: true
             font.pixelSize: 16
             horizontalAlignment: Text.AlignHCenter

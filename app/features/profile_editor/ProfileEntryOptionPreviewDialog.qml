@@ -37,6 +37,7 @@ Popup {
             objectName: "entryOptionPreviewTitle"
             width: parent.width
             text: previewState.title
+            textFormat: Text.PlainText
             font.bold: true
             font.pixelSize: 16
             horizontalAlignment: Text.AlignRight
@@ -51,6 +52,7 @@ Popup {
                 anchors.centerIn: parent
                 visible: previewState.errorText.length > 0
                 text: previewState.errorText
+                textFormat: Text.PlainText
                 color: previewState.isVideo ? "white" : "#333333"
                 font.pixelSize: 15
             }

@@ -76,6 +76,7 @@ Item {
                     objectName: "editorName"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: String(tab.controller.texts["nickname"])
+                    textFormat: Text.PlainText
                     font.bold: true
                     font.pixelSize: 16
                     color: "#222222"

@@ -102,6 +102,7 @@ Item {
                     objectName: "editorRoleText"
                     leftPadding: 8
                     text: roleBox.displayText
+                    textFormat: Text.PlainText
                     font: roleBox.font
                     color: roleBox.currentIndex >= 0 ? editor.offeredRoleColors[roleBox.currentIndex] : "black"
                     verticalAlignment: Text.AlignVCenter
@@ -116,6 +117,7 @@ Item {
                     highlighted: roleBox.highlightedIndex === index
                     contentItem: Text {
                         text: roleItem.modelData
+                        textFormat: Text.PlainText
                         font: roleBox.font
                         color: editor.offeredRoleColors[roleItem.index]
                         verticalAlignment: Text.AlignVCenter
@@ -129,7 +131,7 @@ Item {
                 text: "شاب"
                 checked: editor.masterKind === 1
                 onClicked: editor.masterKind = 1
-                contentItem: Text { text: kindYoung.text; color: root.colorOf("1"); font.bold: true; font.pixelSize: 18; leftPadding: kindYoung.indicator.width + 4; verticalAlignment: Text.AlignVCenter }
+                contentItem: Text { text: kindYoung.text; textFormat: Text.PlainText; color: root.colorOf("1"); font.bold: true; font.pixelSize: 18; leftPadding: kindYoung.indicator.width + 4; verticalAlignment: Text.AlignVCenter }
             }
             RadioButton {
                 id: kindGirl
@@ -138,7 +140,7 @@ Item {
                 text: "بنت"
                 checked: editor.masterKind === 2
                 onClicked: editor.masterKind = 2
-                contentItem: Text { text: kindGirl.text; color: root.colorOf("5"); font.bold: true; font.pixelSize: 18; leftPadding: kindGirl.indicator.width + 4; verticalAlignment: Text.AlignVCenter }
+                contentItem: Text { text: kindGirl.text; textFormat: Text.PlainText; color: root.colorOf("5"); font.bold: true; font.pixelSize: 18; leftPadding: kindGirl.indicator.width + 4; verticalAlignment: Text.AlignVCenter }
             }
             Item { Layout.fillWidth: true }
         }
@@ -168,6 +170,7 @@ Item {
                     Layout.leftMargin: 10
                     Layout.fillWidth: true
                     text: switchRow.modelData.label
+                    textFormat: Text.PlainText
                     color: switchRow.modelData.labelColor
                 }
                 CheckBox {

@@ -72,6 +72,7 @@ Item {
                 anchors.rightMargin: 10
                 anchors.verticalCenter: parent.verticalCenter
                 text: " [" + accounts.totalCount + "] " + " :Total "
+                textFormat: Text.PlainText
                 color: root.fontColor
                 font.pixelSize: 13
             }
@@ -116,6 +117,7 @@ Item {
                             width: parent.width
                             horizontalAlignment: Text.AlignRight
                             text: row.modelData.username ?? ""
+                            textFormat: Text.PlainText
                             color: row.modelData.nameColor
                             font.bold: true
                             font.pixelSize: 16
@@ -201,6 +203,7 @@ Item {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: " [" + filter.count + "] " + filter.label
+            textFormat: Text.PlainText
             color: filter.tint
             font.bold: true
             font.pixelSize: 12

@@ -29,6 +29,7 @@ Menu {
             height: 48
             contentItem: Text {
                 text: entry.modelData.text
+                textFormat: Text.PlainText
                 color: menu.textColor
                 horizontalAlignment: Text.AlignRight
                 verticalAlignment: Text.AlignVCenter

@@ -50,6 +50,7 @@ Item {
                 LayoutMirroring.childrenInherit: true
                 Text {
                     text: row.item.name ?? ""
+                    textFormat: Text.PlainText
                     color: row.item.nameColor ?? "black"
                     font.bold: true
                     font.pixelSize: 16

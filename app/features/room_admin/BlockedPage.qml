@@ -41,6 +41,7 @@ Item {
             font.pixelSize: 11
             contentItem: Text {
                 text: countryBanButton.text
+                textFormat: Text.PlainText
                 font: countryBanButton.font
                 color: "white"
                 horizontalAlignment: Text.AlignHCenter
@@ -78,6 +79,7 @@ Item {
                 LayoutMirroring.childrenInherit: true
                 Text {
                     text: row.item.nameText ?? ""
+                    textFormat: Text.PlainText
                     font.bold: true
                     font.pixelSize: 16
                 }

@@ -14,6 +14,7 @@ Dialog {
     closePolicy: Popup.CloseOnEscape
     contentItem: Text {
         text: dialog.question
+        textFormat: Text.PlainText
         font.bold: true
         font.pixelSize: 15
         horizontalAlignment: Text.AlignRight

@@ -72,6 +72,7 @@ Popup {
                         Text {
                             Layout.fillWidth: true
                             text: country.modelData.label
+                            textFormat: Text.PlainText
                             font.bold: country.modelData.globallyBanned
                             color: country.modelData.globallyBanned ? "red" : "black"
                             horizontalAlignment: Text.AlignLeft

@@ -124,6 +124,7 @@ Item {
                     Text {
                         width: parent.width
                         text: "الكلمة القديمة: " + row.modelData.old_word
+                        textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignRight
                         elide: Text.ElideLeft
                         font.pixelSize: 14
@@ -131,6 +132,7 @@ Item {
                     Text {
                         width: parent.width
                         text: "الكلمة الجديدة: " + row.modelData.new_word
+                        textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignRight
                         elide: Text.ElideLeft
                         font.pixelSize: 14

@@ -94,14 +94,17 @@ Item {
         Text {
             objectName: "pickerRgb"
             text: "RGB " + Math.round(root.color.r * 255) + ", " + Math.round(root.color.g * 255) + ", " + Math.round(root.color.b * 255)
+            textFormat: Text.PlainText
             font.pixelSize: 12
         }
         Text {
             text: "HSV " + Math.round(root.hue * 360) + "°, " + Math.round(root.sat * 100) + "%, " + Math.round(root.val * 100) + "%"
+            textFormat: Text.PlainText
             font.pixelSize: 12
         }
         Text {
             text: "HSL " + Math.round(Math.max(0, root.color.hslHue) * 360) + "°, " + Math.round(root.color.hslSaturation * 100) + "%, " + Math.round(root.color.hslLightness * 100) + "%"
+            textFormat: Text.PlainText
             font.pixelSize: 12
         }
     }

@@ -22,6 +22,7 @@ Row {
     }
     Text {
         text: line.text
+        textFormat: Text.PlainText
         color: line.textColor
         font.bold: line.bold
         font.pixelSize: 13

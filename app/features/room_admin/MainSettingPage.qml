@@ -68,11 +68,13 @@ Item {
         Repeater {
             model: [[1, "الجميع"], [2, "الاعضاء والمشرفين فقط"], [3, "المشرفين فقط"], [0, "لا احد"]]
             delegate: RadioButton {
+                id: choice
                 required property var modelData
                 objectName: group.name + "_" + modelData[0]
                 LayoutMirroring.enabled: true
                 checked: group.value === modelData[0]
                 text: modelData[1]
+                contentItem: Text { text: choice.text; textFormat: Text.PlainText; font: choice.font; color: choice.palette.windowText; leftPadding: choice.mirrored ? 0 : choice.indicator.width + choice.spacing; rightPadding: choice.mirrored ? choice.indicator.width + choice.spacing : 0; verticalAlignment: Text.AlignVCenter }
                 font.bold: true
                 onClicked: {
                     if (root.allowed())
@@ -93,6 +95,7 @@ Item {
         LayoutMirroring.enabled: true
         Text {
             text: row.label
+            textFormat: Text.PlainText
             font.pixelSize: 14
             color: row.on === row.labelOnColored ? settings.firstColor : "black"
             Layout.fillWidth: true
@@ -124,6 +127,7 @@ Item {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: colorRow.label
+            textFormat: Text.PlainText
             font.pixelSize: 14
             font.bold: true
         }
@@ -140,6 +144,7 @@ Item {
             width: 90
             anchors.verticalCenter: parent.verticalCenter
             text: durationRow.label
+            textFormat: Text.PlainText
             color: durationRow.tint
             font.pixelSize: 14
             font.bold: true
@@ -406,6 +411,7 @@ Item {
                     width: parent.width
                     horizontalAlignment: Text.AlignRight
                     text: settings.themeLabel
+                    textFormat: Text.PlainText
                     color: root.secondColor
                     font.pixelSize: 14
                     font.bold: true
@@ -613,6 +619,7 @@ Item {
                             anchors.centerIn: parent
                             visible: parent.modelData.id === 19
                             text: parent.modelData.label
+                            textFormat: Text.PlainText
                             font.pixelSize: 10
                             font.bold: true
                             color: "#212121"

@@ -53,6 +53,7 @@ Item {
                 Text {
                     objectName: "pagedListTitle"
                     text: root.title
+                    textFormat: Text.PlainText
                     color: root.fontColor
                     font.pixelSize: 16
                     font.bold: true
@@ -119,12 +120,14 @@ Item {
                 Text {
                     objectName: "pagedListCount"
                     text: root.countLabel + root.controller.itemCount
+                    textFormat: Text.PlainText
                     color: root.fontColor
                     font.pixelSize: 14
                 }
                 Text {
                     objectName: "pagedListPage"
                     text: "رقم الصفحة: " + root.controller.currentPage + "/" + root.controller.pageCount
+                    textFormat: Text.PlainText
                     color: root.fontColor
                     font.pixelSize: 14
                     Layout.fillWidth: true

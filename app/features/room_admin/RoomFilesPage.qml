@@ -54,6 +54,7 @@ Item {
                 anchors.leftMargin: 10
                 anchors.verticalCenter: parent.verticalCenter
                 text: "المجموع: [" + files.files.length + "]"
+                textFormat: Text.PlainText
                 color: root.fontColor
             }
         }
@@ -124,6 +125,7 @@ Item {
                             Text {
                                 anchors.centerIn: parent
                                 text: String(fileRow.modelData.username).charAt(0)
+                                textFormat: Text.PlainText
                                 color: root.mainColor
                                 font.pixelSize: 24
                                 font.bold: true
@@ -133,6 +135,7 @@ Item {
                             objectName: "fileRowName"
                             Layout.fillWidth: true
                             text: fileRow.modelData.username
+                            textFormat: Text.PlainText
                             color: root.mainColor
                             font.pixelSize: 16
                             font.bold: true
@@ -140,6 +143,7 @@ Item {
                         }
                         Text {
                             text: fileRow.modelData.kind
+                            textFormat: Text.PlainText
                             color: root.mainColor
                             font.pixelSize: 16
                             font.weight: Font.ExtraBold
@@ -180,7 +184,7 @@ Item {
             spacing: 8
             LayoutMirroring.enabled: true
             LayoutMirroring.childrenInherit: true
-            Text { text: editDialog.file.expiry ?? ""; color: root.mainColor }
+            Text { text: editDialog.file.expiry ?? ""; textFormat: Text.PlainText; color: root.mainColor }
             TextField { id: nameField; objectName: "fileName"; width: parent.width; placeholderText: "اسم الملف" }
             TextField { id: passwordField; objectName: "filePassword"; width: parent.width; placeholderText: "رمز دخول الملف" }
             TextField { id: codeField; width: parent.width; placeholderText: "كود تغيير الرمز"; readOnly: true }

@@ -42,6 +42,7 @@ Item {
         Text {
             width: parent.width
             text: fact.title
+            textFormat: Text.PlainText
             color: root.mainColor
             font.pixelSize: 14
             font.bold: true
@@ -59,6 +60,7 @@ Item {
                 anchors.fill: parent
                 anchors.margins: 4
                 text: fact.value
+                textFormat: Text.PlainText
                 color: Qt.rgba(102 / 255, 102 / 255, 102 / 255, 1)
                 font.pixelSize: 15
                 horizontalAlignment: Text.AlignHCenter
@@ -71,6 +73,7 @@ Item {
     }
 
     component CountLine: Text {
+        textFormat: Text.PlainText
         font.pixelSize: 16
         font.bold: true
         width: parent ? parent.width : 0

@@ -55,8 +55,8 @@ Item {
                 LayoutMirroring.childrenInherit: true
                 Row {
                     spacing: 6
-                    Text { text: row.item.reasonText ?? ""; font.bold: true; font.pixelSize: 16 }
-                    Text { text: row.item.name ?? ""; color: row.item.nameColor ?? "black"; font.bold: true; font.pixelSize: 16 }
+                    Text { text: row.item.reasonText ?? ""; textFormat: Text.PlainText; font.bold: true; font.pixelSize: 16 }
+                    Text { text: row.item.name ?? ""; textFormat: Text.PlainText; color: row.item.nameColor ?? "black"; font.bold: true; font.pixelSize: 16 }
                 }
                 Row {
                     spacing: 12

@@ -83,6 +83,7 @@ Item {
                 objectName: "hubErrorText"
                 width: parent.width
                 text: hubController.errorText
+                textFormat: Text.PlainText
                 color: "#666666"
                 font.pixelSize: 12
                 horizontalAlignment: Text.AlignHCenter

@@ -75,8 +75,8 @@ Popup {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Text { Layout.fillWidth: true; text: row.title; font.pixelSize: 14; font.bold: true; elide: Text.ElideRight; horizontalAlignment: Text.AlignLeft }
-                        Text { Layout.fillWidth: true; text: row.subtitle; font.pixelSize: 12; color: "#6b6b6b"; elide: Text.ElideRight; horizontalAlignment: Text.AlignLeft }
+                        Text { Layout.fillWidth: true; text: row.title; textFormat: Text.PlainText; font.pixelSize: 14; font.bold: true; elide: Text.ElideRight; horizontalAlignment: Text.AlignLeft }
+                        Text { Layout.fillWidth: true; text: row.subtitle; textFormat: Text.PlainText; font.pixelSize: 12; color: "#6b6b6b"; elide: Text.ElideRight; horizontalAlignment: Text.AlignLeft }
                     }
                     PageButton {
                         objectName: "unblockButton"

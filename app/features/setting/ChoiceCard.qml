@@ -34,6 +34,7 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 text: card.title
+                textFormat: Text.PlainText
                 font.pixelSize: 14
                 font.bold: true
                 color: "#1b1b1b"
@@ -44,6 +45,7 @@ Rectangle {
                 Layout.fillWidth: true
                 visible: text !== ""
                 text: card.subtitle
+                textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: "#6b6b6b"
                 wrapMode: Text.Wrap

@@ -27,6 +27,7 @@ Button {
         }
         Text {
             text: button.text
+            textFormat: Text.PlainText
             font: button.font
             color: button.ink
             elide: Text.ElideRight

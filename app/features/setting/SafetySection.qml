@@ -33,6 +33,7 @@ SettingSection {
                 objectName: "blockedSubtitle"
                 Layout.fillWidth: true
                 text: safety.model.blockedSubtitle
+                textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: "#6b6b6b"
                 wrapMode: Text.Wrap
@@ -113,6 +114,7 @@ SettingSection {
                 objectName: "supportNotice"
                 Layout.fillWidth: true
                 text: safety.model.supportNotice
+                textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: "#3d3d3d"
                 wrapMode: Text.Wrap

@@ -128,6 +128,7 @@ Item {
                                     id: tagText
                                     anchors.centerIn: parent
                                     text: Loc.tr(tag.modelData, Loc.revision)
+                                    textFormat: Text.PlainText
                                     font.pixelSize: 12
                                     color: "white"
                                 }
@@ -164,6 +165,7 @@ Item {
                                 required property string modelData
                                 objectName: "previewLine"
                                 text: modelData
+                                textFormat: Text.PlainText
                                 color: pageModel.textColor
                                 font.pixelSize: pageModel.fontSize
                                 font.weight: pageModel.bold ? Font.Black : Font.Normal
@@ -177,7 +179,7 @@ Item {
                     Layout.fillWidth: true
                     Text { text: "كبير"; font.pixelSize: 12; color: "#6b6b6b" }
                     Item { Layout.fillWidth: true }
-                    Text { objectName: "fontSizeText"; text: pageModel.fontSizeText; font.pixelSize: 14; font.bold: true }
+                    Text { objectName: "fontSizeText"; text: pageModel.fontSizeText; textFormat: Text.PlainText; font.pixelSize: 14; font.bold: true }
                     Item { Layout.fillWidth: true }
                     Text { text: "صغير"; font.pixelSize: 12; color: "#6b6b6b" }
                 }
@@ -314,6 +316,7 @@ Item {
                             objectName: "micFileName"
                             Layout.fillWidth: true
                             text: pageModel.micFileName
+                            textFormat: Text.PlainText
                             font.pixelSize: 13
                             color: page.mainColor
                             elide: Text.ElideMiddle
@@ -396,8 +399,8 @@ Item {
                 subtitle: "معلومات الإصدار الحالي للتطبيق."
                 icon: "qrc:/qt/qml/Morvex/Setting/icons/info.svg"
                 accent: page.mainColor
-                Text { objectName: "versionText"; Layout.fillWidth: true; text: pageModel.versionText; font.pixelSize: 28; font.bold: true; horizontalAlignment: Text.AlignLeft }
-                Text { Layout.fillWidth: true; text: pageModel.buildText; font.pixelSize: 12; color: "#6b6b6b"; horizontalAlignment: Text.AlignLeft }
+                Text { objectName: "versionText"; Layout.fillWidth: true; text: pageModel.versionText; textFormat: Text.PlainText; font.pixelSize: 28; font.bold: true; horizontalAlignment: Text.AlignLeft }
+                Text { Layout.fillWidth: true; text: pageModel.buildText; textFormat: Text.PlainText; font.pixelSize: 12; color: "#6b6b6b"; horizontalAlignment: Text.AlignLeft }
             }
         }
     }

@@ -50,6 +50,7 @@ Rectangle {
                     objectName: "sectionTitle"
                     Layout.fillWidth: true
                     text: section.title
+                    textFormat: Text.PlainText
                     font.pixelSize: 17
                     font.bold: true
                     color: "#1b1b1b"
@@ -59,6 +60,7 @@ Rectangle {
                 Text {
                     Layout.fillWidth: true
                     text: section.subtitle
+                    textFormat: Text.PlainText
                     font.pixelSize: 12
                     color: "#6b6b6b"
                     wrapMode: Text.Wrap

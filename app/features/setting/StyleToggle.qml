@@ -12,6 +12,7 @@ Button {
     font.pixelSize: 14
     contentItem: Text {
         text: toggle.text
+        textFormat: Text.PlainText
         font: toggle.font
         color: toggle.on ? "white" : "#1b1b1b"
         horizontalAlignment: Text.AlignHCenter

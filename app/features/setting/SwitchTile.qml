@@ -40,6 +40,7 @@ Rectangle {
                 Layout.fillWidth: true
                 visible: text !== ""
                 text: tile.title
+                textFormat: Text.PlainText
                 font.pixelSize: 14
                 font.bold: true
                 color: "#1b1b1b"
@@ -49,6 +50,7 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 text: tile.subtitle
+                textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: "#6b6b6b"
                 wrapMode: Text.Wrap

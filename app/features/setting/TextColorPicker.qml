@@ -95,9 +95,9 @@ Popup {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Text { objectName: "pickerRgb"; text: dialog.model.pickerRgbText; font.pixelSize: 12; LayoutMirroring.enabled: false }
-                Text { text: dialog.model.pickerHsvText; font.pixelSize: 12 }
-                Text { text: dialog.model.pickerHslText; font.pixelSize: 12 }
+                Text { objectName: "pickerRgb"; text: dialog.model.pickerRgbText; textFormat: Text.PlainText; font.pixelSize: 12; LayoutMirroring.enabled: false }
+                Text { text: dialog.model.pickerHsvText; textFormat: Text.PlainText; font.pixelSize: 12 }
+                Text { text: dialog.model.pickerHslText; textFormat: Text.PlainText; font.pixelSize: 12 }
             }
         }
         RowLayout {

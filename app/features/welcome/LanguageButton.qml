@@ -11,6 +11,7 @@ Button {
 
     contentItem: Text {
         text: button.text
+        textFormat: Text.PlainText
         color: "#1976D2"
         font.pixelSize: 16
         font.bold: true

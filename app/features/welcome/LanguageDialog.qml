@@ -31,6 +31,7 @@ Popup {
             objectName: "languageTitle"
             Layout.fillWidth: true
             text: dialog.viewModel.languageTitle
+            textFormat: Text.PlainText
             color: "#1F1F1F"
             font.pixelSize: 20
             font.bold: true
@@ -42,6 +43,7 @@ Popup {
             Layout.fillWidth: true
             Layout.topMargin: 4
             text: dialog.viewModel.languageHint
+            textFormat: Text.PlainText
             color: "#424242"
             font.pixelSize: 15
             wrapMode: Text.Wrap
@@ -51,6 +53,7 @@ Popup {
             objectName: "languageHintArabic"
             Layout.fillWidth: true
             text: dialog.viewModel.languageHintArabic
+            textFormat: Text.PlainText
             color: "#424242"
             font.pixelSize: 15
             horizontalAlignment: Text.AlignRight

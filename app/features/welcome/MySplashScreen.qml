@@ -72,6 +72,7 @@ Item {
                 anchors.centerIn: parent
                 visible: vm.loadingTextShown
                 text: vm.loadingText
+                textFormat: Text.PlainText
                 color: vm.loadingColor
                 font.pixelSize: 16
                 font.family: "Roboto"
@@ -111,6 +112,7 @@ Item {
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
             text: vm.failureText
+            textFormat: Text.PlainText
             color: "white"
             font.pixelSize: 14
             elide: Text.ElideRight
@@ -127,6 +129,7 @@ Item {
             onClicked: vm.retry()
             contentItem: Text {
                 text: retryButton.text
+                textFormat: Text.PlainText
                 color: "#90CAF9"
                 font.pixelSize: 14
                 font.bold: true

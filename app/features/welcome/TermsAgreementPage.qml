@@ -55,6 +55,7 @@ Item {
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             text: vm.title
+            textFormat: Text.PlainText
             color: "#1F1F1F"
             horizontalAlignment: Text.AlignLeft
             font.pixelSize: 20

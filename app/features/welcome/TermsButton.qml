@@ -14,6 +14,7 @@ Button {
 
     contentItem: Text {
         text: button.text
+        textFormat: Text.PlainText
         color: "white"
         font.pixelSize: 16
         font.bold: true

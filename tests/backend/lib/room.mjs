@@ -199,6 +199,19 @@ export function install(ctx) {
     return state.config;
   });
 
+  // {room?, users?: [{_id, ...}]}: merges changes into the room's record and into members' records
+  // until the next reset, for the entries started after it.
+  ctx.route("POST", "/__test/room/fixture", (req) => {
+    const body = req.body ?? {};
+    Object.assign(fixture().room, body.room ?? {});
+    for (const changes of body.users ?? []) {
+      const user = fixture().users.find((u) => u._id === changes?._id);
+      if (!user) throw new HttpError(404, `no user ${changes?._id} in the room`);
+      Object.assign(user, changes);
+    }
+    return { room: fixture().room, users: fixture().users };
+  });
+
   ctx.route("GET", "/__test/room/entries", () =>
     [...state.entries.values()].map((e) => ({
       socket: e.socket.id,

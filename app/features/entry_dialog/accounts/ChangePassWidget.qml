@@ -102,6 +102,7 @@ Popup {
                 Text {
                     anchors.centerIn: parent
                     text: formButton.label
+                    textFormat: Text.PlainText
                     color: root.fontColor
                     font.family: Fonts.roboto
                     font.pixelSize: 15

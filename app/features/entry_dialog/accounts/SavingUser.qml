@@ -45,6 +45,7 @@ Popup {
             anchors.margins: 8
             visible: accounts.loadErrorText.length > 0
             text: accounts.loadErrorText
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter

@@ -56,6 +56,7 @@ Item {
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.name
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignRight
                 // Names read right to left.

@@ -113,6 +113,7 @@ Column {
         x: 10
         bottomPadding: 4
         text: nameState.message
+        textFormat: Text.PlainText
         color: "#D32F2F"
         font.pixelSize: 12
         font.weight: Font.Medium

@@ -17,6 +17,7 @@ Rectangle {
         anchors.centerIn: parent
         width: parent.width - 8
         text: root.label
+        textFormat: Text.PlainText
         color: root.textColor
         font.family: Fonts.roboto
         font.pixelSize: 16

@@ -94,6 +94,7 @@ Popup {
                         Text {
                             anchors.centerIn: parent
                             text: Loc.tr(tab.modelData.key, Loc.revision)
+                            textFormat: Text.PlainText
                             color: root.fontColor
                             font.family: Fonts.roboto
                             font.pixelSize: 16
@@ -271,6 +272,7 @@ Popup {
                         objectName: "entryLoadingTitle"
                         width: parent.width
                         text: stat.loadingTitle
+                        textFormat: Text.PlainText
                         color: "white"
                         font.family: Fonts.roboto
                         font.pixelSize: 14

@@ -121,7 +121,7 @@ Rectangle {
         border.color: "#55ffffff"
         Accessible.role: Accessible.Button
         Accessible.name: control.name
-        Text { anchors.centerIn: parent; text: control.glyph; color: "white"; font.pixelSize: 17 }
+        Text { anchors.centerIn: parent; text: control.glyph; textFormat: Text.PlainText; color: "white"; font.pixelSize: 17 }
         HoverHandler { id: hover }
         TapHandler { onTapped: control.tapped() }
     }
@@ -191,6 +191,7 @@ Rectangle {
             anchors.centerIn: parent
             visible: picture.status !== Image.Ready
             text: avatar.placeholder
+            textFormat: Text.PlainText
             font.pixelSize: avatar.width * 0.5
             color: "white"
         }
@@ -232,6 +233,7 @@ Rectangle {
                 Text {
                     objectName: "seatStatus"
                     text: mini.seat.status ?? ""
+                    textFormat: Text.PlainText
                     color: mini.seat.away ? "#ff9f43" : "#cfd8d3"
                     font.pixelSize: 11
                 }
@@ -243,6 +245,7 @@ Rectangle {
                 Text {
                     visible: mini.seat.present ?? false
                     text: "🏆 " + (mini.seat.points ?? 0)
+                    textFormat: Text.PlainText
                     color: "#f2c230"; font.pixelSize: 11
                 }
             }
@@ -270,6 +273,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: lobbySeat.seat.present ?? false
             text: "🏆 " + (lobbySeat.seat.points ?? 0)
+            textFormat: Text.PlainText
             color: "#f2c230"; font.pixelSize: 12
         }
     }
@@ -318,6 +322,7 @@ Rectangle {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
                     text: card.reason
+                    textFormat: Text.PlainText
                     color: "#cccccc"; font.pixelSize: 14
                 }
                 Row {
@@ -405,6 +410,7 @@ Rectangle {
                             objectName: "onlineSubtitle"
                             width: parent.width
                             text: online.welcomeSubtitle
+                            textFormat: Text.PlainText
                             color: "#cfd8d3"; font.pixelSize: 13; wrapMode: Text.WordWrap; horizontalAlignment: Text.AlignLeft
                         }
                     }
@@ -481,8 +487,8 @@ Rectangle {
                         Accessible.name: row.modelData.title
                         Column {
                             anchors.fill: parent; anchors.margins: 10; spacing: 4
-                            Text { width: parent.width; text: row.modelData.title; color: "white"; font.pixelSize: 15; font.bold: true; horizontalAlignment: Text.AlignLeft }
-                            Text { width: parent.width; text: row.modelData.subtitle; color: "#bbbbbb"; font.pixelSize: 12; horizontalAlignment: Text.AlignLeft }
+                            Text { width: parent.width; text: row.modelData.title; textFormat: Text.PlainText; color: "white"; font.pixelSize: 15; font.bold: true; horizontalAlignment: Text.AlignLeft }
+                            Text { width: parent.width; text: row.modelData.subtitle; textFormat: Text.PlainText; color: "#bbbbbb"; font.pixelSize: 12; horizontalAlignment: Text.AlignLeft }
                         }
                         HoverHandler { id: rowHover }
                         TapHandler {
@@ -558,13 +564,14 @@ Rectangle {
                         text: (table.humanTurn ? "👤 دورك" : "🖥 دور الكمبيوتر") + "   "
                               + screen.levelName(screen.difficulty) + " • "
                               + screen.groupName(table.humanGroup)
+                        textFormat: Text.PlainText
                         color: "white"; font.pixelSize: 14; font.bold: true
                     }
                     Row {
                         spacing: 22
                         Column {
                             spacing: 3
-                            Text { text: "أنت • " + screen.groupName(table.humanGroup); color: "#e8e8e8"; font.pixelSize: 12 }
+                            Text { text: "أنت • " + screen.groupName(table.humanGroup); textFormat: Text.PlainText; color: "#e8e8e8"; font.pixelSize: 12 }
                             BallCounter {
                                 objectName: "humanCounter"
                                 group: table.humanGroup
@@ -574,7 +581,7 @@ Rectangle {
                         }
                         Column {
                             spacing: 3
-                            Text { text: "الكمبيوتر • " + screen.groupName(table.computerGroup); color: "#e8e8e8"; font.pixelSize: 12 }
+                            Text { text: "الكمبيوتر • " + screen.groupName(table.computerGroup); textFormat: Text.PlainText; color: "#e8e8e8"; font.pixelSize: 12 }
                             BallCounter {
                                 objectName: "computerCounter"
                                 group: table.computerGroup
@@ -588,6 +595,7 @@ Rectangle {
                         readonly property string line: table.winner === "" ? screen.foulLine(table.lastFoul, table.nominatedPocket) : ""
                         visible: line !== ""
                         text: line
+                        textFormat: Text.PlainText
                         color: "#ffc145"; font.pixelSize: 12
                     }
                 }
@@ -667,6 +675,7 @@ Rectangle {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
                     text: online.view === "lobby" ? online.lobbyText : "أنشئ مباراة ليظهر مقعد متاح للاعب آخر داخل الغرفة."
+                    textFormat: Text.PlainText
                     color: "#cfd8d3"; font.pixelSize: 14
                 }
 
@@ -776,6 +785,7 @@ Rectangle {
                                 objectName: "viewersCount"
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: "👁 " + online.viewersCount
+                                textFormat: Text.PlainText
                                 color: "#dddddd"; font.pixelSize: 13
                             }
                         }

@@ -44,6 +44,7 @@ Row {
                 anchors.centerIn: parent
                 visible: avatar.status !== Image.Ready
                 text: panel.player.initial
+                textFormat: Text.PlainText
                 color: "white"
                 font.pixelSize: panel.size * 0.42
                 font.bold: true

@@ -56,7 +56,7 @@ Popup {
         color: "#55ffffff"
         Accessible.role: Accessible.Button
         Accessible.name: glyphButton.name
-        Text { anchors.centerIn: parent; text: glyphButton.glyph; color: "white"; font.pixelSize: 20 }
+        Text { anchors.centerIn: parent; text: glyphButton.glyph; textFormat: Text.PlainText; color: "white"; font.pixelSize: 20 }
         TapHandler { onTapped: glyphButton.tapped() }
     }
 
@@ -70,7 +70,7 @@ Popup {
         color: tint
         border.width: 3
         border.color: Qt.rgba(tint.r, tint.g, tint.b, strong ? 1 : 0.4)
-        Text { anchors.centerIn: parent; text: avatar.initial; color: "white"; font.pixelSize: avatar.diameter * 0.42; font.bold: true }
+        Text { anchors.centerIn: parent; text: avatar.initial; textFormat: Text.PlainText; color: "white"; font.pixelSize: avatar.diameter * 0.42; font.bold: true }
     }
 
     Item {
@@ -183,7 +183,7 @@ Popup {
                                         border.width: selected ? 3 : 0
                                         border.color: "white"
                                         Behavior on scale { NumberAnimation { duration: 200 } }
-                                        Text { anchors.centerIn: parent; text: countCircle.modelData; color: "white"; font.pixelSize: 26; font.bold: true }
+                                        Text { anchors.centerIn: parent; text: countCircle.modelData; textFormat: Text.PlainText; color: "white"; font.pixelSize: 26; font.bold: true }
                                         TapHandler { onTapped: screen.pickCount(countCircle.modelData) }
                                     }
                                 }
@@ -215,6 +215,7 @@ Popup {
                                             id: chipText
                                             anchors.centerIn: parent
                                             text: chip.modelData.label
+                                            textFormat: Text.PlainText
                                             color: "white"
                                             font.weight: chip.selected ? Font.Bold : Font.Medium
                                         }
@@ -254,7 +255,7 @@ Popup {
                         spacing: 10
                         readonly property real seatRadius: Math.max(20, Math.min(28, ((width - (screen.maxPlayers - 1) * 12) / screen.maxPlayers - 20) / 2))
                         Text { Layout.alignment: Qt.AlignHCenter; text: "غرفة لودو"; color: "white"; font.bold: true; font.pixelSize: 18 }
-                        Text { objectName: "ludoCountLine"; Layout.alignment: Qt.AlignHCenter; text: screen.countLine; color: "#ddffffff" }
+                        Text { objectName: "ludoCountLine"; Layout.alignment: Qt.AlignHCenter; text: screen.countLine; textFormat: Text.PlainText; color: "#ddffffff" }
                         Rectangle { Layout.fillWidth: true; height: 1; color: "#44ffffff" }
                         RowLayout {
                             Layout.fillWidth: true
@@ -268,7 +269,7 @@ Popup {
                                     Text {
                                         Layout.alignment: Qt.AlignHCenter
                                         Layout.maximumWidth: 80
-                                        text: seat.modelData.name; color: "white"; elide: Text.ElideRight
+                                        text: seat.modelData.name; textFormat: Text.PlainText; color: "white"; elide: Text.ElideRight
                                     }
                                 }
                             }
@@ -316,8 +317,8 @@ Popup {
                                     Column {
                                         id: infoColumn
                                         anchors.centerIn: parent
-                                        Text { anchors.horizontalCenter: parent.horizontalCenter; text: infoTile.modelData.label; color: "#bbffffff"; font.pixelSize: 11 }
-                                        Text { anchors.horizontalCenter: parent.horizontalCenter; text: infoTile.modelData.value; color: "white"; font.bold: true }
+                                        Text { anchors.horizontalCenter: parent.horizontalCenter; text: infoTile.modelData.label; textFormat: Text.PlainText; color: "#bbffffff"; font.pixelSize: 11 }
+                                        Text { anchors.horizontalCenter: parent.horizontalCenter; text: infoTile.modelData.value; textFormat: Text.PlainText; color: "white"; font.bold: true }
                                     }
                                 }
                             }
@@ -381,7 +382,7 @@ Popup {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 12
                     spacing: 8
-                    Text { objectName: "ludoViewers"; text: screen.viewersCount; color: "white"; font.pixelSize: 18; anchors.verticalCenter: parent.verticalCenter }
+                    Text { objectName: "ludoViewers"; text: screen.viewersCount; textFormat: Text.PlainText; color: "white"; font.pixelSize: 18; anchors.verticalCenter: parent.verticalCenter }
                     Text { text: "👁"; font.pixelSize: 26; color: "white" }
                 }
                 Button {
@@ -424,12 +425,13 @@ Popup {
                             topPadding: few ? 8 : 5; bottomPadding: topPadding
                             Text {
                                 text: ["🥇", "🥈", "🥉"][rankRow.modelData.rank - 1] ?? "🎖"
+                                textFormat: Text.PlainText
                                 font.pixelSize: rankRow.few ? 34 : 28
                             }
                             Text {
                                 width: ranks.width - 60
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: rankRow.modelData.name; color: "white"; elide: Text.ElideRight
+                                text: rankRow.modelData.name; textFormat: Text.PlainText; color: "white"; elide: Text.ElideRight
                                 font.pixelSize: rankRow.few ? 20 : 17
                             }
                         }

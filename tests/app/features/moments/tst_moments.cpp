@@ -18,6 +18,8 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickWindow>
@@ -72,6 +74,45 @@ class TestMoments : public QObject {
         QVERIFY(m_backend->control("POST", "/__test/moments/answer", b).isObject());
     }
     void seed(const QJsonObject& what) { QVERIFY(m_backend->control("POST", "/__test/moments/seed", what).isObject()); }
+
+    // The feed of all rooms for the viewer "tok" (member "mem-viewer") in a window of its own.
+    static QQuickWindow* loadFeed(QQmlApplicationEngine& engine, bool rtl)
+    {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.loadData(QByteArray(
+            "import QtQuick\n"
+            "import QtQuick.Controls\n"
+            "import Morvex.Moments\n"
+            "ApplicationWindow {\n"
+            "    width: 400\n"
+            "    height: 700\n"
+            "    visible: true\n"
+            "    property bool rtl: false\n"
+            "    LayoutMirroring.enabled: rtl\n"
+            "    LayoutMirroring.childrenInherit: true\n"
+            "    GlobalMomentsScreen {\n"
+            "        objectName: \"screen\"\n"
+            "        anchors.fill: parent\n"
+            "        roomId: \"room-1\"\n"
+            "        token: \"tok\"\n"
+            "        memberId: \"mem-viewer\"\n"
+            "        userId: \"user-tok\"\n"
+            "        color1: \"#6A1B9A\"\n"
+            "        color2: \"#CE93D8\"\n"
+            "        hasBack: true\n"
+            "    }\n"
+            "}\n"));
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+        if (window)
+            window->setProperty("rtl", rtl);
+        return window;
+    }
+
+    static void click(QQuickWindow* window, QQuickItem* item)
+    {
+        QVERIFY(item);
+        QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
 
     void signIn(const QString& memberRef, std::optional<qint64> type = 20)
     {
@@ -501,33 +542,8 @@ private slots:
                                "images":["uploads/moments/a.png","uploads/moments/b.png"]}],
                    "comments":[{"_id":"k1","moment_id":"g1","body":"رائع!","userRef":{"userId":"user-8","display_name":"سامي"}}]})"));
         QQmlApplicationEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        engine.loadData(QByteArray(
-            "import QtQuick\n"
-            "import QtQuick.Controls\n"
-            "import Morvex.Moments\n"
-            "ApplicationWindow {\n"
-            "    width: 400\n"
-            "    height: 700\n"
-            "    visible: true\n"
-            "    property bool rtl: false\n"
-            "    LayoutMirroring.enabled: rtl\n"
-            "    LayoutMirroring.childrenInherit: true\n"
-            "    GlobalMomentsScreen {\n"
-            "        objectName: \"screen\"\n"
-            "        anchors.fill: parent\n"
-            "        roomId: \"room-1\"\n"
-            "        token: \"tok\"\n"
-            "        memberId: \"mem-viewer\"\n"
-            "        userId: \"user-tok\"\n"
-            "        color1: \"#6A1B9A\"\n"
-            "        color2: \"#CE93D8\"\n"
-            "        hasBack: true\n"
-            "    }\n"
-            "}\n"));
-        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
-        QVERIFY(window);
-        window->setProperty("rtl", rtl);
+        QQuickWindow* window = nullptr;
+        QVERIFY((window = loadFeed(engine, rtl)) != nullptr);
         QQuickItem* root = window->contentItem();
         QTRY_VERIFY(quick_probe::shown(root, "moment-g1"));
         // The card is fully shown: its view is counted once.
@@ -614,6 +630,93 @@ private slots:
         QCOMPARE(sent.value("files").toArray().at(1).toObject().value("name").toString(), QStringLiteral("x.png"));
         QTRY_VERIFY(!quick_probe::shown(root, "publishButton"));
         QCOMPARE(m_toasts.last(), QStringLiteral("تم نشر اللحظة"));
+    }
+
+    // A moment, its owner, its room and a comment that are all markup: shown literally (the
+    // comment's body escaped inside the row's own markup), and nothing is fetched from them.
+    void hostileMoment_data()
+    {
+        QTest::addColumn<bool>("rtl");
+        QTest::newRow("en") << false;
+        QTest::newRow("ar") << true;
+    }
+    void hostileMoment()
+    {
+        QFETCH(bool, rtl);
+        QTcpServer probe;
+        QStringList hits;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        connect(&probe, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket* socket = probe.nextPendingConnection())
+                hits << socket->peerAddress().toString();
+        });
+        const auto hostile = [&](const QString& label) {
+            return QStringLiteral("%1<img src=\"http://127.0.0.1:%2/probe-%1\"><b>B</b><font size=7>F</font>").arg(label).arg(probe.serverPort());
+        };
+        seed(QJsonObject{
+            {"viewers", QJsonObject{{"tok", QJsonObject{{"userId", "user-tok"}, {"username", "أنا"}, {"memberId", "mem-viewer"}}}}},
+            {"moments", QJsonArray{QJsonObject{{"_id", "h1"}, {"member_id", "mem7"}, {"text", hostile("text")}, {"visibility", "public"},
+                                               {"room_name", hostile("room")},
+                                               {"owner", QJsonObject{{"userId", "user-7"}, {"username", hostile("owner")}}}}}},
+            {"comments", QJsonArray{QJsonObject{{"_id", "k1"}, {"moment_id", "h1"}, {"body", hostile("comment")},
+                                                {"userRef", QJsonObject{{"userId", "user-8"}, {"display_name", hostile("commenter")}}}},
+                                    QJsonObject{{"_id", "k2"}, {"moment_id", "h1"}, {"parent_id", "k1"}, {"reply_to_id", "k1"},
+                                                {"body", hostile("reply")},
+                                                {"userRef", QJsonObject{{"userId", "user-9"}, {"display_name", "Nour"}}}}}}});
+        QQmlApplicationEngine engine;
+        QQuickWindow* window = nullptr;
+        QVERIFY((window = loadFeed(engine, rtl)) != nullptr);
+        QQuickItem* root = window->contentItem();
+
+        // The text items under an item: whether one shows that text as plain text, and the ones
+        // that would draw a planted text as markup.
+        const QString fetch = QStringLiteral("<img src=\"http://127.0.0.1:%1/").arg(probe.serverPort());
+        const auto texts = [](QQuickItem* under) {
+            QList<QQuickItem*> all;
+            quick_probe::collect(under, QString(), all);
+            all.removeIf([](QQuickItem* i) { return i->metaObject()->indexOfProperty("textFormat") < 0; });
+            return all;
+        };
+        const auto plainly = [&](QQuickItem* under, const QString& text) {
+            const QList<QQuickItem*> all = texts(under);
+            return std::any_of(all.cbegin(), all.cend(), [&](QQuickItem* i) {
+                return i->property("textFormat").toInt() == 0 && i->property("text").toString().contains(text);
+            });
+        };
+        const auto asMarkup = [&](QQuickItem* under) {
+            QStringList out;
+            for (QQuickItem* i : texts(under)) {
+                if (i->property("textFormat").toInt() != 0 && i->property("text").toString().contains(fetch))
+                    out << i->objectName() + QLatin1Char(' ') + i->property("text").toString();
+            }
+            return out;
+        };
+
+        QTRY_VERIFY(quick_probe::shown(root, "moment-h1"));
+        QQuickItem* card = quick_probe::shown(root, "moment-h1");
+        QCOMPARE(quick_probe::shown(card, "momentText")->property("text").toString(), hostile("text"));
+        QCOMPARE(quick_probe::shown(card, "momentText")->property("textFormat").toInt(), 0);
+        QTRY_VERIFY(plainly(card, hostile("owner")));
+        QTRY_VERIFY(plainly(card, hostile("room")));
+        QVERIFY2(asMarkup(root).isEmpty(), qPrintable(asMarkup(root).join(QLatin1Char('\n'))));
+        QTest::qWait(300);
+        QVERIFY(window->grabWindow().save(quick_probe::screensDir() + "/moments_hostile_" + (rtl ? "ar" : "en") + ".png"));
+
+        click(window, quick_probe::shown(card, "momentComments"));
+        QTRY_VERIFY(quick_probe::shown(root, "commentRow_comment_k1"));
+        QQuickItem* row = quick_probe::shown(root, "commentRow_comment_k1");
+        QTRY_VERIFY(plainly(row, hostile("commenter")));
+        QQuickItem* body = quick_probe::shown(row, "commentBody");
+        QVERIFY(body->property("text").toString().contains(hostile("comment").toHtmlEscaped()));
+        // The reply names the member it answers inside its own bold markup, escaped.
+        click(window, quick_probe::shown(root, "threadToggle"));
+        QTRY_VERIFY(quick_probe::shown(root, "commentRow_reply_k2"));
+        const QString reply = quick_probe::shown(quick_probe::shown(root, "commentRow_reply_k2"), "commentBody")->property("text").toString();
+        QVERIFY2(reply.contains(hostile("commenter").toHtmlEscaped()) && reply.contains(hostile("reply").toHtmlEscaped()), qPrintable(reply));
+        QVERIFY2(asMarkup(root).isEmpty(), qPrintable(asMarkup(root).join(QLatin1Char('\n'))));
+        QTest::qWait(300);
+        QVERIFY(window->grabWindow().save(quick_probe::screensDir() + "/moments_hostile_comments_" + (rtl ? "ar" : "en") + ".png"));
+        QVERIFY2(hits.isEmpty(), qPrintable(hits.join(QLatin1Char(' '))));
     }
 
     void cleanup() { MainUserSession::resetForTests(); }

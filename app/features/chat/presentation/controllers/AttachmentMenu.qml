@@ -64,6 +64,7 @@ Popup {
             anchors.left: parent.left
             anchors.right: parent.right
             text: tile.label
+            textFormat: Text.PlainText
             color: "#1F1F1F"
             font.family: Fonts.roboto
             font.pixelSize: 14

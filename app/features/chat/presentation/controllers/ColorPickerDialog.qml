@@ -129,18 +129,21 @@ Popup {
                 Text {
                     objectName: "colorRgbText"
                     text: root.dialog ? root.dialog.rgbText : ""
+                    textFormat: Text.PlainText
                     color: "#333333"
                     font.family: Fonts.roboto
                     font.pixelSize: 13
                 }
                 Text {
                     text: root.dialog ? root.dialog.hsvText : ""
+                    textFormat: Text.PlainText
                     color: "#333333"
                     font.family: Fonts.roboto
                     font.pixelSize: 13
                 }
                 Text {
                     text: root.dialog ? root.dialog.hslText : ""
+                    textFormat: Text.PlainText
                     color: "#333333"
                     font.family: Fonts.roboto
                     font.pixelSize: 13

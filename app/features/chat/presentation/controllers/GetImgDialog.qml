@@ -51,6 +51,7 @@ Popup {
                 Layout.fillWidth: true
                 Layout.topMargin: 20
                 text: root.dialog ? root.dialog.title : ""
+                textFormat: Text.PlainText
                 color: "black"
                 font.family: Fonts.roboto
                 font.pixelSize: 16

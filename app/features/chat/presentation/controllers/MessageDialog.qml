@@ -56,6 +56,7 @@ Popup {
                 objectName: "messageDialogTitle"
                 Layout.fillWidth: true
                 text: root.dialog ? root.dialog.title : ""
+                textFormat: Text.PlainText
                 color: "black"
                 font.family: Fonts.roboto
                 font.pixelSize: 16

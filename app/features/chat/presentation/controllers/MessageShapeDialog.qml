@@ -60,6 +60,7 @@ Popup {
                 objectName: "messageShapeTitle"
                 Layout.fillWidth: true
                 text: root.dialog ? root.dialog.title : ""
+                textFormat: Text.PlainText
                 color: "black"
                 font.family: Fonts.roboto
                 font.pixelSize: 17

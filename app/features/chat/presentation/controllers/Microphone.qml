@@ -79,6 +79,7 @@ Item {
             objectName: "microphoneLabel"
             anchors.verticalCenter: parent.verticalCenter
             text: mic.label
+            textFormat: Text.PlainText
             color: root.fontColor
             font.pixelSize: 13
         }

@@ -33,9 +33,11 @@ Popup {
     }
 
     component Check: CheckBox {
+        id: check
         property string label
         Layout.fillWidth: true
         text: label
+        contentItem: Text { text: check.text; textFormat: Text.PlainText; font: check.font; color: check.palette.windowText; leftPadding: check.mirrored ? 0 : check.indicator.width + check.spacing; rightPadding: check.mirrored ? check.indicator.width + check.spacing : 0; verticalAlignment: Text.AlignVCenter }
         font.family: Fonts.roboto
         font.pixelSize: 14
         font.bold: true

@@ -58,6 +58,7 @@ Popup {
             objectName: "reportFormTitle"
             Layout.fillWidth: true
             text: root.dialog ? root.dialog.title : ""
+            textFormat: Text.PlainText
             color: "#1F1F1F"
             font.family: Fonts.roboto
             font.pixelSize: 18
@@ -97,6 +98,7 @@ Popup {
             objectName: "reportFormCounter"
             Layout.fillWidth: true
             text: reason.length + " / " + (root.dialog ? root.dialog.maxReasonLength : 0)
+            textFormat: Text.PlainText
             color: "#757575"
             font.family: Fonts.roboto
             font.pixelSize: 12
@@ -194,6 +196,7 @@ Popup {
             Layout.fillWidth: true
             visible: text !== ""
             text: root.dialog ? root.dialog.error : ""
+            textFormat: Text.PlainText
             color: "#C62828"
             font.family: Fonts.roboto
             font.pixelSize: 13

@@ -19,6 +19,7 @@ Button {
     rightPadding: 18
     contentItem: Text {
         text: control.label
+        textFormat: Text.PlainText
         color: control.labelColor
         font.family: Fonts.roboto
         font.pixelSize: 14

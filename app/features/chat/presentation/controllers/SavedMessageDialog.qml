@@ -112,6 +112,7 @@ Popup {
             Layout.fillWidth: true
             visible: text !== ""
             text: root.dialog ? root.dialog.error : ""
+            textFormat: Text.PlainText
             color: "#C62828"
             font.family: Fonts.roboto
             font.pixelSize: 13

@@ -51,6 +51,7 @@ Item {
             objectName: "speakerBtnLabel"
             anchors.verticalCenter: parent.verticalCenter
             text: speakerModel.label
+            textFormat: Text.PlainText
             color: root.fontColor
             font.pixelSize: 13
         }

@@ -64,6 +64,7 @@ Popup {
                 objectName: "stopDialogTitle"
                 Layout.fillWidth: true
                 text: root.dialog ? root.dialog.title : ""
+                textFormat: Text.PlainText
                 color: "#1F1F1F"
                 font.family: Fonts.roboto
                 font.pixelSize: 18
@@ -96,6 +97,7 @@ Popup {
                 checked: root.dialog ? root.dialog.stopped[index] : false
                 opacity: root.dialog && root.dialog.looksEnabled[index] ? 1 : 0.4
                 text: modelData
+                contentItem: Text { text: box.text; textFormat: Text.PlainText; font: box.font; color: box.palette.windowText; leftPadding: box.mirrored ? 0 : box.indicator.width + box.spacing; rightPadding: box.mirrored ? box.indicator.width + box.spacing : 0; verticalAlignment: Text.AlignVCenter }
                 font.family: Fonts.roboto
                 font.pixelSize: 15
                 onClicked: root.dialog.toggle(index, !box.checked)

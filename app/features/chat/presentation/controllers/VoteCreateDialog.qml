@@ -46,6 +46,7 @@ Popup {
                 objectName: "voteCreateTitle"
                 Layout.fillWidth: true
                 text: root.dialog ? root.dialog.texts["createTitle"] : ""
+                textFormat: Text.PlainText
                 color: root.dialog ? root.dialog.textColor : "black"
                 font.family: Fonts.roboto
                 font.pixelSize: 18

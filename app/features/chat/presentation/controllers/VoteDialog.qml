@@ -63,6 +63,7 @@ Popup {
         Text {
             Layout.fillWidth: true
             text: header.title
+            textFormat: Text.PlainText
             color: root.dialog ? root.dialog.textColor : "black"
             font.family: Fonts.roboto
             font.pixelSize: 18
@@ -95,6 +96,7 @@ Popup {
             anchors.fill: parent
             anchors.margins: 12
             text: box.text
+            textFormat: Text.PlainText
             color: root.dialog ? root.dialog.textColor : "black"
             font.family: Fonts.roboto
             font.pixelSize: 16
@@ -107,6 +109,7 @@ Popup {
 
     component ByLine: Text {
         Layout.fillWidth: true
+        textFormat: Text.PlainText
         color: root.dialog ? root.dialog.textColor : "black"
         opacity: 0.6
         font.family: Fonts.roboto
@@ -157,6 +160,7 @@ Popup {
                     onClicked: root.dialog.submit(option.modelData.choice)
                     contentItem: Text {
                         text: option.modelData.sign + "  " + (root.dialog ? root.dialog.texts[option.modelData.choice] : "")
+                        textFormat: Text.PlainText
                         color: "white"
                         font.family: Fonts.roboto
                         font.pixelSize: 15
@@ -198,6 +202,7 @@ Popup {
                 Text {
                     Layout.fillWidth: true
                     text: root.dialog ? root.dialog.texts["waiting"] : ""
+                    textFormat: Text.PlainText
                     color: root.dialog ? root.dialog.textColor : "black"
                     font.family: Fonts.roboto
                     font.pixelSize: 14
@@ -230,6 +235,7 @@ Popup {
                             Text {
                                 Layout.fillWidth: true
                                 text: bar.modelData.label
+                                textFormat: Text.PlainText
                                 color: root.dialog ? root.dialog.textColor : "black"
                                 font.family: Fonts.roboto
                                 font.pixelSize: 14
@@ -239,6 +245,7 @@ Popup {
                             Text {
                                 objectName: "voteBarValue_" + bar.modelData.choice
                                 text: bar.modelData.count + " (" + bar.modelData.percent + "%)"
+                                textFormat: Text.PlainText
                                 color: root.dialog ? root.dialog.textColor : "black"
                                 font.family: Fonts.roboto
                                 font.pixelSize: 14
@@ -266,6 +273,7 @@ Popup {
                     objectName: "voteVoters"
                     Layout.fillWidth: true
                     text: root.dialog && root.dialog.hasResults ? root.dialog.texts["voters"] + root.dialog.results["totalVoters"] : ""
+                    textFormat: Text.PlainText
                     color: root.dialog ? root.dialog.textColor : "black"
                     font.family: Fonts.roboto
                     font.pixelSize: 14

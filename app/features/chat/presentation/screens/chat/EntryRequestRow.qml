@@ -67,6 +67,7 @@ Item {
                 spacing: 4
                 Text {
                     text: row.name
+                    textFormat: Text.PlainText
                     font.pixelSize: 15
                     font.bold: row.bold
                     color: row.fontColor
@@ -81,6 +82,7 @@ Item {
             Text {
                 anchors.right: parent.right
                 text: row.location
+                textFormat: Text.PlainText
                 font.pixelSize: 15
                 color: row.fontColor
             }

@@ -34,6 +34,7 @@ Item {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: entry.title
+            textFormat: Text.PlainText
             color: "white"
             font.pixelSize: 15
             font.weight: Font.Thin
@@ -75,6 +76,7 @@ Item {
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: side.modelData ? entry.title : entry.secondTitle
+                        textFormat: Text.PlainText
                         color: "white"
                         font.pixelSize: side.modelData ? 13 : 10
                     }

@@ -69,6 +69,7 @@ Rectangle {
             width: tab.closable ? Math.min(78, implicitWidth) : implicitWidth
             elide: Text.ElideRight
             text: tab.label
+            textFormat: Text.PlainText
             font.pixelSize: 12
             color: tab.blinkRed ? "white" : tab.room.fontColor
         }

@@ -536,6 +536,7 @@ Rectangle {
                             Text {
                                 anchors.centerIn: parent
                                 text: roomView.heldCount
+                                textFormat: Text.PlainText
                                 color: "white"
                                 font.pixelSize: 13
                             }

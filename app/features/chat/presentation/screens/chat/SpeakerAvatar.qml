@@ -55,6 +55,7 @@ Item {
         anchors.rightMargin: -8
         anchors.bottomMargin: -8
         text: speaker.position
+        textFormat: Text.PlainText
         font.pixelSize: 14
         color: speaker.fontColor
     }

@@ -22,6 +22,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: Math.min(implicitWidth, bar.width - 24 - (countdown.visible ? countdown.width + 5 : 0))
             text: Loc.tr(bar.room.bannedWithoutEnd ? "UserBannedFromServer" : "UserBanedForPeriodOfTime", Loc.revision)
+            textFormat: Text.PlainText
             color: "white"
             font.pixelSize: 15
             fontSizeMode: Text.HorizontalFit
@@ -34,6 +35,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             visible: !bar.room.bannedWithoutEnd
             text: bar.room.stopCountdown
+            textFormat: Text.PlainText
             color: "white"
             font.pixelSize: 15
             LayoutMirroring.enabled: false

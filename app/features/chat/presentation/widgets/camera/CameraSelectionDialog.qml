@@ -62,6 +62,7 @@ Popup {
             objectName: "cameraSelectionCount"
             width: parent.width
             text: root.selection?.countText ?? ""
+            textFormat: Text.PlainText
             color: "#BDBDBD"
             font.pixelSize: 13
             wrapMode: Text.Wrap
@@ -105,6 +106,7 @@ Popup {
                             anchors.verticalCenter: parent.verticalCenter
                             width: 340 - 20 - 40 - 24 - 20
                             text: tile.modelData.label
+                            textFormat: Text.PlainText
                             color: "white"
                             font.pixelSize: 14
                             wrapMode: Text.Wrap

@@ -137,6 +137,7 @@ Item {
                     default: return ""
                     }
                 }
+                textFormat: Text.PlainText
             }
         }
 
@@ -155,6 +156,7 @@ Item {
                 anchors.right: closeButton.left
                 anchors.verticalCenter: parent.verticalCenter
                 text: frame.targetUserName
+                textFormat: Text.PlainText
                 color: "white"
                 font.bold: true
                 font.pixelSize: 12

@@ -163,6 +163,7 @@ Column {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: viewerRow.width - 8 - 28 - 8 - 8 - 20 - 40 - 8
                                 text: viewerRow.modelData.requesterName
+                                textFormat: Text.PlainText
                                 color: viewerRow.modelData.color
                                 font.pixelSize: 13
                                 elide: Text.ElideRight
@@ -217,6 +218,7 @@ Column {
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width - actions.width - 8
                         text: banner.modelData.requesterName
+                        textFormat: Text.PlainText
                         color: banner.modelData.color
                         font.bold: true
                         font.pixelSize: 14

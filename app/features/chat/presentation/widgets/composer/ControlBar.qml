@@ -96,6 +96,7 @@ Rectangle {
                 visible: bar.meetingLine.length > 0
                 width: parent.width
                 text: bar.meetingLine
+                textFormat: Text.PlainText
                 color: bar.fontColor
                 font.pixelSize: 13
                 horizontalAlignment: Text.AlignHCenter
@@ -107,6 +108,7 @@ Rectangle {
                 objectName: "controlTitle"
                 width: parent.width
                 text: bar.title
+                textFormat: Text.PlainText
                 color: bar.fontColor
                 font.pixelSize: 15
                 lineHeight: 1.2
@@ -120,6 +122,7 @@ Rectangle {
                 visible: bar.showTimer
                 width: parent.width
                 text: bar.timerText
+                textFormat: Text.PlainText
                 color: bar.fontColor
                 font.pixelSize: 13
                 horizontalAlignment: Text.AlignHCenter

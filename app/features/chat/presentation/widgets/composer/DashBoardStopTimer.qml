@@ -15,6 +15,7 @@ Label {
     color: "white"
     font.pixelSize: 14
     text: countdown.text
+    textFormat: Text.PlainText
 
     StopCountdown {
         id: countdown

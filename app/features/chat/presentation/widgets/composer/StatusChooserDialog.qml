@@ -67,6 +67,7 @@ Popup {
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 text: tool.label
+                textFormat: Text.PlainText
                 font.pixelSize: 11
                 font.bold: true
                 color: "black"
@@ -156,6 +157,7 @@ Popup {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: root.chooser.username
+                    textFormat: Text.PlainText
                     font.pixelSize: 14
                     elide: Text.ElideRight
                 }
@@ -221,6 +223,7 @@ Popup {
                                     Label {
                                         width: Math.min(implicitWidth, cell.width - 30)
                                         text: cell.label
+                                        textFormat: Text.PlainText
                                         font.pixelSize: 12
                                         font.weight: Font.ExtraBold
                                         elide: Text.ElideRight

@@ -163,6 +163,7 @@ Item {
                 objectName: "userCount"
                 anchors.verticalCenter: parent.verticalCenter
                 text: counter.count
+                textFormat: Text.PlainText
                 color: counter.fontColor
                 font.family: "Rubik, Roboto"
                 font.weight: Font.DemiBold

@@ -60,6 +60,7 @@ Popup {
                     horizontalAlignment: menu.rightToLeft ? Text.AlignRight : Text.AlignLeft
                     text: entryItem.modelData.translate ? " " + Loc.tr(entryItem.modelData.label, Loc.revision) + " "
                                                         : entryItem.modelData.label
+                    textFormat: Text.PlainText
                     color: menu.textColor
                     opacity: entryItem.modelData.enabled ? 1 : 0.4
                     font.pixelSize: 14

@@ -36,6 +36,7 @@ Item {
             y: 16
             width: card.width - 36
             text: title.row.text
+            textFormat: Text.PlainText
             color: title.row.color
             font.pixelSize: 15
             font.weight: 600

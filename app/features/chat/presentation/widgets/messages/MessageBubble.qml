@@ -46,6 +46,7 @@ Item {
                 id: chip
                 anchors.centerIn: parent
                 text: headBar.data_.gameNumber
+                textFormat: Text.PlainText
                 color: "white"
                 font.pixelSize: 12
                 font.weight: 600
@@ -54,6 +55,7 @@ Item {
         Text {
             objectName: "senderName"
             text: headBar.data_.name
+            textFormat: Text.PlainText
             color: headBar.data_.textColor
             font.pixelSize: 14
             font.weight: 600
@@ -251,6 +253,7 @@ Item {
                 }
                 Text {
                     text: bubble.row.time
+                    textFormat: Text.PlainText
                     color: "#666666"
                     font.pixelSize: 12
                     font.weight: 600
@@ -348,6 +351,7 @@ Item {
             Text {
                 id: cardTime
                 text: bubble.row.time
+                textFormat: Text.PlainText
                 color: "#666666"
                 font.pixelSize: 12
                 font.weight: 600

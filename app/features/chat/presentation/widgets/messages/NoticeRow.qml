@@ -42,6 +42,7 @@ Item {
             id: legacyTime
             visible: String(notice.row.time) !== ""
             text: notice.row.time
+            textFormat: Text.PlainText
             color: "#666666"
             font.pixelSize: 12
             font.weight: 600
@@ -71,6 +72,7 @@ Item {
                     visible: !notice.wide
                     width: Math.min(implicitWidth, notice.width - 140)
                     text: notice.row.leadingText + " " + notice.row.mainText + " "
+                    textFormat: Text.PlainText
                     color: "black"
                     font.pixelSize: 13
                     font.weight: 300
@@ -83,6 +85,7 @@ Item {
                     visible: notice.broadcast && String(notice.row.broadcastName) !== ""
                     width: Math.min(implicitWidth, notice.width - 140)
                     text: " " + notice.row.broadcastName + " "
+                    textFormat: Text.PlainText
                     color: "red"
                     font.pixelSize: 19
                     font.weight: 800
@@ -94,6 +97,7 @@ Item {
                     visible: notice.wide && String(notice.row.mainText).trim() !== ""
                     width: Math.min(implicitWidth, notice.width - 140)
                     text: " " + notice.row.mainText + " "
+                    textFormat: Text.PlainText
                     color: "black"
                     font.pixelSize: notice.broadcast ? 19 : 15
                     font.weight: 700

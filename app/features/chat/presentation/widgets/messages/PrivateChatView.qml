@@ -20,6 +20,7 @@ Item {
             objectName: "privatePartnerName"
             anchors.centerIn: parent
             text: pane.model.partnerName !== "" ? pane.model.partnerName : "empty"
+            textFormat: Text.PlainText
             color: pane.model.headerTextColor
             font.pixelSize: 14
             horizontalAlignment: Text.AlignHCenter

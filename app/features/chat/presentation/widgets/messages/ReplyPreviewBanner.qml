@@ -44,6 +44,7 @@ Item {
                 objectName: "replyTitle"
                 width: parent.width
                 text: banner.reply.title
+                textFormat: Text.PlainText
                 color: banner.reply.titleColor
                 font.pixelSize: 15
                 font.bold: true

@@ -34,6 +34,7 @@ Rectangle {
             objectName: "roomHeaderName"
             width: Math.min(implicitWidth, start.width - serialText.width)
             text: " " + header.info.roomName + " "
+            textFormat: Text.PlainText
             color: "black"
             font.pixelSize: 14
             elide: Text.ElideRight
@@ -43,6 +44,7 @@ Rectangle {
             objectName: "roomHeaderSerial"
             width: Math.min(implicitWidth, start.width / 2)
             text: "- " + header.info.serial + " "
+            textFormat: Text.PlainText
             color: "black"
             font.pixelSize: 15
             elide: Text.ElideRight
@@ -62,6 +64,7 @@ Rectangle {
         Text {
             objectName: "roomHeaderCount"
             text: " " + header.info.userCount + "  " + Loc.tr("User", Loc.revision)
+            textFormat: Text.PlainText
             color: "black"
             font.pixelSize: 15
         }

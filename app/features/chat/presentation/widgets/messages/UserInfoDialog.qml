@@ -36,6 +36,7 @@ Popup {
             visible: dialog.state_ === "failed"
             width: parent.width
             text: dialog.error
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: 16
             font.bold: true
@@ -46,6 +47,7 @@ Popup {
                 required property string modelData
                 width: 368
                 text: modelData
+                textFormat: Text.PlainText
                 font.pixelSize: 16
                 horizontalAlignment: Text.AlignRight
                 wrapMode: Text.Wrap

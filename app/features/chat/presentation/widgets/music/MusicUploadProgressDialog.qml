@@ -44,6 +44,7 @@ Popup {
             objectName: "musicUploadPercent"
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.dialog ? root.dialog.text : ""
+            textFormat: Text.PlainText
             color: "white"
             font.family: Fonts.roboto
             font.pixelSize: 16

@@ -44,6 +44,7 @@ Popup {
             Layout.fillWidth: true
             Layout.bottomMargin: 4
             text: root.dialog ? root.dialog.title : ""
+            textFormat: Text.PlainText
             font.family: Fonts.roboto
             font.pixelSize: 18
             font.bold: true
@@ -83,6 +84,7 @@ Popup {
                     Text {
                         Layout.fillWidth: true
                         text: root.dialog ? (option.index === 0 ? root.dialog.repeatOneLabel : root.dialog.playAllLabel) : ""
+                        textFormat: Text.PlainText
                         font.family: Fonts.roboto
                         font.pixelSize: 16
                         color: "#222222"

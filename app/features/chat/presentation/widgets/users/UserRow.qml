@@ -135,6 +135,7 @@ Item {
             Text {
                 anchors.centerIn: parent
                 text: row.likes
+                textFormat: Text.PlainText
                 color: row.fontColor
                 font.pixelSize: 9
                 font.bold: true

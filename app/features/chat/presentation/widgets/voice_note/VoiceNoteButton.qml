@@ -32,6 +32,7 @@ Item {
         anchors.centerIn: parent
         visible: root.controller.recording
         text: root.controller.counterText
+        textFormat: Text.PlainText
         color: "red"
         font.bold: true
         font.pixelSize: 12

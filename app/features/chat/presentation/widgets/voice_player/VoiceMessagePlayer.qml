@@ -180,6 +180,7 @@ Item {
                         objectName: "voicePosition"
                         x: 4
                         text: player.positionText
+                        textFormat: Text.PlainText
                         color: "#757575"
                         font.pixelSize: 10
                     }
@@ -188,6 +189,7 @@ Item {
                         anchors.right: parent.right
                         anchors.rightMargin: 4
                         text: player.lengthText
+                        textFormat: Text.PlainText
                         color: "#757575"
                         font.pixelSize: 10
                     }

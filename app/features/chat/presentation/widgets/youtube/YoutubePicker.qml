@@ -143,6 +143,7 @@ Popup {
             text: root.dialog.buttonLabel
             contentItem: Text {
                 text: choose.text
+                textFormat: Text.PlainText
                 color: "white"
                 font.bold: true
                 font.pixelSize: 16
