@@ -255,14 +255,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!listed(QStringLiteral("u-visitor")), kStepMs);
         grab(locale, QStringLiteral("7_notices"));
 
-        // The leave, confirmed, sends one acknowledged leave and returns to the lobby.
-        // The exit control first puts the keyboard away (it is up since the typing), then asks.
+        // The leave, confirmed, sends one acknowledged leave and returns to the lobby. One press
+        // of the exit control asks, although the keyboard flag is up since the typing.
         clickShown(QStringLiteral("composerExit"));
-        QVERIFY(!shown(m_window, QStringLiteral("customAlertButton")));
-        clickShown(QStringLiteral("composerExit"));
-        QTRY_VERIFY_WITH_TIMEOUT(shown(m_window, QStringLiteral("customAlertButton")), kStepMs);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(m_window, QStringLiteral("leaveConfirmAgree")), kStepMs);
+        QVERIFY(shown(m_window, QStringLiteral("leaveConfirmDecline")));
         grab(locale, QStringLiteral("8_leave")); // also lets the dialog's opening finish
-        clickShown(QStringLiteral("customAlertButton"));
+        clickShown(QStringLiteral("leaveConfirmAgree"));
         QTRY_COMPARE_WITH_TIMEOUT(received(QStringLiteral("explicit-leave-room")), 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!shown(m_window, QStringLiteral("composerField")), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(shown(m_window, QStringLiteral("homePage")), kStepMs);
