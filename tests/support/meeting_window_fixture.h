@@ -15,6 +15,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QSet>
 #include <QtCore/QUrlQuery>
 #include <QtQml/QQmlComponent>
 #include <QtQuick/QQuickItem>
@@ -176,6 +177,21 @@ protected:
         QVERIFY(!QTest::currentTestFailed());
         applyMeetingStart();
         openMeetingWindow();
+        QVERIFY(!QTest::currentTestFailed());
+        // Each window has the tabs of its room's stored private chats once their load answered.
+        QTRY_VERIFY(storedChatTabsShown(f.view()));
+        QTRY_VERIFY(storedChatTabsShown(meetingView()));
+    }
+
+    static bool storedChatTabsShown(RoomView* view)
+    {
+        RoomTabsModel* tabs = view ? view->tabs() : nullptr;
+        if (!tabs || tabs->chats().isEmpty())
+            return false;
+        QSet<QString> partners;
+        for (const PrivateChatModel& chat : tabs->chats())
+            partners.insert(RoomTabsModel::partnerOf(chat, tabs->ownId()).id);
+        return tabs->rowCount() == 1 + partners.size();
     }
 
     void close()

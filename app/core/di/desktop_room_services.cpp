@@ -7,6 +7,7 @@
 #include "features/chat/presentation/controllers/load_sound.h"
 #include "features/chat/presentation/controllers/message_dialog_controller.h"
 #include "features/chat/presentation/controllers/get_img_dialog.h"
+#include "features/chat/presentation/controllers/leave_confirm_dialog.h"
 #include "features/chat/presentation/controllers/profile_entry_effect_coordinator.h"
 #include "features/chat/presentation/controllers/vote_dialogs.h"
 #include "features/chat/presentation/controllers/vote_live_results.h"
@@ -55,10 +56,10 @@ public:
         showVoteDialog(voteId, question, createdBy, background1, background2, font, std::move(onChoice));
     }
 
-    void leaveConfirmDialog(const QString& question, const QColor& background1, const QColor&, const QColor& font,
-                            double, std::function<void()> onAgree) override
+    void leaveConfirmDialog(const QString& question, const QColor& background1, const QColor& background2,
+                            const QColor& font, double sideInset, std::function<void()> onAgree) override
     {
-        customAlert(question, background1, font, std::move(onAgree))->show();
+        ::leaveConfirmDialog(question, background1, background2, font, sideInset, std::move(onAgree));
     }
 
     void inviteMeetingDialog(const QString&, const QColor& background, const QColor& font) override
@@ -146,7 +147,7 @@ private:
 RoomServices makeDesktopRoomServices()
 {
     auto log = std::make_shared<RoomCallLog>();
-    // What the parts not built yet were asked to do, kept for diagnosis only.
+    // What the room asked of its views, the latest calls only, for diagnosis.
     log->limit = 100;
     RoomServices services;
     // One camera manager for the run: the room windows' views already hold it.

@@ -1,6 +1,6 @@
 #pragma once
-// The room controller's collaborators on the desktop: real dialogs, sounds, entry effects and the
-// saved general settings; what belongs to subsystems not built yet is recorded and not shown.
+// The room controller's collaborators on the desktop: real dialogs, sounds, entry effects, the
+// games' floating icons and the saved general settings. Every call is also kept in a short log.
 
 #include "features/chat/presentation/bloc/room_services.h"
 

@@ -118,10 +118,10 @@ void UserModerationService::setName(const QString& id, const QString& name)
 
 bool UserModerationService::blockUser(const QString& userId, const QString& name)
 {
-    if (userId.isEmpty())
+    const QString id = userId.trimmed();
+    if (id.isEmpty())
         return false;
     init();
-    const QString id = userId.trimmed();
     if (!m_blockedSet.contains(id)) {
         m_blockedSet.insert(id);
         m_blockedIds.append(id);
@@ -133,10 +133,10 @@ bool UserModerationService::blockUser(const QString& userId, const QString& name
 
 bool UserModerationService::unblockUser(const QString& userId)
 {
-    if (userId.isEmpty())
+    const QString id = userId.trimmed();
+    if (id.isEmpty())
         return false;
     init();
-    const QString id = userId.trimmed();
     if (m_blockedSet.remove(id))
         m_blockedIds.removeOne(id);
     if (m_names.remove(id))

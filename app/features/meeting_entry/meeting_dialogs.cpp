@@ -1,6 +1,7 @@
 #include "features/meeting_entry/meeting_dialogs.h"
 
 #include "core/di/service_locator.h"
+#include "core/functions/console.h"
 #include "core/navigation/navigation_service.h"
 #include "features/chat/data/session/main_user_session.h"
 #include "features/chat/data/session/room_session.h"
@@ -252,6 +253,12 @@ EnterMeetingDialogController* showEnterMeetingDialog(std::function<void()> onMee
 
 InviteMeetingDialogController* showInviteMeetingDialog(const QColor& buttonColor, const QColor& buttonTextColor)
 {
+    // The invitation leads to the room's meeting; a room without one has nothing to enter.
+    const std::optional<RoomModel>& room = RoomSession::instance().roomModel;
+    if (!room || room->meetingRef.trimmed().isEmpty()) {
+        consolePrint(QStringLiteral("[MEETING] warning: a meeting invitation without a meeting room id was dropped"));
+        return nullptr;
+    }
     MeetingEntryFlow* flow = makeMeetingEntryFlow(MeetingEntryKind::Invitation);
     if (!flow)
         return nullptr;

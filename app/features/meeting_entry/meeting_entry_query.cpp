@@ -95,6 +95,10 @@ std::optional<QString> currentPublicMemberId(const std::optional<RemoteUser>& us
         return user->member->id;
     if (publicAnswer && publicAnswer->member && !publicAnswer->member->id.isEmpty())
         return publicAnswer->member->id;
+    // Without a reference of its own the user matches nobody: an empty one would take the first
+    // other visitor's file.
+    if (user->userRef.isEmpty())
+        return std::nullopt;
     for (const RemoteUser& other : publicUsers) {
         if (other.userRef == user->userRef) {
             if (other.member && !other.member->id.isEmpty())

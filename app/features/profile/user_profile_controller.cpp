@@ -475,7 +475,11 @@ void UserProFileController::block()
 {
     if (m_isMe)
         return;
-    UserModerationService::instance().blockUser(m_userId, m_userName);
+    // Only a block that was stored is reported done; otherwise the profile stays open.
+    if (!UserModerationService::instance().blockUser(m_userId, m_userName)) {
+        alert(QStringLiteral("تعذر حظر المستخدم / The user could not be blocked"));
+        return;
+    }
     NavigationService::instance().showToast(
         QStringLiteral("تم الحظر / User Blocked\nتم حظر المستخدم وإخفاء محتواه بنجاح / User blocked and content hidden"),
         NavigationService::kToastDurationMs, QStringLiteral("#de000000"));

@@ -46,10 +46,21 @@ Popup {
                 running: dialog.controller.countriesLoading
                 visible: running
             }
+            Text {
+                objectName: "countriesError"
+                anchors.centerIn: parent
+                width: parent.width - 20
+                visible: dialog.controller.countriesError !== ""
+                text: dialog.controller.countriesError
+                color: "red"
+                font.bold: true
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+            }
             ListView {
                 objectName: "countryList"
                 anchors.fill: parent
-                visible: !dialog.controller.countriesLoading
+                visible: !dialog.controller.countriesLoading && dialog.controller.countriesError === ""
                 clip: true
                 model: dialog.controller.countries
                 delegate: Item {
@@ -88,7 +99,8 @@ Popup {
                 objectName: "countryBanSave"
                 text: "حفظ"
                 Layout.fillWidth: true
-                enabled: !dialog.controller.countriesLoading
+                enabled: !dialog.controller.countriesLoading && !dialog.controller.countriesSaving
+                         && dialog.controller.countriesError === ""
                 palette.button: dialog.mainColor
                 palette.buttonText: dialog.fontColor
                 onClicked: dialog.controller.saveCountryChoice(false)

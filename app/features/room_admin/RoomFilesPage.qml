@@ -98,9 +98,25 @@ Item {
                     onClicked: files.unlockFromGate(gateField.text)
                 }
             }
+            // Privileged viewers change the page password from the top of the list.
+            Button {
+                id: pagePasswordButton
+                objectName: "filesPagePasswordButton"
+                visible: files.privileged && files.unlocked && !files.loading
+                anchors.top: parent.top
+                anchors.left: parent.left
+                anchors.right: parent.right
+                text: "🔒 تغيير رمز الصفحة"
+                palette.button: root.mainColor
+                palette.buttonText: root.fontColor
+                onClicked: passwordDialog.open()
+            }
             ListView {
                 objectName: "filesList"
-                anchors.fill: parent
+                anchors.top: pagePasswordButton.visible ? pagePasswordButton.bottom : parent.top
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
                 visible: files.unlocked && !files.loading
                 clip: true
                 model: files.files
@@ -174,10 +190,12 @@ Item {
         anchors.centerIn: parent
         width: Math.min(500, root.width - 20)
         modal: true
+        // The stored password and change code are never shown: the password field is for a new
+        // one (empty keeps it), the code shows only that there is one.
         onOpened: {
             nameField.text = file.username
-            passwordField.text = file.password
-            codeField.text = file.code
+            passwordField.text = ""
+            codeField.text = file.hasCode ? "••••••" : ""
         }
         // Built at once on purpose: the popup's code reaches its inner ids before it opens.
         contentItem: Column { // qmllint disable
@@ -186,17 +204,82 @@ Item {
             LayoutMirroring.childrenInherit: true
             Text { text: editDialog.file.expiry ?? ""; textFormat: Text.PlainText; color: root.mainColor }
             TextField { id: nameField; objectName: "fileName"; width: parent.width; placeholderText: "اسم الملف" }
-            TextField { id: passwordField; objectName: "filePassword"; width: parent.width; placeholderText: "رمز دخول الملف" }
-            TextField { id: codeField; width: parent.width; placeholderText: "كود تغيير الرمز"; readOnly: true }
+            TextField {
+                id: passwordField
+                objectName: "filePassword"
+                width: parent.width
+                placeholderText: "رمز دخول الملف"
+                echoMode: TextInput.Password
+            }
+            TextField { id: codeField; objectName: "fileCode"; width: parent.width; placeholderText: "🔒 كود تغيير الرمز"; readOnly: true }
             Row {
                 spacing: 8
                 Button {
                     objectName: "fileSave"
                     text: "حفظ"
+                    enabled: !files.saving
                     onClicked: files.saveFile(editDialog.file.id, passwordField.text, nameField.text)
                 }
                 Button { text: "إلغاء"; onClicked: editDialog.close() }
             }
+        }
+    }
+
+    Dialog {
+        id: passwordDialog
+        objectName: "filesPagePasswordDialog"
+        anchors.centerIn: parent
+        width: Math.min(400, root.width - 20)
+        modal: true
+        onOpened: pagePasswordField.text = ""
+        // Built at once on purpose: the popup's code reaches its inner ids before it opens.
+        contentItem: Column { // qmllint disable
+            spacing: 8
+            LayoutMirroring.enabled: true
+            LayoutMirroring.childrenInherit: true
+            Text {
+                width: parent.width
+                text: "تغيير رمز صفحة إدارة الملفات"
+                font.pixelSize: 16
+                font.bold: true
+                horizontalAlignment: Text.AlignHCenter
+            }
+            TextField {
+                id: pagePasswordField
+                objectName: "filesPagePasswordField"
+                width: parent.width
+                placeholderText: "الرمز الجديد"
+                echoMode: TextInput.Password
+            }
+            Row {
+                spacing: 8
+                Button {
+                    objectName: "filesPagePasswordSave"
+                    text: "حفظ"
+                    enabled: !files.saving
+                    onClicked: {
+                        passwordDialog.close()
+                        files.savePagePassword(pagePasswordField.text)
+                    }
+                }
+                Button { text: "إلغاء"; onClicked: passwordDialog.close() }
+            }
+        }
+    }
+
+    // The waiting layer of a save: the back action and taps outside cannot close it.
+    Popup {
+        objectName: "filesSaving"
+        parent: root
+        anchors.centerIn: parent
+        width: root.width
+        height: root.height
+        modal: true
+        visible: files.saving
+        closePolicy: Popup.NoAutoClose
+        background: Rectangle { color: Qt.rgba(0, 0, 0, 0.26) }
+        contentItem: Item {
+            BusyIndicator { anchors.centerIn: parent; running: files.saving }
         }
     }
 }

@@ -204,7 +204,7 @@ Item {
                 width: pager.width
                 height: pager.height
                 // Pages are built while the hub shows content and rebuilt after each reload.
-                active: !hubController.loading
+                active: !hubController.loading && !hubController.loadFailed
                 sourceComponent: root.pageComponent(modelData.page)
             }
         }

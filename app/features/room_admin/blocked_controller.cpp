@@ -7,6 +7,7 @@
 #include "core/constants/api_url.h"
 #include "core/constants/constants.h"
 #include "core/constants/user_color.h"
+#include "core/functions/console.h"
 #include "core/functions/json_read.h"
 #include "core/functions/permissions.h"
 #include "core/localization/localization.h"
@@ -104,6 +105,9 @@ QFuture<void> BlockedController::liftBan(const QJsonObject& row, const QColor& m
             else if (answer.decoded)
                 Constants::makeToast(answer.message(Localization::current() ? Localization::current()->locale() : QString(),
                                                     QStringLiteral("حدث خطأ ما")));
+            // No answer, or one that cannot be read: the user still learns the ban stays.
+            else
+                Constants::makeToast(answer.status == 0 ? kNoConnection : QStringLiteral("حدث خطأ ما"));
             return load(currentPage());
         })
         .unwrap()
@@ -122,13 +126,18 @@ void BlockedController::openCountryDialog(const QStringList& currentBans)
     m_chosen = currentBans;
     m_countries.clear();
     m_countriesLoading = true;
+    m_countriesError.clear();
     emit countriesChanged();
     fetchCountries().then(this, [this](const Result<QList<CountryToBan>>& result) {
-        // A failed list keeps the indicator: the dialog can then only be cancelled.
-        if (result.isFailure())
-            return;
-        m_countries = result.value();
         m_countriesLoading = false;
+        // A failed list says so; with nothing to choose the dialog can only be cancelled.
+        if (result.isFailure()) {
+            consolePrint(QStringLiteral("error in countries list: ") + result.error());
+            m_countriesError = kCountriesFailed;
+            emit countriesChanged();
+            return;
+        }
+        m_countries = result.value();
         // A country nobody may ban stays unchosen.
         for (const CountryToBan& c : std::as_const(m_countries))
             if (c.isGloballyBanned)
@@ -160,10 +169,15 @@ void BlockedController::toggleCountry(const QString& code)
 
 QFuture<void> BlockedController::saveCountries(bool confirmed)
 {
+    // One save at a time: a second press while the first is under way sends nothing.
+    if (m_countriesSaving || m_countriesLoading || !m_countriesError.isEmpty())
+        return QtFuture::makeReadyFuture();
     if (m_chosen.isEmpty() && !confirmed) {
         emit confirmClearRequested();
         return QtFuture::makeReadyFuture();
     }
+    m_countriesSaving = true;
+    emit countriesChanged();
     return submitRoomBan(m_chosen)
         .then(this, [](bool ok) -> QFuture<bool> {
             if (!ok)
@@ -172,6 +186,8 @@ QFuture<void> BlockedController::saveCountries(bool confirmed)
         })
         .unwrap()
         .then(this, [this](bool ok) {
+            m_countriesSaving = false;
+            emit countriesChanged();
             Constants::makeToast(ok ? QStringLiteral("تم حظر الدول بنجاح") : QStringLiteral("حدث خطأ ما"));
             m_dialogOpen = false;
             emit countryDialogClosed();

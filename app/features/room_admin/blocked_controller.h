@@ -22,8 +22,14 @@ class BlockedController : public PagedListController {
     Q_PROPERTY(QVariantList countries READ countryMaps NOTIFY countriesChanged)
     Q_PROPERTY(bool countriesLoading READ countriesLoading NOTIFY countriesChanged)
     Q_PROPERTY(QStringList chosenCodes READ chosenCodes NOTIFY countriesChanged)
+    // Why the country list is missing ("" while it loads or once it arrived).
+    Q_PROPERTY(QString countriesError READ countriesError NOTIFY countriesChanged)
+    // The choice is being saved: the save control waits.
+    Q_PROPERTY(bool countriesSaving READ countriesSaving NOTIFY countriesChanged)
 public:
     static inline const QString kNoLiftRight = QStringLiteral("ليس لديك صلاحية الغاء الحظر");
+    static inline const QString kNoConnection = QStringLiteral("تعذر الاتصال بالخادم");
+    static inline const QString kCountriesFailed = QStringLiteral("تعذر تحميل قائمة الدول");
 
     using PagedListController::PagedListController;
 
@@ -53,6 +59,8 @@ public:
     QVariantList countryMaps() const;
     bool countriesLoading() const { return m_countriesLoading; }
     QStringList chosenCodes() const { return m_chosen; }
+    QString countriesError() const { return m_countriesError; }
+    bool countriesSaving() const { return m_countriesSaving; }
     Q_INVOKABLE void toggleCountry(const QString& code);
     // Saves the choice. An empty choice first asks (needsConfirmation) unless confirmed.
     QFuture<void> saveCountries(bool confirmed);
@@ -72,5 +80,7 @@ private:
     QList<CountryToBan> m_countries;
     QStringList m_chosen;
     bool m_countriesLoading = false;
+    bool m_countriesSaving = false;
+    QString m_countriesError;
     bool m_dialogOpen = false;
 };

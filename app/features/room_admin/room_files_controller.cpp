@@ -106,9 +106,12 @@ QString RoomManagedFile::expirationInfo(const QDate& today) const
 
 QVariantMap RoomManagedFile::toMap() const
 {
-    return {{QStringLiteral("id"), id},           {QStringLiteral("username"), username},
-            {QStringLiteral("password"), password}, {QStringLiteral("code"), code},
-            {QStringLiteral("img"), img},         {QStringLiteral("kind"), kindLabel(type)},
+    // What the page shows: the password and the change code stay out of the view.
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("username"), username},
+            {QStringLiteral("hasCode"), !code.isEmpty()},
+            {QStringLiteral("img"), img},
+            {QStringLiteral("kind"), kindLabel(type)},
             {QStringLiteral("expiry"), expirationInfo()}};
 }
 
@@ -195,9 +198,14 @@ QFuture<QVariantMap> RoomFilesController::updateFile(const RoomManagedFile& file
 {
     const QString name = username.trimmed();
     const QString pass = password.trimmed();
-    if (name.isEmpty() || pass.isEmpty())
-        return QtFuture::makeReadyFuture(refused(u"اسم الملف ورمز الدخول مطلوبان", "File name and password are required"));
-    const QJsonObject body{{QStringLiteral("username"), name}, {QStringLiteral("file_password"), pass}, {QStringLiteral("room_password"), pass}};
+    if (name.isEmpty())
+        return QtFuture::makeReadyFuture(refused(u"اسم الملف مطلوب", "File name is required"));
+    // The stored password is never shown, so an empty field keeps it: only a new one is sent.
+    QJsonObject body{{QStringLiteral("username"), name}};
+    if (!pass.isEmpty()) {
+        body.insert(QStringLiteral("file_password"), pass);
+        body.insert(QStringLiteral("room_password"), pass);
+    }
     const QString id = file.id;
     return AdminRequest::send(request("PUT", {QStringLiteral("members"), id}, body, std::nullopt)).then(this, [this, id](const AdminAnswer& answer) {
         if (!answer.accepted())
@@ -236,12 +244,23 @@ void RoomFilesController::unlockFromGate(const QString& gateText)
     });
 }
 
+void RoomFilesController::setSaving(bool saving)
+{
+    if (saving == m_saving)
+        return;
+    m_saving = saving;
+    emit changed();
+}
+
 void RoomFilesController::saveFile(const QString& fileId, const QString& password, const QString& username)
 {
     const auto it = std::find_if(m_files.cbegin(), m_files.cend(), [&fileId](const RoomManagedFile& f) { return f.id == fileId; });
-    if (it == m_files.cend())
+    // One save at a time: a second press while the first is under way sends nothing.
+    if (m_saving || it == m_files.cend())
         return;
+    setSaving(true);
     updateFile(*it, password, username).then(this, [this](const QVariantMap& r) {
+        setSaving(false);
         if (r.value(QStringLiteral("ok")).toBool()) {
             emit fileSaved();
             Constants::makeToast(QStringLiteral("تم تحديث الملف"));
@@ -253,7 +272,11 @@ void RoomFilesController::saveFile(const QString& fileId, const QString& passwor
 
 void RoomFilesController::savePagePassword(const QString& text)
 {
+    if (m_saving)
+        return;
+    setSaving(true);
     changePagePassword(text).then(this, [this](const QVariantMap& r) {
+        setSaving(false);
         if (r.value(QStringLiteral("ok")).toBool())
             Constants::makeToast(QStringLiteral("تم تغيير رمز صفحة إدارة الملفات"));
         else

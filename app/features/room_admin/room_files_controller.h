@@ -41,6 +41,8 @@ class RoomFilesController : public QObject {
     Q_PROPERTY(bool unlocked READ unlocked NOTIFY changed)
     Q_PROPERTY(bool privileged READ privileged NOTIFY changed)
     Q_PROPERTY(QVariantList files READ fileMaps NOTIFY changed)
+    // A file or the page password is being saved: the page shows its waiting layer.
+    Q_PROPERTY(bool saving READ saving NOTIFY changed)
 public:
     explicit RoomFilesController(QObject* parent = nullptr) : QObject(parent) {}
 
@@ -50,6 +52,7 @@ public:
 
     bool loading() const { return m_loading; }
     bool unlocked() const { return m_unlocked; }
+    bool saving() const { return m_saving; }
     bool privileged() const;
     const QList<RoomManagedFile>& files() const { return m_files; }
     QVariantList fileMaps() const;
@@ -57,6 +60,7 @@ public:
     QFuture<QVariantMap> getFiles(const std::optional<QString>& password = std::nullopt);
     // Keeps the trimmed gate text (also when it proves wrong) and loads with it.
     QFuture<QVariantMap> unlock(const QString& gateText);
+    // The name is required; an empty password keeps the stored one (only the name is sent).
     QFuture<QVariantMap> updateFile(const RoomManagedFile& file, const QString& password, const QString& username);
     QFuture<QVariantMap> changePagePassword(const QString& text);
 
@@ -75,6 +79,7 @@ private:
     HttpRequest request(const QByteArray& method, const QStringList& segments, const std::optional<QJsonObject>& body,
                                const std::optional<QString>& password) const;
     void alert(const QString& message) const;
+    void setSaving(bool saving);
 
     QString m_roomId;
     QString m_token;
@@ -85,4 +90,5 @@ private:
     QColor m_fontColor;
     bool m_loading = false;
     bool m_unlocked = false;
+    bool m_saving = false;
 };

@@ -140,6 +140,7 @@ QFuture<void> RoomSettingController::getRoomDetails()
     // A retry after a failed first load shows the loading view again.
     if (m_loadFailed) {
         m_loadFailed = false;
+        m_loading = m_roomRecord.isEmpty();
         m_errorText.clear();
         emit changed();
     }

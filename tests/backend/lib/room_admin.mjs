@@ -6,9 +6,10 @@
 // Control (under /__test/room_admin/):
 //   POST   rooms     {roomId, details?, accounts?, ...lists}: (re)seeds that room's state
 //   GET    rooms/:roomId: the room's whole state
-//   POST   answer    {operation, status?, body?, delayMs?, hold?, times?}: how that operation answers
-//                    from now on (a body {ok:false,...} with no status answers 200 ok:false; a held
-//                    request answers only once released)
+//   POST   answer    {operation, status?, body?, delayMs?, hold?, times?, drop?}: how that operation
+//                    answers from now on (a body {ok:false,...} with no status answers 200 ok:false;
+//                    a held request answers only once released; drop: the connection is closed
+//                    without an answer)
 //   POST   release   {operation?}: lets the held requests of that operation (or all) answer
 //   GET    received  ?operation=name: what the administration routes received, oldest first
 //   DELETE received / answer: forget them
@@ -126,6 +127,12 @@ async function readMultipart(req) {
 
 const RECORDED_HEADERS = ["token", "content-type", "file-management-password"];
 
+// A transport failure: the connection goes without any answer.
+export function dropConnection(ctx, req) {
+  req.req.socket.destroy();
+  return ctx.HANDLED;
+}
+
 // Registers an administration route: records what arrived, answers as the test scripted, checks
 // the token and the right (opts.right: a position, or fn(actor, req, room) giving null or
 // [status, msg_ar, msg_en]), then answers handler(req, room, actor, entry). opts.fallback: a route
@@ -152,6 +159,7 @@ export function adminRoute(ctx, name, method, pattern, handler, opts = {}) {
     state.received.push(entry);
 
     const script = await followScript(state, name);
+    if (script?.drop) return dropConnection(ctx, req);
     if (script && (script.status !== undefined || script.body !== undefined)) {
       return ctx.reply(script.status ?? 200, script.body ?? {});
     }
@@ -333,6 +341,7 @@ export function install(ctx) {
     if (b.status !== undefined && !Number.isInteger(b.status)) throw new HttpError(400, `"status" must be an integer`);
     state.scripts.set(b.operation, {
       status: b.status, body: b.body, delayMs: Number.isInteger(b.delayMs) ? b.delayMs : 0, hold: b.hold === true,
+      drop: b.drop === true,
       times: Number.isInteger(b.times) && b.times > 0 ? b.times : undefined,
     });
     return { ok: true };

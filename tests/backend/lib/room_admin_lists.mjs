@@ -9,7 +9,8 @@
 // room that has administration state, then answered by the chat layer's command route as before.
 
 import {
-  actingUser, adminRoute, can, followScript, hasRoomAdminState, isPrivileged, logAction, nextId, pageOf, RIGHT, roomAdminState,
+  actingUser, adminRoute, can, dropConnection, followScript, hasRoomAdminState, isPrivileged, logAction, nextId, pageOf, RIGHT,
+  roomAdminState,
 } from "./room_admin.mjs";
 
 const TOP_ROLES = [100, 200, 300];
@@ -176,10 +177,13 @@ export function install(ctx) {
     const f = room.files.find((x) => x._id === req.params.fileId);
     if (!f) return reply(404, "الملف غير موجود", "File not found");
     const b = req.body ?? {};
-    if (typeof b.username !== "string" || b.username.trim() === "" || typeof b.file_password !== "string" || b.file_password.trim() === "") {
-      return reply(400, "اسم الملف ورمز الدخول مطلوبان", "File name and password are required");
+    // The name is required; a body without a password keeps the stored one.
+    if (typeof b.username !== "string" || b.username.trim() === "") return reply(400, "اسم الملف مطلوب", "File name is required");
+    if (b.file_password !== undefined && (typeof b.file_password !== "string" || b.file_password.trim() === "")) {
+      return reply(400, "رمز الدخول غير صالح", "Invalid password");
     }
-    Object.assign(f, { username: b.username, file_password: b.file_password, room_password: b.room_password ?? b.file_password });
+    f.username = b.username;
+    if (b.file_password !== undefined) Object.assign(f, { file_password: b.file_password, room_password: b.room_password ?? b.file_password });
     return { ok: true, data: f };
   }, { right: filesGate });
 
@@ -199,6 +203,7 @@ export function install(ctx) {
       };
       admin.received.push(entry);
       const script = await followScript(admin, type);
+      if (script?.drop) return dropConnection(ctx, req);
       if (script && (script.status !== undefined || script.body !== undefined)) return ctx.reply(script.status ?? 200, script.body ?? {});
       const room = roomAdminState(ctx, roomId);
       const refused = roomCommand(type, req.body ?? {}, room, actingUser(ctx, room, req));

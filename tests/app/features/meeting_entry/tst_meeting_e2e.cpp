@@ -11,6 +11,7 @@
 #include "room_member.h"
 
 #include "core/di/service_locator.h"
+#include "core/functions/console.h"
 #include "features/chat/presentation/bloc/meeting_bloc.h"
 #include "features/chat/presentation/controllers/private_chat_bloc.h"
 #include "features/entry_dialog/dialog/member_stat.h"
@@ -285,6 +286,41 @@ private slots:
         QTest::qWait(1500);
         QCOMPARE(f.room->received(QStringLiteral("u-reconnect")).size(), 2);
     }
+    // An invitation in a room whose record names no meeting (its "meetingRef" null or empty) is
+    // dropped with a warning: no dialog, no answer to the inviter and no meeting socket.
+    void invitationWithoutMeetingIsDropped_data()
+    {
+        QTest::addColumn<QJsonValue>("meetingRef");
+        QTest::newRow("null") << QJsonValue(QJsonValue::Null);
+        QTest::newRow("empty") << QJsonValue(QString());
+    }
+    void invitationWithoutMeetingIsDropped()
+    {
+        QFETCH(QJsonValue, meetingRef);
+        QJsonObject record = RoomSession::instance().roomModel->toJson();
+        record.insert(QStringLiteral("meetingRef"), meetingRef);
+        RoomSession::instance().roomModel = RoomModel::fromJson(record);
+        ChatBloc* publicRoom = f.room->bloc.get();
+        const QString publicSocket = f.room->socketId;
+        RoomMember host;
+        QVERIFY(host.enterAs(QStringLiteral("Host")));
+        f.room->forgetCalls();
+        host.services->inviteToMeeting(QJsonObject{{QStringLiteral("user_id"), f.room->ownId}}, false);
+        QTRY_VERIFY_WITH_TIMEOUT(f.room->services.log->calls.contains(QStringLiteral("inviteMeetingDialog غرفة الاجتماعات الخاصة")), 10000);
+
+        QStringList console;
+        const ConsoleSink old = setConsoleSink([&console](const QString& line) { console << line; });
+        InviteMeetingDialogController* dialog = showInviteMeetingDialog(publicRoom->background1Color, publicRoom->fontColor);
+        setConsoleSink(old);
+        QVERIFY(!dialog);
+        QVERIFY(console.contains(QStringLiteral("[MEETING] warning: a meeting invitation without a meeting room id was dropped")));
+        QTest::qWait(500);
+        QCOMPARE(receivedOn(QStringLiteral("invite-response"), publicSocket).size(), 0);
+        QVERIFY(socketsFor(QStringLiteral("null")).isEmpty());
+        QVERIFY(socketsFor(kMeetingId).isEmpty());
+        QVERIFY(m_pushed.isEmpty());
+    }
+
     // A room card that is a meeting: the lobby's entry dialog enters through the meeting controller
     // with its ordinary entry query and the typed meeting password, and opens the meeting window;
     // a wrong password is refused with the server's text and the meeting socket is left; a locked

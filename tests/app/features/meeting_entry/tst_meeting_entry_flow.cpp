@@ -234,6 +234,13 @@ private slots:
         QCOMPARE(meeting_entry::currentPublicMemberId(own, answer, users), std::optional<QString>(q("own")));
         QCOMPARE(meeting_entry::currentPublicMemberId(std::nullopt, answer, users), std::optional<QString>());
         QCOMPARE(meeting_entry::currentPublicMemberId(publicUser(), std::nullopt, {stranger}), std::optional<QString>());
+        // A visitor without a reference is nobody's match: another visitor's file is not taken.
+        RemoteUser visitor = publicUser();
+        visitor.userRef.clear();
+        RemoteUser otherVisitor;
+        otherVisitor.member = FileModel();
+        otherVisitor.member->id = q("other-visitor");
+        QCOMPARE(meeting_entry::currentPublicMemberId(visitor, std::nullopt, {otherVisitor}), std::optional<QString>());
     }
 
     void refusalTexts_data()

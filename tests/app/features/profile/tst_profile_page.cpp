@@ -10,8 +10,11 @@
 #include "features/profile/profile_gift.h"
 #include "features/profile/profile_image_preview.h"
 #include "features/profile/user_profile_controller.h"
+#include "core/services/custom_alert.h"
+#include "core/services/user_moderation_service.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QStandardPaths>
 
 Q_IMPORT_QML_PLUGIN(Morvex_ProfilePlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_MomentsPlugin)
@@ -69,7 +72,14 @@ class TestProfilePage : public QObject {
     }
 
 private slots:
-    void initTestCase() { f.startBackend(); }
+    void initTestCase()
+    {
+        f.startBackend();
+        // The moderation lists live in the preference file of a named program, here a test one.
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName(QStringLiteral("morvex-tests"));
+        QCoreApplication::setApplicationName(QStringLiteral("tst_profile_page"));
+    }
 
     void init()
     {
@@ -217,6 +227,71 @@ private slots:
         QCOMPARE(second->data().value("username").toString(), QString("Lina"));
         QCOMPARE(second->token(), MainUserSession::instance().user->token);
         f.grab(QStringLiteral("profile_two_pages_en"));
+    }
+
+    // Block from a profile page: done (toast, the page leaves) only when the block was stored; a
+    // member record without an id stores nothing and the page stays with the failure shown.
+    void blockFromTheProfile_data()
+    {
+        QTest::addColumn<QString>("userId");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("stored") << "u-lina" << true;
+        QTest::newRow("nothing to store") << "" << false;
+    }
+    void blockFromTheProfile()
+    {
+        QFETCH(QString, userId);
+        QFETCH(bool, stored);
+        seedMembers();
+        QVariantMap user{{"username", "Lina"}, {"member", QVariantMap{{"_id", "m-lina"}}}};
+        if (!userId.isEmpty())
+            user.insert("_id", userId);
+        QQmlComponent component(f.engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/Profile/UserProfile.qml")));
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        std::unique_ptr<QObject> object(component.createWithInitialProperties(
+            {{"form", "page"}, {"roomId", RoomSession::instance().roomModel->id}, {"user", user}}));
+        auto* page = qobject_cast<QQuickItem*>(object.get());
+        QVERIFY(page);
+        page->setParentItem(f.root());
+        page->setWidth(400);
+        page->setHeight(700);
+        auto* c = page->property("controller").value<UserProFileController*>();
+        QVERIFY(c);
+        QTRY_VERIFY(c->hasData());
+        QSignalSpy left(c, &UserProFileController::leaveRequested);
+        QStringList toasts;
+        const auto toastLink = connect(&NavigationService::instance(), &NavigationService::toastRequested, this,
+                                       [&toasts](const QString& text) { toasts << text; });
+        QStringList alerts;
+        const auto alertLink = connect(&NavigationService::instance(), &NavigationService::dialogRequested, this,
+                                       [&alerts](const QString& name) { alerts << name; });
+
+        auto clickItem = [this](const QString& name) {
+            QQuickItem* item = nullptr;
+            QTRY_VERIFY((item = f.item(name)) && item->isVisible());
+            QTest::mouseClick(f.window.get(), Qt::LeftButton, {},
+                              item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        };
+        clickItem(QStringLiteral("profileBlock"));
+        QQuickItem* confirm = nullptr;
+        QTRY_VERIFY((confirm = quick_probe::shown(f.window->contentItem(), QStringLiteral("profileBlockConfirm"))));
+        QTest::qWait(300); // the dialog's opening
+        QTest::mouseClick(f.window.get(), Qt::LeftButton, {},
+                          confirm->mapToScene(QPointF(confirm->width() / 2, confirm->height() / 2)).toPoint());
+        if (stored) {
+            QTRY_COMPARE(left.count(), 1);
+            QVERIFY(UserModerationService::instance().isUserBlocked(userId));
+            QCOMPARE(toasts.size(), 1);
+            QVERIFY(toasts.first().startsWith(QStringLiteral("تم الحظر / User Blocked")));
+            UserModerationService::instance().unblockUser(userId);
+        } else {
+            QTRY_VERIFY(alerts.contains(CustomAlert::kDialogName));
+            QTest::qWait(200);
+            QCOMPARE(left.count(), 0);
+            QVERIFY(toasts.isEmpty());
+        }
+        disconnect(toastLink);
+        disconnect(alertLink);
     }
 };
 

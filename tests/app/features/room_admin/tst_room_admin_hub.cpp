@@ -271,8 +271,14 @@ private slots:
         QCOMPARE(hub.mainColor(), QColor(10, 20, 30));
     }
 
+    // A retry shows the waiting view until the record is there; the room information page is
+    // then built from that record, so its master-file switch shows and sends the stored state.
     void failedFirstLoadOffersRetry()
     {
+        QVERIFY(!m_backend->control("POST", "/__test/room_admin/rooms",
+                                    QJsonObject{{"roomId", kRoom}, {"accounts", QJsonArray{QJsonObject::fromVariantMap(owner())}},
+                                                {"details", QJsonObject{{"allow_master_file", 0}}}})
+                     .isUndefined());
         script({{"operation", "info"}, {"status", 403}, {"body", QJsonObject{{"ok", false}}}, {"times", 1}});
         auto scene = openHub(owner());
         QVERIFY(scene);
@@ -284,10 +290,25 @@ private slots:
         QVERIFY(!shown(scene->page.get(), "hubLoading"));
         QVERIFY(!shown(scene->page.get(), "hubStrip"));
         grab(*scene, "hub_error_ar");
-        QVERIFY(QMetaObject::invokeMethod(shown(scene->page.get(), "hubRetry"), "clicked"));
+        script({{"operation", "info"}, {"delayMs", 1500}, {"times", 1}});
+        QQuickItem* retry = shown(scene->page.get(), "hubRetry");
+        QVERIFY(retry);
+        QTest::mouseClick(&scene->window, Qt::LeftButton, {}, retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
+        QTRY_VERIFY_WITH_TIMEOUT(shown(scene->page.get(), "hubLoading"), 5000);
+        QVERIFY(!shown(scene->page.get(), "hubError"));
         QTRY_VERIFY_WITH_TIMEOUT(shown(scene->page.get(), "hubStrip"), 10000);
         QVERIFY(!hub->loadFailed());
         QCOMPARE(received("info").size(), 2);
+
+        QQuickItem* state = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((state = shown(scene->page.get(), "masterFileState")), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(scene->page.get(), "roomInfoPage")->mapToScene({0, 0}).x(), 0.0, 5000);
+        QCOMPARE(state->property("text").toString(), QStringLiteral("بدون ملف"));
+        QQuickItem* toggle = shown(scene->page.get(), "masterFileSwitch");
+        QVERIFY(toggle);
+        QTest::mouseClick(&scene->window, Qt::LeftButton, {}, toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint());
+        QTRY_VERIFY_WITH_TIMEOUT(!received("update").isEmpty(), 10000);
+        QCOMPARE(received("update").first().toObject().value("body").toObject().value("allow_master_file").toInt(), 1);
     }
 
     // The strip offers exactly the pages of the table, room info highlighted; the pager opens

@@ -352,6 +352,23 @@ private slots:
         QCOMPARE(c->itemCount(), 1);
     }
 
+    // An unban without any answer still tells the user, and the ban stays.
+    void liftWithoutAnswer()
+    {
+        auto c = make<BlockedController>(kSupervisor);
+        QSignalSpy toasts(&NavigationService::instance(), &NavigationService::toastRequested);
+        c->onInit();
+        QTRY_VERIFY(c->hasData() && !c->loading());
+        // Every attempt is dropped (the network layer tries a dropped request once more).
+        script({{"operation", "unban"}, {"drop", true}});
+        QVERIFY(waitFor(c->liftBan(QJsonObject::fromVariantMap(c->rows().at(1).toMap()), Qt::red, Qt::white)));
+        QVERIFY(!received("unban").isEmpty());
+        QVERIFY(!toasts.isEmpty());
+        QCOMPARE(toasts.last().first().toString(), BlockedController::kNoConnection);
+        QCOMPARE(roomState().value("bans").toArray().size(), 2);
+        QVERIFY(!c->progress()->shown());
+    }
+
     void countryBan()
     {
         auto c = make<BlockedController>(kMaster);

@@ -270,11 +270,42 @@ private slots:
         QCOMPARE(quick_probe::shown(overlay, "country_il")->isEnabled(), false);
         grab("CountryBanDialog");
         click(quick_probe::shown(overlay, "country_eg"));
-        click(quick_probe::shown(overlay, "countryBanSave"));
+        // A second press while the first save is under way sends nothing more.
+        QQuickItem* save = quick_probe::shown(overlay, "countryBanSave");
+        click(save);
+        click(save);
         QTRY_COMPARE(received("country-ban").size(), 1);
         QCOMPARE(received("country-ban").first().toObject().value("body").toObject().value("countryCodes").toArray(),
                  (QJsonArray{"sa", "eg"}));
         QTRY_VERIFY(!quick_probe::shown(overlay, "country_sa"));
+        QTest::qWait(200);
+        QCOMPARE(received("country-ban").size(), 1);
+    }
+
+    // A country list that does not come says so instead of waiting for good; nothing can be saved.
+    void countryListFailure_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ar") << "ar";
+    }
+    void countryListFailure()
+    {
+        QFETCH(QString, locale);
+        QVERIFY(m_loc->setLocale(locale));
+        QVERIFY(!m_backend->control("POST", "/__test/room_admin/answer",
+                                    QJsonObject{{"operation", "countries"}, {"status", 500}, {"body", QJsonObject{}}}).isUndefined());
+        QQuickItem* root = show("BlockedPage", actor("tok-master", 1, 900, kAll), {{"bannedCountries", QStringList{"sa"}}});
+        QVERIFY(root);
+        click(quick_probe::shown(root, "countryBanButton"));
+        QQuickItem* overlay = m_window->contentItem();
+        QQuickItem* error = nullptr;
+        QTRY_VERIFY((error = quick_probe::shown(overlay, "countriesError")));
+        QCOMPARE(error->property("text").toString(), QStringLiteral("تعذر تحميل قائمة الدول"));
+        QVERIFY(!quick_probe::shown(overlay, "countriesLoading"));
+        QVERIFY(!quick_probe::shown(overlay, "countryBanSave")->isEnabled());
+        grab("CountryBanDialogFailed");
+        QVERIFY(!m_backend->control("DELETE", "/__test/room_admin/answer").isUndefined());
     }
 
     // The editor of a listed account: the password field starts empty, and saving a ticked lock
@@ -308,6 +339,67 @@ private slots:
         QCOMPARE(body.value("is_locked").toBool(), true);
         QCOMPARE(body.value("password").toString(), QString());
         QCOMPARE(body.value("_id").toString(), QStringLiteral("acc-member"));
+    }
+
+    // The member-file editor of a privileged viewer: no stored password or change code on screen,
+    // a new name saved alone with one request however often "حفظ" is pressed, and the page
+    // password changed from the list's own control.
+    void memberFileEditor_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ar") << "ar";
+    }
+    void memberFileEditor()
+    {
+        QFETCH(QString, locale);
+        QVERIFY(m_loc->setLocale(locale));
+        QVERIFY(!m_backend->control("POST", "/__test/room_admin/rooms",
+                                    QJsonObject{{"roomId", kRoom}, {"accounts", QJsonArray{QJsonObject{{"_id", "tok-owner"}, {"username", "Owner"},
+                                                {"token", "tok-owner"}, {"type", 100}, {"strong", 1000}}}}}).isUndefined());
+        QVERIFY(!m_backend->control("POST", "/__test/room_admin/sample-lists", QJsonObject{{"roomId", kRoom}}).isUndefined());
+        QQuickItem* root = show("RoomFilesPage", actor("tok-owner", 100, 1000, kAll));
+        QVERIFY(root);
+        QQuickItem* row = nullptr;
+        QTRY_VERIFY((row = quick_probe::shown(root, "fileRow0")));
+        click(row);
+        QQuickItem* name = nullptr;
+        QTRY_VERIFY((name = quick_probe::shown(m_window->contentItem(), "fileName")));
+        QQuickItem* password = quick_probe::shown(m_window->contentItem(), "filePassword");
+        QQuickItem* code = quick_probe::shown(m_window->contentItem(), "fileCode");
+        QVERIFY(password && code);
+        QTRY_COMPARE(name->property("text").toString(), QStringLiteral("Nour"));
+        QCOMPARE(password->property("text").toString(), QString());
+        QVERIFY(!code->property("displayText").toString().contains("C-11"));
+        QVERIFY(!code->property("text").toString().contains("C-11"));
+        grab("RoomFileEditor");
+
+        name->setProperty("text", QStringLiteral("Nour Two"));
+        QQuickItem* save = quick_probe::shown(m_window->contentItem(), "fileSave");
+        click(save);
+        click(save);
+        QTRY_COMPARE(received("files-update").size(), 1);
+        QCOMPARE(received("files-update").first().toObject().value("body").toObject(), (QJsonObject{{"username", "Nour Two"}}));
+        QTRY_VERIFY(!quick_probe::shown(m_window->contentItem(), "fileName"));
+        QTRY_COMPARE(quick_probe::shown(root, "fileRow0")->findChild<QQuickItem*>("fileRowName")->property("text").toString(),
+                     QStringLiteral("Nour Two"));
+        QTest::qWait(200);
+        QCOMPARE(received("files-update").size(), 1);
+
+        click(quick_probe::shown(root, "filesPagePasswordButton"));
+        QQuickItem* field = nullptr;
+        QTRY_VERIFY((field = quick_probe::shown(m_window->contentItem(), "filesPagePasswordField")));
+        QObject* passwordDialog = m_page->findChild<QObject*>("filesPagePasswordDialog");
+        QVERIFY(passwordDialog);
+        QTRY_VERIFY(passwordDialog->property("opened").toBool());
+        QVERIFY(quick_probe::nextFrame(m_window.get()));
+        click(field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        type("fresh-pass");
+        grab("RoomFilesPagePassword");
+        click(quick_probe::shown(m_window->contentItem(), "filesPagePasswordSave"));
+        QTRY_COMPARE(received("files-page-password").size(), 1);
+        QCOMPARE(received("files-page-password").first().toObject().value("body").toObject(), (QJsonObject{{"password", "fresh-pass"}}));
     }
 };
 

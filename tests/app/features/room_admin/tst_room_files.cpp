@@ -140,8 +140,13 @@ private slots:
         QCOMPARE(put.value("rawPath").toString(), QStringLiteral("/room_admin/room-files/members/file-1"));
         QCOMPARE(passwordHeader("files-update"), QStringLiteral("files-1234"));
         QCOMPARE(c.files().at(0).username, QStringLiteral("Nour2"));
-        QCOMPARE(await(c.updateFile(c.files().at(0), " ", "x")).value("msg_ar").toString(), QStringLiteral("اسم الملف ورمز الدخول مطلوبان"));
-        QCOMPARE(received("files-update").size(), 1);
+        // A new name alone is sent without a password, and the stored one stays.
+        QVERIFY(await(c.updateFile(c.files().at(0), " ", " Nour3 ")).value("ok").toBool());
+        QCOMPARE(received("files-update").last().toObject().value("body").toObject(), (QJsonObject{{"username", "Nour3"}}));
+        QCOMPARE(c.files().at(0).username, QStringLiteral("Nour3"));
+        QCOMPARE(c.files().at(0).password, QStringLiteral("np"));
+        QCOMPARE(await(c.updateFile(c.files().at(0), "x", "  ")).value("msg_ar").toString(), QStringLiteral("اسم الملف مطلوب"));
+        QCOMPARE(received("files-update").size(), 2);
 
         // Only privileged viewers may change the page password; the refusal is the server's.
         QVERIFY(!await(c.changePagePassword("other")).value("ok").toBool());

@@ -117,14 +117,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!d.listed(QStringLiteral("u-visitor")), kStepMs);
         d.grab(locale, QStringLiteral("7_notices"));
 
-        // The leave, confirmed, sends one acknowledged leave and returns to the lobby.
-        // The exit control first puts the keyboard away (it is up since the typing), then asks.
+        // The leave, confirmed, sends one acknowledged leave and returns to the lobby. One press
+        // of the exit control asks, although the keyboard flag is up since the typing.
         d.clickShown(QStringLiteral("composerExit"));
-        QVERIFY(!shown(d.window, QStringLiteral("customAlertButton")));
-        d.clickShown(QStringLiteral("composerExit"));
-        QTRY_VERIFY_WITH_TIMEOUT(shown(d.window, QStringLiteral("customAlertButton")), kStepMs);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(d.window, QStringLiteral("leaveConfirmAgree")), kStepMs);
+        QVERIFY(shown(d.window, QStringLiteral("leaveConfirmDecline")));
         d.grab(locale, QStringLiteral("8_leave")); // also lets the dialog's opening finish
-        d.clickShown(QStringLiteral("customAlertButton"));
+        d.clickShown(QStringLiteral("leaveConfirmAgree"));
         QTRY_COMPARE_WITH_TIMEOUT(d.received(QStringLiteral("explicit-leave-room")), 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!shown(d.window, QStringLiteral("composerField")), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(shown(d.window, QStringLiteral("homePage")), kStepMs);

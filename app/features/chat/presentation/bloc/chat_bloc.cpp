@@ -121,7 +121,7 @@ ChatBloc::ChatBloc(const RoomVariant& variant, std::shared_ptr<VolumeBloc> volum
         throw std::invalid_argument("ChatBloc needs the chat socket owner");
     if (!m_youtubeLinkCubit) {
         auto log = std::make_shared<RoomCallLog>();
-        log->limit = 100; // the shared-video holder is not built yet; keep its record short
+        log->limit = 100; // a controller made without a shared-video holder only records its calls
         m_youtubeLinkCubit = std::make_shared<RecordingYoutubeLinkCubit>(log);
     }
     m_micStartupWatchdog->setIntervalMs(m_timings.micWatchdogMs);

@@ -203,6 +203,10 @@ void ChatBloc::onStarted(const QJsonValue& payload, const std::function<void(con
     if (decoded.isFailure() || !decoded.value().user) {
         consolePrint(QStringLiteral("started: unreadable entry answer: ") +
                      (decoded.isFailure() ? decoded.error() : QStringLiteral("no own user")));
+        // An entry still waiting for this answer ends as a refusal: the user is told and the
+        // entry closes the socket.
+        add(InitChatReject{QJsonObject{{QStringLiteral("msg_ar"), QStringLiteral("تعذر قراءة رد الغرفة على الدخول")},
+                                       {QStringLiteral("msg_en"), QStringLiteral("The room's answer to the entry could not be read")}}});
         return;
     }
     const EnterModel& answer = decoded.value();

@@ -30,6 +30,9 @@ namespace {
 bool ignoredNameIn(const QList<RemoteUser>& ignored, const QString& from, bool exact)
 {
     for (const auto& u : ignored) {
+        // A member without a name names no sender: every text "contains" the empty name.
+        if (u.username.trimmed().isEmpty())
+            continue;
         if (exact ? from == u.username : from.contains(u.username))
             return true;
     }

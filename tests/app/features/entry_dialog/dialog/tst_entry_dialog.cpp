@@ -389,6 +389,34 @@ private slots:
         QCOMPARE(alerts.count(), 1);
     }
 
+    // An entry answer the reader refuses ends the entry like a refusal: the reason in the
+    // interface's language, the loading view gone, the room socket closed, no room window.
+    void unreadableEntryAnswer_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("en") << "en" << "The room's answer to the entry could not be read";
+        QTest::newRow("ar") << "ar" << "تعذر قراءة رد الغرفة على الدخول";
+    }
+    void unreadableEntryAnswer()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, expected);
+        setLanguage(locale);
+        // "micQueue" must be a list.
+        control("POST", QStringLiteral("/__test/room/play/started"), QJsonObject{{"micQueue", "not a list"}});
+        QSignalSpy alerts(&NavigationService::instance(), &NavigationService::alertRequested);
+        QSignalSpy pushed(&NavigationService::instance(), &NavigationService::routePushed);
+        auto stat = newStat();
+        stat->enterAction(QString());
+        QTRY_COMPARE_WITH_TIMEOUT(alerts.count(), 1, 10000);
+        QCOMPARE(alerts.first().at(0).toString(), expected);
+        QVERIFY(!stat->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!connections().last().toObject().value(QStringLiteral("connected")).toBool(), 10000);
+        QTest::qWait(300);
+        QCOMPARE(pushed.count(), 0);
+    }
+
     // "Dism" while waiting closes the room socket; a later answer changes nothing.
     void cancelWhileWaiting()
     {

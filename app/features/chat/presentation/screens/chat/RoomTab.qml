@@ -38,7 +38,14 @@ Rectangle {
     }
 
     HoverHandler { id: hover }
-    TapHandler { onTapped: tab.tabs.select(tab.index) }
+    // A tap on the close cross closes the tab only; selecting as well would pick whatever index
+    // the removed delegate reads afterwards.
+    TapHandler {
+        onTapped: (point) => {
+            if (!closeCross.visible || !closeCross.contains(closeCross.mapFromItem(tab, point.position)))
+                tab.tabs.select(tab.index)
+        }
+    }
 
     Row {
         id: content
@@ -74,6 +81,7 @@ Rectangle {
             color: tab.blinkRed ? "white" : tab.room.fontColor
         }
         Text {
+            id: closeCross
             objectName: "closeTab_" + tab.value
             visible: tab.closable
             anchors.verticalCenter: parent.verticalCenter

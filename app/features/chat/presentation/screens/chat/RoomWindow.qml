@@ -42,7 +42,10 @@ Rectangle {
         id: roomView
     }
 
-    Component.onCompleted: roomView.attachWindow(root.Window.window)
+    // The page may be made before it is put into its window: the window is taken when it comes.
+    readonly property var hostWindow: root.Window.window
+    onHostWindowChanged: roomView.attachWindow(root.hostWindow)
+    Component.onCompleted: roomView.attachWindow(root.hostWindow)
 
     // The floating billiards button's place in this window, and its entry flag.
     BilliardsRoomLink { }

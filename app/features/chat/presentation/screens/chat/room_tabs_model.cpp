@@ -171,7 +171,13 @@ void RoomTabsModel::openTab(const PrivateChatModel& chat)
 
 void RoomTabsModel::onNewPrivateMessage(const PrivateChatModel& chat)
 {
-    const int at = indexOfValue(partnerOf(chat, ownId()).id);
+    const QString partnerId = partnerOf(chat, ownId()).id;
+    int at = indexOfValue(partnerId);
+    if (at < 0) {
+        // A stored chat that has no tab yet gets one, so the message is seen.
+        createTabsForNewChats();
+        at = indexOfValue(partnerId);
+    }
     if (at < 0 || at == m_current)
         return;
     setUnread(m_tabs.at(at).value, true);

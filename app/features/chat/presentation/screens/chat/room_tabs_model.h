@@ -64,7 +64,8 @@ public:
     void createTabsForNewChats();
     // Opens or focuses the chat's tab and marks the chat read (its unread count goes to 0).
     void openTab(const PrivateChatModel& chat);
-    // A message for a chat that has a tab: the tab blinks and the sound plays unless it is shown.
+    // A message for a stored chat: its tab (made when it has none) blinks and the sound plays
+    // unless the tab is shown.
     void onNewPrivateMessage(const PrivateChatModel& chat);
     // Selection from the tab row; a private tab without a stored chat keeps the shown page.
     Q_INVOKABLE void select(int index);

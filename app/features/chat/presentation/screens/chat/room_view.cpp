@@ -216,8 +216,8 @@ void RoomView::attachWindow(QQuickWindow* window)
     if (!m_window)
         return;
     m_window->setColor(borderColor());
-    if (isMeeting())
-        m_window->resize(1002, 680);
+    // The room takes its own size, whatever size the lobby had.
+    m_window->resize(1002, 680);
 }
 
 void RoomView::onChatState()
@@ -267,7 +267,9 @@ void RoomView::onPrivateChatState()
         m_bloc->runInRoomAfter(1000, [bloc] {
             bloc->fetchSetting().then(bloc, [bloc] { bloc->settingsChanged = false; });
         });
-    } else if (const auto* failure = std::get_if<CreateUserPrivateChatFailure>(&state)) {
+    }
+    // A pending settings re-read must not swallow the alert of a failed chat creation.
+    if (const auto* failure = std::get_if<CreateUserPrivateChatFailure>(&state)) {
         // One alert per failure; the flag only keeps a second one from covering an open one,
         // and goes when that alert goes, however it is closed.
         if (!m_failureAlertOpen) {
@@ -282,7 +284,10 @@ void RoomView::onPrivateChatState()
             emit privateChatFailed(failure->msg);
         }
     }
-    if (const auto* created = std::get_if<CreateUserPrivateChatCreated>(&state)) {
+    if (std::holds_alternative<PrivateChatSuccess>(state)) {
+        // The stored chats arrive after the window opened: each gets its tab now.
+        m_tabs.createTabsForNewChats();
+    } else if (const auto* created = std::get_if<CreateUserPrivateChatCreated>(&state)) {
         m_tabs.openTab(created->chat);
     } else if (const auto* exists = std::get_if<CreateUserPrivateChatExists>(&state)) {
         // The index is the chat's place in the store; its tab is found by the partner.

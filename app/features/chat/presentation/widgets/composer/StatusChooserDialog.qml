@@ -87,8 +87,6 @@ Popup {
         LayoutMirroring.enabled: true
         LayoutMirroring.childrenInherit: true
 
-        // The files tool opens a page the program does not have yet; only the tools that lead
-        // somewhere are offered.
         Row {
             id: tools
             width: parent.width
@@ -97,6 +95,7 @@ Popup {
             Tool { name: "lockRoom"; label: "قفل الغرفة"; picture: "tool_lock.svg"; allowed: root.chooser.lockAllowed }
             Tool { name: "meeting"; label: Loc.tr("Meeting", Loc.revision); picture: "tool_meeting.svg"; allowed: true; visible: root.chooser.meetingOffered }
             Tool { name: "localMessages"; label: Loc.tr("LocalMessages", Loc.revision); picture: "tool_messages.svg"; allowed: root.chooser.localMessagesAllowed }
+            Tool { name: "files"; label: Loc.tr("Files", Loc.revision); picture: "tool_files.svg"; allowed: root.chooser.filesAllowed }
             Tool { name: "settings"; label: Loc.tr("Settings", Loc.revision); picture: "tool_settings.svg"; allowed: true }
         }
 

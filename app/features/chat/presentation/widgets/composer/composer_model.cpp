@@ -154,11 +154,15 @@ void ComposerModel::exit(const QSizeF& windowSize)
     if (!b)
         return;
     const auto& flags = KeyboardEmojiSession::instance();
-    if (flags.emojiPanelVisible || flags.keyboardVisible) {
+    if (flags.emojiPanelVisible) {
         b->add(EmojiVisibilitySwitcher{false});
         b->add(KeyboardVisibilitySwitcher{false});
         return;
     }
+    // Every key stroke raises the keyboard flag, and a desktop has no on-screen keyboard to put
+    // away first: the flag is cleared and the same press acts.
+    if (flags.keyboardVisible)
+        b->add(KeyboardVisibilitySwitcher{false});
     CurrentPageCubit* pages = b->currentPageCubit();
     if (pages && pages->currentIndex != 0) {
         pages->setNewPage(pages->currentIndex - 1);

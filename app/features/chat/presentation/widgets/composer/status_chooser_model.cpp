@@ -148,6 +148,7 @@ roomview::ToolRights rights()
 bool StatusChooserModel::lockAllowed() const { return rights().lockRoom; }
 bool StatusChooserModel::adminBoardAllowed() const { return rights().adminBoard; }
 bool StatusChooserModel::localMessagesAllowed() const { return rights().localMessages; }
+bool StatusChooserModel::filesAllowed() const { return rights().files; }
 bool StatusChooserModel::meetingOffered() const
 {
     const std::optional<RoomModel>& room = RoomSession::instance().roomModel;
@@ -229,6 +230,16 @@ bool StatusChooserModel::tool(const QString& name)
                                     if (target)
                                         target->serviceManager().publicMsg(payload, target->variant().socketIsMeeting);
                                 });
+        return true;
+    }
+    if (name == QLatin1String("files")) {
+        // The own profile, shown with the member file the room's entry answer carried.
+        const std::optional<EnterModel>& answer = b->publicEnterModel();
+        if (!answer || !answer->member)
+            return false;
+        RemoteUser user = answer->user.value_or(*own);
+        user.member = answer->member;
+        b->add(SwitchShowUserProfile{user});
         return true;
     }
     if (name == QLatin1String("settings")) {

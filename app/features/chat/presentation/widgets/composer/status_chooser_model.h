@@ -57,6 +57,7 @@ class StatusChooserModel : public RoomViewModel {
     Q_PROPERTY(bool lockAllowed READ lockAllowed NOTIFY changed)
     Q_PROPERTY(bool adminBoardAllowed READ adminBoardAllowed NOTIFY changed)
     Q_PROPERTY(bool localMessagesAllowed READ localMessagesAllowed NOTIFY changed)
+    Q_PROPERTY(bool filesAllowed READ filesAllowed NOTIFY changed)
     // The meeting tool: offered while the current room is not itself a meeting.
     Q_PROPERTY(bool meetingOffered READ meetingOffered NOTIFY changed)
     Q_PROPERTY(StatusListModel* statuses READ statuses CONSTANT)
@@ -75,6 +76,7 @@ public:
     bool lockAllowed() const;
     bool adminBoardAllowed() const;
     bool localMessagesAllowed() const;
+    bool filesAllowed() const;
     bool meetingOffered() const;
     StatusListModel* statuses() const { return m_statuses; }
 
@@ -83,9 +85,9 @@ public:
     Q_INVOKABLE bool open();
     // A status cell; false when that status cannot be chosen now.
     Q_INVOKABLE bool choose(int number);
-    // A tool by name ("adminBoard", "lockRoom", "meeting", "localMessages", "settings"); true when the dialog closes. The
-    // meeting tool opens its dialog above the chooser, which closes when the meeting opens. The files tool leads
-    // to a page the program does not have yet and is not offered.
+    // A tool by name ("adminBoard", "lockRoom", "meeting", "localMessages", "files", "settings"); true when the
+    // dialog closes. The meeting tool opens its dialog above the chooser, which closes when the meeting opens. The
+    // files tool shows the own profile with the member file of the entry answer.
     Q_INVOKABLE bool tool(const QString& name);
     // The arrows under the entry icon: the next or previous icon of the catalogue, in memory only;
     // false at either end.

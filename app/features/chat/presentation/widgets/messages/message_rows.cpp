@@ -195,9 +195,10 @@ QString openableLink(const QString& link)
         return {};
     QUrl url(text, QUrl::StrictMode);
     if (url.scheme().isEmpty()) {
-        // Bare addresses and e-mail addresses found in a message.
+        // Bare addresses and e-mail addresses found in a message; a bare address opens over https,
+        // as the room's link launcher opens it.
         url = QUrl(text.contains(QLatin1Char('@')) && !text.contains(QLatin1Char('/')) ? QStringLiteral("mailto:") + text
-                                                                                       : QStringLiteral("http://") + text,
+                                                                                       : QStringLiteral("https://") + text,
                    QUrl::StrictMode);
     }
     const QString scheme = url.scheme().toLower();

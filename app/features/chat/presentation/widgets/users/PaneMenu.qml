@@ -18,11 +18,22 @@ Popup {
     // Every entry spans the width with a thin line under it (the submenus).
     property bool lined: false
 
+    // The whole menu's height, known as soon as the entries are set (the column lays its entries
+    // out only before the next frame, too late for placing the menu).
+    readonly property real fullHeight: entriesHeight(entries) + 2 * borderWidth
+
+    function entriesHeight(list) {
+        let sum = 0
+        for (let i = 0; i < list.length; ++i)
+            sum += list[i].separator ? 1 : 48
+        return sum
+    }
+
     signal chosen(string value)
 
     padding: 0
     width: menuWidth
-    height: Math.min(column.implicitHeight + 2 * borderWidth, parent ? parent.height - y : column.implicitHeight)
+    height: Math.min(fullHeight, parent ? parent.height - y : fullHeight)
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     background: Rectangle {

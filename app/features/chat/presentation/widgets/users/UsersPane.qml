@@ -41,14 +41,17 @@ Item {
 
     property string menuUserId: ""
 
-    // Below the row, or at the pointer where the menu opens there.
+    // Below the row, or at the pointer where the menu opens there; a menu that does not fit below
+    // opens above the row, else as low as it fits in the pane.
     function openRowMenu(userId, item, point) {
         menuUserId = userId
         rowMenu.entries = ctl.rowMenu(userId)
         const p = ctl.menusAtPointer ? item.mapToItem(pane, point.x - item.width + rowMenu.width, point.y)
                                      : item.mapToItem(pane, 0, item.height)
+        const h = Math.min(rowMenu.fullHeight, pane.height)
+        const above = ctl.menusAtPointer ? p.y - h : p.y - item.height - h
         rowMenu.x = Math.max(0, Math.min(p.x + item.width - rowMenu.width, pane.width - rowMenu.width))
-        rowMenu.y = Math.min(p.y, Math.max(0, pane.height - rowMenu.height))
+        rowMenu.y = p.y + h <= pane.height ? p.y : (above >= 0 ? above : Math.max(0, pane.height - h))
         rowMenu.open()
     }
 

@@ -601,6 +601,8 @@ private slots:
         QTest::newRow("alert-msg: part of the name is not enough") << q("alert-msg") << q("Lin") << false;
         QTest::newRow("alert-msg: exact name") << q("alert-msg") << q("Lina") << true;
         QTest::newRow("popup-msg: exact name") << q("popup-msg") << q("Lina") << true;
+        // A member without a name is part of every name: he must not silence the room's notices.
+        QTest::newRow("public-msg: nameless member") << q("public-msg") << QString() << false;
     }
 
     void ignoredMembersNotices()

@@ -12,6 +12,7 @@
 #include "features/chat/presentation/controllers/room_actions.h"
 #include "features/chat/presentation/controllers/shared_media_guard.h"
 #include "features/chat/presentation/controllers/stop_dialog_controller.h"
+#include "features/chat/presentation/controllers/leave_confirm_dialog.h"
 #include "features/chat/presentation/controllers/warning_dialog_controller.h"
 
 #include "core/constants/system_settings.h"
@@ -732,6 +733,49 @@ private slots:
         QVERIFY(DialogHostFixture::isOpen(popup));
         QVERIFY(dialog);
         dialog->close();
+        QTRY_VERIFY(!popup || !DialogHostFixture::isOpen(popup));
+    }
+
+    // --- leaving ---
+
+    // The leave question: its title strip with the server's logo, and "agree" and "decline" in
+    // the interface's language; only "agree" leaves.
+    void leaveConfirmDialogView_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("agree");
+        QTest::addColumn<QString>("decline");
+        QTest::newRow("en") << "en" << "agree" << "decline";
+        QTest::newRow("ar") << "ar" << "موافق" << "الغاء";
+    }
+    void leaveConfirmDialogView()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, agree);
+        QFETCH(QString, decline);
+        setLocale(locale);
+        m_host->resize(1002, 680);
+        int left = 0;
+        const QString question = QStringLiteral("هل تريد مغادرة الغرفة ؟");
+        leaveConfirmDialog(question, QColor("#1565C0"), QColor("#0D47A1"), QColor("white"), 1002 * 0.3, [&left] { ++left; });
+        QPointer<QObject> popup = m_host->lastNamed(LeaveConfirmDialogController::kDialogName);
+        QTRY_VERIFY(DialogHostFixture::isOpen(popup));
+        QCOMPARE(DialogHostFixture::item(popup, "leaveConfirmQuestion")->property("text").toString(), question);
+        QVERIFY(DialogHostFixture::item(popup, "leaveConfirmTitleStrip")->isVisible());
+        QVERIFY(DialogHostFixture::item(popup, "leaveConfirmLogo")->property("source").toUrl().toString().endsWith(
+            QStringLiteral("/global/image?name=logo")));
+        QCOMPARE(DialogHostFixture::item(popup, "leaveConfirmAgree")->property("text").toString(), agree);
+        QCOMPARE(DialogHostFixture::item(popup, "leaveConfirmDecline")->property("text").toString(), decline);
+        m_host->grab(QStringLiteral("leave_confirm_") + locale);
+        m_host->click(DialogHostFixture::item(popup, "leaveConfirmDecline"));
+        QTRY_VERIFY(!popup || !DialogHostFixture::isOpen(popup));
+        QCOMPARE(left, 0);
+
+        leaveConfirmDialog(question, QColor("#1565C0"), QColor("#0D47A1"), QColor("white"), 1002 * 0.3, [&left] { ++left; });
+        popup = m_host->lastNamed(LeaveConfirmDialogController::kDialogName);
+        QTRY_VERIFY(DialogHostFixture::isOpen(popup));
+        m_host->click(DialogHostFixture::item(popup, "leaveConfirmAgree"));
+        QCOMPARE(left, 1);
         QTRY_VERIFY(!popup || !DialogHostFixture::isOpen(popup));
     }
 

@@ -374,6 +374,10 @@ private slots:
         RoomContext::setCurrent(mine.bloc);
         const int otherTabs = other.view->tabs()->rowCount();
         const int otherChats = int(other.bloc->variant().privateChats().chats.size());
+        // The backend answers with its stored chat with "u-1001", which already has its tab among
+        // those of the room's stored chats: that tab is shown.
+        const int mineTabs = mine.view->tabs()->rowCount();
+        const QString partner = QStringLiteral("u-1001");
         auto* pane = mine.page->findChild<UsersPaneController*>();
         QVERIFY(pane);
         pane->chooseRowEntry(kOtherId, QStringLiteral("5"));
@@ -381,22 +385,33 @@ private slots:
         QJsonArray created;
         QTRY_COMPARE((created = restReceived(QStringLiteral("private-chat-create"))).size(), 1);
         QCOMPARE(created.at(0)[QStringLiteral("headers")][QStringLiteral("room_id")].toString(), roomId);
-        QTRY_COMPARE(mine.view->tabs()->rowCount(), 2);
-        QTRY_COMPARE(mine.view->tabs()->currentIndex(), 1);
+        QTRY_VERIFY(mine.view->tabs()->indexOfValue(partner) > 0);
+        QTRY_COMPARE(mine.view->tabs()->currentIndex(), mine.view->tabs()->indexOfValue(partner));
+        QCOMPARE(mine.view->tabs()->rowCount(), mineTabs);
         QVERIFY(!mine.bloc->variant().privateChats().chats.isEmpty());
         QCOMPARE(other.view->tabs()->rowCount(), otherTabs);
         QCOMPARE(int(other.bloc->variant().privateChats().chats.size()), otherChats);
 
         // The tab's view asks for the chat's messages under the window's room id.
-        QJsonArray read;
-        QTRY_VERIFY(!(read = restReceived(QStringLiteral("private-chat-msgs"))).isEmpty());
-        QCOMPARE(read.last()[QStringLiteral("headers")][QStringLiteral("room_id")].toString(), roomId);
+        // (The stored chats were read when the window opened, before the test renamed the public
+        // record: that read is not under the other window's id.)
+        const QString shownKey = mine.bloc->variant().privateChats().chat->key;
+        const QString otherRoomId = meeting ? kRecordId : kMeetingId;
+        auto readHere = [&] {
+            for (const QJsonValue& r : restReceived(QStringLiteral("private-chat-msgs"))) {
+                if (r[QStringLiteral("params")][QStringLiteral("chatKey")].toString() == shownKey
+                    && r[QStringLiteral("headers")][QStringLiteral("room_id")].toString() != otherRoomId)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY(readHere());
 
-        QVERIFY(mine.view->tabs()->close(1));
+        QVERIFY(mine.view->tabs()->close(mine.view->tabs()->currentIndex()));
         QJsonArray deleted;
         QTRY_COMPARE((deleted = restReceived(QStringLiteral("private-chat-delete"))).size(), 1);
         QCOMPARE(deleted.at(0)[QStringLiteral("headers")][QStringLiteral("room_id")].toString(), roomId);
-        QTRY_COMPARE(mine.view->tabs()->rowCount(), 1);
+        QTRY_COMPARE(mine.view->tabs()->rowCount(), mineTabs - 1);
         QCOMPARE(mine.view->tabs()->currentIndex(), 0);
     }
 
@@ -426,7 +441,9 @@ private slots:
 
         auto* pane = m_meetingPage->findChild<UsersPaneController*>();
         pane->chooseRowEntry(kOtherId, QStringLiteral("5"));
-        QTRY_COMPARE(meetingView()->tabs()->rowCount(), 2);
+        // The backend's answer is its stored chat with "u-1001", whose tab is shown.
+        QTRY_VERIFY(meetingView()->tabs()->currentIndex() > 0);
+        QCOMPARE(meetingView()->tabs()->valueAt(meetingView()->tabs()->currentIndex()), QStringLiteral("u-1001"));
         grabMeeting(QStringLiteral("views_private_") + locale);
         meetingView()->tabs()->select(0);
 

@@ -70,14 +70,16 @@ class TstRoomPrivateChats : public QObject {
     RoomTabsModel* tabs() const { return view()->tabs(); }
     QQuickItem* shown(const QString& name) const { return quick_probe::shown(f.window->contentItem(), name); }
 
+    // The backend's stored chats: their partners (the own user is neither chat's first user).
+    static inline const QString kLoaded1 = QStringLiteral("u-1001");
+    static inline const QString kLoaded2 = QStringLiteral("u-3001");
+
     void load()
     {
         f.load();
         QVERIFY(!QTest::currentTestFailed());
-        // The window loads the stored chats when it opens; every test starts from none.
-        QTRY_VERIFY(std::holds_alternative<PrivateChatSuccess>(f.room->privateChats->state()) ||
-                    std::holds_alternative<PrivateChatFailure>(f.room->privateChats->state()));
-        PrivateChatSession::instance().chats.clear();
+        // The window loads the stored chats when it opens; each gets its tab from that answer.
+        QTRY_VERIFY(tabs()->indexOfValue(kLoaded1) > 0 && tabs()->indexOfValue(kLoaded2) > 0);
     }
 
     // The message views of the private tabs, by chat key.
@@ -320,7 +322,8 @@ private slots:
             expectTarget(master, QStringLiteral("to master 1"));
             texts[master] << QStringLiteral("to master 1");
         }
-        QCOMPARE(privateViews(), 3);
+        // The three chats' views beside those of the two stored chats.
+        QCOMPARE(privateViews(), 5);
         expectRows(texts);
 
         // Receiving in each chat, the shown one included; the partner's second message without
@@ -387,9 +390,10 @@ private slots:
 
         // Closing a tab that is not shown drops only that chat: the shown chat, its rows and the
         // other tab's rows stay.
-        QVERIFY(tabs()->close(tabs()->indexOfValue(admin)));
+        clickItem(QStringLiteral("closeTab_") + admin);
+        QTRY_VERIFY(tabs()->indexOfValue(admin) < 0);
         texts.remove(admin);
-        QTRY_COMPARE(privateViews(), 2);
+        QTRY_COMPARE(privateViews(), 4);
         QVERIFY(!f.room->privateChats->replayMsgs.contains(chatKeyFor(admin)));
         QTest::qWait(300); // the delete answer arrives and must not touch the other views
         expectRows(texts);
@@ -404,10 +408,48 @@ private slots:
         clickItem(QStringLiteral("composerExit"));
         QTRY_COMPARE(tabs()->currentIndex(), from - 1);
         const QString lower = tabs()->valueAt(from - 1);
-        expectTarget(lower == QLatin1String("all") ? QString() : lower, QStringLiteral("after exit"));
-        if (lower != QLatin1String("all"))
-            texts[lower] << QStringLiteral("after exit");
+        QCOMPARE(f.room->page->currentIndex, from - 1);
+        // The stored chats' partners are not in the room: nothing can be written to them.
+        if (lower != kLoaded1 && lower != kLoaded2) {
+            expectTarget(lower == QLatin1String("all") ? QString() : lower, QStringLiteral("after exit"));
+            if (lower != QLatin1String("all"))
+                texts[lower] << QStringLiteral("after exit");
+        }
         expectRows(texts);
+    }
+
+    // Closing a tab through its cross keeps the shown tab, whether the closed one stands before
+    // or after it; the closed chat is deleted on the backend.
+    void closingAnotherTabKeepsTheShownOne_data()
+    {
+        QTest::addColumn<bool>("closedAfterShown");
+        QTest::newRow("closed tab after the shown one") << true;
+        QTest::newRow("closed tab before the shown one") << false;
+    }
+    void closingAnotherTabKeepsTheShownOne()
+    {
+        QFETCH(bool, closedAfterShown);
+        const QString shownPartner = closedAfterShown ? kLoaded1 : kLoaded2;
+        const QString closedPartner = closedAfterShown ? kLoaded2 : kLoaded1;
+        const QString closedKey = chatKeyFor(closedPartner);
+        clickTab(shownPartner);
+        clickItem(QStringLiteral("closeTab_") + closedPartner);
+        QTRY_VERIFY(tabs()->indexOfValue(closedPartner) < 0);
+        auto deletes = [this] {
+            return f.backend->control("GET", QStringLiteral("/__test/chat/received?operation=private-chat-delete"))
+                .toObject().value(QStringLiteral("received")).toArray();
+        };
+        QTRY_COMPARE(deletes().size(), 1);
+        QCOMPARE(deletes().first()[QStringLiteral("params")][QStringLiteral("chatKey")].toString(), closedKey);
+        QTest::qWait(300);
+        // The tab row, the page, the composer's page and the shown chat still agree on it.
+        QCOMPARE(tabs()->valueAt(tabs()->currentIndex()), shownPartner);
+        QCOMPARE(f.room->page->currentIndex, tabs()->currentIndex());
+        QQuickItem* composer = quick_probe::shown(f.window->contentItem(), QStringLiteral("composerSlot"));
+        QVERIFY(composer && composer->property("item").value<QQuickItem*>());
+        QCOMPARE(composer->property("item").value<QQuickItem*>()->property("page").toInt(), tabs()->currentIndex());
+        QVERIFY(PrivateChatSession::instance().chat);
+        QCOMPARE(PrivateChatSession::instance().chat->key, chatKeyFor(shownPartner));
     }
 
     // The reply banner above the composer, in both languages.
@@ -442,12 +484,17 @@ private slots:
                                                                              QJsonObject{{QStringLiteral("ok"), false},
                                                                                          {QStringLiteral("msg_en"), QStringLiteral("Private chat is closed")},
                                                                                          {QStringLiteral("msg_ar"), QStringLiteral("الخاص مغلق")}}}}}});
+        const int tabCount = tabs()->rowCount();
         for (int attempt = 1; attempt <= 3; ++attempt) {
+            // Saving the settings inside the room raises the settings-changed flag: each failure
+            // still shows its alert.
+            if (attempt == 2)
+                f.room->bloc->settingsChanged = true;
             userOpens(QStringLiteral("u-master"));
             QTRY_COMPARE(m_alerts.size(), attempt);
             QVERIFY(m_alerts.last());
             QCOMPARE(m_alerts.last()->message(), QStringLiteral("Private chat is closed"));
-            QCOMPARE(tabs()->rowCount(), 1);
+            QCOMPARE(tabs()->rowCount(), tabCount);
             // The user closes it with its button; the dialog host then lets it go.
             m_alerts.last()->press();
             m_alerts.last()->dismissed();

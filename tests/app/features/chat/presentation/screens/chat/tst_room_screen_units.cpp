@@ -146,9 +146,18 @@ private slots:
         QCOMPARE(f.sounds, 1);
         QVERIFY(f.tabs.isUnread(QStringLiteral("p2")));
         QVERIFY(f.blinkRed(2));
-        // A chat without a tab changes nothing.
+        // A chat the store does not hold changes nothing.
         f.tabs.onNewPrivateMessage(chat("k9", "p9"));
         QCOMPARE(f.sounds, 1);
+        QCOMPARE(f.tabs.rowCount(), 3);
+        // A stored chat without a tab gets one, marked unread, with the sound.
+        f.store.append(chat("k3", "p3"));
+        f.tabs.onNewPrivateMessage(f.store.at(2));
+        QCOMPARE(f.tabs.rowCount(), 4);
+        QCOMPARE(f.value(3), QStringLiteral("p3"));
+        QVERIFY(f.tabs.isUnread(QStringLiteral("p3")));
+        QCOMPARE(f.sounds, 2);
+        QCOMPARE(f.tabs.currentIndex(), 1);
     }
 
     void openTabFocusesExisting()

@@ -95,17 +95,6 @@ QString megabyteOfWords()
     return out;
 }
 
-PrivateChatModel chatWith(const QString& ownId, const QString& partnerId, const QString& name, qint64 unread = 0)
-{
-    PrivateChatModel c;
-    c.key = QStringLiteral("key-") + partnerId;
-    c.user1Ref.id = ownId;
-    c.user2Ref.id = partnerId;
-    c.user2Ref.username = name;
-    c.newMsgs = unread;
-    return c;
-}
-
 // Delegates are items without a QObject parent: search the visual tree.
 QQuickItem* findItem(QQuickItem* root, const QString& name)
 {
@@ -141,12 +130,8 @@ class TstRoomWindow : public QObject {
         waitForPrivateChats();
     }
 
-    // The window loads the private chats when it opens; tests seed the store after that.
-    void waitForPrivateChats()
-    {
-        QTRY_VERIFY(std::holds_alternative<PrivateChatSuccess>(f.room->privateChats->state()) ||
-                    std::holds_alternative<PrivateChatFailure>(f.room->privateChats->state()));
-    }
+    // The window loads the private chats when it opens: the backend's two stored chats get tabs.
+    void waitForPrivateChats() { QTRY_COMPARE(view()->tabs()->rowCount(), 3); }
 
     void grab(const QString& name) { f.grab(name); }
 
@@ -184,8 +169,9 @@ private slots:
         QCOMPARE(RootProviders::instance().get<RoomTitleCubit>()->state(), RoomSession::instance().roomModel->name);
         for (const char* slot : {"usersSlot", "messagesSlot", "composerSlot", "controlBarSlot", "userCounterSlot"})
             QTRY_VERIFY2(item(QString::fromLatin1(slot))->property("item").value<QObject*>(), slot);
-        QCOMPARE(room->tabs()->rowCount(), 1);
         QCOMPARE(room->tabs()->data(room->tabs()->index(0), RoomTabsModel::LabelRole).toString(), QStringLiteral("  Main  "));
+        // The room window takes its own size, whatever the lobby's was.
+        QTRY_COMPARE(f.window->size(), QSize(1002, 680));
         // The fixture room has an advertising text and the default theme.
         QVERIFY(item(QStringLiteral("adBar"))->isVisible());
         QVERIFY(!item(QStringLiteral("themeBackground"))->isVisible());
@@ -202,42 +188,53 @@ private slots:
         QCOMPARE(RootProviders::instance().get<RoomTitleCubit>()->state(), QString());
     }
 
+    // The backend's stored chats get their tabs from the window's load (the one with unread
+    // messages blinking); a message in one of them marks it and plays the private sound.
     void privateTabs()
     {
-        load();
+        f.load();
         RoomView* room = view();
         QAbstractItemModelTester tester(room->tabs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        waitForPrivateChats();
-        auto& chats = PrivateChatSession::instance().chats;
-        chats = {chatWith(f.room->ownId, QStringLiteral("p1"), QStringLiteral("Sara   Ali  Omar")),
-                 chatWith(f.room->ownId, QStringLiteral("p2"), QStringLiteral("Bob"), 2)};
-        room->tabs()->createTabsForNewChats();
-        QCOMPARE(room->tabs()->rowCount(), 3);
-        QTRY_VERIFY(item(QStringLiteral("tab_p1")));
-        QCOMPARE(room->tabs()->data(room->tabs()->index(1), RoomTabsModel::LabelRole).toString(), QStringLiteral("Sara Ali.."));
+        const QString ahmad = QStringLiteral("u-1001");
+        const QString omar = QStringLiteral("u-3001");
+        QTRY_COMPARE(room->tabs()->rowCount(), 3);
+        QTRY_VERIFY(item(QStringLiteral("tab_") + omar));
+        QCOMPARE(room->tabs()->valueAt(1), ahmad);
+        QCOMPARE(room->tabs()->data(room->tabs()->index(1), RoomTabsModel::LabelRole).toString(), QStringLiteral("أحمد"));
+        QCOMPARE(room->tabs()->data(room->tabs()->index(2), RoomTabsModel::LabelRole).toString(), QStringLiteral("Omar"));
+        QVERIFY(room->tabs()->isUnread(ahmad));
+        QVERIFY(!room->tabs()->isUnread(omar));
         QVERIFY(room->tabs()->blinking());
+        auto& chats = PrivateChatSession::instance().chats;
 
-        // A message for a chat whose tab is not shown plays the private sound.
+        // A message for a chat whose tab is not shown marks it and plays the private sound.
         f.room->forgetCalls();
-        room->tabs()->onNewPrivateMessage(chats.at(0));
-        QVERIFY(room->tabs()->isUnread(QStringLiteral("p1")));
-        QCOMPARE(f.room->soundsPlayed().size(), 1);
+        const QJsonObject partner{{"_id", omar}, {"username", "Omar"}, {"type", 15}};
+        const QJsonObject chat{{"_id", "pc-2"}, {"key", "chat-key-2"}, {"newMsgs", 0}, {"user1Ref", partner},
+                               {"user2Ref", QJsonObject{{"_id", f.room->ownId}, {"username", "Tester"}}}};
+        const QJsonObject msg{{"_id", "pm-1"}, {"chatRef", "pc-2"}, {"userRef", omar},
+                              {"body", QJsonObject{{"msg", "hello from Omar"}, {"key", "k-pm-1"}, {"style", "15|000|0|0|0|1"},
+                                                   {"type", "text"}, {"user", partner}}}};
+        f.room->serverEmits(QStringLiteral("new-private-msg"), QJsonObject{{"chat", chat}, {"msg", msg}});
+        QTRY_VERIFY(room->tabs()->isUnread(omar));
+        QTRY_COMPARE(f.room->soundsPlayed().size(), 1);
+        QCOMPARE(room->tabs()->rowCount(), 3);
 
         // Clicking a tab shows it: the page follows and its blink stops.
-        QQuickItem* tab = item(QStringLiteral("tab_p1"));
+        QQuickItem* tab = item(QStringLiteral("tab_") + omar);
         QTest::mouseClick(f.window.get(), Qt::LeftButton, {}, tab->mapToScene(QPointF(5, tab->height() / 2)).toPoint());
-        QTRY_COMPARE(room->tabs()->currentIndex(), 1);
-        QCOMPARE(f.room->page->currentIndex, 1);
-        QVERIFY(!room->tabs()->isUnread(QStringLiteral("p1")));
-        QCOMPARE(PrivateChatSession::instance().chat->key, QStringLiteral("key-p1"));
+        QTRY_COMPARE(room->tabs()->currentIndex(), 2);
+        QCOMPARE(f.room->page->currentIndex, 2);
+        QVERIFY(!room->tabs()->isUnread(omar));
+        QCOMPARE(PrivateChatSession::instance().chat->key, QStringLiteral("chat-key-2"));
 
         // Closing the shown tab asks the server to delete only that chat and shows the room tab.
-        QVERIFY(room->tabs()->close(1));
+        QVERIFY(room->tabs()->close(2));
         QCOMPARE(room->tabs()->currentIndex(), 0);
         QCOMPARE(f.room->page->currentIndex, 0);
         QVERIFY(!PrivateChatSession::instance().chat);
         QCOMPARE(chats.size(), 1);
-        QCOMPARE(chats.first().key, QStringLiteral("key-p2"));
+        QCOMPARE(chats.first().key, QStringLiteral("chat-key-1"));
         QVERIFY(!room->tabs()->close(0));
     }
 
@@ -523,17 +520,14 @@ private slots:
         room.insideStyle.themeId = themeId;
         bloc().add(RoomModelUpdate{room});
         QTRY_COMPARE(RoomSession::instance().roomModel->insideStyle.themeId, std::optional<qint64>(themeId));
-        const QList<PrivateChatModel> chats = {chatWith(f.room->ownId, QStringLiteral("p1"), QStringLiteral("سارة علي")),
-                 chatWith(f.room->ownId, QStringLiteral("p2"), QStringLiteral("Bob Stone"), 1)};
         bloc().serviceManager(); // the room is entered; messages come from the server
         f.room->serverEmits(RoomSession::instance().roomModel->mainChat,
                             QJsonObject{{"_id", "m1"}, {"key", "m1"}, {"type", "msg"}, {"msg", "Hello everybody / مرحبا"},
                                         {"style", "15|0|0|0|0|0|0"},
                                         {"user", QJsonObject{{"_id", "u-x"}, {"username", "Guest"}, {"type", 0}}}});
         load();
-        waitForPrivateChats();
-        PrivateChatSession::instance().chats = chats;
-        view()->tabs()->createTabsForNewChats();
+        // The backend's two stored chats have their tabs.
+        QTRY_COMPARE(view()->tabs()->rowCount(), 3);
         QTRY_COMPARE(view()->themeId(), themeId);
         QCOMPARE(item(QStringLiteral("themeBackground"))->isVisible(), themeId != 19);
         grab(QStringLiteral("room_%1_%2").arg(themeId == 19 ? QStringLiteral("plain") : QStringLiteral("decorated"), locale));

@@ -291,16 +291,33 @@ private slots:
         QTRY_VERIFY(KeyboardEmojiSession::instance().keyboardVisible);
     }
 
-    void exitClosesPanelsThenAsks()
+    // After typing, one press of the exit control acts (the desktop has no on-screen keyboard to
+    // put away first); an open emoji panel is closed by the first press.
+    void exitAfterTypingActsAtOnce_data()
     {
+        QTest::addColumn<bool>("emojiPanel");
+        QTest::addColumn<int>("pressesToAct");
+        QTest::newRow("typed text") << false << 1;
+        QTest::newRow("emoji panel open") << true << 2;
+    }
+    void exitAfterTypingActsAtOnce()
+    {
+        QFETCH(bool, emojiPanel);
+        QFETCH(int, pressesToAct);
         QVERIFY(showComposer(2));
         bloc().currentPageCubit()->setNewPage(2);
-        KeyboardEmojiSession::instance().keyboardVisible = true;
+        typeInField("abc");
+        QTRY_VERIFY(KeyboardEmojiSession::instance().keyboardVisible);
+        if (emojiPanel)
+            KeyboardEmojiSession::instance().emojiPanelVisible = true;
+        for (int press = 1; press < pressesToAct; ++press) {
+            click("composerExit");
+            QTRY_VERIFY(!KeyboardEmojiSession::instance().emojiPanelVisible);
+            QCOMPARE(bloc().currentPageCubit()->currentIndex, 2);
+        }
         click("composerExit");
+        QTRY_COMPARE(bloc().currentPageCubit()->currentIndex, 1);
         QTRY_VERIFY(!KeyboardEmojiSession::instance().keyboardVisible);
-        QCOMPARE(bloc().currentPageCubit()->currentIndex, 2);
-        click("composerExit");
-        QCOMPARE(bloc().currentPageCubit()->currentIndex, 1);
     }
 
     // --- control bar ---
@@ -418,9 +435,41 @@ private slots:
         grab("status_chooser_en");
     }
 
+    // The files tool of a member: the own profile opens in the side panel with the member file of
+    // the room's entry answer, and the chooser closes.
+    void filesToolShowsTheOwnProfile()
+    {
+        const QJsonObject file{{"_id", "m-own"}, {"name", "Tester"}, {"type", 5}};
+        QVERIFY(m_backend->control("POST", "/__test/room/play/started", QJsonObject{{"member", file}}).isObject());
+        m_room->leave();
+        JoinedRoom::resetStores();
+        m_room = std::make_unique<JoinedRoom>(*m_backend);
+        QVERIFY(m_room->enter());
+        RoomContext::setCurrent(m_room->bloc.get());
+        auto& own = *MainUserSession::instance().user;
+        own.canPublicChat = own.serverCanPublicChat = true;
+        QVERIFY(show("import QtQuick\nimport Morvex.RoomComposer\nItem { StatusChooser {} }", 700, 700));
+        auto* model = qvariant_cast<StatusChooserModel*>(item("statusChooser")->property("model"));
+        QTRY_VERIFY(model->enabled());
+        QVERIFY(model->filesAllowed());
+        click("statusChooserArea");
+        QQuickItem* files = nullptr;
+        QTRY_VERIFY((files = item("tool_files")) && files->isVisible());
+        QObject* dialog = item("statusChooser")->property("dialog").value<QObject*>();
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        grab("status_chooser_files_en");
+        click("tool_files");
+        QTRY_VERIFY(bloc().showUserProfile);
+        QVERIFY(bloc().profileUser);
+        QCOMPARE(bloc().profileUser->id, m_room->ownId);
+        QVERIFY(bloc().profileUser->member);
+        QCOMPARE(bloc().profileUser->member->id, QString("m-own"));
+        QTRY_VERIFY(!dialog->property("opened").toBool());
+    }
+
     // The arrows step through the icon catalogue in memory and stop at both ends; "SaveC" keeps the
-    // entry name, icon and passwords as a saved account and sends the icon. Tools that lead to pages
-    // the program does not have are not offered.
+    // entry name, icon and passwords as a saved account and sends the icon. The files tool does
+    // nothing without a member file in the entry answer.
     void statusChooserSavesTheAccount()
     {
         auto icon = [](const char* key) {
@@ -438,8 +487,11 @@ private slots:
         QTRY_VERIFY(model->enabled());
         click("statusChooserArea");
         QTRY_VERIFY(item("statusIconForward"));
-        QVERIFY(!item("tool_files"));
         QVERIFY(item("tool_adminBoard") && item("tool_settings") && item("tool_lockRoom") && item("tool_localMessages"));
+        QVERIFY(item("tool_files") && item("tool_files")->isVisible());
+        QVERIFY(!model->filesAllowed());
+        QVERIFY(!model->tool("files"));
+        QVERIFY(!bloc().showUserProfile);
         // A public room offers the meeting entry, which opens its dialog above the chooser.
         QVERIFY(model->meetingOffered());
         QVERIFY(item("tool_meeting") && item("tool_meeting")->isVisible());

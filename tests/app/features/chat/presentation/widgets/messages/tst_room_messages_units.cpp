@@ -689,7 +689,8 @@ private slots:
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("expected");
         QTest::newRow("https") << "https://example.com/a?b=1" << "https://example.com/a?b=1";
-        QTest::newRow("bare") << "example.com" << "http://example.com";
+        QTest::newRow("bare") << "example.com" << "https://example.com";
+        QTest::newRow("bare with path") << "example.com/a?b=1" << "https://example.com/a?b=1";
         QTest::newRow("mail") << "me@example.com" << "mailto:me@example.com";
         QTest::newRow("file") << "file:///etc/passwd" << "";
         QTest::newRow("javascript") << "javascript:alert(1)" << "";

@@ -439,8 +439,11 @@ private slots:
         QVERIFY(actions->openLink("https://example.com/a"));
         QVERIFY(actions->openLink("me@example.com"));
         QVERIFY(!actions->openLink("file:///etc/passwd"));
-        QCOMPARE(opened.size(), 2);
+        // A bare address opens over https.
+        QVERIFY(actions->openLink("example.com/a"));
+        QCOMPARE(opened.size(), 3);
         QCOMPARE(opened.at(1).scheme(), QStringLiteral("mailto"));
+        QCOMPARE(opened.at(2), QUrl(QStringLiteral("https://example.com/a")));
 
         publish({message("k1", member("u-2", "Omar", 10), "hello", "15|000|0|0|0|0"), notice("new-user", "", "Sam")});
         auto* model = pane->property("model").value<RoomMessagesModel*>();

@@ -975,6 +975,65 @@ private slots:
 
     // ---- on screen ------------------------------------------------------------------------------
 
+    // In a full list the last row's menu opens whole inside the pane (above the row), so its
+    // entries can be reached: its "Ignore" sends the ignore for that member.
+    void lastRowMenuOpensWhole()
+    {
+        QVERIFY(enter());
+        makeViewer({{"server_can_public_chat", true}});
+        auto& users = RoomSession::instance().joinedUsers;
+        for (int i = 0; i < 20; ++i) {
+            const QString id = QStringLiteral("u-fill-%1").arg(i, 2, 10, QLatin1Char('0'));
+            users.append(user(QJsonObject{{"_id", id}, {"username", QStringLiteral("Member %1").arg(i)}}));
+        }
+        ShownPane shown;
+        QVERIFY2(shown.show(QSize(420, 640)), qPrintable(shown.error));
+        std::unique_ptr<QQuickItem>& pane = shown.pane;
+        auto* list = pane->findChild<QQuickItem*>("usersList");
+        QVERIFY(list);
+        QTRY_COMPARE(list->property("count").toInt(), int(users.size()));
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        // The lowest row on screen.
+        QQuickItem* last = nullptr;
+        QTRY_VERIFY([&] {
+            last = nullptr;
+            std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+                if (item->objectName().startsWith(QLatin1String("userRow_")) && item->isVisible()) {
+                    const qreal bottom = item->mapToItem(pane.get(), QPointF(0, item->height())).y();
+                    if (bottom <= pane->height() + 0.5
+                        && (!last || bottom > last->mapToItem(pane.get(), QPointF(0, last->height())).y()))
+                        last = item;
+                }
+                for (QQuickItem* child : item->childItems())
+                    walk(child);
+            };
+            walk(pane.get());
+            return last && last->mapToItem(pane.get(), QPointF(0, last->height())).y() > pane->height() - 60;
+        }());
+        const QString lastId = last->objectName().mid(8);
+        const QPointF centre = last->mapToScene(QPointF(last->width() / 2, last->height() / 2));
+        QTest::mouseClick(&shown.window, Qt::LeftButton, {}, centre.toPoint());
+        auto* rowMenu = pane->property("rowMenu").value<QObject*>();
+        QVERIFY(rowMenu);
+        QTRY_VERIFY(rowMenu->property("opened").toBool());
+        const qreal height = rowMenu->property("height").toReal();
+        const qreal y = rowMenu->property("y").toReal();
+        QVERIFY2(height >= 4 * 48, qPrintable(QString::number(height)));
+        QCOMPARE(height, rowMenu->property("fullHeight").toReal());
+        QVERIFY(y >= 0);
+        QVERIFY(y + height <= pane->height() + 0.5);
+        QTest::qWait(300);
+        QVERIFY(shown.window.grabWindow().save(screensDir() + "/users_last_row_menu.png"));
+        QQuickItem* ignore = findItem(shown.window.contentItem(), "menuEntry_3");
+        QVERIFY(ignore && ignore->isVisible());
+        const QPointF at = ignore->mapToScene(QPointF(ignore->width() / 2, ignore->height() / 2));
+        QVERIFY(at.y() < pane->height());
+        QTest::mouseClick(&shown.window, Qt::LeftButton, {}, at.toPoint());
+        QTRY_COMPARE(m_room->receivedCount("ignore-user"), 1);
+        QCOMPARE(m_room->received("ignore-user").at(0).toObject().value("args").toArray().at(0).toObject().value("userId").toString(),
+                 lastId);
+    }
+
     void screens_data()
     {
         QTest::addColumn<QString>("locale");
