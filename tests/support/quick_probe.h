@@ -78,7 +78,7 @@ inline void scrollIntoView(QQuickItem* item)
 
 // A click at the middle of item, as a person taps it, once the item stands still inside its window
 // (a button placed on its first frames moves meanwhile). False when it never settles there.
-inline bool tap(QQuickItem* item, int timeoutMs = 5000)
+inline bool tap(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton, int timeoutMs = 5000)
 {
     QQuickWindow* window = item ? item->window() : nullptr;
     if (!window)
@@ -93,7 +93,7 @@ inline bool tap(QQuickItem* item, int timeoutMs = 5000)
     }, timeoutMs);
     if (!settled)
         return false;
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre().toPoint());
+    QTest::mouseClick(window, button, {}, centre().toPoint());
     return true;
 }
 
