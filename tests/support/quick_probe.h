@@ -9,6 +9,7 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 
 #include <algorithm>
 
@@ -54,6 +55,46 @@ inline bool nextFrame(QQuickWindow* window, int timeoutMs = 5000)
     QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
     window->update();
     return swapped.wait(timeoutMs);
+}
+
+// Scrolls every list or page that holds item until the item stands inside it, as a person scrolls
+// to a control before using it.
+inline void scrollIntoView(QQuickItem* item)
+{
+    for (QQuickItem* p = item ? item->parentItem() : nullptr; p; p = p->parentItem()) {
+        if (!p->inherits("QQuickFlickable"))
+            continue;
+        auto* content = p->property("contentItem").value<QQuickItem*>();
+        if (!content)
+            continue;
+        const QPointF at = item->mapToItem(content, QPointF(0, 0));
+        const qreal top = p->property("contentY").toReal();
+        if (at.y() >= top && at.y() + item->height() <= top + p->height())
+            continue;
+        const qreal most = qMax<qreal>(0, p->property("contentHeight").toReal() - p->height());
+        p->setProperty("contentY", qBound<qreal>(0, at.y() - p->height() / 3, most));
+    }
+}
+
+// A click at the middle of item, as a person taps it, once the item stands still inside its window
+// (a button placed on its first frames moves meanwhile). False when it never settles there.
+inline bool tap(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton, int timeoutMs = 5000)
+{
+    QQuickWindow* window = item ? item->window() : nullptr;
+    if (!window)
+        return false;
+    const auto centre = [item] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
+    QPointF last(-1e9, -1e9);
+    const bool settled = QTest::qWaitFor([&] {
+        const QPointF now = centre();
+        const bool same = now == last;
+        last = now;
+        return same && window->contentItem()->contains(now);
+    }, timeoutMs);
+    if (!settled)
+        return false;
+    QTest::mouseClick(window, button, {}, centre().toPoint());
+    return true;
 }
 
 // Rows of a message model whose drawn record (role Qt::UserRole + 3) mentions the text.

@@ -12,7 +12,7 @@ Rectangle {
 
     implicitHeight: WindowFrame.titleBarHeight
     height: WindowFrame.titleBarHeight
-    color: "#F3F3F3"
+    color: WindowFrame.darkFrame ? "#202020" : "#F3F3F3"
 
     RowLayout {
         anchors.fill: parent
@@ -47,7 +47,7 @@ Rectangle {
                     visible: text.length > 0
                     width: Math.max(0, titleArea.width - 8 - (logo.width > 0 ? logo.width + 8 : 0) - 8)
                     text: RoomTitle.title
-                    color: "#1F1F1F"
+                    color: WindowFrame.darkFrame ? "#FFFFFF" : "#1F1F1F"
                     font.family: Fonts.condensed
                     font.pixelSize: 14
                     // Left aligned whatever the title's script: the frame never mirrors.

@@ -1,7 +1,9 @@
 import QtQuick
+import Morvex.Root
 import Morvex.Widgets
 
-// One title-bar button, 46 by 36: light grey under the pointer, red with a white icon for close.
+// One title-bar button, 46 by 36: a grey of the frame's shade under the pointer, red with a white
+// icon for close.
 Item {
     id: button
 
@@ -9,8 +11,9 @@ Item {
     property int iconSize: 14
     property bool closeButton: false
     readonly property bool hovered: pointer.containsMouse
-    readonly property color backgroundColor: hovered ? (closeButton ? "#E81123" : "#E5E5E5") : "transparent"
-    readonly property color iconColor: hovered && closeButton ? "#FFFFFF" : "#1F1F1F"
+    readonly property bool dark: WindowFrame.darkFrame
+    readonly property color backgroundColor: hovered ? (closeButton ? "#E81123" : (dark ? "#3A3A3A" : "#E5E5E5")) : "transparent"
+    readonly property color iconColor: (hovered && closeButton) || dark ? "#FFFFFF" : "#1F1F1F"
 
     signal activated()
 

@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 
+#include <QtCore/QEvent>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtQml/QJSEngine>
@@ -24,11 +25,46 @@ const MorvexWindowKitApi* windowKit()
 
 } // namespace
 
-WindowFrame* WindowFrame::create(QQmlEngine*, QJSEngine*)
+WindowFrame& WindowFrame::instance()
 {
     static auto* frame = new WindowFrame;
+    return *frame;
+}
+
+WindowFrame* WindowFrame::create(QQmlEngine*, QJSEngine*)
+{
+    WindowFrame* frame = &instance();
     QJSEngine::setObjectOwnership(frame, QJSEngine::CppOwnership);
     return frame;
+}
+
+void WindowFrame::follow(QWindow* window)
+{
+    if (m_window == window)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    window->installEventFilter(this);
+    readDarkFrame(window);
+}
+
+void WindowFrame::readDarkFrame(QWindow* window)
+{
+    const bool dark = window->property("darkFrame").toBool();
+    if (dark == m_darkFrame)
+        return;
+    m_darkFrame = dark;
+    emit darkFrameChanged();
+}
+
+bool WindowFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    // The host sets the preference on the window when the desktop reports it or changes it.
+    if (event->type() == QEvent::DynamicPropertyChange && watched == m_window
+        && static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == "darkFrame")
+        readDarkFrame(m_window);
+    return QObject::eventFilter(watched, event);
 }
 
 QUrl WindowFrame::logoUrl() { return QUrl(ApiUrl::restBase() + QStringLiteral("/global/image?name=logo")); }
@@ -50,6 +86,7 @@ void WindowFrame::setUpMainWindow(QWindow* window)
     if (!window)
         return;
     window->setFlag(Qt::FramelessWindowHint, true);
+    instance().follow(window);
     const MorvexWindowKitApi* kit = windowKit();
     if (kit && kit->appWindow() == window)
         kit->setMinSize(kMinimumWidth, kMinimumHeight);

@@ -3,6 +3,7 @@
 // the actions of the custom title bar and resize border.
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QRect>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
@@ -19,6 +20,9 @@ class WindowFrame : public QObject {
     Q_PROPERTY(QUrl logoUrl READ logoUrl CONSTANT)
     Q_PROPERTY(int titleBarHeight READ titleBarHeight CONSTANT)
     Q_PROPERTY(int resizeBorder READ resizeBorder CONSTANT)
+    // The desktop's dark preference as the host reads it (the window's "darkFrame" property); the
+    // frame the application draws follows it.
+    Q_PROPERTY(bool darkFrame READ darkFrame NOTIFY darkFrameChanged)
 
 public:
     static constexpr int kTitleBarHeight = 36;
@@ -33,11 +37,13 @@ public:
     static inline const QString kHostTitle = QStringLiteral("Morvex");
 
     static WindowFrame* create(QQmlEngine*, QJSEngine*);
+    static WindowFrame& instance();
 
     // The server's logo: the REST base and "/global/image?name=logo".
     static QUrl logoUrl();
     int titleBarHeight() const { return kTitleBarHeight; }
     int resizeBorder() const { return kResizeBorder; }
+    bool darkFrame() const { return m_darkFrame; }
 
     // The window as the host makes it: titled "Morvex" at (10, 10), 1280 by 720, with the
     // system's frame.
@@ -55,6 +61,17 @@ public:
     // edges: Qt::Edges of the border or corner being dragged.
     Q_INVOKABLE static bool startResize(QWindow* window, int edges);
 
+signals:
+    void darkFrameChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     explicit WindowFrame(QObject* parent = nullptr) : QObject(parent) {}
+    void follow(QWindow* window);
+    void readDarkFrame(QWindow* window);
+
+    QPointer<QWindow> m_window;
+    bool m_darkFrame = false;
 };

@@ -733,6 +733,7 @@ Rectangle {
             BilliardsTableItem {
                 id: onlineTable
                 objectName: "onlineTable"
+                soundsFrom: table
                 anchors { top: onlineBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom; topMargin: 4 }
                 LayoutMirroring.enabled: false
                 muted: screen.muted

@@ -32,15 +32,13 @@ QString groupText(const std::optional<QString>& g)
 } // namespace
 
 BilliardsTableItem::BilliardsTableItem(QQuickItem* parent)
-    : QQuickPaintedItem(parent), m_sounds(&makeMpvBilliardsSoundPlayer, [this] { return m_soundClock.nsecsElapsed() / 1000; })
+    : QQuickPaintedItem(parent)
 {
-    m_soundClock.start();
-    m_sounds.initialize();
-    connect(this, &BilliardsTableItem::collisionSound, this, [this](double i) { m_sounds.playCollision(i); });
-    connect(this, &BilliardsTableItem::cushionSound, this, [this](double i) { m_sounds.playCushion(i); });
-    connect(this, &BilliardsTableItem::pocketSound, this, [this] { m_sounds.playPocket(); });
-    connect(this, &BilliardsTableItem::shotSound, this, [this] { m_sounds.playShot(); });
-    connect(this, &BilliardsTableItem::finishSound, this, [this] { m_sounds.playFinish(); });
+    connect(this, &BilliardsTableItem::collisionSound, this, [this](double i) { if (!m_muted) sounds().playCollision(i); });
+    connect(this, &BilliardsTableItem::cushionSound, this, [this](double i) { if (!m_muted) sounds().playCushion(i); });
+    connect(this, &BilliardsTableItem::pocketSound, this, [this] { if (!m_muted) sounds().playPocket(); });
+    connect(this, &BilliardsTableItem::shotSound, this, [this] { if (!m_muted) sounds().playShot(); });
+    connect(this, &BilliardsTableItem::finishSound, this, [this] { if (!m_muted) sounds().playFinish(); });
     setAcceptedMouseButtons(Qt::LeftButton);
     setAntialiasing(true);
     m_frames.setInterval(16);
@@ -50,6 +48,40 @@ BilliardsTableItem::BilliardsTableItem(QQuickItem* parent)
 }
 
 BilliardsTableItem::~BilliardsTableItem() = default;
+
+void BilliardsTableItem::componentComplete()
+{
+    QQuickPaintedItem::componentComplete();
+    // Loaded while the screen opens, so the first shot is heard.
+    sounds();
+}
+
+void BilliardsTableItem::setSoundsFrom(BilliardsTableItem* table)
+{
+    if (table == m_soundsFrom || table == this)
+        return;
+    m_soundsFrom = table;
+    emit soundsFromChanged();
+}
+
+BilliardsSoundService& BilliardsTableItem::sounds()
+{
+    return *sharedSounds();
+}
+
+const std::shared_ptr<BilliardsSoundService>& BilliardsTableItem::sharedSounds()
+{
+    if (!m_sounds && m_soundsFrom)
+        m_sounds = m_soundsFrom->sharedSounds();
+    if (!m_sounds) {
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
+        m_sounds = std::make_shared<BilliardsSoundService>(&makeMpvBilliardsSoundPlayer,
+                                                           [clock] { return clock->nsecsElapsed() / 1000; });
+        m_sounds->initialize();
+    }
+    return m_sounds;
+}
 
 void BilliardsTableItem::setDifficulty(int level)
 {
@@ -75,9 +107,9 @@ void BilliardsTableItem::setRunning(bool running)
 
 void BilliardsTableItem::setMuted(bool muted)
 {
-    if (muted == m_sounds.muted)
+    if (muted == m_muted)
         return;
-    m_sounds.muted = muted;
+    m_muted = muted;
     emit mutedChanged();
 }
 

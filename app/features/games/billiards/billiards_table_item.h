@@ -8,6 +8,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointF>
+#include <QtCore/QPointer>
 #include <QtCore/QHash>
 #include <QtCore/QTimer>
 #include <QtGui/QImage>
@@ -34,6 +35,8 @@ class BilliardsTableItem : public QQuickPaintedItem {
     Q_PROPERTY(bool running READ running WRITE setRunning NOTIFY runningChanged)
     // Silences the table's sounds.
     Q_PROPERTY(bool muted READ muted WRITE setMuted NOTIFY mutedChanged)
+    // The table whose sounds this one plays: the screen's tables share one set of players.
+    Q_PROPERTY(BilliardsTableItem* soundsFrom READ soundsFrom WRITE setSoundsFrom NOTIFY soundsFromChanged)
 public:
     explicit BilliardsTableItem(QQuickItem* parent = nullptr);
     ~BilliardsTableItem() override;
@@ -50,9 +53,12 @@ public:
     int nominatedPocket() const;
     bool running() const { return m_frames.isActive(); }
     void setRunning(bool running);
-    bool muted() const { return m_sounds.muted; }
+    bool muted() const { return m_muted; }
     void setMuted(bool muted);
-    const BilliardsSoundService& sounds() const { return m_sounds; }
+    BilliardsTableItem* soundsFrom() const { return m_soundsFrom; }
+    void setSoundsFrom(BilliardsTableItem* table);
+    // Made and loaded on first use, or taken from soundsFrom.
+    BilliardsSoundService& sounds();
 
     // A fresh rack against the computer, the human breaking.
     Q_INVOKABLE void newComputerGame();
@@ -79,6 +85,7 @@ signals:
     void localStateChanged();
     void runningChanged();
     void mutedChanged();
+    void soundsFromChanged();
     // Sound cues for whoever plays them; intensities in 0..1.
     void collisionSound(double intensity);
     void cushionSound(double intensity);
@@ -87,6 +94,7 @@ signals:
     void finishSound();
 
 protected:
+    void componentComplete() override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -100,9 +108,11 @@ private:
     // The table and the balls drawn once per size, then copied every frame.
     void refreshCaches(double zoom);
     void paintAimGuide(QPainter* p) const;
+    const std::shared_ptr<BilliardsSoundService>& sharedSounds();
 
-    QElapsedTimer m_soundClock;
-    BilliardsSoundService m_sounds;
+    std::shared_ptr<BilliardsSoundService> m_sounds;
+    QPointer<BilliardsTableItem> m_soundsFrom;
+    bool m_muted = false;
     std::unique_ptr<BilliardsGame> m_game;
     int m_difficulty = 1;
     QTimer m_frames;

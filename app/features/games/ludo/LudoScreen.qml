@@ -452,12 +452,13 @@ Popup {
     Dialog {
         id: exitDialog
         objectName: "ludoExitDialog"
-        readonly property bool setup: screen.exitKind() === "setup"
+        readonly property bool setup: screen.exitKind === "setup"
         anchors.centerIn: parent
         modal: true
         closePolicy: Popup.NoAutoClose
         title: setup ? "إغلاق النافذة" : "مغادرة اللعبة"
         Label {
+            objectName: "ludoExitText"
             width: Math.min(320, root.width * 0.8)
             wrapMode: Text.WordWrap
             text: exitDialog.setup ? "سيتم إلغاء أي إعدادات قيد التعديل إذا قمت بالإغلاق الآن. هل تريد المتابعة؟"

@@ -34,6 +34,13 @@ LudoScreenModel::LudoScreenModel(QObject* parent) : QObject(parent)
 {
     m_rollTimer.setSingleShot(true);
     m_turnTimer.setSingleShot(true);
+    m_loadingReset.setSingleShot(true);
+    m_loadingReset.setInterval(kLoadingResetMs);
+    // No answer to the state request: the spinner gives way to the creation view.
+    connect(&m_loadingReset, &QTimer::timeout, this, [this] {
+        if (!m_closed && m_cubit && m_cubit->state().isLoading && !m_cubit->state().game)
+            m_cubit->resetLocalState(m_isMeeting);
+    });
     connect(&m_rollTimer, &QTimer::timeout, this, [this] {
         m_rollMinElapsed = true;
         const LudoGameModel* g = game();
@@ -293,10 +300,18 @@ void LudoScreenModel::open()
         return;
     m_opened = true;
     LudoSoundService::instance().initialize();
+    // Opened while minimised elsewhere: what the holder has may be stale, so wait for the server.
+    const bool overIcon = LudoOverlayManager::shown() != nullptr;
     m_cubit->notifyViewerJoined(m_isMeeting);
-    QTimer::singleShot(150, this, [this] {
-        if (!m_closed)
+    QTimer::singleShot(150, this, [this, overIcon] {
+        if (m_closed)
+            return;
+        if (overIcon) {
+            m_cubit->requestState(m_isMeeting);
+            m_loadingReset.start();
+        } else {
             m_cubit->requestStateWithoutLoading(m_isMeeting);
+        }
     });
 }
 
@@ -307,11 +322,13 @@ void LudoScreenModel::closed()
     m_closed = true;
     m_rollTimer.stop();
     m_turnTimer.stop();
-    // Minimised: still watching, the sounds stay ready for the reopened sheet.
+    m_loadingReset.stop();
+    // The sheet's hold on the sounds ends either way; a sheet reopened from the button takes its own.
+    LudoSoundService::instance().dispose();
+    // Minimised: still watching.
     if (m_minimizing)
         return;
     m_cubit->notifyViewerLeft(m_isMeeting);
-    LudoSoundService::instance().dispose();
 }
 
 void LudoScreenModel::minimize(QQuickItem* context)
@@ -459,6 +476,8 @@ void LudoScreenModel::onState()
     if (!m_cubit)
         return;
     const LudoState& st = m_cubit->state();
+    if (!st.isLoading)
+        m_loadingReset.stop();
     if (st.errorMessage && !st.errorMessage->isEmpty()) {
         const QString text = *st.errorMessage;
         emit toast(text);

@@ -40,7 +40,11 @@ class LudoScreenModel : public QObject {
     Q_PROPERTY(bool isViewer READ isViewer NOTIFY changed)
     // One map per ranked row of the game-over panel: rank, name.
     Q_PROPERTY(QVariantList ranking READ ranking NOTIFY changed)
+    // "setup" (no game or a lobby) or "game": which exit warning the sheet asks.
+    Q_PROPERTY(QString exitKind READ exitKind NOTIFY changed)
 public:
+    // How long a sheet opened over the floating button waits for a game before showing creation.
+    static constexpr int kLoadingResetMs = 5000;
     static constexpr int kRollMinimumMs = 1000;
     // The name the games menu opens the sheet under.
     static inline const QString kDialogName = QStringLiteral("ludoScreen");
@@ -94,8 +98,7 @@ public:
     Q_INVOKABLE void tapPiece(const QString& playerId, int pieceIndex);
     Q_INVOKABLE void disableAutoMode();
     Q_INVOKABLE void toggleMute();
-    // "setup" (no game or a lobby) or "game": which exit warning the sheet asks.
-    Q_INVOKABLE QString exitKind() const;
+    QString exitKind() const;
     // The exit warning was answered yes.
     Q_INVOKABLE void confirmExit();
     Q_INVOKABLE void playAgain();
@@ -138,4 +141,5 @@ private:
     std::optional<QString> m_displayedTurn;
     QTimer m_rollTimer;
     QTimer m_turnTimer;
+    QTimer m_loadingReset;
 };

@@ -1,6 +1,7 @@
 #include "core/model/room_model.h"
 #include "core/theme/room_theme_catalog.h"
 #include "core/theme/room_theme_colors.h"
+#include "core/theme/room_system_ui_style.h"
 
 #include <QtTest/QTest>
 
@@ -326,6 +327,42 @@ private slots:
         QCOMPARE(c.borderColor.rgba(), 0xFF070809u);
         QCOMPARE(c.fontColor.rgba(), kBlack); // theme 4's own text colour
         QCOMPARE(c.welcomeColor.rgba(), 0xFF0A0B0Cu);
+    }
+    void systemUiStyle_data()
+    {
+        QTest::addColumn<QRgb>("bottom");
+        QTest::addColumn<QRgb>("top");
+        QTest::addColumn<QRgb>("statusBar");
+        QTest::addColumn<QRgb>("navigationBar");
+        QTest::addColumn<bool>("statusDark");
+        QTest::addColumn<bool>("navigationDark");
+        // A transparent top gives a black status bar; a transparent bottom follows the status bar.
+        QTest::newRow("both transparent") << 0x00FFFFFFu << 0x00FFFFFFu << kBlack << kBlack << true << true;
+        QTest::newRow("transparent bottom, white top") << 0x00000000u << kWhite << kWhite << kWhite << false << false;
+        // Alpha is dropped, not blended: a faint dark colour still gives a dark bar.
+        QTest::newRow("translucent colours made opaque")
+            << 0x40F0F0F0u << 0x80102040u << 0xFF102040u << 0xFFF0F0F0u << true << false;
+        QTest::newRow("light top, dark bottom") << 0xFF212121u << 0xFFFFEB3Bu << 0xFFFFEB3Bu << 0xFF212121u << false << true;
+    }
+
+    void systemUiStyle()
+    {
+        QFETCH(QRgb, bottom);
+        QFETCH(QRgb, top);
+        QFETCH(QRgb, statusBar);
+        QFETCH(QRgb, navigationBar);
+        QFETCH(bool, statusDark);
+        QFETCH(bool, navigationDark);
+        const RoomSystemUiStyle style = RoomSystemUiStyle::fromColors(QColor::fromRgba(bottom), QColor::fromRgba(top));
+        QCOMPARE(style.statusBarColor.rgba(), statusBar);
+        QCOMPARE(style.navigationBarColor.rgba(), navigationBar);
+        QCOMPARE(style.navigationBarDividerColor.rgba(), navigationBar);
+        const auto light = SystemBarBrightness::Light;
+        const auto dark = SystemBarBrightness::Dark;
+        QCOMPARE(style.statusBarBrightness, statusDark ? dark : light);
+        QCOMPARE(style.statusBarIconBrightness, statusDark ? light : dark);
+        QCOMPARE(style.navigationBarIconBrightness, navigationDark ? light : dark);
+        QVERIFY(!style.enforceStatusBarContrast && !style.enforceNavigationBarContrast);
     }
 };
 

@@ -11,6 +11,8 @@
 #include "core/widgets/scrolling_text_state.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QPromise>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QFontDatabase>
@@ -385,6 +387,34 @@ private slots:
         QCOMPARE(Assets::filePath(QStringLiteral("assets/../../secret")), QString());
         QVERIFY(Assets::url(QString()).isEmpty());
         Assets::setDataDir(QString());
+    }
+
+    // A view or service that names a picture or sound of the project's own finds it: a missing file
+    // shows an empty place or plays nothing, with no error anywhere.
+    void everyNamedAssetExists()
+    {
+        const QDir source(qEnvironmentVariable("MORVEX_SOURCE_DIR"));
+        QVERIFY(source.exists(QStringLiteral("assets")));
+        static const QRegularExpression named(QStringLiteral("\"/?(assets/[^\"%<>*]+)\""));
+        QStringList missing;
+        int checked = 0;
+        QDirIterator it(source.filePath(QStringLiteral("app")), {QStringLiteral("*.qml"), QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(file.readAll());
+            for (const QRegularExpressionMatch& m : named.globalMatch(text)) {
+                const QString asset = m.captured(1);
+                if (asset.endsWith(QLatin1Char('/')) || asset.contains(QLatin1String("...")))
+                    continue;
+                ++checked;
+                if (!source.exists(asset))
+                    missing << source.relativeFilePath(file.fileName()) + QStringLiteral(": ") + asset;
+            }
+        }
+        QVERIFY2(checked > 50, "the scan found too few names to be reading the views");
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
     }
 
     void countryBanLoadsAndSaves()

@@ -3,6 +3,7 @@
 // languages; screens are saved to <build>/screens/.
 
 #include "home_test_support.h"
+#include "quick_probe.h"
 
 #include "features/home/data/models/entry_dialog_room_model.h"
 #include "features/home/data/remote/room_api_fetcher_impl.h"
@@ -216,9 +217,10 @@ class TestHomePage : public QObject {
 
     void selectGroup(int index)
     {
-        const QList<QQuickItem*> groups = cards(QStringLiteral("groupList"), QStringLiteral("groupCard"));
-        QVERIFY(index < groups.size());
-        click(groups.at(index));
+        QTRY_VERIFY(index < cards(QStringLiteral("groupList"), QStringLiteral("groupCard")).size());
+        QQuickItem* group = cards(QStringLiteral("groupList"), QStringLiteral("groupCard")).at(index);
+        quick_probe::scrollIntoView(group);
+        QVERIFY(quick_probe::tap(group));
         QTRY_COMPARE(model()->selectedGroupIndex(), index);
     }
 
@@ -332,13 +334,15 @@ private slots:
         grab(QStringLiteral("groups_en"), QStringLiteral("roomList"));
 
         // A group without rooms shows the same text as the group "1".
-        QVERIFY(QMetaObject::invokeMethod(model(), "selectGroup", Q_ARG(int, 8)));
+        selectGroup(8);
         QTRY_VERIFY(find(QStringLiteral("noRoomsText"))->isVisible());
         QVERIFY(!find(QStringLiteral("roomList"))->isVisible());
 
         // The sales item of the menu selects the type-4 group.
-        QVERIFY(QMetaObject::invokeMethod(page, "selectSalesRoom"));
-        QCOMPARE(page->selectedGroupIndex(), 5);
+        clickNamed(QStringLiteral("menuButton"));
+        QTRY_VERIFY(find<QObject>(QStringLiteral("homeMenu"))->property("opened").toBool());
+        clickNamed(QStringLiteral("salesItem"));
+        QTRY_COMPARE(page->selectedGroupIndex(), 5);
         QTRY_COMPARE(cards(QStringLiteral("roomList")).size(), 2);
     }
 

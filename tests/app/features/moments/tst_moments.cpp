@@ -596,10 +596,41 @@ private slots:
         QTest::mouseClick(window, Qt::LeftButton, {}, close->mapToScene(QPointF(close->width() / 2, close->height() / 2)).toPoint());
         QTRY_VERIFY(!quick_probe::shown(root, "momentImagePager"));
 
-        // The publishing page, drawn with two pictures and a text.
-        QQuickItem* feedItem = quick_probe::shown(root, "momentsFeed");
-        QVERIFY(feedItem);
-        QMetaObject::invokeMethod(feedItem, "openPublish");
+        // The publishing page, drawn with two pictures and a text. The public feed offers no
+        // publishing; it opens from the member's own moments, as a person opens it.
+        QQmlApplicationEngine ownEngine;
+        ownEngine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        ownEngine.loadData(QByteArray(
+            "import QtQuick\n"
+            "import QtQuick.Controls\n"
+            "import Morvex.Moments\n"
+            "ApplicationWindow {\n"
+            "    width: 400\n"
+            "    height: 700\n"
+            "    visible: true\n"
+            "    property bool rtl: false\n"
+            "    LayoutMirroring.enabled: rtl\n"
+            "    LayoutMirroring.childrenInherit: true\n"
+            "    ProfileMomentsSection {\n"
+            "        anchors.fill: parent\n"
+            "        roomId: \"room-1\"\n"
+            "        token: \"tok\"\n"
+            "        memberId: \"mem-viewer\"\n"
+            "        userId: \"user-tok\"\n"
+            "        isMe: true\n"
+            "        color1: \"#6A1B9A\"\n"
+            "        color2: \"#CE93D8\"\n"
+            "    }\n"
+            "}\n"));
+        QVERIFY(!quick_probe::shown(root, "momentsPublish") && !quick_probe::shown(root, "momentsEmptyAdd"));
+        window = qobject_cast<QQuickWindow*>(ownEngine.rootObjects().value(0));
+        QVERIFY(window);
+        window->setProperty("rtl", rtl);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        root = window->contentItem();
+        QQuickItem* openPublish = nullptr;
+        QTRY_VERIFY((openPublish = quick_probe::shown(root, "momentsEmptyAdd")) != nullptr);
+        QVERIFY(quick_probe::tap(openPublish));
         QTRY_VERIFY(quick_probe::shown(root, "publishButton"));
         QObject* page = window->findChild<QObject*>("publishMomentScreen");
         QVERIFY(page);

@@ -196,7 +196,7 @@ private slots:
         QVERIFY(f.item(QStringLiteral("profileLoadFailed"))->isVisible());
         QVERIFY(!f.item(QStringLiteral("profileContent"))->isVisible());
         f.grab(QStringLiteral("profile_failed_en"));
-        QMetaObject::invokeMethod(f.item(QStringLiteral("profileRetry")), "clicked");
+        QVERIFY(quick_probe::tap(f.item(QStringLiteral("profileRetry"))));
         QTRY_VERIFY(c->hasData());
         QVERIFY(f.item(QStringLiteral("profileContent"))->isVisible());
     }

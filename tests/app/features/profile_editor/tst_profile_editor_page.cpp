@@ -80,8 +80,19 @@ class TestProfileEditorPage : public QObject {
     {
         QVERIFY(item);
         QTRY_VERIFY(item->isVisible());
-        QTest::mouseClick(f.window.get(), Qt::LeftButton, {},
-                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        quick_probe::scrollIntoView(item);
+        QVERIFY(quick_probe::tap(item));
+    }
+
+    // Types into a field as a person does: focus it with a click, select what it holds, type over it.
+    void typeInto(QQuickItem* field, const QString& text)
+    {
+        click(field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(f.window.get(), Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, f.window.get(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTRY_COMPARE(field->property("text").toString(), text);
     }
 
 private slots:
@@ -150,18 +161,18 @@ private slots:
         QVERIFY(!f.item(u"noEntryOptions"_s)->isVisible());
 
         // Edits through the views reach the controller.
-        f.item(u"field_jobInput"_s)->setProperty("text", u"Painter"_s);
+        typeInto(f.item(u"field_jobInput"_s), u"Painter"_s);
         QCOMPARE(editor->texts().value("job").toString(), u"Painter"_s);
-        QMetaObject::invokeMethod(f.item(u"flagFlash"_s), "toggled", Q_ARG(bool, true));
-        QVERIFY(editor->property("flash").toBool());
-        QMetaObject::invokeMethod(f.item(u"entryOption3"_s), "chosen", Q_ARG(int, 3));
-        QCOMPARE(editor->selectedSlot(), 3);
+        click(f.item(u"flagFlashBox"_s));
+        QTRY_VERIFY(editor->property("flash").toBool());
+        click(f.item(u"entryOption3"_s));
+        QTRY_COMPARE(editor->selectedSlot(), 3);
         QTRY_VERIFY(f.item(u"entryOption3Radio"_s)->property("checked").toBool());
         QVERIFY(!f.item(u"entrySlot0Button"_s)->property("checked").toBool());
         f.grab(u"editor_profile_tab_"_s + locale);
 
         // The colour dialog stores the colour picked.
-        QMetaObject::invokeMethod(f.item(u"swatchNameColor"_s), "tapped");
+        click(f.item(u"swatchNameColor"_s));
         QQuickItem* area = nullptr;
         QTRY_VERIFY((area = quick_probe::shown(f.root(), u"colorPickerArea"_s)) != nullptr);
         QTest::mouseClick(f.window.get(), Qt::LeftButton, {}, area->mapToScene(QPointF(area->width() - 2, 2)).toPoint());
@@ -170,8 +181,7 @@ private slots:
         QTRY_VERIFY(editor->nameColor().saturation() > 200 && editor->nameColor().value() > 200);
 
         // The preview of the picture option.
-        QMetaObject::invokeMethod(f.item(u"entryOption1"_s), "previewRequested",
-                                  Q_ARG(QVariant, editor->entryOptions().first()));
+        click(f.item(u"entryOption1Preview"_s));
         QQuickItem* picture = nullptr;
         QTRY_VERIFY((picture = quick_probe::shown(f.root(), u"entryOptionPreviewPicture"_s)) != nullptr);
         QTRY_COMPARE(picture->property("status").toInt(), 1); // Image.Ready
@@ -206,8 +216,8 @@ private slots:
         // The password tab: the change goes through and the fields empty.
         click(f.item(u"editorTab1"_s));
         QTRY_VERIFY(f.item(u"passwordTab"_s)->isVisible());
-        f.item(u"newPasswordSecret"_s)->setProperty("text", u"n3w-pass"_s);
-        f.item(u"confirmPasswordSecret"_s)->setProperty("text", u"n3w-pass"_s);
+        typeInto(f.item(u"newPasswordSecret"_s), u"n3w-pass"_s);
+        typeInto(f.item(u"confirmPasswordSecret"_s), u"n3w-pass"_s);
         QCOMPARE(editor->newPassword(), u"n3w-pass"_s);
         f.grab(u"editor_password_tab_"_s + locale);
         QSignalSpy changed(editor, &ChangeUserProfileController::passwordFinished);

@@ -105,6 +105,21 @@ class TestRoomAdminInRoom : public QObject {
         return done();
     }
     int count(const QString& operation) { return int(received(operation).size()); }
+    void scrollIntoView(QQuickItem* item)
+    {
+        QVERIFY(item);
+        quick_probe::scrollIntoView(item);
+        QTRY_VERIFY(f.root()->contains(item->mapToItem(f.root(), QPointF(item->width() / 2, item->height() / 2))));
+    }
+    // A ban lifted through its row's menu.
+    void liftBan(BlockedController* bans, QQuickItem* page, const QString& banId)
+    {
+        const int row = int(bans->rows().indexOf(rowNamed(bans->rows(), "_id", banId)));
+        QVERIFY(row >= 0);
+        QVERIFY(clickUntil(shownSoon(QStringLiteral("banRow%1").arg(row), page),
+                           [&] { return shown("adminMenuItemlift") != nullptr; }, Qt::RightButton));
+        QVERIFY(clickUntil(shownSoon("adminMenuItemlift"), [&] { return shown("adminMenuItemlift") == nullptr; }));
+    }
     // What could stand over an item, for a click that never showed.
     QString hitAt(QQuickItem* item)
     {
@@ -153,8 +168,13 @@ class TestRoomAdminInRoom : public QObject {
     // Opens the hub (once) and the page behind that icon, and waits until its first load ended.
     QQuickItem* openPage(int index)
     {
-        if (!f.view()->roomSettingShown())
-            f.view()->switchRoomSetting();
+        // The hub opens from the status chooser's board tool, as a person opens it.
+        if (!f.view()->roomSettingShown()) {
+            if (!clickUntil(shownSoon(QStringLiteral("statusChooserArea")), [&] { return shown(QStringLiteral("tool_adminBoard")) != nullptr; }))
+                return nullptr;
+            if (!clickUntil(shownSoon(QStringLiteral("tool_adminBoard")), [&] { return f.view()->roomSettingShown(); }))
+                return nullptr;
+        }
         const QString icon = QStringLiteral("hubIcon%1").arg(index);
         if (!QTest::qWaitFor([&] { return shown(icon) != nullptr; }, kLong))
             return nullptr;
@@ -243,15 +263,15 @@ private slots:
             }
         }
         QVERIFY(theme > 0);
-        QVERIFY(QMetaObject::invokeMethod(settings, "applyThemePreset", Q_ARG(int, theme)));
+        QQuickItem* menuPicture = shownSoon("themeMenuPicture", page);
+        scrollIntoView(menuPicture);
+        const QString tile = QStringLiteral("themeTile%1").arg(theme);
+        QVERIFY2(clickUntil(menuPicture, [&] { return shown(tile) != nullptr; }), qPrintable(hitAt(menuPicture)));
+        QVERIFY(clickUntil(shownSoon(tile), [&] { return settings->property("chosenThemeId").toInt() == theme; }));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(tile), kLong);
         grab("owner", "main_settings");
-        if (!clickUntil(shownSoon("saveButton", page), [&] { return progressShown(settings) || count("update") > 0; })) {
-            // Seen only on a heavily loaded machine; the button's own tap is what this calls.
-            qWarning() << "the save click did not arrive:" << hitAt(shown("saveButton", page));
-            auto* hub = shown("roomSettingPage")->property("hub").value<RoomSettingController*>();
-            QVERIFY(hub);
-            settings->saveTo(hub);
-        }
+        QQuickItem* save = shownSoon("saveButton", page);
+        QVERIFY2(clickUntil(save, [&] { return progressShown(settings) || count("update") > 0; }), qPrintable(hitAt(save)));
         QTRY_COMPARE_WITH_TIMEOUT(received("update").size(), 1, kLong);
         const QJsonObject update = received("update").first().toObject();
         QCOMPARE(update.value("params").toObject().value("roomId").toString(), m_roomId);
@@ -303,7 +323,9 @@ private slots:
 
         // An admin edited: the editor opens loaded with it beside the hub, and saves the new name.
         QVariantMap lina = rowNamed(accounts->rows(), "_id", "u-admin");
-        accounts->rowAction(QStringLiteral("2"), lina);
+        QVERIFY(clickUntil(shownSoon(QStringLiteral("accountRow%1").arg(accounts->rows().indexOf(lina)), page),
+                           [&] { return shown("adminMenuItem2") != nullptr; }, Qt::RightButton));
+        QVERIFY(clickUntil(shownSoon("adminMenuItem2"), [&] { return shown("accountEditorPage") != nullptr; }));
         QTRY_VERIFY_WITH_TIMEOUT(shown("accountEditorPage"), kLong);
         QObject* editor = shown("accountEditorPage")->property("controller").value<QObject*>();
         QVERIFY(editor);
@@ -318,7 +340,10 @@ private slots:
         QCOMPARE(roleColors.at(2).value<QColor>(), QColor(0, 128, 0));
         QCOMPARE(roleColors.at(3).value<QColor>(), QColor(255, 0, 0));
         QCOMPARE(shown("editorRoleText")->property("color").value<QColor>(), QColor(0, 0, 255));
-        QVERIFY(editor->setProperty("username", QStringLiteral("Lina K")));
+        typeInto(shown("editorUsername"), QString());
+        QTest::keyClick(f.window.get(), Qt::Key_End);
+        typeInto(shown("editorUsername"), QStringLiteral(" K"));
+        QCOMPARE(editor->property("username").toString(), QStringLiteral("Lina K"));
         QVERIFY(clickUntil(shownSoon("editorSave"), [&] { return progressShown(editor) || count("accounts-edit") > 1; }));
         QTRY_COMPARE_WITH_TIMEOUT(received("accounts-edit").size(), 2, kLong);
         const QJsonObject edit = received("accounts-edit").last().toObject().value("body").toObject();
@@ -347,7 +372,7 @@ private slots:
         QVERIFY(bans);
         QTRY_COMPARE_WITH_TIMEOUT(bans->itemCount(), 2, kLong);
         grab("owner", "bans");
-        bans->lift(rowNamed(bans->rows(), "_id", "ban-2"), Qt::black, Qt::white);
+        liftBan(bans, page, QStringLiteral("ban-2"));
         QTRY_COMPARE_WITH_TIMEOUT(received("unban").size(), 1, kLong);
         QCOMPARE(received("unban").first().toObject().value("body").toObject(), (QJsonObject{{"_id", "ban-2"}}));
         QCOMPARE(received("unban").first().toObject().value("params").toObject().value("roomId").toString(), m_roomId);
@@ -381,7 +406,13 @@ private slots:
         QCOMPARE(stored.last().toObject().value("msg").toString(), QStringLiteral("no ham today"));
         // The first filter removed again.
         auto* filters = page->property("controller").value<QObject*>();
-        QVERIFY(QMetaObject::invokeMethod(filters, "remove", Q_ARG(QString, QStringLiteral("flt-1"))));
+        int firstFilter = -1;
+        const QVariantList filterRows = filters->property("rows").toList();
+        for (int i = 0; i < filterRows.size(); ++i)
+            if (filterRows.at(i).toMap().value("_id").toString() == QLatin1String("flt-1"))
+                firstFilter = i;
+        QVERIFY(firstFilter >= 0);
+        QVERIFY(clickUntil(shownSoon(QStringLiteral("filterDelete%1").arg(firstFilter), page), [&] { return count("filters-delete") > 0; }));
         QTRY_COMPARE_WITH_TIMEOUT(received("filters-delete").size(), 1, kLong);
         QCOMPARE(received("filters-delete").first().toObject().value("params").toObject().value("filterId").toString(),
                  QStringLiteral("flt-1"));
@@ -562,23 +593,28 @@ private slots:
         } else if (action == "lift") {
             auto* bans = controllerOf<BlockedController>(shownPage);
             QTRY_COMPARE_WITH_TIMEOUT(bans->itemCount(), 2, kLong);
-            bans->lift(rowNamed(bans->rows(), "_id", "ban-2"), Qt::black, Qt::white);
+            liftBan(bans, shownPage, QStringLiteral("ban-2"));
         } else if (action == "edit admin" || action == "lock equal") {
             auto* accounts = controllerOf<AccountManagerController>(shownPage);
             const QVariantMap target = rowNamed(accounts->rows(), "_id", action == "lock equal" ? "acc-super" : "u-admin");
             QVERIFY(!target.isEmpty());
-            if (action == "lock equal")
+            if (action == "lock equal") {
                 QVERIFY(clickUntil(shownSoon(QStringLiteral("lockIcon%1").arg(accounts->rows().indexOf(target)), shownPage),
                                    [&] { return m_messages.contains(message); }));
-            else
-                accounts->rowAction(QStringLiteral("2"), target);
+            } else {
+                QVERIFY(clickUntil(shownSoon(QStringLiteral("accountRow%1").arg(accounts->rows().indexOf(target)), shownPage),
+                                   [&] { return shown("adminMenuItem2") != nullptr; }, Qt::RightButton));
+                QVERIFY(clickUntil(shownSoon("adminMenuItem2"), [&] { return m_messages.contains(message); }));
+            }
             QVERIFY(!f.view()->accountEditorShown());
         } else if (action == "ip ban") {
             QObject* log = shownPage->property("controller").value<QObject*>();
             QTRY_VERIFY_WITH_TIMEOUT(shown("entryRow1", shownPage), kLong);
             const QVariantMap entry = log->property("items").toList().at(1).toMap();
             QCOMPARE(entry.value("menu").toStringList(), QStringList{"2"});
-            QVERIFY(QMetaObject::invokeMethod(log, "act", Q_ARG(QString, "5"), Q_ARG(QVariantMap, log->property("rows").toList().at(1).toMap())));
+            // The row's menu offers what the rights allow and nothing that bans the address.
+            QVERIFY(clickUntil(shownSoon("entryRow1", shownPage), [&] { return shown("adminMenuItem2") != nullptr; }, Qt::RightButton));
+            QVERIFY(!shown("adminMenuItem5"));
         } else if (action == "master file") {
             QVERIFY(clickUntil(shownSoon("masterFileSwitch", shownPage), [&] { return m_messages.contains(message); }));
         } else if (action == "wrong gate") {
@@ -595,8 +631,8 @@ private slots:
             QObject* editor = shown("accountEditorPage")->property("controller").value<QObject*>();
             // A supervisor holding only the members' right is offered that role alone.
             QCOMPARE(editor->property("offeredRoles").toStringList(), QStringList{"Member"});
-            QVERIFY(editor->setProperty("username", QStringLiteral("Huda")));
-            QVERIFY(editor->setProperty("password", QStringLiteral("p-2")));
+            typeInto(shown("editorUsername"), QStringLiteral("Huda"));
+            typeInto(shown("editorPassword"), QStringLiteral("p-2"));
             QVERIFY(clickUntil(shownSoon("editorSave"), [&] { return progressShown(editor) || count("accounts-add") > 0; }));
             QTRY_COMPARE_WITH_TIMEOUT(received("accounts-add").size(), 1, kLong);
             // Refused: the editor stays with what was typed.

@@ -186,6 +186,29 @@ private slots:
         QCOMPARE(item->property("backgroundColor").value<QColor>().alpha(), 0);
     }
 
+    // The host puts the desktop's dark or light preference on the window; the frame follows it,
+    // also when it changes while the window is open.
+    void titleBarFollowsTheDesktopsPreference()
+    {
+        QQuickWindow* window = start({});
+        QVERIFY(window);
+        auto* titleBar = find(window, QStringLiteral("titleBar"));
+        auto* title = find(window, QStringLiteral("roomTitle"));
+        auto* minimise = find(window, QStringLiteral("minimizeButton"));
+        QVERIFY(titleBar && title && minimise);
+        const QPoint inBar(300, 18);
+        QCOMPARE(window->grabWindow().pixelColor(inBar), QColor(0xF3, 0xF3, 0xF3));
+        for (const bool dark : {true, false}) {
+            window->setProperty("darkFrame", dark);
+            const QColor bar = dark ? QColor(0x20, 0x20, 0x20) : QColor(0xF3, 0xF3, 0xF3);
+            const QColor ink = dark ? QColor(Qt::white) : QColor(0x1F, 0x1F, 0x1F);
+            QTRY_COMPARE(titleBar->property("color").value<QColor>(), bar);
+            QCOMPARE(title->property("color").value<QColor>(), ink);
+            QCOMPARE(minimise->property("iconColor").value<QColor>(), ink);
+            QCOMPARE(window->grabWindow().pixelColor(inBar), bar);
+        }
+    }
+
     void titleBarButtonsAct()
     {
         QQuickWindow* window = start({});

@@ -147,6 +147,10 @@ private slots:
         Screen s(host);
         QVERIFY(s.root);
         QVERIFY(QTest::qWaitForWindowExposed(&s.window));
+        // One opening of the screen holds one set of sound players, shared by its two tables.
+        auto* computerTable = s.root->property("table").value<BilliardsTableItem*>();
+        QVERIFY(computerTable && computerTable != s.table());
+        QCOMPARE(&s.table()->sounds(), &computerTable->sounds());
 
         // With no match the card invites to one.
         QCOMPARE(s.text(q("onlineSubtitle")), q("العب ضد شخص من الموجودين في الغرفة"));

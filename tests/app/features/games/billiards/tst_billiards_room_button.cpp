@@ -10,6 +10,7 @@
 #include "features/chat/data/service_manager/service_manager.h"
 
 #include "fake_chat_repo.h"
+#include "quick_probe.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlComponent>
@@ -120,8 +121,8 @@ private slots:
             QCOMPARE(icon, before);
 
         QSignalSpy pushed(&NavigationService::instance(), &NavigationService::routePushed);
-        QMetaObject::invokeMethod(icon, "tapped");
-        QVERIFY(!BilliardsOverlayManager::shown());
+        QVERIFY(quick_probe::tap(icon));
+        QTRY_VERIFY(!BilliardsOverlayManager::shown());
         if (minimisedBefore) {
             QCOMPARE(ran, QStringList{"minimised"});
             QCOMPARE(pushed.size(), 0);
@@ -149,8 +150,8 @@ private slots:
             QCOMPARE(first->window(), &room.window);
             QVERIFY(BilliardsOverlayManager::show(nullptr, [&] { ran << "second"; }));
             QCOMPARE(BilliardsOverlayManager::shown(), first);
-            QMetaObject::invokeMethod(first, "tapped");
-            QCOMPARE(ran, QStringList{"first"});
+            QVERIFY(quick_probe::tap(first));
+            QTRY_COMPARE(ran, QStringList{"first"});
 
             // Leaving: the window and its link go, and the button with them.
             QVERIFY(BilliardsOverlayManager::show(nullptr, [&] { ran << "again"; }));

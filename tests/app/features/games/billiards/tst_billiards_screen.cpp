@@ -533,15 +533,15 @@ private slots:
         QQuickItem* first = BilliardsOverlayManager::shown();
         QVERIFY(BilliardsOverlayManager::show(page.get(), [&] { ran << "second"; }));
         QCOMPARE(BilliardsOverlayManager::shown(), first);
-        QMetaObject::invokeMethod(first, "tapped");
-        QCOMPARE(ran, QStringList{"first"});
+        QVERIFY(quick_probe::tap(first));
+        QTRY_COMPARE(ran, QStringList{"first"});
         QVERIFY(!BilliardsOverlayManager::shown());
 
         QVERIFY(BilliardsOverlayManager::show(page.get(), [&] { ran << "first"; }));
         QVERIFY(BilliardsOverlayManager::show(page.get(), [&] { ran << "replaced"; }, true));
         QVERIFY(BilliardsOverlayManager::shown() != nullptr);
-        QMetaObject::invokeMethod(BilliardsOverlayManager::shown(), "tapped");
-        QCOMPARE(ran, (QStringList{"first", "replaced"}));
+        QVERIFY(quick_probe::tap(BilliardsOverlayManager::shown()));
+        QTRY_COMPARE(ran, (QStringList{"first", "replaced"}));
         BilliardsOverlayManager::remove();
         BilliardsOverlayManager::remove();
         QVERIFY(!BilliardsOverlayManager::shown());

@@ -191,10 +191,10 @@ private slots:
         QTest::mouseMove(&s.window, s.at({-9.5, 0.2}));
         QTest::mouseRelease(&s.window, Qt::LeftButton, {}, s.at({-9.5, 0.2}));
         QTRY_VERIFY(s.table->game()->stepsRun() > 20);
-        // The table's own sounds loaded; muting is the table's one switch.
+        // The table's sounds loaded; muting is the table's one switch.
         QVERIFY(s.table->sounds().isInitialized());
         s.table->setMuted(true);
-        QVERIFY(s.table->sounds().muted);
+        QVERIFY(s.table->muted());
         const auto snapshot = s.table->snapshot();
         QVERIFY(snapshot && snapshot->shotInProgress);
         s.table->resume(*snapshot);

@@ -261,6 +261,80 @@ private slots:
         QVERIFY(!s.cubit->state().game);
     }
 
+    // The warning follows the game as it is when the exit is pressed, not as it was when the sheet
+    // was built: a game that started after opening asks about forfeiting.
+    void exitFromARunningGameWarnsOfTheForfeit()
+    {
+        Sheet s(QStringLiteral("a"));
+        QTRY_VERIFY(s.item("ludoCreationView"));
+        s.repo->deliver("ludo:state", game("playing", {{"turnPlayerId", "a"}}));
+        QTRY_VERIFY(s.item("ludoGameView"));
+        QVERIFY(s.click("ludoExitButton"));
+        QTRY_VERIFY(s.item("ludoExitText"));
+        QObject* dialog = s.popup->findChild<QObject*>(QStringLiteral("ludoExitDialog"));
+        QVERIFY(dialog);
+        QCOMPARE(dialog->property("title").toString(), QStringLiteral("مغادرة اللعبة"));
+        QCOMPARE(s.item("ludoExitText")->property("text").toString(),
+                 QStringLiteral("سيتم اعتبارك منسحباً من الجولة الحالية. هل تريد بالتأكيد المغادرة؟"));
+        QCOMPARE(s.item("ludoExitYes")->property("text").toString(), QStringLiteral("مغادرة"));
+        QVERIFY(s.click("ludoExitYes"));
+        QTRY_VERIFY(!s.popup->property("visible").toBool());
+        QVERIFY(s.repo->events().contains(QStringLiteral("ludo:leave")));
+    }
+
+    // Opened by the games menu while the sheet sits minimised as the floating button: the spinner
+    // shows until the server answers, and with no answer the creation view comes after 5 s.
+    void openedOverTheFloatingButtonWaitsForTheServer()
+    {
+        QQuickWindow elsewhere;
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nItem {}", QUrl());
+        std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem*>(component.create()));
+        QVERIFY(page);
+        page->setParentItem(elsewhere.contentItem());
+        LudoOverlayManager::show(page.get(), [] {});
+        QVERIFY(LudoOverlayManager::shown());
+
+        Sheet s(QStringLiteral("z"));
+        QTRY_COMPARE(s.repo->events(), (QStringList{"ludo:viewer-join", "ludo:get-state"}));
+        QTRY_VERIFY(s.item("ludoSpinner"));
+        QCOMPARE(s.model->page(), QStringLiteral("loading"));
+        QTest::qWait(LudoScreenModel::kLoadingResetMs / 2);
+        QCOMPARE(s.model->page(), QStringLiteral("loading"));
+        QTRY_VERIFY_WITH_TIMEOUT(s.item("ludoCreationView"), LudoScreenModel::kLoadingResetMs);
+        QVERIFY(!s.cubit->state().isLoading);
+        QVERIFY(LudoOverlayManager::shown()); // the button stays
+        LudoOverlayManager::remove();
+
+        // An answer in time ends the wait: the game shows and the timer does not reset it later.
+        LudoOverlayManager::show(page.get(), [] {});
+        Sheet answered(QStringLiteral("z"));
+        QTRY_VERIFY(answered.item("ludoSpinner"));
+        answered.repo->deliver("ludo:state", game("lobby"));
+        QTRY_VERIFY(answered.item("ludoLobbyView"));
+        QTest::qWait(LudoScreenModel::kLoadingResetMs + 500);
+        QVERIFY(answered.item("ludoLobbyView"));
+        LudoOverlayManager::remove();
+    }
+
+    // A sheet minimised and never reopened (the room left meanwhile) gives its sounds back.
+    void minimisingReleasesTheSheetsSounds()
+    {
+        LudoSoundService& sounds = LudoSoundService::instance();
+        const int before = sounds.holders();
+        {
+            Sheet s(QStringLiteral("z"));
+            s.repo->deliver("ludo:state", game("playing", {{"turnPlayerId", "a"}}));
+            QTRY_VERIFY(s.item("ludoBoard"));
+            QVERIFY(sounds.holders() > before);
+            QVERIFY(s.click("ludoMinimizeButton"));
+            QTRY_VERIFY(!s.popup->property("visible").toBool());
+        }
+        QCOMPARE(sounds.holders(), before);
+        LudoOverlayManager::remove();
+    }
+
     void viewerBackLeavesOnlyAsViewer()
     {
         Sheet s(QStringLiteral("z"));
@@ -309,7 +383,8 @@ private slots:
         QVERIFY(LudoOverlayManager::shown() != nullptr);
         QVERIFY(LudoOverlayManager::shown() != icon);
         icon = LudoOverlayManager::shown();
-        QMetaObject::invokeMethod(icon, "tapped");
+        QTRY_COMPARE(icon->position(), QPointF(480 - 76, (900 - 60) / 2));
+        QTest::mouseClick(&s.window, Qt::LeftButton, {}, icon->mapToScene({30, 30}).toPoint());
         QCOMPARE(ran, QStringList{"second"});
         QVERIFY(!LudoOverlayManager::shown());
 

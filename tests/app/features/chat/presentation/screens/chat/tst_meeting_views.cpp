@@ -449,15 +449,21 @@ private slots:
 
         QObject* usersPane = m_meetingPage->findChild<QObject*>(QStringLiteral("usersPane"));
         QVERIFY(usersPane);
-        QVERIFY(QMetaObject::invokeMethod(usersPane, "openRowMenu", Q_ARG(QVariant, kOtherId),
-                                          Q_ARG(QVariant, QVariant::fromValue(meetingItem(QStringLiteral("userRow_") + kOtherId))),
-                                          Q_ARG(QVariant, QPointF(200, 20))));
+        auto* rowMenu = usersPane->property("rowMenu").value<QObject*>();
+        QVERIFY(rowMenu);
+        QQuickItem* row = meetingItem(QStringLiteral("userRow_") + kOtherId);
+        QVERIFY(row);
+        // Desktop rows open their menu where the pointer asks for it, with the right button.
+        QVERIFY(quick_probe::tap(row, row->property("menuAtPointer").toBool() ? Qt::RightButton : Qt::LeftButton));
+        QTRY_VERIFY(rowMenu->property("opened").toBool());
         grabMeeting(QStringLiteral("views_row_menu_") + locale);
-        QVERIFY(QMetaObject::invokeMethod(usersPane->property("rowMenu").value<QObject*>(), "close"));
+        QVERIFY(QMetaObject::invokeMethod(rowMenu, "close")); // only to clear the screen for the next picture
+        QTRY_VERIFY(!rowMenu->property("visible").toBool());
 
         QObject* menu = m_meetingPage->findChild<QObject*>(QStringLiteral("roomMenu"));
         QVERIFY(menu);
-        QVERIFY(QMetaObject::invokeMethod(menu, "openFor"));
+        QVERIFY(quick_probe::tap(meetingItem(QStringLiteral("menuButton"))));
+        QTRY_VERIFY(menu->property("opened").toBool());
         grabMeeting(QStringLiteral("views_menu_") + locale);
     }
 };

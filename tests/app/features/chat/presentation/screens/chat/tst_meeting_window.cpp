@@ -203,7 +203,8 @@ private slots:
         meetingView()->requests()->toggle();
         QObject* menu = m_meetingPage->findChild<QObject*>(QStringLiteral("roomMenu"));
         QVERIFY(menu);
-        QVERIFY(QMetaObject::invokeMethod(menu, "openFor"));
+        QVERIFY(quick_probe::tap(meetingItem(QStringLiteral("menuButton"))));
+        QTRY_VERIFY(menu->property("opened").toBool());
         grabMeeting(locale + QStringLiteral("_menu"));
     }
 };

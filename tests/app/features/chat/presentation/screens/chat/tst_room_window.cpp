@@ -267,7 +267,7 @@ private slots:
         load();
         bloc().add(ConnectionStateUpdate{QStringLiteral("RECONNECTING")});
         QTRY_VERIFY(item(QStringLiteral("disconnectOverlay"))->isVisible());
-        QMetaObject::invokeMethod(item<QObject>(QStringLiteral("dismissButton")), "clicked");
+        QVERIFY(quick_probe::tap(item(QStringLiteral("dismissButton"))));
         QTRY_COMPARE(f.room->receivedCount(QStringLiteral("explicit-leave-room")), 1);
         QVERIFY(f.room->media->callNames().contains(QStringLiteral("dispose")));
         QVERIFY(!RoomSession::instance().roomModel);

@@ -630,7 +630,7 @@ private slots:
             QVERIFY(show("import QtQuick\nimport Morvex.RoomComposer\nimport Morvex.RoomMessages\n"
                          "Rectangle { color: '#eef2f6'\n LayoutMirroring.enabled: " + mirror + "\n LayoutMirroring.childrenInherit: true\n"
                          " Row { id: header; x: 10; y: 10; spacing: 10\n"
-                         "   StatusChooser {}\n UserCounter {}\n Line {}\n }\n"
+                         "   StatusChooser {}\n UserCounter {}\n }\n"
                          " Column { x: 10; y: 110; width: 680; spacing: 10\n"
                          "   StateText { text: '  Lina  '; textColor: '#1565c0'; frameColor: '#ffd54f' }\n"
                          "   ControlBar { width: 400 }\n"
