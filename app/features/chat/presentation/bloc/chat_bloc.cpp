@@ -150,7 +150,9 @@ bool& ChatBloc::privateTextFieldEnabled() const { return m_variant.privateTextFi
 
 QString ChatBloc::requestRoomId() const
 {
-    const std::optional<RoomModel>& current = RoomSession::instance().roomModel;
+    // The public room asks for its own room even while the meeting's record is the current one.
+    const std::optional<RoomModel>& current =
+        m_variant.isMeeting() ? RoomSession::instance().roomModel : RoomSession::instance().publicRoomRecord();
     return current ? m_variant.requestRoomId(*current) : QString();
 }
 
@@ -729,7 +731,7 @@ void ChatBloc::onRoomModelUpdate(const RoomModelUpdate& e)
         if (stored && session.roomModel && session.roomModel->id == stored->id)
             session.roomModel = stored;
     } else {
-        session.roomModel = chat_bloc::shownRoom(e.room);
+        session.publicRoomRecord() = chat_bloc::shownRoom(e.room);
     }
     getColor();
     emitState(RoomModelUpdateSuccess{});

@@ -47,8 +47,12 @@ void ChatBloc::leaveRoom()
     ServerLog::desktopEvent(QStringLiteral("desktop-room-local-cleanup-start"), _desktopRoomState(),
                             QStringLiteral("desktop-room"));
     try {
-        m_services.ui->removeLudoOverlay();
-        m_services.ui->removeBilliardsOverlay();
+        // The floating game buttons belong to the public room's window; the meeting's controller is
+        // also reset before each meeting entry, while that window is still in use.
+        if (!m_variant.isMeeting()) {
+            m_services.ui->removeLudoOverlay();
+            m_services.ui->removeBilliardsOverlay();
+        }
 
         if (m_screenSaver)
             m_screenSaver->release();
@@ -76,7 +80,7 @@ void ChatBloc::leaveRoom()
         if (m_variant.isMeeting())
             session.setMeetingRoomModel(std::nullopt);
         else
-            session.roomModel.reset();
+            session.publicRoomRecord().reset();
         session.setIsMeetingFlagOnly(false);
         m_variant.privateChats().chat.reset();
 
@@ -122,9 +126,7 @@ void ChatBloc::leaveRoom()
         } catch (const std::exception& e) {
             consolePrint(QStringLiteral("[LEAVE_ROOM] Error closing music: ") + QString::fromUtf8(e.what()));
         }
-        if (m_services.cameras->isRegistered())
-            m_services.cameras->unregister();
-        m_services.cameras->clearRoomState(m_variant.isMeeting());
+        m_services.cameras->releaseRoom(m_variant.isMeeting());
 
         consolePrint(QStringLiteral("[LEAVE_ROOM] Room state cleanup completed"));
         ServerLog::desktopEvent(QStringLiteral("desktop-room-local-cleanup-finished"), _desktopRoomState(),

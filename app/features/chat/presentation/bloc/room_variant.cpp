@@ -151,17 +151,17 @@ bool RoomVariant::showsSharedMedia(bool recordIsMeeting, bool meetingWindowOpen)
 
 std::shared_ptr<RemoteUser> RoomVariant::ownUser(const MainUserSession& session) const
 {
-    return isMeeting() ? session.meetingUser : session.user;
+    return isMeeting() ? session.meetingUser : session.publicUser();
 }
 
 std::shared_ptr<RemoteUser>& RoomVariant::ownUserSlot(MainUserSession& session) const
 {
-    return isMeeting() ? session.meetingUser : session.user;
+    return isMeeting() ? session.meetingUser : session.publicUser();
 }
 
 const std::optional<RoomModel>& RoomVariant::roomRecord(const RoomSession& session) const
 {
-    return isMeeting() ? session.meetingRoomModel() : session.roomModel;
+    return isMeeting() ? session.meetingRoomModel() : session.publicRoomRecord();
 }
 
 QList<RemoteUser>& RoomVariant::joinedUsers(RoomSession& session) const

@@ -244,6 +244,7 @@ Rectangle {
                     // qmllint disable unqualified
                     sourceComponent: UserProfile {
                         form: "panel"
+                        meeting: roomView.isMeeting
                         user: roomView.profileUser
                         roomId: roomView.roomId
                         color1: roomView.background1

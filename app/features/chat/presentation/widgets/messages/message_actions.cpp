@@ -315,7 +315,7 @@ void MessageActions::chooseSender(const QString& value, const QVariantMap& row)
                                             {QStringLiteral("roomId"), room ? room->id : QString()}});
     } else if (value == QLatin1String("3")) {
         ignoreUser(b->roomClientRepository.get(), sender, b->serviceManager(),
-                   [b](const QList<RemoteUser>& users) { b->add(IgnoreUsersListUpdate{users}); });
+                   [b](const QList<RemoteUser>& users) { b->add(IgnoreUsersListUpdate{users}); }, b->variant());
     } else if (value == QLatin1String("4")) {
         emit supervisorMenuRequested(row);
     } else if (value == QLatin1String("6")) {

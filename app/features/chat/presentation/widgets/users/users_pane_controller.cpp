@@ -279,10 +279,13 @@ void UsersPaneController::chooseRowEntry(const QString& userId, const QString& v
         bloc.add(KeyboardVisibilitySwitcher{true});
     } else if (value == QLatin1String("3")) {
         QPointer<ChatBloc> target(&bloc);
-        ignoreUser(bloc.roomClientRepository.get(), user, bloc.serviceManager(), [target](const QList<RemoteUser>& list) {
-            if (target)
-                target->add(IgnoreUsersListUpdate{list});
-        });
+        ignoreUser(
+            bloc.roomClientRepository.get(), user, bloc.serviceManager(),
+            [target](const QList<RemoteUser>& list) {
+                if (target)
+                    target->add(IgnoreUsersListUpdate{list});
+            },
+            bloc.variant());
     } else if (value == QLatin1String("4")) {
         if (user.member)
             consolePrint(QStringLiteral("object4"));
