@@ -150,10 +150,7 @@ bool& ChatBloc::privateTextFieldEnabled() const { return m_variant.privateTextFi
 
 QString ChatBloc::requestRoomId() const
 {
-    // The public room asks for its own room even while the meeting's record is the current one.
-    const std::optional<RoomModel>& current =
-        m_variant.isMeeting() ? RoomSession::instance().roomModel : RoomSession::instance().publicRoomRecord();
-    return current ? m_variant.requestRoomId(*current) : QString();
+    return m_variant.requestRoomId(RoomSession::instance());
 }
 
 void ChatBloc::registerHandlers()

@@ -75,12 +75,18 @@ void ChatBloc::leaveRoom()
         settingsChanged = false;
         profileUser.reset();
 
-        ownUserSlot().reset();
-        // The meeting leaves the current room alone: by now it is the public room again.
-        if (m_variant.isMeeting())
+        // The meeting leaves the current room alone: by now it is the public room again. The
+        // public room's leave ends the whole stay, a meeting over it included (a ban sends the
+        // user home from both).
+        if (m_variant.isMeeting()) {
+            ownUserSlot().reset();
             session.setMeetingRoomModel(std::nullopt);
-        else
-            session.publicRoomRecord().reset();
+        } else {
+            MainUserSession::instance().takeParkedPublicUser();
+            MainUserSession::instance().user.reset();
+            session.roomModel.reset();
+            session.publicRoomBeforeMeeting.reset();
+        }
         session.setIsMeetingFlagOnly(false);
         m_variant.privateChats().chat.reset();
 

@@ -191,6 +191,12 @@ QString RoomVariant::requestRoomId(const RoomModel& current) const
     return isMeeting() ? current.meetingRef : current.id;
 }
 
+QString RoomVariant::requestRoomId(const RoomSession& session) const
+{
+    const std::optional<RoomModel>& room = isMeeting() ? session.roomModel : session.publicRoomRecord();
+    return room ? requestRoomId(*room) : QString();
+}
+
 bool RoomVariant::privateMessageOnMeetingSocket(bool partnerIsMember) const
 {
     // A partner outside the meeting is reached through the public room.

@@ -85,11 +85,7 @@ QString RoomView::ownId() const
     return me ? me->id : QString();
 }
 
-QString RoomView::requestRoomId() const
-{
-    const auto& room = RoomSession::instance().roomModel;
-    return room ? variant().requestRoomId(*room) : QString();
-}
+QString RoomView::requestRoomId() const { return variant().requestRoomId(RoomSession::instance()); }
 
 void RoomView::enterMeeting()
 {

@@ -70,8 +70,7 @@ RemoteUser actingUser(const ChatBloc* b)
 // The room id that the controller's requests carry: the meeting's reference in a meeting.
 QString requestRoomId(const ChatBloc* b)
 {
-    const auto& room = RoomSession::instance().roomModel;
-    return room ? variantOf(b).requestRoomId(*room) : QString();
+    return variantOf(b).requestRoomId(RoomSession::instance());
 }
 
 AdminCommands command(const ChatBloc* b, const QString& type, const RemoteUser& target)
