@@ -328,7 +328,7 @@ private slots:
         // A ban of another member, the own user's changes, a warning aimed at the own user.
         publicNotice(roomSocket, QStringLiteral("command-ban"),
                      {{QStringLiteral("from"), QStringLiteral("سامي")}, {QStringLiteral("user_id"), QStringLiteral("u-admin")}});
-        QJsonObject change = MainUserSession::instance().publicUser()->toJson();
+        QJsonObject change = m_room->ownUser()->toJson();
         change.insert(QStringLiteral("username"), QStringLiteral("Tester <b>renamed</b>"));
         publicNotice(roomSocket, QStringLiteral("info-change"), change);
         const QJsonObject renamed = RoomSession::instance().publicRoomBeforeMeeting->toJson();
