@@ -53,8 +53,16 @@ inline RemoteUser member(const QString& id, const QString& name)
 } // namespace meeting_fixture
 
 class MeetingWindowFixture {
+public:
+    MeetingWindowFixture() : f(m_ownRoom) {}
+    // Over the room window of another fixture, whose backend and public room are used.
+    explicit MeetingWindowFixture(RoomWindowFixture& room) : f(room) {}
+
+private:
+    RoomWindowFixture m_ownRoom;
+
 protected:
-    RoomWindowFixture f;
+    RoomWindowFixture& f;
     // The meeting's controller with its own neighbours, on the public room's socket client.
     std::unique_ptr<JoinedRoom> m_meeting;
     std::unique_ptr<QQuickWindow> m_meetingWindow;

@@ -265,12 +265,13 @@ void blocs()
                                           l.get<PrivateChatBloc>(), makeDesktopRoomServices());
     });
     // The meeting's controller: the room controller on the meeting's socket, slots and private chats.
-    // One for the run: every entry and the meeting window reach the same one.
+    // One for the run: every entry and the meeting window reach the same one. Its window shows its
+    // own page: the public room's window stays open underneath and keeps its own.
     sl.registerLazySingleton<MeetingBloc>([] {
         auto& l = appServiceLocator();
         return std::make_shared<MeetingBloc>(l.get<VolumeBloc>(), l.get<SendImgUseCase>(), l.get<ChangeRoomMeetingPassword>(),
                                              l.get<AdminCommandsUseCase>(), l.get<SetRoomDetailsUseCase>(),
-                                             l.get<CurrentPageCubit>(), l.get<RealChatRepo>(),
+                                             std::make_shared<CurrentPageCubit>(), l.get<RealChatRepo>(),
                                              DesktopYoutubeLinkCubit::instance(), l.get<SpeakerCubit>(),
                                              l.get<MeetingPrivateChatBloc>(), makeDesktopRoomServices());
     });

@@ -142,8 +142,10 @@ void DesktopMeetingEntryHost::keepMeetingAnswer(const EnterModel& answer)
 
 void DesktopMeetingEntryHost::showFirstPage()
 {
-    if (m_public && m_public->currentPageCubit())
-        m_public->currentPageCubit()->setNewPage(0);
+    // The meeting window opens on its room tab; the public window keeps the page it shows.
+    ChatBloc* controller = meeting();
+    if (controller && controller->currentPageCubit())
+        controller->currentPageCubit()->setNewPage(0);
 }
 
 void DesktopMeetingEntryHost::suspendSharedVideo()

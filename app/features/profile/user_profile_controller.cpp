@@ -122,7 +122,7 @@ void UserProFileController::start()
     // Inside the program the viewer is the signed-in member of the room (or of the meeting); a
     // second window has none and keeps what it was given.
     const auto& session = MainUserSession::instance();
-    const std::shared_ptr<RemoteUser> viewer = m_meeting ? session.meetingUser : session.user;
+    const std::shared_ptr<RemoteUser> viewer = m_meeting ? session.meetingUser : session.publicUser();
     if (viewer && m_form != QLatin1String("window")) {
         m_token = viewer->token;
         m_isMe = !m_userId.isEmpty() && viewer->id == m_userId;

@@ -13,12 +13,24 @@ BilliardsRoomLink::BilliardsRoomLink(QQuickItem* parent) : QQuickItem(parent) {}
 
 BilliardsRoomLink::~BilliardsRoomLink()
 {
-    // The room window is going: its button goes with it, and no later show floats in it. A newer
-    // room window that already took over keeps its own.
+    // The room window is going: a button floating in it goes with it, and no later show floats in
+    // it. A newer room window that already took over keeps its own; the window this one covered
+    // is the place again.
     if (BilliardsOverlayManager::roomContext() != this)
         return;
-    BilliardsOverlayManager::remove();
-    BilliardsOverlayManager::setRoomContext(nullptr);
+    const QQuickItem* icon = BilliardsOverlayManager::shown();
+    if (icon && (!m_previousContext || icon->window() == window()))
+        BilliardsOverlayManager::remove();
+    BilliardsOverlayManager::setRoomContext(m_previousContext);
+}
+
+void BilliardsRoomLink::setMeeting(bool meeting)
+{
+    m_meetingSet = true;
+    if (meeting == m_meeting)
+        return;
+    m_meeting = meeting;
+    emit meetingChanged();
 }
 
 void BilliardsRoomLink::setGameOnEntry(bool running)
@@ -39,9 +51,9 @@ void BilliardsRoomLink::setCubit(std::shared_ptr<BilliardsCubit> cubit)
                                [] { BilliardsOverlayManager::remove(); });
 }
 
-void BilliardsRoomLink::openPublicOnlineGame()
+void BilliardsRoomLink::openOnlineGame(bool isMeeting)
 {
-    NavigationService::instance().push(QStringLiteral("/billiards"), {{QStringLiteral("isMeeting"), false},
+    NavigationService::instance().push(QStringLiteral("/billiards"), {{QStringLiteral("isMeeting"), isMeeting},
                                                                        {QStringLiteral("openOnline"), true},
                                                                        {QStringLiteral("difficulty"),
                                                                         QStringLiteral("medium")}});
@@ -50,14 +62,17 @@ void BilliardsRoomLink::openPublicOnlineGame()
 void BilliardsRoomLink::componentComplete()
 {
     QQuickItem::componentComplete();
+    if (BilliardsOverlayManager::roomContext() != this)
+        m_previousContext = BilliardsOverlayManager::roomContext();
     BilliardsOverlayManager::setRoomContext(this);
     if (!m_cubit)
         setCubit(RootProviders::instance().get<BilliardsCubit>());
-    if (!m_gameOnEntrySet) {
-        // The room this window shows.
-        if (ChatBloc* chat = RoomContext::current(); chat && chat->publicEnterModel())
-            m_gameOnEntry = chat->publicEnterModel()->billiards;
-    }
+    // The room this window shows.
+    ChatBloc* chat = RoomContext::current();
+    if (!m_gameOnEntrySet && chat && chat->publicEnterModel())
+        m_gameOnEntry = chat->publicEnterModel()->billiards;
+    if (!m_meetingSet && chat)
+        m_meeting = chat->variant().isMeeting();
     watchFirstFrame();
 }
 
@@ -85,5 +100,5 @@ void BilliardsRoomLink::firstFrame()
     m_firstFrameSeen = true;
     // A button already shown (a minimised game, a fresh match) keeps its own action.
     if (m_gameOnEntry)
-        BilliardsOverlayManager::show(this, &BilliardsRoomLink::openPublicOnlineGame);
+        BilliardsOverlayManager::show(this, [meeting = m_meeting] { openOnlineGame(meeting); });
 }

@@ -23,8 +23,8 @@ void GamesRoomUi::removeLudoOverlay()
     LudoOverlayManager::remove();
 }
 
-void GamesRoomUi::openBilliardsScreen()
+void GamesRoomUi::openBilliardsScreen(bool isMeeting)
 {
-    RecordingRoomUi::openBilliardsScreen();
-    BilliardsRoomLink::openPublicOnlineGame();
+    RecordingRoomUi::openBilliardsScreen(isMeeting);
+    BilliardsRoomLink::openOnlineGame(isMeeting);
 }

@@ -13,5 +13,5 @@ public:
     bool showBilliardsOverlay(std::function<void()> reopen) override;
     void removeBilliardsOverlay() override;
     void removeLudoOverlay() override;
-    void openBilliardsScreen() override;
+    void openBilliardsScreen(bool isMeeting) override;
 };

@@ -90,7 +90,9 @@ void LudoChatOverlayModel::setChatBloc(ChatBloc* bloc)
         setSource(nullptr, {});
         return;
     }
-    setSource(bloc, [this, bloc] { return m_isMeeting ? &bloc->meetingListRoomMsg : &bloc->listRoomMsg; });
+    // The controller of the room the game was opened from keeps that room's rows, the meeting's
+    // controller the meeting's.
+    setSource(bloc, [bloc] { return &bloc->listRoomMsg; });
 }
 
 void LudoChatOverlayModel::setSource(QObject* owner, std::function<const QList<HomeModel>*()> rows)

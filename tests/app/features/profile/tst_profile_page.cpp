@@ -1,8 +1,9 @@
 // The profile page in the room window, end to end against the test backend: a member's profile
 // opened from the user list as the side panel, liked, a picture opened and commented, a gift sent
-// from the member card, and the panel closed again; two profile pages open at once.
+// from the member card, and the panel closed again; two profile pages open at once; the own profile
+// in the meeting window, as the meeting's user.
 
-#include "room_window_fixture.h"
+#include "meeting_window_fixture.h"
 
 #include "features/chat/data/session/main_user_session.h"
 #include "features/chat/data/session/room_session.h"
@@ -199,6 +200,50 @@ private slots:
         QVERIFY(quick_probe::tap(f.item(QStringLiteral("profileRetry"))));
         QTRY_VERIFY(c->hasData());
         QVERIFY(f.item(QStringLiteral("profileContent"))->isVisible());
+    }
+
+    // The meeting window's panel shows the profile as the meeting's signed-in user sees it: the
+    // own profile offers no report, block, like or editor, and its requests carry the meeting
+    // user's token and the meeting's reference.
+    void ownProfileInTheMeetingWindow()
+    {
+        struct Meeting : MeetingWindowFixture {
+            using MeetingWindowFixture::MeetingWindowFixture;
+            using MeetingWindowFixture::applyMeetingStart;
+            using MeetingWindowFixture::close;
+            using MeetingWindowFixture::m_meetingPage;
+            using MeetingWindowFixture::meetingItem;
+            using MeetingWindowFixture::openMeetingWindow;
+            using MeetingWindowFixture::startMeetingController;
+        } meeting(f);
+        seedMembers();
+        meeting.startMeetingController();
+        QVERIFY(!QTest::currentTestFailed());
+        meeting.applyMeetingStart();
+        auto& users = MainUserSession::instance();
+        users.meetingUser->token = QStringLiteral("tok-meeting-self");
+        control("POST", "/__test/profiles/token", QJsonObject{{"token", "tok-meeting-self"}, {"memberId", "m-me"}});
+        meeting.openMeetingWindow();
+        QVERIFY(!QTest::currentTestFailed());
+
+        auto* pane = meeting.m_meetingPage->findChild<UsersPaneController*>();
+        QVERIFY(pane);
+        pane->chooseRowEntry(meeting_fixture::kMeetingSelfId, QStringLiteral("10"));
+        UserProFileController* c = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((c = [&]() -> UserProFileController* {
+            QQuickItem* panel = meeting.meetingItem(QStringLiteral("profilePanel"));
+            auto* page = panel && panel->isVisible() ? panel->property("item").value<QQuickItem*>() : nullptr;
+            return page ? page->property("controller").value<UserProFileController*>() : nullptr;
+        }()) != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(c->hasData(), 10000);
+        QVERIFY(c->isMe());
+        QCOMPARE(c->token(), QStringLiteral("tok-meeting-self"));
+        for (const char* name : {"profileReport", "profileBlock", "profileLike", "profileEdit"})
+            QVERIFY2(!meeting.meetingItem(QString::fromLatin1(name))->isVisible(), name);
+        const QJsonObject info = store().value("received").toArray().last().toObject();
+        QCOMPARE(info.value("token").toString(), QStringLiteral("tok-meeting-self"));
+        QCOMPARE(info.value("room_id").toString(), meeting_fixture::kMeetingId);
+        meeting.close();
     }
 
     // A second profile page (as a message's menu pushes it) beside the panel: each its own member.

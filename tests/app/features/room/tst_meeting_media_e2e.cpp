@@ -253,7 +253,8 @@ private slots:
     }
 
     // The one holder carries both rooms' videos: a speaker list prunes only its own room's video,
-    // and the meeting's pruning leaves the public room's kept video alone.
+    // and the meeting's pruning leaves the public room's kept video alone (the public room's is
+    // kept aside while the meeting window is open and judged by its speakers at the return).
     void eachSpeakerListPrunesOnlyItsOwnRoomsVideo_data()
     {
         QTest::addColumn<bool>("videoInMeeting");
@@ -272,10 +273,22 @@ private slots:
         openWindows();
         QVERIFY(!QTest::currentTestFailed());
         const QString link = watchLink(2);
+        ChatBloc& publicRoom = *f.room->bloc;
+        if (!videoInMeeting) {
+            publicRoom.add(UpdateSpeakerQueue{QJsonObject{{u"speaker-queue"_s, QJsonArray{u"u-owner"_s}}}});
+            QTRY_COMPARE(publicRoom.speakerQueue, QStringList{u"u-owner"_s});
+        }
         m_video->setYoutubeLink(link, u"u-owner"_s, false, videoInMeeting, false, std::nullopt, std::nullopt);
-        ChatBloc& room = listInMeeting ? meeting() : *f.room->bloc;
+        ChatBloc& room = listInMeeting ? meeting() : publicRoom;
         room.add(UpdateSpeakerQueue{QJsonObject{{u"speaker-queue"_s, QJsonArray{u"u-other"_s}}}});
         QTRY_COMPARE(room.speakerQueue, QStringList{u"u-other"_s});
+        if (!videoInMeeting) {
+            // The meeting window keeps showing the meeting's (here none); the public room's video
+            // waits for the return, where it shows only while its owner still speaks there.
+            QVERIFY(!m_video->youtubeState().isPlayable());
+            RoomSession::instance().meetingUiActive = false;
+            m_video->resumeRegularRoomPlaybackAfterMeeting(publicRoom.speakerQueue);
+        }
         QCOMPARE(!m_video->youtubeState().isPlayable(), cleared);
         // A cleared record stays the kind of the room that cleared it.
         QCOMPARE(m_video->youtubeState().isMeeting, videoInMeeting);

@@ -61,6 +61,18 @@ public:
     // not copied, and a key the store lacks is skipped with a warning.
     void syncGeneralSettings(const QList<SettingModel>& settings);
 
+    // The public room's record: the kept one while the meeting window shows the meeting as the
+    // current room, else the current room. The public room's controller reads and updates this
+    // one, so that its room events never touch the meeting's record.
+    std::optional<RoomModel>& publicRoomRecord()
+    {
+        return meetingUiActive && publicRoomBeforeMeeting ? publicRoomBeforeMeeting : roomModel;
+    }
+    const std::optional<RoomModel>& publicRoomRecord() const
+    {
+        return meetingUiActive && publicRoomBeforeMeeting ? publicRoomBeforeMeeting : roomModel;
+    }
+
     // --- plain fields ---
     bool meetingUiActive = false;            // the meeting window is open
     std::optional<RoomModel> roomModel;      // the current stay's room: public, or the meeting's

@@ -150,8 +150,7 @@ bool& ChatBloc::privateTextFieldEnabled() const { return m_variant.privateTextFi
 
 QString ChatBloc::requestRoomId() const
 {
-    const std::optional<RoomModel>& current = RoomSession::instance().roomModel;
-    return current ? m_variant.requestRoomId(*current) : QString();
+    return m_variant.requestRoomId(RoomSession::instance());
 }
 
 void ChatBloc::registerHandlers()
@@ -730,7 +729,7 @@ void ChatBloc::onRoomModelUpdate(const RoomModelUpdate& e)
         if (stored && session.roomModel && session.roomModel->id == stored->id)
             session.roomModel = stored;
     } else {
-        session.roomModel = chat_bloc::shownRoom(e.room);
+        session.publicRoomRecord() = chat_bloc::shownRoom(e.room);
     }
     getColor();
     emitState(RoomModelUpdateSuccess{});

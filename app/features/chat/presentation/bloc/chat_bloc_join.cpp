@@ -223,7 +223,7 @@ void ChatBloc::onStarted(const QJsonValue& payload, const std::function<void(con
         session.setIsMeeting(true);
         session.setMeetingRoomModel(answer.room);
     } else {
-        session.roomModel = chat_bloc::shownRoom(answer.room);
+        session.publicRoomRecord() = chat_bloc::shownRoom(answer.room);
     }
 
     const QJsonObject map = payload.toObject();
@@ -393,7 +393,7 @@ QHash<QString, ChatEventHandler> ChatBloc::roomEventHandlers(const RoomModel& ro
             return;
         }
         const EnterModel& answer = decoded.value();
-        RoomSession::instance().roomModel = answer.room;
+        RoomSession::instance().publicRoomRecord() = answer.room;
         _enqueueProfileEntryEffect(payload.toObject().value(QStringLiteral("profile_entry_effect")), answer.room.id, true);
         const QString ownId = answer.user ? answer.user->id : QString();
         if (answer.user)
@@ -457,7 +457,7 @@ QHash<QString, ChatEventHandler> ChatBloc::roomEventHandlers(const RoomModel& ro
         }
         const PrivateMsgModel msg = PrivateMsgModel::fromJsonValue(payload);
         // The read mark carries the public user's token in both rooms, with this room's request id.
-        const auto& reader = MainUserSession::instance().user;
+        const auto reader = m_variant.isMeeting() ? MainUserSession::instance().user : ownUser();
         const ReadUserPrivateMessageModel read{reader ? reader->token : QString(), requestRoomId(), msg.chat.key};
         newPrivateMsgHandler(msg, read);
         add(GotNewChat{msg});

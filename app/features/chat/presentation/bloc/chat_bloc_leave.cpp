@@ -47,8 +47,12 @@ void ChatBloc::leaveRoom()
     ServerLog::desktopEvent(QStringLiteral("desktop-room-local-cleanup-start"), _desktopRoomState(),
                             QStringLiteral("desktop-room"));
     try {
-        m_services.ui->removeLudoOverlay();
-        m_services.ui->removeBilliardsOverlay();
+        // The floating game buttons belong to the public room's window; the meeting's controller is
+        // also reset before each meeting entry, while that window is still in use.
+        if (!m_variant.isMeeting()) {
+            m_services.ui->removeLudoOverlay();
+            m_services.ui->removeBilliardsOverlay();
+        }
 
         if (m_screenSaver)
             m_screenSaver->release();
@@ -71,12 +75,18 @@ void ChatBloc::leaveRoom()
         settingsChanged = false;
         profileUser.reset();
 
-        ownUserSlot().reset();
-        // The meeting leaves the current room alone: by now it is the public room again.
-        if (m_variant.isMeeting())
+        // The meeting leaves the current room alone: by now it is the public room again. The
+        // public room's leave ends the whole stay, a meeting over it included (a ban sends the
+        // user home from both).
+        if (m_variant.isMeeting()) {
+            ownUserSlot().reset();
             session.setMeetingRoomModel(std::nullopt);
-        else
+        } else {
+            MainUserSession::instance().takeParkedPublicUser();
+            MainUserSession::instance().user.reset();
             session.roomModel.reset();
+            session.publicRoomBeforeMeeting.reset();
+        }
         session.setIsMeetingFlagOnly(false);
         m_variant.privateChats().chat.reset();
 
@@ -122,9 +132,7 @@ void ChatBloc::leaveRoom()
         } catch (const std::exception& e) {
             consolePrint(QStringLiteral("[LEAVE_ROOM] Error closing music: ") + QString::fromUtf8(e.what()));
         }
-        if (m_services.cameras->isRegistered())
-            m_services.cameras->unregister();
-        m_services.cameras->clearRoomState(m_variant.isMeeting());
+        m_services.cameras->releaseRoom(m_variant.isMeeting());
 
         consolePrint(QStringLiteral("[LEAVE_ROOM] Room state cleanup completed"));
         ServerLog::desktopEvent(QStringLiteral("desktop-room-local-cleanup-finished"), _desktopRoomState(),

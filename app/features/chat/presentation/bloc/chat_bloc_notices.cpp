@@ -136,9 +136,9 @@ void ChatBloc::roomCallBackHandler(const QJsonObject& notice)
             addNotice(QString(), json::readString(data, QStringLiteral("creatorName")),
                       QStringLiteral("billiards-room-created"));
         std::weak_ptr<RoomUi> ui = m_services.ui;
-        m_services.ui->showBilliardsOverlay([ui] {
+        m_services.ui->showBilliardsOverlay([ui, meeting = m_variant.isMeeting()] {
             if (auto shown = ui.lock())
-                shown->openBilliardsScreen();
+                shown->openBilliardsScreen(meeting);
         });
     } else if (type == QLatin1String("dis-user")) {
         runInRoomAfter(m_timings.presenceNoticeMs, [this, notice] { disUser(notice); });

@@ -202,7 +202,7 @@ void ChatBloc::disUser(const QJsonObject& notice)
                             kRoomLogArea);
     if (!id.isEmpty() && m_services.cameras) {
         try {
-            m_services.cameras->removeViewerSilent(id, false);
+            m_services.cameras->removeViewerSilent(id, m_variant.isMeeting());
         } catch (const std::exception& e) {
             consolePrint(QStringLiteral("removing a camera viewer failed: ") + QString::fromUtf8(e.what()));
         }

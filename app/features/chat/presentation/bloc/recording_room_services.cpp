@@ -235,9 +235,9 @@ void RecordingRoomUi::removeLudoOverlay()
     m_log->add(QStringLiteral("removeLudoOverlay"));
 }
 
-void RecordingRoomUi::openBilliardsScreen()
+void RecordingRoomUi::openBilliardsScreen(bool isMeeting)
 {
-    m_log->add(QStringLiteral("openBilliardsScreen"));
+    m_log->add(isMeeting ? QStringLiteral("openBilliardsScreen meeting") : QStringLiteral("openBilliardsScreen"));
 }
 
 QFuture<Result<QString>> RecordingRoomUi::loadSound(const QString& fileName)

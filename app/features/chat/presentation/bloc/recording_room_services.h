@@ -123,7 +123,7 @@ public:
     bool showBilliardsOverlay(std::function<void()> reopen) override;
     void removeBilliardsOverlay() override;
     void removeLudoOverlay() override;
-    void openBilliardsScreen() override;
+    void openBilliardsScreen(bool isMeeting) override;
     bool hasViewContext() const override { return viewContext; }
     QFuture<Result<QString>> loadSound(const QString& fileName) override;
     void clearEntryEffects(const std::optional<QString>& roomId) override;

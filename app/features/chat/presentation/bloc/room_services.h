@@ -45,6 +45,15 @@ public:
     virtual void startConsumingCamera(const QString& broadcasterId, const QString& broadcasterName) = 0;
     virtual void stopBroadcasting() = 0;
     virtual void unregister() = 0;
+
+    // Takes down one room's camera state, and the registration when that room's window holds it:
+    // the meeting window closing leaves the public room's cameras as they are, and the reverse.
+    void releaseRoom(bool isMeeting)
+    {
+        if (isRegistered() && registeredIsMeeting() == isMeeting)
+            unregister();
+        clearRoomState(isMeeting);
+    }
 };
 
 // The public room's shared video.
@@ -117,8 +126,9 @@ public:
     virtual bool showBilliardsOverlay(std::function<void()> reopen) = 0;
     virtual void removeBilliardsOverlay() = 0;
     virtual void removeLudoOverlay() = 0;
-    // The billiards screen of the public room on its online page, difficulty medium.
-    virtual void openBilliardsScreen() = 0;
+    // The billiards screen of the room (the public room's, or the meeting's) on its online page,
+    // difficulty medium.
+    virtual void openBilliardsScreen(bool isMeeting) = 0;
 
     // Whether the navigation has a view to open overlays on.
     virtual bool hasViewContext() const = 0;

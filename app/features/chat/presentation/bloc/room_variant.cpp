@@ -151,17 +151,17 @@ bool RoomVariant::showsSharedMedia(bool recordIsMeeting, bool meetingWindowOpen)
 
 std::shared_ptr<RemoteUser> RoomVariant::ownUser(const MainUserSession& session) const
 {
-    return isMeeting() ? session.meetingUser : session.user;
+    return isMeeting() ? session.meetingUser : session.publicUser();
 }
 
 std::shared_ptr<RemoteUser>& RoomVariant::ownUserSlot(MainUserSession& session) const
 {
-    return isMeeting() ? session.meetingUser : session.user;
+    return isMeeting() ? session.meetingUser : session.publicUser();
 }
 
 const std::optional<RoomModel>& RoomVariant::roomRecord(const RoomSession& session) const
 {
-    return isMeeting() ? session.meetingRoomModel() : session.roomModel;
+    return isMeeting() ? session.meetingRoomModel() : session.publicRoomRecord();
 }
 
 QList<RemoteUser>& RoomVariant::joinedUsers(RoomSession& session) const
@@ -189,6 +189,12 @@ QString RoomVariant::requestRoomId(const RoomModel& current) const
     // While the meeting window is open the current record is the meeting's, and the service knows
     // the meeting by the reference the record carries.
     return isMeeting() ? current.meetingRef : current.id;
+}
+
+QString RoomVariant::requestRoomId(const RoomSession& session) const
+{
+    const std::optional<RoomModel>& room = isMeeting() ? session.roomModel : session.publicRoomRecord();
+    return room ? requestRoomId(*room) : QString();
 }
 
 bool RoomVariant::privateMessageOnMeetingSocket(bool partnerIsMember) const

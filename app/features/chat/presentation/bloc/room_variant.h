@@ -109,6 +109,10 @@ struct RoomVariant {
 
     // The room id that requests (REST, private chats, commands, reports) carry for this room.
     QString requestRoomId(const RoomModel& current) const;
+    // The same from the stores: the public room names its own record even while the meeting's
+    // record is the current one; the meeting names the current record's reference. Empty without
+    // a record.
+    QString requestRoomId(const RoomSession& session) const;
     // Whether a private message goes on the meeting socket; partnerIsMember tells whether the
     // partner of the open chat (when one is open) is a member of the meeting.
     bool privateMessageOnMeetingSocket(bool partnerIsMember) const;

@@ -5,6 +5,7 @@
 #include "features/chat/data/service_manager/service_manager.h"
 #include "features/chat/data/session/main_user_session.h"
 #include "features/chat/data/session/room_session.h"
+#include "features/chat/presentation/bloc/room_variant.h"
 #include "features/chat/presentation/controllers/room_dialog_controller.h"
 #include "features/room/room_client_repository.h"
 
@@ -14,10 +15,9 @@
 #include <algorithm>
 
 bool ignoreUser(RoomClientRepository* client, const RemoteUser& member, ServiceManager& serviceManager,
-                const std::function<void(const QList<RemoteUser>&)>& updateList)
+                const std::function<void(const QList<RemoteUser>&)>& updateList, const RoomVariant& room)
 {
-    RoomSession& session = RoomSession::instance();
-    QList<RemoteUser>& ignored = session.ignoredUsers;
+    QList<RemoteUser>& ignored = room.ignoredUsers(RoomSession::instance());
     const bool present = std::any_of(ignored.cbegin(), ignored.cend(),
                                      [&](const RemoteUser& u) { return u.id == member.id; });
     if (!present) {
@@ -33,10 +33,10 @@ bool ignoreUser(RoomClientRepository* client, const RemoteUser& member, ServiceM
         updateList(ignored);
     Constants::makeToast(RoomDialogController::translated(present ? QStringLiteral("IgnoreModeDisabled")
                                                                   : QStringLiteral("IgnoreModeEnabled")));
-    const auto& own = MainUserSession::instance().user;
+    const auto own = room.ownUser(MainUserSession::instance());
     serviceManager.ignoreUser(QJsonObject{{QStringLiteral("userId"), member.id},
                                           {QStringLiteral("myId"), own ? own->id : QString()}},
-                              session.isMeeting());
+                              room.socketIsMeeting);
     return !present;
 }
 

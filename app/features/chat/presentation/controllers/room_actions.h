@@ -12,14 +12,16 @@
 
 class RoomClientRepository;
 class ServiceManager;
+struct RoomVariant;
 
-// Toggles the member in the public ignore list of RoomSession (by user id; removing drops every
-// entry with that id), pauses or resumes the member's audio in the room's media client (not
-// awaited; no client, no call), hands the new list to updateList (the room controller adds
-// IgnoreUsersListUpdate), shows the toast and sends "ignore-user" {"userId", "myId"} on the
-// socket of RoomSession's meeting flag. Returns true when the member is now ignored.
+// Toggles the member in the ignore list of the room (the public room's or the meeting's, as its
+// variant chooses it, by user id; removing drops every entry with that id), pauses or resumes the
+// member's audio in the room's media client (not awaited; no client, no call), hands the new list
+// to updateList (the room controller adds IgnoreUsersListUpdate), shows the toast and sends
+// "ignore-user" {"userId", "myId"} with that room's own user on that room's socket. Returns true
+// when the member is now ignored.
 bool ignoreUser(RoomClientRepository* client, const RemoteUser& member, ServiceManager& serviceManager,
-                const std::function<void(const QList<RemoteUser>&)>& updateList);
+                const std::function<void(const QList<RemoteUser>&)>& updateList, const RoomVariant& room);
 
 // The address of a tapped text: "mailto:" with the text as its path when it holds "@"; the text
 // as it is when it starts with "http"; otherwise "https://" and the text.

@@ -86,10 +86,9 @@ void StopDialogController::send()
     consolePrint(QStringLiteral("private_chat: ") + boolText(m_stopped[PrivateChat]) + QStringLiteral(", public_chat: ") +
                  boolText(m_stopped[PublicChat]) + QStringLiteral(",mic: ") + boolText(m_stopped[Speaking]) +
                  QStringLiteral(", camera: ") + boolText(m_stopped[Camera]));
-    const auto& room = RoomSession::instance().roomModel;
     const auto own = m_variant.ownUser(MainUserSession::instance());
     AdminCommands command;
-    command.roomId = room ? m_variant.requestRoomId(*room) : QString();
+    command.roomId = m_variant.requestRoomId(RoomSession::instance());
     command.token = own ? own->token : QString();
     command.type = QStringLiteral("stop");
     command.userId = m_member.id;

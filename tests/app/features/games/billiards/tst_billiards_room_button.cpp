@@ -8,6 +8,8 @@
 #include "features/games/billiards/billiards_room_link.h"
 #include "core/navigation/navigation_service.h"
 #include "features/chat/data/service_manager/service_manager.h"
+#include "features/chat/presentation/bloc/meeting_bloc.h"
+#include "features/chat/presentation/bloc/room_context.h"
 
 #include "fake_chat_repo.h"
 #include "quick_probe.h"
@@ -160,6 +162,45 @@ private slots:
         QCOMPARE(BilliardsOverlayManager::show(nullptr, [&] { ran << "orphan"; }), false);
         QVERIFY(!BilliardsOverlayManager::shown());
         QCOMPARE(ran, QStringList{"first"});
+    }
+
+    // The meeting window opens over the public room's: its button opens the meeting's match, and
+    // once it closes the public room's window is the place of the room's buttons again.
+    void meetingWindowOverTheRoom()
+    {
+        RoomWindow room;
+        QVERIFY(room.open(false));
+        QVERIFY(!BilliardsOverlayManager::shown());
+        QSignalSpy pushed(&NavigationService::instance(), &NavigationService::routePushed);
+        {
+            // The meeting window is built while its controller is the views' controller.
+            auto meeting = std::make_unique<MeetingBloc>(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, room.repo,
+                                                         nullptr, nullptr, nullptr);
+            RoomContext::setCurrent(meeting.get());
+            RoomWindow meetingWindow;
+            const bool opened = meetingWindow.open(true);
+            RoomContext::setCurrent(nullptr);
+            QVERIFY(opened);
+            QQuickItem* icon = BilliardsOverlayManager::shown();
+            QVERIFY(icon);
+            QCOMPARE(icon->window(), &meetingWindow.window);
+            QMetaObject::invokeMethod(icon, "tapped");
+            QCOMPARE(pushed.size(), 1);
+            QCOMPARE(pushed.first().at(0).toString(), QStringLiteral("/billiards"));
+            QCOMPARE(pushed.first().at(1).toMap().value("isMeeting"), QVariant(true));
+            // A match shown again in the meeting goes with the meeting window.
+            QVERIFY(BilliardsOverlayManager::show(nullptr, [] {}));
+            QCOMPARE(BilliardsOverlayManager::shown()->window(), &meetingWindow.window);
+        }
+        QVERIFY(!BilliardsOverlayManager::shown());
+        // A match created later in the public room shows its button in the room's window.
+        QStringList ran;
+        QVERIFY(BilliardsOverlayManager::show(nullptr, [&] { ran << "room match"; }));
+        QQuickItem* icon = BilliardsOverlayManager::shown();
+        QVERIFY(icon);
+        QCOMPARE(icon->window(), &room.window);
+        QMetaObject::invokeMethod(icon, "tapped");
+        QCOMPARE(ran, QStringList{"room match"});
     }
 
     // The holder's states: the button goes when there is no game or the game is finished.

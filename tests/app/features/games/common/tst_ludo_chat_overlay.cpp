@@ -3,9 +3,12 @@
 
 #include "features/chat/data/models/msg_model.h"
 #include "features/chat/data/models/remote_user.h"
+#include "features/chat/presentation/bloc/chat_bloc.h"
+#include "features/chat/presentation/bloc/meeting_bloc.h"
 #include "features/chat/presentation/controllers/message_row_views.h"
 #include "features/games/common/ludo_chat_overlay_model.h"
 
+#include "fake_chat_repo.h"
 #include "quick_probe.h"
 
 #include <QtQml/QQmlComponent>
@@ -134,6 +137,32 @@ private slots:
         QVERIFY(entry);
         QCOMPARE(entry->name, name);
         QCOMPARE(entry->text, text);
+    }
+
+    // Over a game opened from a room window, the overlay follows that window's controller: the
+    // meeting's controller holds the meeting's rows as the public room's holds the room's.
+    void followsTheControllerOfItsRoom_data()
+    {
+        QTest::addColumn<bool>("meeting");
+        QTest::newRow("public room") << false;
+        QTest::newRow("meeting") << true;
+    }
+    void followsTheControllerOfItsRoom()
+    {
+        QFETCH(bool, meeting);
+        auto repo = std::make_shared<billiards_test::FakeChatRepo>();
+        std::unique_ptr<ChatBloc> room = meeting
+            ? std::make_unique<MeetingBloc>(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, repo, nullptr, nullptr, nullptr)
+            : std::make_unique<ChatBloc>(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, repo, nullptr, nullptr, nullptr);
+        QCOMPARE(room->variant().isMeeting(), meeting);
+        LudoChatOverlayModel model;
+        model.setIsMeeting(meeting);
+        model.setChatBloc(room.get());
+        model.start();
+        room->listRoomMsg.append(message(q("Sara"), q("<b>hello</b> <img src=http://127.0.0.1:1/x.png>")));
+        QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(), 1, 10000);
+        QCOMPARE(model.entries().first().name, q("Sara"));
+        QCOMPARE(model.entries().first().text, q("<b>hello</b> <img src=http://127.0.0.1:1/x.png>"));
     }
 
     void rowsNobodySaidAreSkipped()

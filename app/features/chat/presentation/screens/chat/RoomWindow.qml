@@ -247,6 +247,7 @@ Rectangle {
                     // qmllint disable unqualified
                     sourceComponent: UserProfile {
                         form: "panel"
+                        meeting: roomView.isMeeting
                         user: roomView.profileUser
                         roomId: roomView.roomId
                         color1: roomView.background1

@@ -86,21 +86,17 @@ QString RoomView::ownId() const
     return me ? me->id : QString();
 }
 
-QString RoomView::requestRoomId() const
-{
-    const auto& room = RoomSession::instance().roomModel;
-    return room ? variant().requestRoomId(*room) : QString();
-}
+QString RoomView::requestRoomId() const { return variant().requestRoomId(RoomSession::instance()); }
 
 void RoomView::enterMeeting()
 {
     RoomSession& session = RoomSession::instance();
     MainUserSession& users = MainUserSession::instance();
-    m_publicUser = users.user;
     m_publicRoom = session.roomModel && !session.roomModel->isMeeting ? session.roomModel : session.publicRoomBeforeMeeting;
     m_meetingOpen = true;
-    session.meetingUiActive = true;
     session.setIsMeeting(true);
+    session.meetingUiActive = true;
+    users.parkPublicUser();
     if (users.meetingUser)
         users.update(RemoteUser(*users.meetingUser));
     if (session.meetingRoomModel())
@@ -119,12 +115,16 @@ void RoomView::restorePublicSession(bool giveBack)
         return;
     m_meetingOpen = false;
     RoomSession& session = RoomSession::instance();
+    // The public room's records as its controller kept them while the meeting was shown: its
+    // room updates and its user's changes meanwhile are part of them.
+    const std::shared_ptr<RemoteUser> publicUser = MainUserSession::instance().takeParkedPublicUser();
+    const std::optional<RoomModel> publicRoom = session.publicRoomBeforeMeeting ? session.publicRoomBeforeMeeting : m_publicRoom;
     session.meetingUiActive = false;
     session.setIsMeeting(false);
     if (!giveBack)
         return;
-    MainUserSession::instance().user = m_publicUser;
-    session.roomModel = m_publicRoom;
+    MainUserSession::instance().user = publicUser;
+    session.roomModel = publicRoom;
     consolePrint(QStringLiteral("[MEETING] back-action-before-pop"));
 }
 
@@ -684,11 +684,8 @@ void RoomView::disposeRoom()
     if (!m_bloc)
         return;
     const RoomServices& services = m_bloc->services();
-    if (services.cameras) {
-        if (services.cameras->isRegistered())
-            services.cameras->unregister();
-        services.cameras->clearRoomState(false);
-    }
+    if (services.cameras)
+        services.cameras->releaseRoom(variant().isMeeting());
     if (m_bloc->roomClientRepository)
         m_bloc->roomClientRepository->close();
 }
@@ -733,11 +730,8 @@ void RoomView::dispose()
             if (m_bloc->roomWindow == this)
                 m_bloc->roomWindow = nullptr;
             const RoomServices& services = m_bloc->services();
-            if (services.cameras) {
-                if (services.cameras->isRegistered())
-                    services.cameras->unregister();
-                services.cameras->clearRoomState(false);
-            }
+            if (services.cameras)
+                services.cameras->releaseRoom(variant().isMeeting());
         }
         guarded(QStringLiteral("[SCREEN_DISPOSE] Error setting window color: "),
                 [this] { applyTopMainColor(m_window, QStringLiteral("[SCREEN_DISPOSE] Error setting window color: ")); });

@@ -243,7 +243,6 @@ private:
     QString m_countdown;
     bool m_leaving = false;
     bool m_meetingOpen = false;               // the window entered a meeting and has not given it back
-    std::shared_ptr<RemoteUser> m_publicUser;
     std::optional<RoomModel> m_publicRoom;
     bool m_failureAlertOpen = false;
     bool m_disposed = false;

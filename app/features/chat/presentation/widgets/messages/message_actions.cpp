@@ -70,8 +70,7 @@ RemoteUser actingUser(const ChatBloc* b)
 // The room id that the controller's requests carry: the meeting's reference in a meeting.
 QString requestRoomId(const ChatBloc* b)
 {
-    const auto& room = RoomSession::instance().roomModel;
-    return room ? variantOf(b).requestRoomId(*room) : QString();
+    return variantOf(b).requestRoomId(RoomSession::instance());
 }
 
 AdminCommands command(const ChatBloc* b, const QString& type, const RemoteUser& target)
@@ -315,7 +314,7 @@ void MessageActions::chooseSender(const QString& value, const QVariantMap& row)
                                             {QStringLiteral("roomId"), room ? room->id : QString()}});
     } else if (value == QLatin1String("3")) {
         ignoreUser(b->roomClientRepository.get(), sender, b->serviceManager(),
-                   [b](const QList<RemoteUser>& users) { b->add(IgnoreUsersListUpdate{users}); });
+                   [b](const QList<RemoteUser>& users) { b->add(IgnoreUsersListUpdate{users}); }, b->variant());
     } else if (value == QLatin1String("4")) {
         emit supervisorMenuRequested(row);
     } else if (value == QLatin1String("6")) {

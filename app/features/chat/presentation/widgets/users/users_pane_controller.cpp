@@ -140,8 +140,7 @@ QList<RemoteUser>& UsersPaneController::members() const { return variant().joine
 
 QString UsersPaneController::requestRoomId() const
 {
-    const auto& room = RoomSession::instance().roomModel;
-    return room ? variant().requestRoomId(*room) : QString();
+    return variant().requestRoomId(RoomSession::instance());
 }
 
 std::optional<RemoteUser> UsersPaneController::findUser(const QString& userId) const
@@ -279,10 +278,13 @@ void UsersPaneController::chooseRowEntry(const QString& userId, const QString& v
         bloc.add(KeyboardVisibilitySwitcher{true});
     } else if (value == QLatin1String("3")) {
         QPointer<ChatBloc> target(&bloc);
-        ignoreUser(bloc.roomClientRepository.get(), user, bloc.serviceManager(), [target](const QList<RemoteUser>& list) {
-            if (target)
-                target->add(IgnoreUsersListUpdate{list});
-        });
+        ignoreUser(
+            bloc.roomClientRepository.get(), user, bloc.serviceManager(),
+            [target](const QList<RemoteUser>& list) {
+                if (target)
+                    target->add(IgnoreUsersListUpdate{list});
+            },
+            bloc.variant());
     } else if (value == QLatin1String("4")) {
         if (user.member)
             consolePrint(QStringLiteral("object4"));
@@ -303,8 +305,8 @@ void UsersPaneController::chooseRowEntry(const QString& userId, const QString& v
         host.gameColor = gameColorHolder();
         host.fontColor = [target = QPointer<ChatBloc>(&bloc)] { return target ? target->fontColor : QColor(Qt::black); };
         host.roomModelUpdate = [target = QPointer<ChatBloc>(&bloc)] {
-            if (target && RoomSession::instance().roomModel)
-                target->add(RoomModelUpdate{*RoomSession::instance().roomModel});
+            if (target && target->roomRecord())
+                target->add(RoomModelUpdate{*target->roomRecord()});
         };
         host.setUserGame = [target = QPointer<ChatBloc>(&bloc)](const QJsonObject& payload, bool isMeeting) {
             if (target)

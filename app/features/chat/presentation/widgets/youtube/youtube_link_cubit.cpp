@@ -121,12 +121,23 @@ void DesktopYoutubeLinkCubit::setYoutubeLink(const QString& link, const QString&
                                              std::optional<double> pausePosition)
 {
     const YoutubeStateModel r = serverRecord(link, userId, paused, isMeeting, isAudioOnly, startedAt, pausePosition);
+    if (!isMeeting && RoomSession::instance().meetingUiActive) {
+        deferRegular(r);
+        return;
+    }
     if (!isMeeting) {
         m_lastRegular = playableOrNone(r);
         if (!r.isPlayable())
             m_deferredRegular.reset();
     }
     emitState(Kind::YoutubeLinkInitial, r);
+}
+
+void DesktopYoutubeLinkCubit::deferRegular(const YoutubeStateModel& record)
+{
+    // The meeting window shows the meeting's video: the public room's waits for the return.
+    m_deferredRegular = playableOrNone(record);
+    m_lastRegular = m_deferredRegular;
 }
 
 void DesktopYoutubeLinkCubit::isPaused(const QString& link, const QString& userId, bool paused, bool isAudioOnly,
@@ -249,8 +260,7 @@ void DesktopYoutubeLinkCubit::_applyRegularEvent(const QJsonValue& payload, Kind
         return;
     }
     if (RoomSession::instance().meetingUiActive) {
-        m_deferredRegular = playableOrNone(*r);
-        m_lastRegular = m_deferredRegular;
+        deferRegular(*r);
         return;
     }
     if (!r->isPlayable()) {

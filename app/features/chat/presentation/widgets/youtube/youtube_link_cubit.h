@@ -67,6 +67,7 @@ signals:
 private:
     void emitState(Kind kind, const YoutubeStateModel& record);
     void emitCleared();
+    void deferRegular(const YoutubeStateModel& record);
     void requestPause(bool paused);
     static bool ownerHasMic(const YoutubeStateModel& record, const QStringList& speakers);
 

@@ -261,6 +261,44 @@ private slots:
         // Either way the other room's controller keeps its socket.
         QVERIFY(m_room->repo->isConnected(!meeting));
     }
+
+    // A leave (the meeting's also runs before each meeting entry) takes down only its own room's
+    // camera state and a camera registration of its own room's window; the floating game buttons
+    // belong to the public room's window. A member leaving a room leaves that room's viewers.
+    void leaveTouchesOnlyItsOwnCamerasAndGames_data()
+    {
+        QTest::addColumn<bool>("meeting");
+        QTest::addColumn<bool>("registeredMeeting");
+        QTest::addColumn<bool>("unregistered");
+        QTest::addColumn<int>("gameButtonsRemoved");
+        QTest::newRow("meeting, public window registered") << true << false << false << 0;
+        QTest::newRow("meeting, meeting window registered") << true << true << true << 0;
+        QTest::newRow("public room, public window registered") << false << false << true << 2;
+    }
+
+    void leaveTouchesOnlyItsOwnCamerasAndGames()
+    {
+        QFETCH(bool, meeting);
+        QFETCH(bool, registeredMeeting);
+        QFETCH(bool, unregistered);
+        QFETCH(int, gameButtonsRemoved);
+        enterBoth();
+        RecordingCameraBroadcastManager& cameras = *m_room->services.cameras;
+        cameras.registered = true;
+        cameras.registeredMeeting = registeredMeeting;
+        m_room->forgetCalls();
+        const QString flag = meeting ? q("true") : q("false");
+
+        controllerOf(meeting).disUser(QJsonObject{{"type", "dis-user"}, {"data", QJsonObject{{"_id", "u-admin"}}}});
+        QCOMPARE(m_room->services.log->count(q("removeViewerSilent u-admin ") + flag), 1);
+        controllerOf(meeting).leaveRoom();
+        QCOMPARE(cameras.registered, !unregistered);
+        QCOMPARE(m_room->services.log->count(q("unregisterCameraManager")), unregistered ? 1 : 0);
+        QCOMPARE(m_room->services.log->count(q("clearRoomState ") + flag), 1);
+        QCOMPARE(m_room->services.log->count(q("clearRoomState ") + (meeting ? q("false") : q("true"))), 0);
+        QCOMPARE(m_room->services.log->count(q("removeBilliardsOverlay")) + m_room->services.log->count(q("removeLudoOverlay")),
+                 gameButtonsRemoved);
+    }
 };
 
 QTEST_MAIN(tst_MeetingBloc)

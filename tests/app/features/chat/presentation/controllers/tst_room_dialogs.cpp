@@ -10,6 +10,7 @@
 #include "features/chat/presentation/controllers/preview_image_before_send.h"
 #include "features/chat/presentation/controllers/report_dialog.h"
 #include "features/chat/presentation/controllers/room_actions.h"
+#include "features/chat/presentation/bloc/room_variant.h"
 #include "features/chat/presentation/controllers/shared_media_guard.h"
 #include "features/chat/presentation/controllers/stop_dialog_controller.h"
 #include "features/chat/presentation/controllers/leave_confirm_dialog.h"
@@ -615,12 +616,14 @@ private slots:
 
     // --- ignoring and links ---
 
+    // Each room toggles its own list, as its own user, on its own socket: a member ignored in the
+    // public room is ignored anew in the meeting, and the public room's list stays as it was.
     void ignoreTwiceRestoresTheList_data()
     {
         QTest::addColumn<bool>("isMeeting");
         QTest::addColumn<bool>("withClient");
         QTest::newRow("public room") << false << true;
-        QTest::newRow("meeting socket") << true << true;
+        QTest::newRow("meeting") << true << true;
         QTest::newRow("no media client") << false << false;
     }
     void ignoreTwiceRestoresTheList()
@@ -628,27 +631,34 @@ private slots:
         QFETCH(bool, isMeeting);
         QFETCH(bool, withClient);
         setOwnUser(10, false);
-        RoomSession::instance().setIsMeetingFlagOnly(isMeeting);
+        RemoteUser meetingSelf = member("own-meeting", "Supervisor");
+        MainUserSession::instance().meetingUser = std::make_shared<RemoteUser>(meetingSelf);
+        const RoomVariant& room = isMeeting ? RoomVariant::meeting() : RoomVariant::publicRoom();
         const RemoteUser sara = member("u-1", "Sara");
         const RemoteUser omar = member("u-2", "Omar");
-        RoomSession::instance().ignoredUsers = {sara};
+        // The other room ignores Omar already.
+        const QList<RemoteUser> other = {omar};
+        RoomSession::instance().ignoredUsers = isMeeting ? other : QList<RemoteUser>{sara};
+        RoomSession::instance().meetingIgnoredUsers = isMeeting ? QList<RemoteUser>{sara} : other;
+        QList<RemoteUser>& list = room.ignoredUsers(RoomSession::instance());
         auto repo = std::make_shared<RecordingChatRepo>();
         ServiceManager manager(repo);
         RecordingRoomClientRepository client;
         QList<QList<RemoteUser>> updates;
         Toasts toasts;
-        auto update = [&](const QList<RemoteUser>& list) { updates.append(list); };
+        auto update = [&](const QList<RemoteUser>& l) { updates.append(l); };
 
-        QVERIFY(ignoreUser(withClient ? &client : nullptr, omar, manager, update));
-        QCOMPARE(RoomSession::instance().ignoredUsers, (QList<RemoteUser>{sara, omar}));
-        QVERIFY(!ignoreUser(withClient ? &client : nullptr, omar, manager, update));
-        QCOMPARE(RoomSession::instance().ignoredUsers, (QList<RemoteUser>{sara}));
+        QVERIFY(ignoreUser(withClient ? &client : nullptr, omar, manager, update, room));
+        QCOMPARE(list, (QList<RemoteUser>{sara, omar}));
+        QVERIFY(!ignoreUser(withClient ? &client : nullptr, omar, manager, update, room));
+        QCOMPARE(list, (QList<RemoteUser>{sara}));
+        QCOMPARE(isMeeting ? RoomSession::instance().ignoredUsers : RoomSession::instance().meetingIgnoredUsers, other);
         QCOMPARE(updates, (QList<QList<RemoteUser>>{{sara, omar}, {sara}}));
         QCOMPARE(repo->emitted.size(), 2);
         for (const auto& e : repo->emitted) {
             QCOMPARE(e.event, QStringLiteral("ignore-user"));
             QCOMPARE(e.isMeeting, isMeeting);
-            QCOMPARE(e.payload.toObject(), (QJsonObject{{"userId", "u-2"}, {"myId", "own-1"}}));
+            QCOMPARE(e.payload.toObject(), (QJsonObject{{"userId", "u-2"}, {"myId", isMeeting ? "own-meeting" : "own-1"}}));
         }
         QCOMPARE(toasts.texts, (QStringList{"IgnoreModeEnabled", "Ignore Mode Disabled"}));
         QCOMPARE(client.count("disableConsumer"), withClient ? 1 : 0);
@@ -664,7 +674,7 @@ private slots:
         RoomSession::instance().ignoredUsers = {omar, member("u-1", "Sara"), omar};
         auto repo = std::make_shared<RecordingChatRepo>();
         ServiceManager manager(repo);
-        QVERIFY(!ignoreUser(nullptr, omar, manager, {}));
+        QVERIFY(!ignoreUser(nullptr, omar, manager, {}, RoomVariant::publicRoom()));
         QCOMPARE(RoomSession::instance().ignoredUsers.size(), 1);
         QCOMPARE(repo->emitted.first().payload.toObject().value("myId").toString(), QString());
     }

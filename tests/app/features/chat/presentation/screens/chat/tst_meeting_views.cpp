@@ -20,6 +20,8 @@ const QString kOtherId = QStringLiteral("u-other");
 // The "_id" of the current room record while the meeting window is open; the meeting's
 // reference differs from it, so that a request shows which of the two it carries.
 const QString kRecordId = QStringLiteral("meeting-record");
+// The public room's requests name it, whatever record the meeting window shows.
+const QString kPublicRoomId = QStringLiteral("room-1");
 
 } // namespace
 
@@ -86,12 +88,17 @@ private slots:
                 [this](const QString&, const QVariantMap& args) { m_dialogs << args; });
     }
 
-    // Both windows list a second member besides the user, and the current record's "_id" is not
-    // the meeting's reference.
+    // Both windows list a second member besides the user, the current record's "_id" is not
+    // the meeting's reference, and the user supervises both rooms, so that each window's menus
+    // show their room's form.
     void init()
     {
         open();
         QVERIFY(!QTest::currentTestFailed());
+        const std::shared_ptr<RemoteUser> publicUser = MainUserSession::instance().publicUser();
+        QVERIFY(publicUser && publicUser->id == m_publicUserId);
+        publicUser->type = MainUserSession::instance().meetingUser->type;
+        publicUser->permissions = MainUserSession::instance().meetingUser->permissions;
         RoomSession& session = RoomSession::instance();
         RemoteUser other = meeting_fixture::member(kOtherId, QStringLiteral("Sami"));
         other.serverCanPublicChat = true;
@@ -297,13 +304,13 @@ private slots:
     }
 
     // The stop dialog opened from a window's supervisor menu acts as that window's user and names
-    // that window's room: the record's "_id" in the room, the meeting's reference in the meeting;
+    // that window's room: the public room's "_id" in the room, the meeting's reference in the meeting;
     // the meeting's command reaches the service so named.
     void stopDialogNamesItsRoom_data()
     {
         QTest::addColumn<bool>("meeting");
         QTest::addColumn<QString>("roomId");
-        QTest::newRow("room") << false << kRecordId;
+        QTest::newRow("room") << false << kPublicRoomId;
         QTest::newRow("meeting") << true << kMeetingId;
     }
 
@@ -360,7 +367,7 @@ private slots:
     {
         QTest::addColumn<bool>("meeting");
         QTest::addColumn<QString>("roomId");
-        QTest::newRow("room") << false << kRecordId;
+        QTest::newRow("room") << false << kPublicRoomId;
         QTest::newRow("meeting") << true << kMeetingId;
     }
 

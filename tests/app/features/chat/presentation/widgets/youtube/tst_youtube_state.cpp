@@ -240,6 +240,26 @@ private slots:
         QVERIFY(!env.cubit->deferredRegularRoomState());
     }
 
+    // The public room's controller still hears its room under the meeting window: a video shared
+    // there waits for the return instead of replacing the meeting's video in view.
+    void publicShareUnderTheMeetingWindow()
+    {
+        Env env;
+        RoomSession::instance().meetingUiActive = true;
+        env.cubit->setYoutubeLink(kOld, QStringLiteral("u-meeting"), false, true, false, 5, std::nullopt);
+        env.spy.clear();
+        env.cubit->setYoutubeLink(kNew, QStringLiteral("u0"), false, false, false, 9, std::nullopt);
+        QCOMPARE(env.spy.size(), 0);
+        QCOMPARE(env.link(), kOld);
+        QVERIFY(env.cubit->youtubeState().isMeeting);
+        QCOMPARE(env.slot(env.cubit->deferredRegularRoomState()), kNew);
+
+        RoomSession::instance().meetingUiActive = false;
+        env.cubit->resumeRegularRoomPlaybackAfterMeeting({QStringLiteral("u0")});
+        QCOMPARE(env.link(), kNew);
+        QVERIFY(!env.cubit->youtubeState().isMeeting);
+    }
+
     // The meeting socket's events need link, userId and paused with their types.
     void meetingEvents_data()
     {
