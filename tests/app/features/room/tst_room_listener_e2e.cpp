@@ -128,7 +128,7 @@ private slots:
         RemoteUser talker;
         talker.id = m_talker->id;
         talker.username = kTalker;
-        QVERIFY(ignoreUser(m_client.get(), talker, m_room->bloc->serviceManager(), {}));
+        QVERIFY(ignoreUser(m_client.get(), talker, m_room->bloc->serviceManager(), {}, m_room->bloc->variant()));
 
         const QString first = talk();
         QVERIFY(!first.isEmpty());
@@ -136,7 +136,7 @@ private slots:
 
         // His turn ends; the ignore is removed while nobody speaks.
         endTurn();
-        QVERIFY(!ignoreUser(m_client.get(), talker, m_room->bloc->serviceManager(), {}));
+        QVERIFY(!ignoreUser(m_client.get(), talker, m_room->bloc->serviceManager(), {}, m_room->bloc->variant()));
 
         const QString second = talk();
         QVERIFY(!second.isEmpty());
