@@ -259,39 +259,47 @@ QFuture<void> ChatBloc::fetchSetting()
     m_services.generalSettings->getGeneralInfo()
         .then(this,
               [this, promise](const QList<SettingModel>& rows) {
-                  try {
-                      RoomSession& room = RoomSession::instance();
-                      for (const auto& row : rows) {
-                          if (!room.setGeneralSettingValue(row.key, row.value))
-                              throw std::runtime_error("no general setting " + row.key.toStdString());
-                      }
-                      if (!rows.isEmpty()) {
-                          const auto rsm = std::find_if(rows.cbegin(), rows.cend(),
-                                                        [](const SettingModel& s) { return s.key == QLatin1String("RSM"); });
-                          if (rsm == rows.cend())
-                              throw std::runtime_error("no RSM setting among the saved settings");
-                          const auto own = ownUser();
-                          if (!own)
-                              throw std::runtime_error("no own user yet");
-                          const bool privateOpen = rsm->value != QLatin1String("true");
-                          own->privateStatus = privateOpen ? 1 : 0;
-                          const bool isMeeting = onMeetingSocket();
-                          m_serviceManager->privateStatus(QJsonObject{{QStringLiteral("ps"), privateOpen}}, isMeeting);
-                          m_serviceManager->changeStatus(QJsonObject{{QStringLiteral("user"), own->toJson()},
-                                                                     {QStringLiteral("type"), QStringLiteral("info-change")}},
-                                                         isMeeting);
-                      }
-                      loadSounds();
-                  } catch (const std::exception& e) {
-                      consolePrint(QStringLiteral("error while fetch setting : ") + QString::fromUtf8(e.what()));
-                  }
+                  applyGeneralSettings(rows);
+                  // The sounds do not depend on the settings: whatever the rows held, they load.
+                  loadSounds();
                   promise->finish();
               })
-        .onFailed(this, [promise](const std::exception& error) {
+        .onFailed(this, [this, promise](const std::exception& error) {
             consolePrint(QStringLiteral("error while fetch setting : ") + QString::fromUtf8(error.what()));
+            loadSounds();
             promise->finish();
         });
     return done;
+}
+
+void ChatBloc::applyGeneralSettings(const QList<SettingModel>& rows)
+{
+    const auto fail = [](const QString& why) { consolePrint(QStringLiteral("error while fetch setting : ") + why); };
+    RoomSession& room = RoomSession::instance();
+    for (const auto& row : rows) {
+        // A key this program does not know (written by another version) costs only its own row.
+        if (!room.setGeneralSettingValue(row.key, row.value))
+            fail(QStringLiteral("no general setting ") + row.key);
+    }
+    if (rows.isEmpty())
+        return;
+    const auto rsm = std::find_if(rows.cbegin(), rows.cend(), [](const SettingModel& s) { return s.key == QLatin1String("RSM"); });
+    if (rsm == rows.cend()) {
+        fail(QStringLiteral("no RSM setting among the saved settings"));
+        return;
+    }
+    const auto own = ownUser();
+    if (!own) {
+        fail(QStringLiteral("no own user yet"));
+        return;
+    }
+    const bool privateOpen = rsm->value != QLatin1String("true");
+    own->privateStatus = privateOpen ? 1 : 0;
+    const bool isMeeting = onMeetingSocket();
+    m_serviceManager->privateStatus(QJsonObject{{QStringLiteral("ps"), privateOpen}}, isMeeting);
+    m_serviceManager->changeStatus(QJsonObject{{QStringLiteral("user"), own->toJson()},
+                                               {QStringLiteral("type"), QStringLiteral("info-change")}},
+                                   isMeeting);
 }
 
 namespace {
@@ -315,7 +323,7 @@ QFuture<void> ChatBloc::loadSounds()
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> done = promise->future();
-    // One sound after the other; a failure keeps the paths loaded so far and stops.
+    // One sound after the other; a sound that cannot be loaded stays unset and the next one follows.
     auto step = std::make_shared<std::function<void(int)>>();
     std::weak_ptr<std::function<void(int)>> weakStep = step;
     *step = [this, promise, weakStep](int i) {
@@ -324,20 +332,19 @@ QFuture<void> ChatBloc::loadSounds()
             return;
         }
         auto self = weakStep.lock();
-        m_services.ui->loadSound(QString::fromLatin1(kSounds[i].file))
+        const QString file = QString::fromLatin1(kSounds[i].file);
+        m_services.ui->loadSound(file)
             .then(this,
-                  [this, promise, self, i](const Result<QString>& path) {
-                      if (path.isFailure()) {
-                          consolePrint(QStringLiteral("error loading sounds: ") + path.error());
-                          promise->finish();
-                          return;
-                      }
-                      this->*(kSounds[i].field) = path.value();
+                  [this, self, i, file](const Result<QString>& path) {
+                      if (path.isFailure())
+                          consolePrint(QStringLiteral("error loading sounds: ") + file + QStringLiteral(": ") + path.error());
+                      else
+                          this->*(kSounds[i].field) = path.value();
                       (*self)(i + 1);
                   })
-            .onFailed(this, [promise](const std::exception& error) {
-                consolePrint(QStringLiteral("error loading sounds: ") + QString::fromUtf8(error.what()));
-                promise->finish();
+            .onFailed(this, [self, i, file](const std::exception& error) {
+                consolePrint(QStringLiteral("error loading sounds: ") + file + QStringLiteral(": ") + QString::fromUtf8(error.what()));
+                (*self)(i + 1);
             });
     };
     (*step)(0);
