@@ -9,6 +9,7 @@
 #include "core/general_info/general_info.h"
 #include "core/localization/localization.h"
 #include "core/theme/room_theme_catalog.h"
+#include "features/chat/data/remote/command_failure_text.h"
 #include "features/chat/data/session/keyboard_emoji_session.h"
 #include "features/chat/data/session/main_user_session.h"
 #include "features/chat/data/session/private_chat_session.h"
@@ -540,20 +541,30 @@ void ChatBloc::onReplayMsgUpdate(const ReplayMsgUpdate& e)
 void ChatBloc::onAdminCommandsEvent(const AdminCommandsEvent& e)
 {
     emitState(AdminCommandLoading{});
-    if (!m_adminCommandsUseCase) {
+    // The user hears of a refused or failed command from here, and of success only on success.
+    const auto failed = [this](const QString& text) {
+        Constants::makeToast(text);
         emitState(AdminCommandFailure{});
+    };
+    const auto generic = &command_failure_text::generic;
+    if (!m_adminCommandsUseCase) {
+        failed(generic());
         return;
     }
     (*m_adminCommandsUseCase)(e.command)
-        .then(this, [this](const Result<bool>& r) {
-            if (r.isFailure())
-                emitState(AdminCommandFailure{});
-            else
-                emitState(AdminCommandSuccess{});
-        })
-        .onFailed(this, [this](const std::exception& error) {
+        .then(this,
+              [this, failed, confirmation = e.confirmation](const Result<bool>& r) {
+                  if (r.isFailure()) {
+                      failed(r.error());
+                      return;
+                  }
+                  if (!confirmation.isEmpty())
+                      Constants::makeToast(confirmation);
+                  emitState(AdminCommandSuccess{});
+              })
+        .onFailed(this, [failed, generic](const std::exception& error) {
             consolePrint(QStringLiteral("admin command failed: ") + QString::fromUtf8(error.what()));
-            emitState(AdminCommandFailure{});
+            failed(generic());
         });
 }
 

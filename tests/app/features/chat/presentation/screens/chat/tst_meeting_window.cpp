@@ -10,6 +10,10 @@
 #include "features/chat/presentation/widgets/composer/user_counter_model.h"
 #include "features/chat/presentation/widgets/users/users_pane_controller.h"
 
+#include <QtCore/QScopeGuard>
+#include <QtNetwork/QHostAddress>
+#include <QtNetwork/QTcpServer>
+
 using meeting_fixture::kMeetingId;
 using meeting_fixture::kWaitingId;
 
@@ -146,6 +150,85 @@ private slots:
         QJsonArray reports;
         QTRY_COMPARE((reports = f.backend->control("GET", "/__test/report").toObject().value("received").toArray()).size(), 1);
         QCOMPARE(reports.at(0)[QStringLiteral("fields")][QStringLiteral("room_id")].toString(), kMeetingId);
+    }
+
+    // A supervisor clears the meeting's text from the room menu: the user is told what the server
+    // answered. A refusal shows the server's message, or a generic one in the user's language; the
+    // confirmation comes only when the text was cleared.
+    void clearTextAnswers_data()
+    {
+        QTest::addColumn<int>("status"); // -1: nothing listens on the port
+        QTest::addColumn<QJsonObject>("body");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("toast"); // empty: the translated confirmation
+        QTest::addColumn<bool>("success");
+        QTest::newRow("200") << 200 << QJsonObject{{"ok", true}} << "en" << QString() << true;
+        QTest::newRow("200 ar") << 200 << QJsonObject{{"ok", true}} << "ar" << QString() << true;
+        QTest::newRow("400 with message")
+            << 400 << QJsonObject{{"msg_ar", "<b>لا تملك الصلاحية</b>"}, {"msg", "no right"}} << "en"
+            << QStringLiteral("<b>لا تملك الصلاحية</b>") << false;
+        QTest::newRow("500") << 500 << QJsonObject{{"msg_ar", "x"}} << "en" << QStringLiteral("An error occurred") << false;
+        QTest::newRow("500 ar") << 500 << QJsonObject{} << "ar" << QStringLiteral("حدث خطأ") << false;
+        QTest::newRow("connection refused") << -1 << QJsonObject{} << "en" << QStringLiteral("Connection error") << false;
+        QTest::newRow("connection refused ar") << -1 << QJsonObject{} << "ar" << QStringLiteral("حدث خطأ في الاتصال") << false;
+    }
+
+    void clearTextAnswers()
+    {
+        QFETCH(int, status);
+        QFETCH(QJsonObject, body);
+        QFETCH(QString, locale);
+        QFETCH(QString, toast);
+        QFETCH(bool, success);
+        f.loc->setLocale(locale);
+        const QString expected = toast.isEmpty() ? f.loc->translate(QStringLiteral("TextClearedForAll")) : toast;
+        const SystemSettings before = SystemSettings::instance();
+        const auto restore = qScopeGuard([before] { SystemSettings::setInstance(before); });
+        if (status < 0) {
+            // A port that was free a moment ago: the connection is refused.
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            SystemSettings refused = before;
+            refused.setRestPort(probe.serverPort());
+            probe.close();
+            SystemSettings::setInstance(refused);
+        } else {
+            QVERIFY(!f.backend->control("POST", "/__test/chat/answer",
+                                        QJsonObject{{"operation", "room-cmd"}, {"status", status}, {"body", body}})
+                         .isUndefined());
+        }
+        QList<std::size_t> outcomes;
+        connect(&meetingBloc(), &BlocBase::stateChanged, this, [this, &outcomes] {
+            const ChatState& s = meetingBloc().state();
+            if (std::holds_alternative<AdminCommandSuccess>(s) || std::holds_alternative<AdminCommandFailure>(s))
+                outcomes << s.index();
+        });
+        QSignalSpy toasts(&NavigationService::instance(), &NavigationService::toastRequested);
+
+        meetingView()->menu()->favouriteLookup = [](const QString&, std::function<void(std::optional<bool>)> done) {
+            done(false);
+        };
+        QQuickItem* button = meetingItem(QStringLiteral("menuButton"));
+        QVERIFY(button);
+        QTest::mouseClick(m_meetingWindow.get(), Qt::LeftButton, {}, button->mapToScene(QPointF(20, 20)).toPoint());
+        QQuickItem* clear = nullptr;
+        QTRY_VERIFY((clear = meetingItem(QStringLiteral("menuItem_1"))) && clear->isVisible());
+        QTest::mouseClick(m_meetingWindow.get(), Qt::LeftButton, {},
+                          clear->mapToScene(QPointF(clear->width() / 2, clear->height() / 2)).toPoint());
+
+        QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 1, 15000);
+        QCOMPARE(outcomes.first(), success ? ChatState(AdminCommandSuccess{}).index() : ChatState(AdminCommandFailure{}).index());
+        QTest::qWait(100);
+        QStringList shown;
+        for (const QList<QVariant>& t : std::as_const(toasts))
+            shown << t.first().toString();
+        QCOMPARE(shown, QStringList{expected});
+        if (status >= 0) {
+            const QJsonArray sent = restReceived(QStringLiteral("room-cmd"));
+            QCOMPARE(sent.size(), 1);
+            QCOMPARE(sent.at(0)[QStringLiteral("params")][QStringLiteral("roomId")].toString(), kMeetingId);
+            QCOMPARE(sent.at(0)[QStringLiteral("params")][QStringLiteral("type")].toString(), QStringLiteral("clear-all"));
+        }
     }
 
     // The back control and the reconnect overlay both give the meeting up: the microphone goes
