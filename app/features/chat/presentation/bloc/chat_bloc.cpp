@@ -379,8 +379,10 @@ void ChatBloc::initChatMsgList(const QSizeF& windowSize)
                          {QStringLiteral("room"), room ? room->toJson().toVariantMap() : QVariantMap()}};
         listRoomMsg.append(HomeModel{std::nullopt, QStringLiteral("initText"), std::nullopt, view});
     }
-    listRoomMsg.append(HomeModel{std::nullopt, QStringLiteral("initEnter"), std::nullopt,
-                                 getInAndGetOutView(QString(), ownName, QStringLiteral("myUser"))});
+    // A room that keeps its own keyed welcome notice gets it with the user's update instead.
+    if (!m_variant.keepsSelfWelcomeNotice())
+        listRoomMsg.append(HomeModel{std::nullopt, QStringLiteral("initEnter"), std::nullopt,
+                                     getInAndGetOutView(QString(), ownName, QStringLiteral("myUser"))});
     // The window that asked for them shows them now, not at the room's next message.
     roomMsgsController->add(listRoomMsg);
     const QString now = MsgModel::clockText(QTime::currentTime());
@@ -734,6 +736,7 @@ void ChatBloc::onMainUserUpdate(const MainUserUpdate& e)
         *own = e.user;
     else
         own = std::make_shared<RemoteUser>(e.user);
+    _ensureSelfWelcomeNotice();
     emitState(mainUserUpdateSuccess{});
 }
 

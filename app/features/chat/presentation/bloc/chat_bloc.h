@@ -165,6 +165,9 @@ public:
     void newUser(const QJsonObject& notice);
     void disUser(const QJsonObject& notice);
     void _enqueueProfileEntryEffect(const QJsonValue& payload, const QString& roomId, bool isInitialEntry = false);
+    // Puts the own welcome notice at the top of the public rows when the room keeps one and it is
+    // not there; run with every update of the own user.
+    void _ensureSelfWelcomeNotice();
     void playSound(const QString& name);
     void sortJoinedMembers();
     // The member order of the joined users: jokers first, then the speaker queue and the

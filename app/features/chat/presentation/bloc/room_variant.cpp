@@ -236,7 +236,7 @@ QString RoomVariant::roomTabTitle(const QString& locale) const
 
 std::optional<QString> RoomVariant::selfWelcomeKey(const QString& userId) const
 {
-    if (!isMeeting() || userId.isEmpty())
+    if (!keepsSelfWelcomeNotice() || userId.isEmpty())
         return std::nullopt;
     return QStringLiteral("meeting_self_welcome_") + userId;
 }

@@ -152,6 +152,9 @@ struct RoomVariant {
     QString ignoredReason;                    // trace reason of a dropped ignored sender
     QString micLogPrefix;                     // "[mic] …" event names of the speaker sound
     QString mediaKeyPrefix;                   // keys of the floating media frames
+    // Whether the room keeps one welcome notice of its own, keyed by the user, instead of the
+    // opening greeting row.
+    bool keepsSelfWelcomeNotice() const { return isMeeting(); }
     // The key of the own welcome notice; none where the room shows none.
     std::optional<QString> selfWelcomeKey(const QString& userId) const;
 

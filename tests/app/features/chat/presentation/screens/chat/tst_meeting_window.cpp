@@ -8,6 +8,7 @@
 
 #include "features/chat/presentation/controllers/report_dialog.h"
 #include "features/chat/presentation/widgets/composer/user_counter_model.h"
+#include "features/chat/presentation/widgets/messages/room_messages_model.h"
 #include "features/chat/presentation/widgets/users/users_pane_controller.h"
 
 #include <QtCore/QScopeGuard>
@@ -152,6 +153,63 @@ private slots:
         QCOMPARE(reports.at(0)[QStringLiteral("fields")][QStringLiteral("room_id")].toString(), kMeetingId);
     }
 
+    // The meeting window greets the meeting user once, at the top of the public list, under a key
+    // of that user: later updates of the user (a microphone-queue update re-announces it) add no
+    // second one; a clear of the text removes it and the next update brings it back.
+    void ownWelcomeNotice()
+    {
+        const QString key = QStringLiteral("meeting_self_welcome_") + meeting_fixture::kMeetingSelfId;
+        ChatBloc& bloc = meetingBloc();
+        const auto welcomes = [&bloc, &key] {
+            return int(std::count_if(bloc.listRoomMsg.cbegin(), bloc.listRoomMsg.cend(),
+                                     [&](const HomeModel& r) { return r.key == key; }));
+        };
+        // What the meeting window's public list shows: its greeting rows.
+        const auto shownGreetings = [this] {
+            QList<QQuickItem*> panes;
+            quick_probe::collect(m_meetingWindow->contentItem(), QStringLiteral("messagesPane"), panes);
+            for (QQuickItem* pane : panes) {
+                auto* model = pane->property("model").value<RoomMessagesModel*>();
+                if (!model || !model->chatKey().isEmpty())
+                    continue;
+                QStringList greetings;
+                for (int i = 0; i < model->rowCount(); ++i) {
+                    const QVariantMap row = model->data(model->index(i), RoomMessagesModel::RowRole).toMap();
+                    if (row.value("type") == QLatin1String("myUser"))
+                        greetings << QString::number(i) + QLatin1Char(':') + row.value("mainText").toString();
+                }
+                return greetings;
+            }
+            return QStringList{QStringLiteral("no public list")};
+        };
+        const QString name = MainUserSession::instance().meetingUser->username;
+        const QStringList once{QStringLiteral("0:") + name};
+
+        QTRY_COMPARE(welcomes(), 1);
+        QCOMPARE(bloc.listRoomMsg.first().key.value_or(QString()), key);
+        QTRY_COMPARE(shownGreetings(), once);
+
+        // Each microphone-queue update announces the user again: still one greeting.
+        for (int i = 0; i < 3; ++i)
+            bloc.add(UpdateMicQueue{QJsonObject{{QStringLiteral("mic-queue"), QJsonArray{}}}});
+        QTRY_COMPARE(receivedOn(QStringLiteral("change-user"), socketIdFor(kMeetingId)), 3);
+        QTRY_VERIFY(JoinedRoom::drained(bloc));
+        QCOMPARE(welcomes(), 1);
+        QTRY_COMPARE(shownGreetings(), once);
+
+        // The text is cleared for everyone: the greeting goes, and comes back with the next update.
+        bloc.clearText();
+        QCOMPARE(welcomes(), 0);
+        QTRY_COMPARE(shownGreetings(), QStringList{});
+        bloc.add(UpdateMicQueue{QJsonObject{{QStringLiteral("mic-queue"), QJsonArray{}}}});
+        QTRY_COMPARE(welcomes(), 1);
+        QTRY_COMPARE(shownGreetings(), once);
+
+        // The public room's window greets as before and keeps no meeting greeting.
+        QVERIFY(std::none_of(f.room->bloc->listRoomMsg.cbegin(), f.room->bloc->listRoomMsg.cend(),
+                             [](const HomeModel& r) { return r.key.value_or(QString()).startsWith("meeting_self_welcome_"); }));
+    }
+
     // A supervisor clears the meeting's text from the room menu: the user is told what the server
     // answered. A refusal shows the server's message, or a generic one in the user's language; the
     // confirmation comes only when the text was cleared.
@@ -211,8 +269,13 @@ private slots:
         QQuickItem* button = meetingItem(QStringLiteral("menuButton"));
         QVERIFY(button);
         QTest::mouseClick(m_meetingWindow.get(), Qt::LeftButton, {}, button->mapToScene(QPointF(20, 20)).toPoint());
+        QObject* menu = m_meetingPage->findChild<QObject*>(QStringLiteral("roomMenu"));
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->property("opened").toBool());
         QQuickItem* clear = nullptr;
         QTRY_VERIFY((clear = meetingItem(QStringLiteral("menuItem_1"))) && clear->isVisible());
+        // The entries are laid out one below the other before one is clicked.
+        QTRY_VERIFY(clear->parentItem() && clear->parentItem()->height() > 2 * clear->height());
         QTest::mouseClick(m_meetingWindow.get(), Qt::LeftButton, {},
                           clear->mapToScene(QPointF(clear->width() / 2, clear->height() / 2)).toPoint());
 
