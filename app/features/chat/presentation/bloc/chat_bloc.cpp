@@ -711,6 +711,12 @@ void ChatBloc::onShowCountryFlagSwitcher(const ShowCountryFlagSwitcher& e)
 void ChatBloc::onChangeMeetingPassword(const ChangeMeetingPassword& e)
 {
     emitState(ChangeMeetingPasswordLoading{});
+    // The meeting's password is changed from the public room; the meeting itself offers no change.
+    if (!m_variant.features.meetingPasswordChange) {
+        consolePrint(QStringLiteral("meeting password change refused: not offered in this room"));
+        emitState(ChangeMeetingPasswordFailure{});
+        return;
+    }
     if (!m_changeRoomMeetingPassword) {
         emitState(ChangeMeetingPasswordFailure{});
         return;
@@ -854,6 +860,11 @@ void ChatBloc::onUserIsTyping(const UserIsTyping&)
 void ChatBloc::onSetRoomDetails(const SetRoomDetails& e)
 {
     emitState(SetRoomDetailsLoading{});
+    // The room's settings belong to the public room; a meeting has none to store.
+    if (!m_variant.features.roomDetailsUpdate) {
+        emitState(SetRoomDetailsFailure{QStringLiteral("room settings are not offered in this room")});
+        return;
+    }
     if (!m_setRoomDetailsUseCase) {
         emitState(SetRoomDetailsFailure{QStringLiteral("no room-details use case")});
         return;

@@ -97,7 +97,6 @@ RoomVariant makeMeeting()
     f.commandDialogs = false;
     f.meetingPasswordChange = false;
     f.roomDetailsUpdate = false;
-    f.privateMessageDeletionEvent = false;
     f.kickMasterNotice = false;
     f.rowCameraItem = false;
     f.ownRowSpeakerSoundItems = true;

@@ -54,9 +54,8 @@ struct RoomVariant {
         bool settingsPanels = true;           // settings, room settings and add-account side pages
         bool meetingInvitationItem = true;    // the supervisor menus' invitation to the meeting
         bool commandDialogs = true;           // dialogs for a stop, its lifting and a warning
-        bool meetingPasswordChange = true;
-        bool roomDetailsUpdate = true;
-        bool privateMessageDeletionEvent = true; // "delete-private-msg" is listened for
+        bool meetingPasswordChange = true;    // ChangeMeetingPassword is sent, else refused
+        bool roomDetailsUpdate = true;        // SetRoomDetails is sent, else refused
         bool kickMasterNotice = true;
         bool rowCameraItem = true;            // the member row menu's camera item
         bool ownRowSpeakerSoundItems = false; // "19"/"20" on the own row while speaking
