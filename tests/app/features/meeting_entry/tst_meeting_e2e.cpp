@@ -406,6 +406,13 @@ private slots:
         for (const HomeModel& row : std::as_const(m_meeting->listRoomMsg))
             QVERIFY(row.id != QStringLiteral("stale-row"));
         QVERIFY(!m_meeting->isTextStopped);
+        // The meeting greets its user once, at the top, under the meeting user's key.
+        QVERIFY(m_meeting->ownUser());
+        const QString welcomeKey = QStringLiteral("meeting_self_welcome_") + m_meeting->ownUser()->id;
+        QTRY_VERIFY(!m_meeting->listRoomMsg.isEmpty() && m_meeting->listRoomMsg.first().key == welcomeKey);
+        QCOMPARE(std::count_if(m_meeting->listRoomMsg.cbegin(), m_meeting->listRoomMsg.cend(),
+                               [](const HomeModel& r) { return r.view.value(QStringLiteral("type")) == QLatin1String("myUser"); }),
+                 1);
         for (const PrivateChatModel& chat : std::as_const(PrivateChatSession::meetingInstance().chats))
             QVERIFY(chat.key != QStringLiteral("stale-chat"));
         QCOMPARE(alerts.count(), 0);

@@ -38,9 +38,10 @@ public:
     // True on 200, false on another successful status.
     virtual QFuture<Result<bool>> changeMeetingRoomPassword(const QString& roomId, const QString& password,
                                                             const QString& token) = 0;
-    // True when the server took the command (200 or 302); false on refusal or a connection
-    // problem, after telling the user. Never fails.
-    virtual QFuture<bool> adminCommands(const AdminCommands& request) = 0;
+    // True when the server took the command (200 or 302). A refusal fails with the server's
+    // message when it gave one, else with a generic text in the user's language; so does a
+    // connection problem. Nothing is shown here: the caller tells the user.
+    virtual QFuture<Result<bool>> adminCommands(const AdminCommands& request) = 0;
     // The stored picture's path on the server.
     virtual QFuture<Result<QString>> senImg(const QString& chatId, const QString& imagePath, const QString& isPrivate,
                                             const QString& key, const QString& style, const QString& token,

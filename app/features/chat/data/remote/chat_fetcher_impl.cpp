@@ -1,11 +1,11 @@
 #include "features/chat/data/remote/chat_fetcher_impl.h"
 
 #include "core/constants/api_url.h"
-#include "core/constants/constants.h"
 #include "core/diagnostics/music_upload_log.h"
 #include "core/functions/console.h"
 #include "core/functions/json_read.h"
 #include "features/chat/data/models/room_details_response.h"
+#include "features/chat/data/remote/command_failure_text.h"
 #include "features/chat/data/remote/map_text.h"
 #include "features/chat/data/remote/music_upload_diagnostics.h"
 
@@ -24,8 +24,6 @@
 namespace {
 
 const QByteArray kJsonType = QByteArrayLiteral("application/json");
-const QString kCommandError = QStringLiteral("حدث خطأ");
-const QString kCommandConnectionError = QStringLiteral("حدث خطأ في الاتصال");
 
 // The text a call fails with when the exchange itself failed: no answer, or a status outside
 // 200-299.
@@ -250,7 +248,7 @@ QByteArray ChatFetcherImpl::adminCommandBody(const AdminCommands& c)
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
-QFuture<bool> ChatFetcherImpl::adminCommands(const AdminCommands& command)
+QFuture<Result<bool>> ChatFetcherImpl::adminCommands(const AdminCommands& command)
 {
     HttpRequest request = requestWithToken("POST", ApiUrl::endpoint(QStringLiteral("room_cmd"),
                                                                     {command.roomId, command.type}),
@@ -262,25 +260,19 @@ QFuture<bool> ChatFetcherImpl::adminCommands(const AdminCommands& command)
     HttpClient* context = client.get();
     return context->send(std::move(request)).then(context, [client = std::move(client)](const HttpResponse& r) {
         const auto body = r.status == 0 ? std::nullopt : parseJsonValue(r.body);
-        if (!body) {
-            Constants::makeToast(kCommandConnectionError);
-            return false;
-        }
+        if (!body)
+            return Result<bool>::failure(command_failure_text::connection());
         if (r.status == 200 || r.status == 302)
-            return true;
+            return Result<bool>::success(true);
         if (r.status == 400) {
             const QJsonObject map = body->toObject();
-            QString text = kCommandError;
             for (const char* key : {"msg_ar", "msg"}) {
                 const QJsonValue v = map.value(QLatin1String(key));
-                if (!json::isNullish(v)) {
-                    text = v.isString() ? v.toString() : mapText(v);
-                    break;
-                }
+                if (!json::isNullish(v))
+                    return Result<bool>::failure(v.isString() ? v.toString() : mapText(v));
             }
-            Constants::makeToast(text);
         }
-        return false;
+        return Result<bool>::failure(command_failure_text::generic());
     });
 }
 

@@ -35,7 +35,7 @@ public:
     QFuture<Result<bool>> setRoomInfo(const QJsonObject& info, const QString& roomId, const QString& token) override;
     QFuture<Result<bool>> changeMeetingRoomPassword(const QString& roomId, const QString& password,
                                                     const QString& token) override;
-    QFuture<bool> adminCommands(const AdminCommands& request) override;
+    QFuture<Result<bool>> adminCommands(const AdminCommands& request) override;
     QFuture<Result<QString>> senImg(const QString& chatId, const QString& imagePath, const QString& isPrivate,
                                     const QString& key, const QString& style, const QString& token,
                                     const RemoteUser& user) override;

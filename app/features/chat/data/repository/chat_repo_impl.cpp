@@ -38,7 +38,7 @@ QFuture<Result<bool>> ChatRepoImpl::changeMeetingRoomPassword(const QString& roo
 
 QFuture<Result<bool>> ChatRepoImpl::adminCommands(const AdminCommands& command)
 {
-    return m_fetcher->adminCommands(command).then([](bool done) { return Result<bool>::success(done); });
+    return m_fetcher->adminCommands(command);
 }
 
 QFuture<Result<QString>> ChatRepoImpl::sendImage(const QString& chatId, const QString& imagePath,

@@ -9,6 +9,7 @@
 #include "core/general_info/general_info.h"
 #include "core/localization/localization.h"
 #include "core/theme/room_theme_catalog.h"
+#include "features/chat/data/remote/command_failure_text.h"
 #include "features/chat/data/session/keyboard_emoji_session.h"
 #include "features/chat/data/session/main_user_session.h"
 #include "features/chat/data/session/private_chat_session.h"
@@ -258,39 +259,47 @@ QFuture<void> ChatBloc::fetchSetting()
     m_services.generalSettings->getGeneralInfo()
         .then(this,
               [this, promise](const QList<SettingModel>& rows) {
-                  try {
-                      RoomSession& room = RoomSession::instance();
-                      for (const auto& row : rows) {
-                          if (!room.setGeneralSettingValue(row.key, row.value))
-                              throw std::runtime_error("no general setting " + row.key.toStdString());
-                      }
-                      if (!rows.isEmpty()) {
-                          const auto rsm = std::find_if(rows.cbegin(), rows.cend(),
-                                                        [](const SettingModel& s) { return s.key == QLatin1String("RSM"); });
-                          if (rsm == rows.cend())
-                              throw std::runtime_error("no RSM setting among the saved settings");
-                          const auto own = ownUser();
-                          if (!own)
-                              throw std::runtime_error("no own user yet");
-                          const bool privateOpen = rsm->value != QLatin1String("true");
-                          own->privateStatus = privateOpen ? 1 : 0;
-                          const bool isMeeting = onMeetingSocket();
-                          m_serviceManager->privateStatus(QJsonObject{{QStringLiteral("ps"), privateOpen}}, isMeeting);
-                          m_serviceManager->changeStatus(QJsonObject{{QStringLiteral("user"), own->toJson()},
-                                                                     {QStringLiteral("type"), QStringLiteral("info-change")}},
-                                                         isMeeting);
-                      }
-                      loadSounds();
-                  } catch (const std::exception& e) {
-                      consolePrint(QStringLiteral("error while fetch setting : ") + QString::fromUtf8(e.what()));
-                  }
+                  applyGeneralSettings(rows);
+                  // The sounds do not depend on the settings: whatever the rows held, they load.
+                  loadSounds();
                   promise->finish();
               })
-        .onFailed(this, [promise](const std::exception& error) {
+        .onFailed(this, [this, promise](const std::exception& error) {
             consolePrint(QStringLiteral("error while fetch setting : ") + QString::fromUtf8(error.what()));
+            loadSounds();
             promise->finish();
         });
     return done;
+}
+
+void ChatBloc::applyGeneralSettings(const QList<SettingModel>& rows)
+{
+    const auto fail = [](const QString& why) { consolePrint(QStringLiteral("error while fetch setting : ") + why); };
+    RoomSession& room = RoomSession::instance();
+    for (const auto& row : rows) {
+        // A key this program does not know (written by another version) costs only its own row.
+        if (!room.setGeneralSettingValue(row.key, row.value))
+            fail(QStringLiteral("no general setting ") + row.key);
+    }
+    if (rows.isEmpty())
+        return;
+    const auto rsm = std::find_if(rows.cbegin(), rows.cend(), [](const SettingModel& s) { return s.key == QLatin1String("RSM"); });
+    if (rsm == rows.cend()) {
+        fail(QStringLiteral("no RSM setting among the saved settings"));
+        return;
+    }
+    const auto own = ownUser();
+    if (!own) {
+        fail(QStringLiteral("no own user yet"));
+        return;
+    }
+    const bool privateOpen = rsm->value != QLatin1String("true");
+    own->privateStatus = privateOpen ? 1 : 0;
+    const bool isMeeting = onMeetingSocket();
+    m_serviceManager->privateStatus(QJsonObject{{QStringLiteral("ps"), privateOpen}}, isMeeting);
+    m_serviceManager->changeStatus(QJsonObject{{QStringLiteral("user"), own->toJson()},
+                                               {QStringLiteral("type"), QStringLiteral("info-change")}},
+                                   isMeeting);
 }
 
 namespace {
@@ -314,7 +323,7 @@ QFuture<void> ChatBloc::loadSounds()
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> done = promise->future();
-    // One sound after the other; a failure keeps the paths loaded so far and stops.
+    // One sound after the other; a sound that cannot be loaded stays unset and the next one follows.
     auto step = std::make_shared<std::function<void(int)>>();
     std::weak_ptr<std::function<void(int)>> weakStep = step;
     *step = [this, promise, weakStep](int i) {
@@ -323,20 +332,19 @@ QFuture<void> ChatBloc::loadSounds()
             return;
         }
         auto self = weakStep.lock();
-        m_services.ui->loadSound(QString::fromLatin1(kSounds[i].file))
+        const QString file = QString::fromLatin1(kSounds[i].file);
+        m_services.ui->loadSound(file)
             .then(this,
-                  [this, promise, self, i](const Result<QString>& path) {
-                      if (path.isFailure()) {
-                          consolePrint(QStringLiteral("error loading sounds: ") + path.error());
-                          promise->finish();
-                          return;
-                      }
-                      this->*(kSounds[i].field) = path.value();
+                  [this, self, i, file](const Result<QString>& path) {
+                      if (path.isFailure())
+                          consolePrint(QStringLiteral("error loading sounds: ") + file + QStringLiteral(": ") + path.error());
+                      else
+                          this->*(kSounds[i].field) = path.value();
                       (*self)(i + 1);
                   })
-            .onFailed(this, [promise](const std::exception& error) {
-                consolePrint(QStringLiteral("error loading sounds: ") + QString::fromUtf8(error.what()));
-                promise->finish();
+            .onFailed(this, [self, i, file](const std::exception& error) {
+                consolePrint(QStringLiteral("error loading sounds: ") + file + QStringLiteral(": ") + QString::fromUtf8(error.what()));
+                (*self)(i + 1);
             });
     };
     (*step)(0);
@@ -370,8 +378,10 @@ void ChatBloc::initChatMsgList(const QSizeF& windowSize)
                          {QStringLiteral("room"), room ? room->toJson().toVariantMap() : QVariantMap()}};
         listRoomMsg.append(HomeModel{std::nullopt, QStringLiteral("initText"), std::nullopt, view});
     }
-    listRoomMsg.append(HomeModel{std::nullopt, QStringLiteral("initEnter"), std::nullopt,
-                                 getInAndGetOutView(QString(), ownName, QStringLiteral("myUser"))});
+    // A room that keeps its own keyed welcome notice gets it with the user's update instead.
+    if (!m_variant.keepsSelfWelcomeNotice())
+        listRoomMsg.append(HomeModel{std::nullopt, QStringLiteral("initEnter"), std::nullopt,
+                                     getInAndGetOutView(QString(), ownName, QStringLiteral("myUser"))});
     // The window that asked for them shows them now, not at the room's next message.
     roomMsgsController->add(listRoomMsg);
     const QString now = MsgModel::clockText(QTime::currentTime());
@@ -533,20 +543,30 @@ void ChatBloc::onReplayMsgUpdate(const ReplayMsgUpdate& e)
 void ChatBloc::onAdminCommandsEvent(const AdminCommandsEvent& e)
 {
     emitState(AdminCommandLoading{});
-    if (!m_adminCommandsUseCase) {
+    // The user hears of a refused or failed command from here, and of success only on success.
+    const auto failed = [this](const QString& text) {
+        Constants::makeToast(text);
         emitState(AdminCommandFailure{});
+    };
+    const auto generic = &command_failure_text::generic;
+    if (!m_adminCommandsUseCase) {
+        failed(generic());
         return;
     }
     (*m_adminCommandsUseCase)(e.command)
-        .then(this, [this](const Result<bool>& r) {
-            if (r.isFailure())
-                emitState(AdminCommandFailure{});
-            else
-                emitState(AdminCommandSuccess{});
-        })
-        .onFailed(this, [this](const std::exception& error) {
+        .then(this,
+              [this, failed, confirmation = e.confirmation](const Result<bool>& r) {
+                  if (r.isFailure()) {
+                      failed(r.error());
+                      return;
+                  }
+                  if (!confirmation.isEmpty())
+                      Constants::makeToast(confirmation);
+                  emitState(AdminCommandSuccess{});
+              })
+        .onFailed(this, [failed, generic](const std::exception& error) {
             consolePrint(QStringLiteral("admin command failed: ") + QString::fromUtf8(error.what()));
-            emitState(AdminCommandFailure{});
+            failed(generic());
         });
 }
 
@@ -691,6 +711,12 @@ void ChatBloc::onShowCountryFlagSwitcher(const ShowCountryFlagSwitcher& e)
 void ChatBloc::onChangeMeetingPassword(const ChangeMeetingPassword& e)
 {
     emitState(ChangeMeetingPasswordLoading{});
+    // The meeting's password is changed from the public room; the meeting itself offers no change.
+    if (!m_variant.features.meetingPasswordChange) {
+        consolePrint(QStringLiteral("meeting password change refused: not offered in this room"));
+        emitState(ChangeMeetingPasswordFailure{});
+        return;
+    }
     if (!m_changeRoomMeetingPassword) {
         emitState(ChangeMeetingPasswordFailure{});
         return;
@@ -716,6 +742,7 @@ void ChatBloc::onMainUserUpdate(const MainUserUpdate& e)
         *own = e.user;
     else
         own = std::make_shared<RemoteUser>(e.user);
+    _ensureSelfWelcomeNotice();
     emitState(mainUserUpdateSuccess{});
 }
 
@@ -839,6 +866,11 @@ void ChatBloc::onUserIsTyping(const UserIsTyping&)
 void ChatBloc::onSetRoomDetails(const SetRoomDetails& e)
 {
     emitState(SetRoomDetailsLoading{});
+    // The room's settings belong to the public room; a meeting has none to store.
+    if (!m_variant.features.roomDetailsUpdate) {
+        emitState(SetRoomDetailsFailure{QStringLiteral("room settings are not offered in this room")});
+        return;
+    }
     if (!m_setRoomDetailsUseCase) {
         emitState(SetRoomDetailsFailure{QStringLiteral("no room-details use case")});
         return;

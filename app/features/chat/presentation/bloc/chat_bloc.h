@@ -72,8 +72,10 @@ public:
 
     // --- start-up and window support ---
     // Copies the saved general settings into the room store, announces the private-message
-    // setting and loads the sounds. Completes when the settings are applied.
+    // setting and loads the sounds. Completes when the settings are applied. A row of an unknown
+    // key is passed over; without an "RSM" row or an own user nothing is announced.
     QFuture<void> fetchSetting();
+    // Loads the room's sounds in turn; one that cannot be loaded stays unset.
     QFuture<void> loadSounds();
     // The opening rows of the public list, once per room; windowSize gives the picture's height.
     void initChatMsgList(const QSizeF& windowSize);
@@ -163,6 +165,9 @@ public:
     void newUser(const QJsonObject& notice);
     void disUser(const QJsonObject& notice);
     void _enqueueProfileEntryEffect(const QJsonValue& payload, const QString& roomId, bool isInitialEntry = false);
+    // Puts the own welcome notice at the top of the public rows when the room keeps one and it is
+    // not there; run with every update of the own user.
+    void _ensureSelfWelcomeNotice();
     void playSound(const QString& name);
     void sortJoinedMembers();
     // The member order of the joined users: jokers first, then the speaker queue and the
@@ -267,6 +272,8 @@ protected:
 private:
     void init();
     void registerHandlers();
+    // Applies fetchSetting's rows and sends the private-status report.
+    void applyGeneralSettings(const QList<SettingModel>& rows);
     // Queues a connection state and counts it until handled.
     void queueConnectionState(ConnectionStateUpdate e);
     int m_connectionUpdatesQueued = 0;

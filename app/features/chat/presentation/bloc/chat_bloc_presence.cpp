@@ -48,6 +48,27 @@ HomeModel noticeRow(const QString& name, const QString& type)
 
 } // namespace
 
+// ---- own welcome notice ------------------------------------------------------------------------
+
+void ChatBloc::_ensureSelfWelcomeNotice()
+{
+    const auto own = ownUser();
+    if (!own)
+        return;
+    const std::optional<QString> key = m_variant.selfWelcomeKey(own->id);
+    if (!key)
+        return;
+    // Keyed by the user, so every later update (a reconnect, a status change) finds it; a clear of
+    // the text removes it until the next one.
+    if (std::any_of(listRoomMsg.cbegin(), listRoomMsg.cend(), [&](const HomeModel& r) { return r.key == *key; }))
+        return;
+    HomeModel row = noticeRow(own->username, QStringLiteral("myUser"));
+    row.key = *key;
+    QList<HomeModel> rows = listRoomMsg;
+    rows.prepend(row);
+    publishRoomRows(rows);
+}
+
 // ---- sounds -----------------------------------------------------------------------------------
 
 QString ChatBloc::_getSettingValue(const QString& key)

@@ -30,7 +30,8 @@ struct InitChatReject { QJsonObject message; };
 struct SendImg { SendImgModel model; };
 struct ListRoomMsgUpdate { QList<HomeModel> rows; };
 struct ReplayMsgUpdate { std::optional<MsgModel> msg; };
-struct AdminCommandsEvent { AdminCommands command; };
+// confirmation: shown once the server took the command; nothing when empty.
+struct AdminCommandsEvent { AdminCommands command; QString confirmation = {}; };
 struct TextEnableSwitcher { QPointer<QObject> context; };
 struct CommandStop {};
 struct UpdateMicQueue { QJsonObject data; };       // {"mic-queue": [...]}

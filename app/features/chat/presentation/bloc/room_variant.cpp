@@ -97,7 +97,6 @@ RoomVariant makeMeeting()
     f.commandDialogs = false;
     f.meetingPasswordChange = false;
     f.roomDetailsUpdate = false;
-    f.privateMessageDeletionEvent = false;
     f.kickMasterNotice = false;
     f.rowCameraItem = false;
     f.ownRowSpeakerSoundItems = true;
@@ -242,7 +241,7 @@ QString RoomVariant::roomTabTitle(const QString& locale) const
 
 std::optional<QString> RoomVariant::selfWelcomeKey(const QString& userId) const
 {
-    if (!isMeeting() || userId.isEmpty())
+    if (!keepsSelfWelcomeNotice() || userId.isEmpty())
         return std::nullopt;
     return QStringLiteral("meeting_self_welcome_") + userId;
 }

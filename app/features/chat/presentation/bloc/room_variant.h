@@ -54,9 +54,8 @@ struct RoomVariant {
         bool settingsPanels = true;           // settings, room settings and add-account side pages
         bool meetingInvitationItem = true;    // the supervisor menus' invitation to the meeting
         bool commandDialogs = true;           // dialogs for a stop, its lifting and a warning
-        bool meetingPasswordChange = true;
-        bool roomDetailsUpdate = true;
-        bool privateMessageDeletionEvent = true; // "delete-private-msg" is listened for
+        bool meetingPasswordChange = true;    // ChangeMeetingPassword is sent, else refused
+        bool roomDetailsUpdate = true;        // SetRoomDetails is sent, else refused
         bool kickMasterNotice = true;
         bool rowCameraItem = true;            // the member row menu's camera item
         bool ownRowSpeakerSoundItems = false; // "19"/"20" on the own row while speaking
@@ -156,6 +155,9 @@ struct RoomVariant {
     QString ignoredReason;                    // trace reason of a dropped ignored sender
     QString micLogPrefix;                     // "[mic] …" event names of the speaker sound
     QString mediaKeyPrefix;                   // keys of the floating media frames
+    // Whether the room keeps one welcome notice of its own, keyed by the user, instead of the
+    // opening greeting row.
+    bool keepsSelfWelcomeNotice() const { return isMeeting(); }
     // The key of the own welcome notice; none where the room shows none.
     std::optional<QString> selfWelcomeKey(const QString& userId) const;
 

@@ -108,7 +108,7 @@ public:
     QFuture<Result<QJsonObject>> getUserInfo(const QString&, const QString&, const QString&) override { return unused<QJsonObject>(); }
     QFuture<Result<bool>> setRoomInfo(const QJsonObject&, const QString&, const QString&) override { return unused<bool>(); }
     QFuture<Result<bool>> changeMeetingRoomPassword(const QString&, const QString&, const QString&) override { return unused<bool>(); }
-    QFuture<bool> adminCommands(const AdminCommands&) override { return QtFuture::makeReadyFuture(false); }
+    QFuture<Result<bool>> adminCommands(const AdminCommands&) override { return unused<bool>(); }
     QFuture<Result<QString>> senImg(const QString&, const QString&, const QString&, const QString&, const QString&,
                                     const QString&, const RemoteUser&) override { return unused<QString>(); }
     QFuture<Result<QString>> uploadMusic(const QVariantMap&, SnapshotProvider, const QString&, const QString&,

@@ -195,8 +195,8 @@ void RoomMenuModel::choose(int id)
         command.privateChat = false;
         command.mic = false;
         command.camera = false;
-        m_bloc->add(AdminCommandsEvent{command});
-        Constants::makeToast(translated(QStringLiteral("TextClearedForAll")));
+        // Said once the server has cleared the text, not before.
+        m_bloc->add(AdminCommandsEvent{command, translated(QStringLiteral("TextClearedForAll"))});
         break;
     }
     case 2:

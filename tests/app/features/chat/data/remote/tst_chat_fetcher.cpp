@@ -559,7 +559,7 @@ private slots:
             c.privateChat = privateChat == 1;
         c.mic = true;
         ChatFetcherImpl f(options());
-        QCOMPARE(await(f.adminCommands(c)), true);
+        QVERIFY(await(f.adminCommands(c)).isSuccess());
 
         const QJsonObject request = only(QStringLiteral("room-cmd"));
         QCOMPARE(request[QStringLiteral("params")][QStringLiteral("roomId")].toString(), QStringLiteral("room/1"));
@@ -572,34 +572,35 @@ private slots:
         }
     }
 
+    // A refused or failed command is a failure carrying what the user is to be told; nothing is
+    // shown from here.
     void adminCommandAnswers_data()
     {
         QTest::addColumn<int>("status"); // 0: the server stays silent
         QTest::addColumn<QJsonValue>("body");
-        QTest::addColumn<bool>("expected");
-        QTest::addColumn<QString>("toast"); // empty: none
-        const QString connection = QStringLiteral("حدث خطأ في الاتصال");
+        QTest::addColumn<QString>("failure"); // empty: success
+        const QString connection = QStringLiteral("Connection error");
+        const QString generic = QStringLiteral("An error occurred");
         const auto text = [](const QString& t) { return QJsonValue(QJsonObject{{QStringLiteral("text"), t}}); };
-        QTest::newRow("200") << 200 << QJsonValue(parse(R"({"ok": true})")) << true << QString();
-        QTest::newRow("302") << 302 << QJsonValue(parse(R"({"ok": true})")) << true << QString();
+        QTest::newRow("200") << 200 << QJsonValue(parse(R"({"ok": true})")) << QString();
+        QTest::newRow("302") << 302 << QJsonValue(parse(R"({"ok": true})")) << QString();
         QTest::newRow("400 msg_ar") << 400 << QJsonValue(parse(R"({"msg_ar": "لا تملك الصلاحية", "msg": "no right"})"))
-                                    << false << QStringLiteral("لا تملك الصلاحية");
-        QTest::newRow("400 msg") << 400 << QJsonValue(parse(R"({"msg": "no right"})")) << false << QStringLiteral("no right");
-        QTest::newRow("400 null msg_ar") << 400 << QJsonValue(parse(R"({"msg_ar": null, "msg": "no right"})")) << false
+                                    << QStringLiteral("لا تملك الصلاحية");
+        QTest::newRow("400 msg") << 400 << QJsonValue(parse(R"({"msg": "no right"})")) << QStringLiteral("no right");
+        QTest::newRow("400 null msg_ar") << 400 << QJsonValue(parse(R"({"msg_ar": null, "msg": "no right"})"))
                                          << QStringLiteral("no right");
-        QTest::newRow("400 neither") << 400 << QJsonValue(parse("{}")) << false << QStringLiteral("حدث خطأ");
-        QTest::newRow("500") << 500 << QJsonValue(parse(R"({"msg_ar": "x"})")) << false << QString();
-        QTest::newRow("200 empty body") << 200 << text(QString()) << false << connection;
-        QTest::newRow("200 not JSON") << 200 << text(QStringLiteral("<html>ok</html>")) << false << connection;
-        QTest::newRow("silent") << 0 << QJsonValue() << false << connection;
+        QTest::newRow("400 neither") << 400 << QJsonValue(parse("{}")) << generic;
+        QTest::newRow("500") << 500 << QJsonValue(parse(R"({"msg_ar": "x"})")) << generic;
+        QTest::newRow("200 empty body") << 200 << text(QString()) << connection;
+        QTest::newRow("200 not JSON") << 200 << text(QStringLiteral("<html>ok</html>")) << connection;
+        QTest::newRow("silent") << 0 << QJsonValue() << connection;
     }
 
     void adminCommandAnswers()
     {
         QFETCH(int, status);
         QFETCH(QJsonValue, body);
-        QFETCH(bool, expected);
-        QFETCH(QString, toast);
+        QFETCH(QString, failure);
         if (status == 0)
             script({{QStringLiteral("operation"), QStringLiteral("room-cmd")}, {QStringLiteral("silent"), true}});
         else
@@ -613,13 +614,15 @@ private slots:
         c.type = QStringLiteral("kick");
         c.userId = QStringLiteral("u1");
         ChatFetcherImpl f(shortTimeouts());
-        QCOMPARE(await(f.adminCommands(c)), expected);
-        if (toast.isEmpty()) {
-            QCOMPARE(toasts.size(), 0);
+        const Result<bool> result = await(f.adminCommands(c));
+        if (failure.isEmpty()) {
+            QVERIFY(result.isSuccess());
+            QCOMPARE(result.value(), true);
         } else {
-            QCOMPARE(toasts.size(), 1);
-            QCOMPARE(toasts.first().first().toString(), toast);
+            QVERIFY(result.isFailure());
+            QCOMPARE(result.error(), failure);
         }
+        QCOMPARE(toasts.size(), 0);
     }
 
     void pictureUpload_data()

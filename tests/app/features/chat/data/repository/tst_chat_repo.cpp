@@ -150,7 +150,7 @@ private slots:
         QCOMPARE(received.first()[QStringLiteral("files")].toArray().size(), 0);
     }
 
-    void commandAnswerBecomesAValue()
+    void refusedCommandIsAFailure()
     {
         script({{QStringLiteral("operation"), QStringLiteral("room-cmd")},
                 {QStringLiteral("status"), 500},
@@ -160,8 +160,8 @@ private slots:
         c.type = QStringLiteral("kick");
         c.userId = QStringLiteral("u1");
         const auto refused = await(m_repo->adminCommands(c));
-        QVERIFY(refused.isSuccess());
-        QCOMPARE(refused.value(), false);
+        QVERIFY(refused.isFailure());
+        QCOMPARE(refused.error(), QStringLiteral("An error occurred"));
     }
 };
 

@@ -7,6 +7,8 @@
 #include "features/chat/data/remote/chat_fetcher_impl.h"
 #include "features/chat/data/repository/chat_repo_impl.h"
 #include "features/chat/domain/use_cases/admin_commands_use_case.h"
+#include "features/chat/domain/use_cases/change_room_meeting_password.h"
+#include "features/chat/domain/use_cases/set_room_details_use_case.h"
 #include "features/chat/domain/use_cases/send_img_use_case.h"
 #include "features/chat/data/session/keyboard_emoji_session.h"
 #include "features/chat/data/session/main_user_session.h"
@@ -64,8 +66,10 @@ public:
         sharedVideo = sharedVideoFor ? sharedVideoFor(repo) : nullptr;
         auto chatRepo = std::make_shared<ChatRepoImpl>(std::make_shared<ChatFetcherImpl>(), nullptr);
         privateChats = makePrivateChats(chatRepo);
-        bloc = std::make_unique<ChatBloc>(volume, withPictureUploads ? std::make_shared<SendImgUseCase>(chatRepo) : nullptr, nullptr,
-                                          withAdminCommands ? std::make_shared<AdminCommandsUseCase>(chatRepo) : nullptr, nullptr, page, repo, videoHolder(), speaker,
+        bloc = std::make_unique<ChatBloc>(volume, withPictureUploads ? std::make_shared<SendImgUseCase>(chatRepo) : nullptr,
+                                          meetingPasswordChanges(chatRepo),
+                                          withAdminCommands ? std::make_shared<AdminCommandsUseCase>(chatRepo) : nullptr,
+                                          roomDetailsUpdates(chatRepo), page, repo, videoHolder(), speaker,
                                           privateChats, roomServices(), timings);
         bloc->micHandOverPauseMs = 20;
         QObject::connect(bloc.get(), &BlocBase::stateChanged, [this] {
@@ -117,9 +121,9 @@ public:
         meetingPrivateChats = std::make_shared<MeetingPrivateChatBloc>(
             CreatePrivateChatUSeCase(chatRepo), DeleteUserPrivateChatUseCase(chatRepo), GetPrivateChatUseCase(chatRepo),
             GetUserPrivateChatMsgUseCase(chatRepo), ReadUserPrivateMessageUseCase(chatRepo));
-        meeting = std::make_unique<MeetingBloc>(volume, nullptr, nullptr,
-                                                withAdminCommands ? std::make_shared<AdminCommandsUseCase>(chatRepo) : nullptr, nullptr,
-                                                page, repo, videoHolder(), speaker,
+        meeting = std::make_unique<MeetingBloc>(volume, nullptr, meetingPasswordChanges(chatRepo),
+                                                withAdminCommands ? std::make_shared<AdminCommandsUseCase>(chatRepo) : nullptr,
+                                                roomDetailsUpdates(chatRepo), page, repo, videoHolder(), speaker,
                                                 meetingPrivateChats, roomServices(), fastTimings());
         QObject::connect(meeting.get(), &BlocBase::stateChanged, [this] { meetingStates.append(meeting->state()); });
         meetingStarted = 0;
@@ -246,6 +250,16 @@ public:
     }
     // Set before enter(): both controllers post supervisors' commands to the backend.
     bool withAdminCommands = false;
+    // Set before enter(): both controllers can send meeting-password changes and room settings.
+    bool withRoomRequests = false;
+    std::shared_ptr<ChangeRoomMeetingPassword> meetingPasswordChanges(const std::shared_ptr<ChatRepoImpl>& chatRepo) const
+    {
+        return withRoomRequests ? std::make_shared<ChangeRoomMeetingPassword>(chatRepo) : nullptr;
+    }
+    std::shared_ptr<SetRoomDetailsUseCase> roomDetailsUpdates(const std::shared_ptr<ChatRepoImpl>& chatRepo) const
+    {
+        return withRoomRequests ? std::make_shared<SetRoomDetailsUseCase>(chatRepo) : nullptr;
+    }
     std::shared_ptr<RealChatRepoImpl> repo;
     std::shared_ptr<VolumeBloc> volume;
     std::shared_ptr<CurrentPageCubit> page;

@@ -1171,46 +1171,79 @@ private slots:
             QCOMPARE(m_bloc->listRoomMsg.first().view.value(q("height")).toDouble(), 200.0);
     }
 
+    // A row of a key this program does not know and a sound that cannot be loaded each cost only
+    // themselves: the other rows are applied, the private status is reported, the other sounds load.
     void settingsAndSounds_data()
     {
-        QTest::addColumn<QList<SettingModel>>("rows");
+        using Rows = QList<SettingModel>;
+        const auto row = [](const char* key, const char* value) { return SettingModel{QString(), q(key), q(value)}; };
+        QTest::addColumn<Rows>("rows");
         QTest::addColumn<QString>("failSound");
-        QTest::addColumn<QString>("lastSound"); // the last sound path loaded, empty: none
-        QTest::newRow("no saved settings loads the sounds") << QList<SettingModel>{} << QString() << q("/sounds/talk.wav");
-        QTest::newRow("a failing sound keeps the earlier ones")
-            << QList<SettingModel>{} << q("msg.wav") << q("/sounds/bump.wav");
-        QTest::newRow("saved settings without RSM skip the sounds")
-            << QList<SettingModel>{SettingModel{QString(), q("RSN"), q("false")}} << QString() << QString();
-        QTest::newRow("unknown key skips the rest")
-            << QList<SettingModel>{SettingModel{QString(), q("NOPE"), q("1")}} << QString() << QString();
+        QTest::addColumn<int>("ps"); // the reported private status; -1: no report
+        QTest::newRow("no saved settings") << Rows{} << QString() << -1;
+        QTest::newRow("unknown key in the middle")
+            << Rows{row("RSN", "true"), row("NOPE", "1"), row("KSN", "true"), row("RSM", "true")} << QString() << 0;
+        QTest::newRow("failing sound in the middle") << Rows{row("RSM", "false")} << q("msg.wav") << 1;
+        QTest::newRow("unknown key and failing sound")
+            << Rows{row("NOPE", "x"), row("FES", "false"), row("RSM", "false"), row("ZZZ", "")} << q("bump.wav") << 1;
+        QTest::newRow("no RSM row: no report, the rest applied")
+            << Rows{row("RSN", "true"), row("NOPE", "1"), row("SFP", "false")} << q("add.wav") << -1;
     }
 
     void settingsAndSounds()
     {
         QFETCH(QList<SettingModel>, rows);
         QFETCH(QString, failSound);
-        QFETCH(QString, lastSound);
+        QFETCH(int, ps);
+        enter();
+        // The start-up already loaded the sounds once; start from none.
+        QTRY_VERIFY(!m_bloc->talkSound.isEmpty());
+        const QList<std::pair<QString, QString*>> sounds{
+            {q("add.wav"), &m_bloc->addSoundsUri},         {q("leave.wav"), &m_bloc->leaveSoundsUri},
+            {q("mention.mp3"), &m_bloc->mentionSoundUri},  {q("bump.wav"), &m_bloc->bumpSound},
+            {q("msg.wav"), &m_bloc->msgSoundsUri},         {q("privateMsg.mp3"), &m_bloc->privateMsgSoundsUri},
+            {q("knockDoor.mp3"), &m_bloc->knockDoorSoundsUri}, {q("talk.wav"), &m_bloc->talkSound}};
+        for (const auto& [file, path] : sounds)
+            path->clear();
         m_rec->generalSettings->rows = rows;
         m_rec->ui->failSound = failSound;
         m_rec->log->calls.clear();
-        MainUserSession::instance().user = std::make_shared<RemoteUser>();
-        // The start-up already loaded the sounds once; start from none.
-        QTRY_VERIFY(!m_bloc->talkSound.isEmpty());
-        for (QString* path : {&m_bloc->addSoundsUri, &m_bloc->leaveSoundsUri, &m_bloc->mentionSoundUri, &m_bloc->bumpSound,
-                              &m_bloc->msgSoundsUri, &m_bloc->privateMsgSoundsUri, &m_bloc->knockDoorSoundsUri,
-                              &m_bloc->talkSound})
-            path->clear();
+        control("DELETE", q("/__test/received"));
+
         QFuture<void> fetched = m_bloc->fetchSetting();
         QTRY_VERIFY(fetched.isFinished());
-        QTest::qWait(50);
-        const QString loaded = m_bloc->talkSound.isEmpty() ? m_bloc->bumpSound : m_bloc->talkSound;
-        QCOMPARE(loaded, lastSound);
-        if (!failSound.isEmpty())
-            QVERIFY(m_bloc->msgSoundsUri.isEmpty() && m_bloc->talkSound.isEmpty());
-        for (const auto& row : rows) {
-            if (RoomSession::instance().generalSettingValue(row.key))
-                QCOMPARE(*RoomSession::instance().generalSettingValue(row.key), row.value);
+        // Every sound is asked for, in turn; the failing one stays unset.
+        QTRY_COMPARE_WITH_TIMEOUT(m_rec->log->count(q("loadSound ")), int(sounds.size()), 5000);
+        QTRY_VERIFY(std::all_of(sounds.cbegin(), sounds.cend(),
+                                [&](const auto& s) { return s.first == failSound || !s.second->isEmpty(); }));
+        for (const auto& [file, path] : sounds)
+            QCOMPARE(*path, file == failSound ? QString() : q("/sounds/") + file);
+
+        for (const SettingModel& r : rows) {
+            const std::optional<QString> stored = RoomSession::instance().generalSettingValue(r.key);
+            if (r.key == q("NOPE") || r.key == q("ZZZ"))
+                QVERIFY(!stored);
+            else
+                QCOMPARE(stored.value_or(q("<missing>")), r.value);
         }
+
+        if (ps < 0) {
+            // Anything sent would have come by the time a later event does.
+            m_bloc->serviceManager().privateStatus(QJsonObject{{q("probe"), true}}, false);
+            QTRY_COMPARE_WITH_TIMEOUT(received(q("new-ps")).size(), 1, 5000);
+            QCOMPARE(received(q("new-ps")).first().toObject().value(q("args")).toArray().first().toObject(),
+                     (QJsonObject{{q("probe"), true}}));
+            QCOMPARE(received(q("change-user")).size(), 0);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(received(q("new-ps")).size(), 1, 5000);
+        QCOMPARE(received(q("new-ps")).first().toObject().value(q("args")).toArray().first().toObject().value(q("ps")).toBool(),
+                 ps == 1);
+        QTRY_COMPARE_WITH_TIMEOUT(received(q("change-user")).size(), 1, 5000);
+        const QJsonObject user =
+            received(q("change-user")).first().toObject().value(q("args")).toArray().first().toObject().value(q("user")).toObject();
+        QCOMPARE(user.value(q("_id")).toString(), ownId());
+        QCOMPARE(user.value(q("private_status")).toInt(), ps);
     }
 
     void fetchSettingAnnouncesPrivateStatus_data()

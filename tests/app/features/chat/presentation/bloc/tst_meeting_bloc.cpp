@@ -234,6 +234,55 @@ private slots:
         QCOMPARE(int(meet.listRoomMsg.size()) - meetingBefore - 1, meetingRows);
     }
 
+    // The meeting's password and the room's settings are changed from the public room only: the
+    // meeting's controller refuses both without a request, the public room's sends them.
+    void roomRequestsOnlyFromThePublicRoom_data()
+    {
+        QTest::addColumn<bool>("meeting");
+        QTest::addColumn<QString>("request"); // the backend's operation
+        for (const bool meeting : {false, true}) {
+            for (const char* request : {"meeting-password", "room-update"})
+                QTest::addRow("%s %s", meeting ? "meeting" : "public room", request) << meeting << q(request);
+        }
+    }
+
+    void roomRequestsOnlyFromThePublicRoom()
+    {
+        QFETCH(bool, meeting);
+        QFETCH(QString, request);
+        m_room->withRoomRequests = true;
+        enterBoth();
+        ChatBloc& bloc = controllerOf(meeting);
+        QList<ChatState> outcomes;
+        QObject::connect(&bloc, &BlocBase::stateChanged, &bloc, [&bloc, &outcomes] {
+            const ChatState& s = bloc.state();
+            if (std::holds_alternative<ChangeMeetingPasswordSuccess>(s) || std::holds_alternative<ChangeMeetingPasswordFailure>(s)
+                || std::holds_alternative<SetRoomDetailsSuccess>(s) || std::holds_alternative<SetRoomDetailsFailure>(s))
+                outcomes << s;
+        });
+        const QString token = MainUserSession::instance().user->token;
+        if (request == q("meeting-password"))
+            bloc.add(ChangeMeetingPassword{q("meeting-1"), q("new-pass"), token});
+        else
+            bloc.add(SetRoomDetails{q("room-1"), QJsonObject{{"lock_status", 1}}, token, std::nullopt, false});
+        QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 1, 10000);
+
+        const bool sent = !meeting;
+        if (request == q("meeting-password")) {
+            QVERIFY(std::holds_alternative<ChangeMeetingPasswordSuccess>(outcomes.first()) == sent);
+            QVERIFY(std::holds_alternative<ChangeMeetingPasswordFailure>(outcomes.first()) == !sent);
+        } else {
+            QVERIFY(std::holds_alternative<SetRoomDetailsSuccess>(outcomes.first()) == sent);
+            QVERIFY(std::holds_alternative<SetRoomDetailsFailure>(outcomes.first()) == !sent);
+        }
+        const QJsonArray received = control("GET", q("/__test/chat/received?operation=") + request)
+                                        .toObject().value("received").toArray();
+        QCOMPARE(received.size(), sent ? 1 : 0);
+        if (sent)
+            QCOMPARE(received.first()[q("params")][q("roomId")].toString(),
+                     request == q("meeting-password") ? q("meeting-1") : q("room-1"));
+    }
+
     // Leaving the meeting must not close the public room's music, which is parked under the meeting
     // and plays again once it is left: only a meeting record is emptied, and nothing is announced.
     void leaveTouchesOnlyItsOwnMusic_data()

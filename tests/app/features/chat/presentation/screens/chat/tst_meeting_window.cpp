@@ -8,7 +8,12 @@
 
 #include "features/chat/presentation/controllers/report_dialog.h"
 #include "features/chat/presentation/widgets/composer/user_counter_model.h"
+#include "features/chat/presentation/widgets/messages/room_messages_model.h"
 #include "features/chat/presentation/widgets/users/users_pane_controller.h"
+
+#include <QtCore/QScopeGuard>
+#include <QtNetwork/QHostAddress>
+#include <QtNetwork/QTcpServer>
 
 using meeting_fixture::kMeetingId;
 using meeting_fixture::kWaitingId;
@@ -146,6 +151,147 @@ private slots:
         QJsonArray reports;
         QTRY_COMPARE((reports = f.backend->control("GET", "/__test/report").toObject().value("received").toArray()).size(), 1);
         QCOMPARE(reports.at(0)[QStringLiteral("fields")][QStringLiteral("room_id")].toString(), kMeetingId);
+    }
+
+    // The meeting window greets the meeting user once, at the top of the public list, under a key
+    // of that user: later updates of the user (a microphone-queue update re-announces it) add no
+    // second one; a clear of the text removes it and the next update brings it back.
+    void ownWelcomeNotice()
+    {
+        const QString key = QStringLiteral("meeting_self_welcome_") + meeting_fixture::kMeetingSelfId;
+        ChatBloc& bloc = meetingBloc();
+        const auto welcomes = [&bloc, &key] {
+            return int(std::count_if(bloc.listRoomMsg.cbegin(), bloc.listRoomMsg.cend(),
+                                     [&](const HomeModel& r) { return r.key == key; }));
+        };
+        // What the meeting window's public list shows: its greeting rows.
+        const auto shownGreetings = [this] {
+            QList<QQuickItem*> panes;
+            quick_probe::collect(m_meetingWindow->contentItem(), QStringLiteral("messagesPane"), panes);
+            for (QQuickItem* pane : panes) {
+                auto* model = pane->property("model").value<RoomMessagesModel*>();
+                if (!model || !model->chatKey().isEmpty())
+                    continue;
+                QStringList greetings;
+                for (int i = 0; i < model->rowCount(); ++i) {
+                    const QVariantMap row = model->data(model->index(i), RoomMessagesModel::RowRole).toMap();
+                    if (row.value("type") == QLatin1String("myUser"))
+                        greetings << QString::number(i) + QLatin1Char(':') + row.value("mainText").toString();
+                }
+                return greetings;
+            }
+            return QStringList{QStringLiteral("no public list")};
+        };
+        const QString name = MainUserSession::instance().meetingUser->username;
+        const QStringList once{QStringLiteral("0:") + name};
+
+        QTRY_COMPARE(welcomes(), 1);
+        QCOMPARE(bloc.listRoomMsg.first().key.value_or(QString()), key);
+        QTRY_COMPARE(shownGreetings(), once);
+
+        // Each microphone-queue update announces the user again: still one greeting.
+        for (int i = 0; i < 3; ++i)
+            bloc.add(UpdateMicQueue{QJsonObject{{QStringLiteral("mic-queue"), QJsonArray{}}}});
+        QTRY_COMPARE(receivedOn(QStringLiteral("change-user"), socketIdFor(kMeetingId)), 3);
+        QTRY_VERIFY(JoinedRoom::drained(bloc));
+        QCOMPARE(welcomes(), 1);
+        QTRY_COMPARE(shownGreetings(), once);
+
+        // The text is cleared for everyone: the greeting goes, and comes back with the next update.
+        bloc.clearText();
+        QCOMPARE(welcomes(), 0);
+        QTRY_COMPARE(shownGreetings(), QStringList{});
+        bloc.add(UpdateMicQueue{QJsonObject{{QStringLiteral("mic-queue"), QJsonArray{}}}});
+        QTRY_COMPARE(welcomes(), 1);
+        QTRY_COMPARE(shownGreetings(), once);
+
+        // The public room's window greets as before and keeps no meeting greeting.
+        QVERIFY(std::none_of(f.room->bloc->listRoomMsg.cbegin(), f.room->bloc->listRoomMsg.cend(),
+                             [](const HomeModel& r) { return r.key.value_or(QString()).startsWith("meeting_self_welcome_"); }));
+    }
+
+    // A supervisor clears the meeting's text from the room menu: the user is told what the server
+    // answered. A refusal shows the server's message, or a generic one in the user's language; the
+    // confirmation comes only when the text was cleared.
+    void clearTextAnswers_data()
+    {
+        QTest::addColumn<int>("status"); // -1: nothing listens on the port
+        QTest::addColumn<QJsonObject>("body");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("toast"); // empty: the translated confirmation
+        QTest::addColumn<bool>("success");
+        QTest::newRow("200") << 200 << QJsonObject{{"ok", true}} << "en" << QString() << true;
+        QTest::newRow("200 ar") << 200 << QJsonObject{{"ok", true}} << "ar" << QString() << true;
+        QTest::newRow("400 with message")
+            << 400 << QJsonObject{{"msg_ar", "<b>لا تملك الصلاحية</b>"}, {"msg", "no right"}} << "en"
+            << QStringLiteral("<b>لا تملك الصلاحية</b>") << false;
+        QTest::newRow("500") << 500 << QJsonObject{{"msg_ar", "x"}} << "en" << QStringLiteral("An error occurred") << false;
+        QTest::newRow("500 ar") << 500 << QJsonObject{} << "ar" << QStringLiteral("حدث خطأ") << false;
+        QTest::newRow("connection refused") << -1 << QJsonObject{} << "en" << QStringLiteral("Connection error") << false;
+        QTest::newRow("connection refused ar") << -1 << QJsonObject{} << "ar" << QStringLiteral("حدث خطأ في الاتصال") << false;
+    }
+
+    void clearTextAnswers()
+    {
+        QFETCH(int, status);
+        QFETCH(QJsonObject, body);
+        QFETCH(QString, locale);
+        QFETCH(QString, toast);
+        QFETCH(bool, success);
+        f.loc->setLocale(locale);
+        const QString expected = toast.isEmpty() ? f.loc->translate(QStringLiteral("TextClearedForAll")) : toast;
+        const SystemSettings before = SystemSettings::instance();
+        const auto restore = qScopeGuard([before] { SystemSettings::setInstance(before); });
+        if (status < 0) {
+            // A port that was free a moment ago: the connection is refused.
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            SystemSettings refused = before;
+            refused.setRestPort(probe.serverPort());
+            probe.close();
+            SystemSettings::setInstance(refused);
+        } else {
+            QVERIFY(!f.backend->control("POST", "/__test/chat/answer",
+                                        QJsonObject{{"operation", "room-cmd"}, {"status", status}, {"body", body}})
+                         .isUndefined());
+        }
+        QList<std::size_t> outcomes;
+        connect(&meetingBloc(), &BlocBase::stateChanged, this, [this, &outcomes] {
+            const ChatState& s = meetingBloc().state();
+            if (std::holds_alternative<AdminCommandSuccess>(s) || std::holds_alternative<AdminCommandFailure>(s))
+                outcomes << s.index();
+        });
+        QSignalSpy toasts(&NavigationService::instance(), &NavigationService::toastRequested);
+
+        meetingView()->menu()->favouriteLookup = [](const QString&, std::function<void(std::optional<bool>)> done) {
+            done(false);
+        };
+        QQuickItem* button = meetingItem(QStringLiteral("menuButton"));
+        QVERIFY(button);
+        QTest::mouseClick(m_meetingWindow.get(), Qt::LeftButton, {}, button->mapToScene(QPointF(20, 20)).toPoint());
+        QObject* menu = m_meetingPage->findChild<QObject*>(QStringLiteral("roomMenu"));
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QQuickItem* clear = nullptr;
+        QTRY_VERIFY((clear = meetingItem(QStringLiteral("menuItem_1"))) && clear->isVisible());
+        // The entries are laid out one below the other before one is clicked.
+        QTRY_VERIFY(clear->parentItem() && clear->parentItem()->height() > 2 * clear->height());
+        QTest::mouseClick(m_meetingWindow.get(), Qt::LeftButton, {},
+                          clear->mapToScene(QPointF(clear->width() / 2, clear->height() / 2)).toPoint());
+
+        QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 1, 15000);
+        QCOMPARE(outcomes.first(), success ? ChatState(AdminCommandSuccess{}).index() : ChatState(AdminCommandFailure{}).index());
+        QTest::qWait(100);
+        QStringList shown;
+        for (const QList<QVariant>& t : std::as_const(toasts))
+            shown << t.first().toString();
+        QCOMPARE(shown, QStringList{expected});
+        if (status >= 0) {
+            const QJsonArray sent = restReceived(QStringLiteral("room-cmd"));
+            QCOMPARE(sent.size(), 1);
+            QCOMPARE(sent.at(0)[QStringLiteral("params")][QStringLiteral("roomId")].toString(), kMeetingId);
+            QCOMPARE(sent.at(0)[QStringLiteral("params")][QStringLiteral("type")].toString(), QStringLiteral("clear-all"));
+        }
     }
 
     // The back control and the reconnect overlay both give the meeting up: the microphone goes
