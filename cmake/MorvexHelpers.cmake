@@ -10,6 +10,15 @@ set(MORVEX_PCH_HEADERS
   <QtCore/QDateTime> <QtCore/QUrl> <QtCore/QUrlQuery> <QtCore/QFuture>
   <functional> <memory> <optional> <variant> <vector>)
 target_precompile_headers(morvex_pch PRIVATE ${MORVEX_PCH_HEADERS})
+# morvex_pch_not_cached(target): GCC's precompiled header keeps the folder of each header it read,
+# and the cache hands one made in another clone to this one, where "#pragma once" no longer knows
+# those headers and every class is defined twice. Made here, it is made for this folder.
+function(morvex_pch_not_cached target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "")
+  endif()
+endfunction()
+morvex_pch_not_cached(morvex_pch)
 
 # morvex_use_pch(target): reuse the shared Qt precompiled header.
 function(morvex_use_pch target)

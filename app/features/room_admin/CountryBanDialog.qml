@@ -52,6 +52,7 @@ Popup {
                 width: parent.width - 20
                 visible: dialog.controller.countriesError !== ""
                 text: dialog.controller.countriesError
+                textFormat: Text.PlainText
                 color: "red"
                 font.bold: true
                 wrapMode: Text.Wrap

@@ -289,8 +289,8 @@ private slots:
 
         // Out of the room, as a person leaves it.
         STEP(d.clickShown(QStringLiteral("composerExit")));
-        QTRY_VERIFY_WITH_TIMEOUT(shown(d.window, QStringLiteral("customAlertButton")), kStepMs);
-        STEP(d.clickShown(QStringLiteral("customAlertButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(d.window, QStringLiteral("leaveConfirmAgree")), kStepMs);
+        STEP(d.clickShown(QStringLiteral("leaveConfirmAgree")));
         QTRY_VERIFY_WITH_TIMEOUT(shown(d.window, QStringLiteral("homePage")), kStepMs);
 
         // Whatever was drawn, nothing was fetched from the planted address.

@@ -225,8 +225,9 @@ private slots:
         QVERIFY(show(q("en"), QSize(1000, 700)));
         QTRY_VERIFY_WITH_TIMEOUT(BilliardsOverlayManager::shown(), 5000);
         QCOMPARE(BilliardsOverlayManager::shown()->window(), f.window.get());
-        // Against the right edge, centred vertically.
-        QTRY_COMPARE(BilliardsOverlayManager::shown()->position(), QPointF(1000 - 80, (700 - 64) / 2));
+        // Against the right edge, centred vertically (the room window takes its own size on entry).
+        QTRY_COMPARE(BilliardsOverlayManager::shown()->position(),
+                     QPointF(f.window->width() - 80, (f.window->height() - 64) / 2));
 
         QObject* sheet = openLudo({{q("isMeeting"), false}});
         QVERIFY(sheet);
@@ -262,7 +263,7 @@ private slots:
         QQuickItem* icon = LudoOverlayManager::shown();
         QVERIFY(icon);
         QCOMPARE(icon->window(), f.window.get());
-        QTRY_COMPARE(icon->position(), QPointF(1000 - 76, (700 - 60) / 2));
+        QTRY_COMPARE(icon->position(), QPointF(f.window->width() - 76, (f.window->height() - 60) / 2));
         f.grab(q("games_room_ludo_button_") + locale, 300);
         delete sheet;
         QCOMPARE(int(heard("ludo").size()), 2); // minimised: no viewer-leave
