@@ -1,6 +1,8 @@
 #pragma once
 // What the room benchmarks measure alike: resident memory and the frame time of a scrolling list.
 
+#include "bench_figures.h"
+
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QList>
@@ -19,15 +21,6 @@ inline long peakRssKb()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-inline double residentMiB()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
 // The frame times (ms, sorted) of 240 steps of 40 pixels up from the list's end; each step moves

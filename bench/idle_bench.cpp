@@ -6,6 +6,9 @@
 // busy room.
 //
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/dev/bench/idle_bench [seconds] [users] [messages]
+//
+// With MORVEX_BENCH_GL=1 the window is drawn by the GL renderer instead (on Xvfb: Mesa's software
+// rasteriser, as on a machine without a GPU).
 
 #include "bench_figures.h"
 #include "bench_room.h"
@@ -55,7 +58,9 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
+    const bool gl = qEnvironmentVariable("MORVEX_BENCH_GL") == QLatin1String("1");
+    if (!gl)
+        qputenv("QT_QUICK_BACKEND", "software");
     if (qEnvironmentVariableIsEmpty("MORVEX_DATA_DIR"))
         qputenv("MORVEX_DATA_DIR", MORVEX_DATA_DIR_DEFAULT);
     if (qEnvironmentVariableIsEmpty("MORVEX_SOURCE_DIR"))
@@ -101,7 +106,7 @@ int main(int argc, char** argv)
 
     int frames = 0;
     QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
-    std::printf("idle_bench: room window 1280x720, software rendering on %s, %d s per phase",
+    std::printf("idle_bench: room window 1280x720, %s rendering on %s, %d s per phase", gl ? "GL" : "software",
                 qPrintable(QGuiApplication::platformName()), seconds);
     if (users > 0 || messages > 0)
         std::printf(", after %d members and %d messages", users, messages);
@@ -120,6 +125,7 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     };
     phase("shown");
+    bench::printResidentByKind("             ", bench::residentByKind());
     window.showMinimized();
     QTest::qWait(500);
     phase("minimised");

@@ -154,6 +154,7 @@ int main(int argc, char** argv)
         return 0;
     }
     const long rssBefore = bench::peakRssKb();
+    const bench::ResidentByKind atRest = bench::residentByKind();
     const int usersBefore = int(RoomSession::instance().joinedUsers.size());
 
     const QString lastKey = QStringLiteral("bench-m-%1").arg(messages - 1);
@@ -162,6 +163,7 @@ int main(int argc, char** argv)
         return int(RoomSession::instance().joinedUsers.size()) >= usersBefore + users &&
                (messages == 0 || (!msgs.isEmpty() && msgs.last().key == lastKey));
     };
+    const double cpuBefore = bench::cpuSeconds();
     QElapsedTimer clock;
     clock.start();
     room.control("POST", QStringLiteral("/__test/bench/burst"),
@@ -173,6 +175,7 @@ int main(int argc, char** argv)
     // Let the views catch up with the last rows before scrolling.
     QTest::qWait(200);
     const qint64 settledMs = clock.elapsed();
+    const double burstCpu = bench::cpuSeconds() - cpuBefore;
 
     // Frame time while the message list scrolls: each step moves the list and renders a frame.
     auto* list = qobject_cast<QQuickItem*>(findItem(window.contentItem(), QStringLiteral("messagesList")));
@@ -190,9 +193,13 @@ int main(int argc, char** argv)
                 static_cast<long long>(processedMs), processedMs > 0 ? messages * 1000.0 / processedMs : 0.0,
                 processedMs > 0 ? (users + messages) * 1000.0 / processedMs : 0.0);
     std::printf("  views settled after                %lld ms\n", static_cast<long long>(settledMs));
+    // The wall clock includes the backend's own time and is disturbed by a loaded machine.
+    std::printf("  client CPU time for the burst      %.0f ms\n", burstCpu * 1000.0);
     std::printf("  rows in the message list           %.0f\n", listRows);
     std::printf("  peak resident memory               %.1f MiB (%.1f MiB before the burst)\n", bench::peakRssKb() / 1024.0,
                 rssBefore / 1024.0);
+    bench::printResidentByKind("  at rest before the burst: ", atRest);
+    bench::printResidentByKind("  after the burst:          ", bench::residentByKind());
     std::printf("  scrolling frame time (%lld frames)  mean %.2f ms, median %.2f ms, p95 %.2f ms, max %.2f ms\n",
                 static_cast<long long>(frames.size()), mean, pct(0.5), pct(0.95), frames.isEmpty() ? 0.0 : frames.last());
     std::fflush(stdout);

@@ -6,12 +6,50 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusConnectionInterface>
 
 #include <qt6keychain/keychain.h>
 
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcSecureStore, "securestore")
+
+namespace {
+
+// Whether a keychain service can answer at all. Without a session bus the bus library would
+// start one of its own through X11 and the keychain job would then wait out its whole time-out;
+// a bus on which no keychain is running or can be started gives no answer either.
+bool keychainServiceExists(QString* why)
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")
+        && (runtime.isEmpty() || !QFileInfo(runtime + QStringLiteral("/bus")).exists())) {
+        *why = QStringLiteral("no session bus");
+        return false;
+    }
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
+    if (!names) {
+        *why = QStringLiteral("the session bus cannot be reached");
+        return false;
+    }
+    static const QStringList services{QStringLiteral("org.freedesktop.secrets"), QStringLiteral("org.kde.kwalletd6"),
+                                      QStringLiteral("org.kde.kwalletd5"), QStringLiteral("org.kde.kwalletd")};
+    for (const QString& service : services) {
+        if (names->isServiceRegistered(service).value())
+            return true;
+    }
+    const QStringList startable = names->activatableServiceNames().value();
+    for (const QString& service : services) {
+        if (startable.contains(service))
+            return true;
+    }
+    *why = QStringLiteral("no keychain service on the session bus");
+    return false;
+}
+
+} // namespace
 
 StoreKeyResolver::StoreKeyResolver(Options options, QObject* parent)
     : QObject(parent), m_options(std::move(options))
@@ -21,12 +59,20 @@ StoreKeyResolver::StoreKeyResolver(Options options, QObject* parent)
 void StoreKeyResolver::resolve(std::function<void(StoreKeyOutcome)> done)
 {
     m_done = std::move(done);
+    QString why;
     if (QFileInfo::exists(m_options.keyFilePath))
         loadKeyFile();
-    else if (m_options.useKeychain)
-        readKeychain();
-    else
+    else if (!m_options.useKeychain)
         useKeyFile(aesgcm::randomKey());
+    else if (keychainServiceExists(&why))
+        readKeychain();
+    else {
+        // Answered on the event loop, as a keychain would: callers queue work before the key comes.
+        QMetaObject::invokeMethod(this, [this, why] {
+            qCWarning(lcSecureStore).noquote() << "Keychain unavailable (" + why + "); using a key file instead";
+            useKeyFile(aesgcm::randomKey());
+        }, Qt::QueuedConnection);
+    }
 }
 
 void StoreKeyResolver::runJob(QKeychain::Job* job, std::function<void(bool, bool, QByteArray, QString)> onAnswer)

@@ -3,8 +3,9 @@ import QtQuick.Window
 import Morvex.Widgets
 
 // A one-line marquee: the text, a gap of `ratio` of the window width, and the text again, moving
-// sideways forever at 30 pixels a second. It starts after its first frame and stops when removed;
-// it rests while its window is hidden or minimised (a moving marquee draws every frame).
+// sideways forever at 30 pixels a second, 3 pixels at a time. It starts after its first frame and
+// stops when removed; it rests while its window is hidden or minimised and while the text fits
+// (every step redraws the window, all of it under GL).
 Item {
     id: root
 
@@ -15,6 +16,7 @@ Item {
 
     readonly property real gapWidth: Math.max(0, (root.Window.width > 0 ? root.Window.width : Screen.width) * ratio)
     readonly property bool running: clock.running
+    readonly property bool overflows: probe.implicitWidth > root.width
     readonly property bool onScreen: root.Window.window !== null && root.Window.window.visible
         && root.Window.visibility !== Window.Minimized && root.Window.visibility !== Window.Hidden
     property bool _started: false
@@ -29,6 +31,7 @@ Item {
         text: root.text
         textFormat: Text.PlainText
         font: root.font
+        textFormat: Text.PlainText
     }
 
     ScrollingTextState {
@@ -36,24 +39,9 @@ Item {
         currentOffset: list.contentX
         maxOffset: Math.max(0, list.contentWidth - list.width)
         gapWidth: root.gapWidth
-        onJumpRequested: offset => {
-            scroll.stop()
-            list.contentX = offset
-        }
-        onScrollRequested: (offset, durationMs) => {
-            scroll.stop()
-            scroll.from = list.contentX
-            scroll.to = offset
-            scroll.duration = durationMs
-            scroll.start()
-        }
-    }
-
-    NumberAnimation {
-        id: scroll
-        target: list
-        property: "contentX"
-        easing.type: Easing.Linear
+        onJumpRequested: offset => list.contentX = offset
+        // Moved at once, not animated between the steps: an animation would draw every frame.
+        onScrollRequested: offset => list.contentX = offset
     }
 
     // A list that the user cannot scroll: the text, the gap and the text again, left to right.
@@ -93,16 +81,23 @@ Item {
     }
 
     function resume() {
-        if (root._started && root.onScreen)
+        if (root._started && root.onScreen && root.overflows)
             clock.startTimer(root.visible && root.width > 0, list.width)
     }
 
     onOnScreenChanged: {
-        if (root.onScreen) {
+        if (root.onScreen)
+            root.resume()
+        else
+            clock.stop()
+    }
+
+    onOverflowsChanged: {
+        if (root.overflows) {
             root.resume()
         } else {
-            scroll.stop()
             clock.stop()
+            list.contentX = 0
         }
     }
 

@@ -325,7 +325,9 @@ private slots:
         const QString account = freshAccount();
         SecureStoreOptions o = options(path, account);
         o.keychainTimeoutMs = 0;
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no answer from the keychain")));
+        // Without a keychain service the key file is taken at once, without asking.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(m_keychain ? QStringLiteral("no answer from the keychain")
+                                                                         : QStringLiteral("unavailable \\(no session bus\\)")));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("key is kept in")));
         {
             SecureStore store(o);

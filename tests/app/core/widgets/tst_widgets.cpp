@@ -285,6 +285,46 @@ private slots:
         QTRY_VERIFY(list->property("contentX").toReal() >= rested + 6.0);
     }
 
+    // A marquee moves only when its text does not fit, and then in steps of 3 pixels ten times a
+    // second: every step redraws the whole window under GL, so an animation between steps cost a
+    // frame every vsync.
+    void marqueeDrawsOnlyWhatMoves_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("fits") << QStringLiteral("bio") << false;
+        QTest::newRow("markup that fits") << QStringLiteral("<b>bio</b>") << false;
+        QTest::newRow("too long") << QStringLiteral("<img src=x> A long bio that does not fit in its row at all") << true;
+    }
+
+    void marqueeDrawsOnlyWhatMoves()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, moves);
+        auto e = engine();
+        QQuickWindow window;
+        window.resize(400, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        std::unique_ptr<QQuickItem> marquee(create(*e, window, "import QtQuick\n" "import Morvex.Widgets\n" "ScrollingText { width: 200; height: 24; font.pixelSize: 14 }\n"));
+        QVERIFY(marquee);
+        marquee->setProperty("text", text);
+        auto* list = marquee->findChild<QQuickItem*>(QStringLiteral("scrollingTextList"));
+        QVERIFY(list);
+        QTest::qWait(200); // past the first frame, when a marquee starts
+        int frames = 0;
+        connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
+        QTest::qWait(2000);
+        QCOMPARE(marquee->property("running").toBool(), moves);
+        if (moves) {
+            QVERIFY(list->property("contentX").toReal() >= 6.0);
+            QVERIFY2(frames <= 30, qPrintable(QString::number(frames)));
+        } else {
+            QCOMPARE(list->property("contentX").toReal(), 0.0);
+            QVERIFY2(frames <= 1, qPrintable(QString::number(frames)));
+        }
+    }
+
     void pictureByAddress_data()
     {
         QTest::addColumn<QString>("address");

@@ -2,7 +2,40 @@
 
 #include "features/chat/data/models/record_fields.h"
 
+#include <QtCore/QHash>
+
 using namespace chat_json;
+
+namespace {
+
+// In a busy room the same members send message after message, each carrying the sender's whole
+// member record: a lenient read takes the record read last time for an equal map rather than read
+// every field again. Keyed by member id, compared by content (a changed record is read anew), and
+// bounded: a full cache starts over.
+std::optional<RemoteUser> readSenderLenient(json::FieldReader& r, const QString& key)
+{
+    const QJsonValue value = r.value(key);
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    struct Entry {
+        QJsonObject object;
+        RemoteUser user;
+    };
+    constexpr qsizetype kMaxSenders = 512;
+    thread_local QHash<QString, Entry> cache;
+    const QString id = object.value(QStringLiteral("_id")).toString();
+    if (const auto hit = cache.constFind(id); hit != cache.cend() && hit->object == object)
+        return hit->user;
+    json::FieldReader child(object, json::FieldReader::Mode::Lenient);
+    RemoteUser user = RemoteUser::read(child);
+    if (cache.size() >= kMaxSenders)
+        cache.clear();
+    cache.insert(id, Entry{object, user});
+    return user;
+}
+
+} // namespace
 
 MsgModel::MsgModel(std::optional<QString> chat_, QString msg_, QString style_, QString time_, QString type_)
     : MsgModel(std::move(chat_), std::move(msg_), std::move(style_), std::move(time_), std::move(type_), Extra{})
@@ -66,7 +99,8 @@ MsgModel MsgModel::readAt(json::FieldReader& r, int depth)
         }
     }
     require(r, QStringLiteral("user"));
-    extra.user = optionalChild<RemoteUser>(r, QStringLiteral("user"));
+    extra.user = r.strict() ? optionalChild<RemoteUser>(r, QStringLiteral("user"))
+                            : readSenderLenient(r, QStringLiteral("user"));
     const QString chat = r.text(QStringLiteral("chat"), empty);
     const QString msg = r.text(QStringLiteral("msg"), unreceivedMsg());
     const QString style = r.text(QStringLiteral("style"), defaultStyle());

@@ -800,15 +800,14 @@ void ChatBloc::onJoinedUsersListUpdate(const JoinedUsersListUpdate& e)
     QList<RemoteUser>& joined = joinedMembers();
     if (e.users)
         joined = *e.users;
-    const QString prefix = QStringLiteral("preloaded users: ");
-    qsizetype length = prefix.size();
-    for (const auto& u : std::as_const(joined))
-        length += u.username.size();
-    QString line;
-    line.reserve(length);
-    line += prefix;
-    for (const auto& u : std::as_const(joined))
-        line += u.username;
+    // Every join and leave lands here: in a room of thousands, a line naming everyone made each
+    // member event cost time in the size of the room. The first names and the count say enough.
+    constexpr qsizetype kNamesPrinted = 20;
+    QString line = QStringLiteral("preloaded users: ");
+    for (qsizetype i = 0; i < std::min(joined.size(), kNamesPrinted); ++i)
+        line += joined.at(i).username;
+    if (joined.size() > kNamesPrinted)
+        line += QStringLiteral(" ... and %1 more (%2 in all)").arg(joined.size() - kNamesPrinted).arg(joined.size());
     consolePrint(line);
     // Members are inserted at their place, so the list is mostly in order already; sorting it
     // anyway would copy a list shared with a view.

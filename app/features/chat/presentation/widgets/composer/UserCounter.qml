@@ -137,13 +137,17 @@ Item {
                     property color tint: counter.fontColor
                     onTintChanged: requestPaint()
                     onWidthChanged: requestPaint()
-                    // Runs while the counter can be seen: a hidden or minimised window draws nothing.
-                    SequentialAnimation on scale {
+                    // Grows to 1.15 and back every 4 s in eight steps. Each step redraws the whole
+                    // window (all of it under GL), so an idle room redraws twice a second, not every
+                    // frame. Runs while the counter can be seen: a hidden or minimised window draws nothing.
+                    scale: 1.075 - 0.075 * Math.cos(pulse.step * Math.PI / 4)
+                    Timer {
                         id: pulse
-                        loops: Animation.Infinite
+                        property int step: 0
+                        interval: 500
+                        repeat: true
                         running: root.onScreen
-                        NumberAnimation { from: 1.0; to: 1.15; duration: 2000; easing.type: Easing.InOutQuad }
-                        NumberAnimation { from: 1.15; to: 1.0; duration: 2000; easing.type: Easing.InOutQuad }
+                        onTriggered: step = (step + 1) % 8
                     }
                     onPaint: {
                         const ctx = getContext("2d")

@@ -24,12 +24,13 @@ Item {
 
     RoomMessagesModel {
         id: messages
-        onScrollToEnd: scrollTimer.restart()
+        onScrollToEnd: scrollTimer.start()
     }
-    // Scrolls once the list has laid out the new rows.
+    // Scrolls once the list has laid out the new rows, at most once a frame: in a burst every
+    // message asks, and each scroll lays the list out again.
     Timer {
         id: scrollTimer
-        interval: 0
+        interval: 16
         onTriggered: pane.scrollToEnd()
     }
     MessageActions {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Window
 import Morvex.Widgets
 
 // The flashing name of a flagged member: fades in and out about 1.4 times a second; with a frame
@@ -21,8 +22,12 @@ Item {
     implicitWidth: label.implicitWidth
     implicitHeight: label.implicitHeight
 
+    // Every member row holds one, shown only for a flagged member: a running animation keeps the
+    // window drawing frames even while nothing it draws changes.
     SequentialAnimation on opacity {
         loops: Animation.Infinite
+        running: root.visible && root.Window.window !== null && root.Window.window.visible
+            && root.Window.visibility !== Window.Minimized && root.Window.visibility !== Window.Hidden
         NumberAnimation { from: 0; to: 1; duration: 350 }
         NumberAnimation { from: 1; to: 0; duration: 350 }
     }

@@ -1032,6 +1032,29 @@ private slots:
         QCOMPARE(joined.at(1).id, q("a"));
     }
 
+    // A big room's member list is printed as its first names and a count, so that each member
+    // event does not cost a line in the size of the room.
+    void aBigMemberListPrintsItsFirstNamesAndACount()
+    {
+        QList<RemoteUser> members;
+        for (int i = 0; i < 2000; ++i) {
+            RemoteUser u;
+            u.id = q("u%1").arg(i, 4, 10, QLatin1Char('0'));
+            u.username = q("<b>member%1</b>").arg(i, 4, 10, QLatin1Char('0'));
+            u.order = i;
+            members << u;
+        }
+        m_bloc->add(JoinedUsersListUpdate{members});
+        QTRY_VERIFY(saw<JoinedUsersListUpdateSuccess>());
+        const QStringList lines = m_console.filter(q("preloaded users: "));
+        QCOMPARE(lines.size(), 1);
+        QString names;
+        for (int i = 0; i < 20; ++i)
+            names += members.at(i).username;
+        QCOMPARE(lines.first(), q("preloaded users: ") + names + q(" ... and 1980 more (2000 in all)"));
+        QCOMPARE(RoomSession::instance().joinedUsers.size(), 2000);
+    }
+
 
     // A drop of the chat connection costs the own turn and microphone, not the room's media: the
     // client is kept and, if its media room was lost meanwhile, joins it again once the chat is back.

@@ -601,6 +601,25 @@ private slots:
         QTRY_VERIFY(frames > 0);
     }
 
+    // The idle pulse steps twice a second rather than drawing every frame: under GL each frame
+    // redraws the whole window.
+    void counterPulseDrawsFewFrames()
+    {
+        QVERIFY(show("import QtQuick\nimport Morvex.RoomComposer\nUserCounter {}", 80, 80));
+        QVERIFY(m_root->property("pulsing").toBool());
+        QList<qreal> scales;
+        for (QQuickItem* item : m_root->findChildren<QQuickItem*>())
+            if (QByteArray(item->metaObject()->className()).startsWith("QQuickCanvasItem"))
+                connect(item, &QQuickItem::scaleChanged, this, [&scales, item] { scales << item->scale(); });
+        int frames = 0;
+        connect(m_window.get(), &QQuickWindow::frameSwapped, m_window.get(), [&frames] { ++frames; });
+        QTest::qWait(2000);
+        QVERIFY2(frames <= 8, qPrintable(QString::number(frames)));
+        QVERIFY(!scales.isEmpty()); // it still pulses
+        for (qreal s : std::as_const(scales))
+            QVERIFY(s >= 1.0 && s <= 1.15 + 1e-9);
+    }
+
     void stopCountdownKeepsItsFirstEnd()
     {
         StopCountdown countdown;

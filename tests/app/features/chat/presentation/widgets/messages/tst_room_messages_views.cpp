@@ -215,6 +215,44 @@ private slots:
         m_dir.reset();
     }
 
+    // Every member row holds a flashing name that is shown only for a flagged member: a hidden
+    // one must not keep the window drawing frames (all of the window, under GL) in an idle room.
+    void flashingNameDrawsOnlyWhenShown_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("hidden") << false;
+        QTest::newRow("shown") << true;
+    }
+
+    void flashingNameDrawsOnlyWhenShown()
+    {
+        QFETCH(bool, shown);
+        m_engine = std::make_unique<QQmlEngine>();
+        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        m_window = std::make_unique<QQuickWindow>();
+        m_window->resize(200, 40);
+        QQmlComponent component(m_engine.get());
+        component.setData("import QtQuick\nimport Morvex.RoomMessages\n"
+                          "Item { StateText { objectName: \"flashing\"; text: \"<b>Sam</b> <img src=x>\" } }",
+                          QUrl());
+        m_frame.reset(qobject_cast<QQuickItem*>(component.create()));
+        QVERIFY2(m_frame, qPrintable(component.errorString()));
+        auto* name = m_frame->findChild<QQuickItem*>(QStringLiteral("flashing"));
+        QVERIFY(name);
+        name->setVisible(shown);
+        m_frame->setParentItem(m_window->contentItem());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QTest::qWait(200); // the first frames after showing
+        int frames = 0;
+        connect(m_window.get(), &QQuickWindow::frameSwapped, m_window.get(), [&frames] { ++frames; });
+        QTest::qWait(1000);
+        if (shown)
+            QVERIFY(frames > 0);
+        else
+            QVERIFY2(frames <= 1, qPrintable(QString::number(frames)));
+    }
+
     // The own message is a row before the next frame; the server's copy replaces it in place (same row, no
     // second row, no reset), and another member's message is appended.
     void ownMessageStaysSingle()
