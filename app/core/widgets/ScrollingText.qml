@@ -31,7 +31,6 @@ Item {
         text: root.text
         textFormat: Text.PlainText
         font: root.font
-        textFormat: Text.PlainText
     }
 
     ScrollingTextState {
