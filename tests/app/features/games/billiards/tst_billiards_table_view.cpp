@@ -139,6 +139,71 @@ private slots:
         s.grab(QStringLiteral("billiards_table_after_break.png"));
     }
 
+    // A whole game against the computer, from the break to its end, every shot of the human made
+    // with the pointer. The human only nudges the cue ball, so each turn he hands over must bring
+    // the computer's reply, until one side has won. Between shots the physics is run ahead of the
+    // clock, so a whole game fits in seconds; the computer's pause before its shot stays real.
+    void wholeGameAgainstTheComputer()
+    {
+        Screen s;
+        s.table->setDifficulty(2);
+        s.table->newComputerGame();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.window));
+        QSignalSpy shots(s.table, &BilliardsTableItem::shotSound);
+        BilliardsGame* game = s.table->game();
+        QVERIFY(game);
+        const QString simulating = QStringLiteral("simulating");
+        const auto settle = [&] {
+            for (int i = 0; i < 50000 && s.table->phase() == simulating; ++i)
+                game->update(0.1);
+            return s.table->phase() != simulating;
+        };
+        const auto drag = [&](QPointF from, QPointF to) {
+            QTest::mousePress(&s.window, Qt::LeftButton, {}, s.at(from));
+            QTest::mouseMove(&s.window, s.at((from + to) / 2));
+            QTest::mouseMove(&s.window, s.at(to));
+            QTest::mouseRelease(&s.window, Qt::LeftButton, {}, s.at(to));
+        };
+        QCOMPARE(s.table->phase(), QStringLiteral("break"));
+        QVERIFY(s.table->humanTurn());
+        int humanTurns = 0;
+        int computerTurns = 0;
+        for (int turn = 0; turn < 150 && s.table->winner().isEmpty(); ++turn) {
+            const qsizetype before = shots.size();
+            if (!s.table->humanTurn()) {
+                // The computer answers every turn it is given.
+                QTRY_VERIFY_WITH_TIMEOUT(shots.size() > before || !s.table->winner().isEmpty(), 10000);
+                ++computerTurns;
+                QVERIFY(settle());
+                continue;
+            }
+            const QPointF cue = game->ball(0)->position;
+            if (s.table->phase() == QStringLiteral("ballInHand")) {
+                // The cue ball picked up and put down a little to the left.
+                drag(cue, cue - QPointF(0.5, 0));
+                QVERIFY(s.table->phase() != QStringLiteral("ballInHand"));
+            }
+            if (s.table->phase() == QStringLiteral("nominatePocket")) {
+                const BilliardsPocketModel& pocket = game->table().pockets.first();
+                QTest::mouseClick(&s.window, Qt::LeftButton, {}, s.at({pocket.x, pocket.y}));
+                QTRY_COMPARE(s.table->nominatedPocket(), pocket.id);
+            }
+            // Pulled a little to its right: a gentle push to the left.
+            const QPointF at = game->ball(0)->position;
+            drag(at + QPointF(0.3, 0), at + QPointF(0.7, 0));
+            QCOMPARE(shots.size(), before + 1);
+            ++humanTurns;
+            QVERIFY(settle());
+        }
+        QVERIFY2(!s.table->winner().isEmpty(), qPrintable(QStringLiteral("no winner after %1 human and %2 computer turns")
+                                                               .arg(humanTurns).arg(computerTurns)));
+        QCOMPARE(s.table->phase(), QStringLiteral("finished"));
+        QVERIFY(humanTurns >= 1 && computerTurns >= 1);
+        qInfo("game over: %s won after %d human and %d computer turns", qPrintable(s.table->winner()), humanTurns,
+              computerTurns);
+        s.grab(QStringLiteral("billiards_table_game_over.png"));
+    }
+
     // A state the physics engine cannot hold never reaches the table: the match on screen stays.
     void onlineTableKeepsItsLastGoodState_data()
     {
