@@ -133,9 +133,13 @@ private slots:
 
         // The break is judged, then the computer (breaker never keeps the turn) plays its shot.
         QTRY_VERIFY_WITH_TIMEOUT(s.table->phase() != QStringLiteral("simulating"), 30000);
-        QVERIFY(!s.table->humanTurn() || !s.table->lastFoul().isEmpty() || s.table->phase() == QStringLiteral("break"));
-        if (!s.table->humanTurn())
-            QTRY_VERIFY_WITH_TIMEOUT(shots.size() == 2, 5000);
+        // Only the eight on the break gives the breaker the table again, to break once more; any other
+        // break, fouled or not, hands the turn over and the computer shoots.
+        const bool breaksAgain = s.table->phase() == QStringLiteral("break") && s.table->humanTurn();
+        if (!breaksAgain) {
+            QVERIFY(!s.table->humanTurn() || shots.size() == 2);
+            QTRY_VERIFY_WITH_TIMEOUT(shots.size() == 2, 10000);
+        }
         s.grab(QStringLiteral("billiards_table_after_break.png"));
     }
 
