@@ -264,10 +264,22 @@ private slots:
         }
         QVERIFY(theme > 0);
         QQuickItem* menuPicture = shownSoon("themeMenuPicture", page);
-        scrollIntoView(menuPicture);
+        QObject* chooser = page->findChild<QObject*>(QStringLiteral("themeChooser"));
+        QVERIFY(menuPicture && chooser);
         const QString tile = QStringLiteral("themeTile%1").arg(theme);
-        QVERIFY2(clickUntil(menuPicture, [&] { return shown(tile) != nullptr; }), qPrintable(hitAt(menuPicture)));
-        QVERIFY(clickUntil(shownSoon(tile), [&] { return settings->property("chosenThemeId").toInt() == theme; }));
+        // Scrolled to and tapped once it stands still: the page's pictures may still be settling.
+        for (int attempt = 0; attempt < 5 && !chooser->property("opened").toBool(); ++attempt) {
+            scrollIntoView(menuPicture);
+            QVERIFY(quick_probe::tap(menuPicture));
+            (void)QTest::qWaitFor([&] { return chooser->property("opened").toBool(); }, 5000);
+        }
+        QVERIFY2(chooser->property("opened").toBool(), qPrintable(hitAt(menuPicture) + " | " + m_messages.join(" | ")));
+        QVERIFY(shownSoon(tile));
+        for (int attempt = 0; attempt < 5 && settings->property("chosenThemeId").toInt() != theme; ++attempt) {
+            QVERIFY(quick_probe::tap(shown(tile)));
+            (void)QTest::qWaitFor([&] { return settings->property("chosenThemeId").toInt() == theme; }, 5000);
+        }
+        QCOMPARE(settings->property("chosenThemeId").toInt(), theme);
         QTRY_VERIFY_WITH_TIMEOUT(!shown(tile), kLong);
         grab("owner", "main_settings");
         QQuickItem* save = shownSoon("saveButton", page);
