@@ -41,11 +41,15 @@ bool AudioOutput::build(const QString& deviceId, QString* error)
     // The sound server's own buffer is the sink's buffer-time (200 ms by default), all of it heard
     // as delay after the jitter buffer; speech wants it short, with 10 ms requests.
     const bool capture = m_sinks == MediaSettings::Sinks::Capture;
+    // The capture sink keeps time like a device: unpaced, the mixer's catch-up silence (and every
+    // buffer behind the clock) would be taken for what was played, ahead of the voices themselves.
     const QString sink = capture
-        ? QStringLiteral("appsink name=capture sync=false")
+        ? QStringLiteral("appsink name=capture sync=true max-lateness=100000000")
         : QStringLiteral("pulsesink buffer-time=%1 latency-time=%2").arg(kSinkBufferUs).arg(kSinkRequestUs)
             + (deviceId.isEmpty() ? QString() : QStringLiteral(" device=") + quoteForLaunch(deviceId));
-    const QString description = QStringLiteral("audiomixer name=mix latency=20000000 ! audioconvert ! audioresample ! ")
+    // The mix starts at the first voice, not at the pipeline's start: from zero it would first
+    // make up all the silence since the program began, and the voice arrives behind it.
+    const QString description = QStringLiteral("audiomixer name=mix latency=20000000 start-time-selection=first ! audioconvert ! audioresample ! ")
         + QLatin1String(kRawAudioCaps) + (m_probe ? QStringLiteral(" ! webrtcechoprobe name=") + QLatin1String(kEchoProbeName) : QString())
         + QStringLiteral(" ! ") + sink;
     QString parseError;

@@ -164,6 +164,7 @@ private slots:
     void pictureNoticesGoOnUnread();
 
     void opusToneCrossesLoopback();
+    void voiceAddedLateToTheOutputPlaysAtOnce();
     void opusSenderFollowsNegotiatedBitrate_data();
     void opusSenderFollowsNegotiatedBitrate();
     void secondTrackAddedByRenegotiation();
@@ -576,6 +577,54 @@ void TestWebRtc::opusToneCrossesLoopback()
     QVERIFY(!loop.b->createDataChannel(QStringLiteral("late")));
     QCOMPARE(remote->readyState(), QStringLiteral("ended"));
     stream->dispose();
+}
+
+// A voice that starts long after the output was made is played from its first buffers, in real
+// time: the output neither makes up the silence since its start nor runs ahead of the clock.
+void TestWebRtc::voiceAddedLateToTheOutputPlaysAtOnce()
+{
+    AudioOutput output(MediaSettings::Sinks::Capture);
+    QTest::qWait(1500);
+    QVERIFY(output.takeCaptured().isEmpty());
+
+    auto feed = std::make_shared<TrackFeed>(QStringLiteral("audio"));
+    output.attach(feed);
+    GstCaps* caps = gst_caps_from_string(kRawAudioCaps);
+    constexpr int kSamples = 960;   // 20 ms
+    qint64 sent = 0;
+    const auto push = [&] {
+        GstBuffer* buffer = gst_buffer_new_allocate(nullptr, kSamples * 2, nullptr);
+        GstMapInfo map;
+        gst_buffer_map(buffer, &map, GST_MAP_WRITE);
+        auto* pcm = reinterpret_cast<qint16*>(map.data);
+        for (int i = 0; i < kSamples; ++i, ++sent)
+            pcm[i] = qint16(16000 * qSin(2 * M_PI * 440 * double(sent) / 48000));
+        gst_buffer_unmap(buffer, &map);
+        GstSample* sample = gst_sample_new(buffer, caps, nullptr, nullptr);
+        feed->pushRaw(sample);
+        gst_sample_unref(sample);
+        gst_buffer_unref(buffer);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray played;
+    while (clock.elapsed() < 1200) {
+        while (sent < clock.elapsed() * 48)
+            push();
+        played += output.takeCaptured();
+        QTest::qWait(5);
+    }
+    played += output.takeCaptured();
+    output.detach(feed.get());
+    gst_caps_unref(caps);
+
+    const qint64 playedMs = played.size() / 96;
+    QVERIFY2(playedMs > 600 && playedMs < 1500, qPrintable(QString::number(playedMs)));
+    const QList<double> blocks = blockMeasures(played, [](const QByteArray& b) { return toneAmplitude(b, 440); });
+    QVERIFY(!blocks.isEmpty());
+    // Most of what was played is the voice (sorted: the median block, and the first 100 ms aside).
+    QVERIFY2(blocks.at(blocks.size() / 2) > 0.2, qPrintable(QString::number(blocks.at(blocks.size() / 2))));
+    QVERIFY2(medianToneShare(played, 440) > 0.5, qPrintable(QString::number(medianToneShare(played, 440))));
 }
 
 void TestWebRtc::opusSenderFollowsNegotiatedBitrate_data()
