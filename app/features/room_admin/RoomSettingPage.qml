@@ -159,6 +159,8 @@ Item {
                         opacity: modelData.index === hubController.currentIndex ? 1 : 0.5
                         TapHandler {
                             onTapped: {
+                                // A page chosen before the first positioning ran keeps the pager.
+                                positionTimer.stop()
                                 pager.currentIndex = hubIcon.index
                                 hubController.currentIndex = hubIcon.modelData.index
                             }

@@ -257,17 +257,20 @@ private slots:
             }
         }
         QVERIFY(theme > 0);
-        // The theme is set through the controller, and a lost save click falls back to the button's
-        // own call: clicks on this page are lost under load in the sanitizer build (the theme
-        // chooser's picture and the save button alike), for a reason not found yet.
-        QVERIFY(QMetaObject::invokeMethod(settings, "applyThemePreset", Q_ARG(int, theme)));
+        // The theme is chosen from the chooser its picture opens, and saved with the page's button.
+        QQuickItem* menuPicture = shownSoon("themeMenuPicture", page);
+        QObject* chooser = page->findChild<QObject*>(QStringLiteral("themeChooser"));
+        QVERIFY(menuPicture && chooser);
+        quick_probe::scrollIntoView(menuPicture);
+        QVERIFY(quick_probe::tap(menuPicture));
+        QVERIFY2(QTest::qWaitFor([&] { return chooser->property("opened").toBool(); }, kLong),
+                 qPrintable(hitAt(menuPicture) + " | " + m_messages.join(" | ")));
+        const QString tile = QStringLiteral("themeTile%1").arg(theme);
+        QVERIFY(quick_probe::tap(shownSoon(tile)));
+        QTRY_COMPARE_WITH_TIMEOUT(settings->property("chosenThemeId").toInt(), theme, kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(tile), kLong);
         grab("owner", "main_settings");
-        if (!clickUntil(shownSoon("saveButton", page), [&] { return progressShown(settings) || count("update") > 0; })) {
-            qWarning() << "the save click did not arrive:" << hitAt(shown("saveButton", page));
-            auto* hub = shown("roomSettingPage")->property("hub").value<RoomSettingController*>();
-            QVERIFY(hub);
-            settings->saveTo(hub);
-        }
+        QVERIFY(quick_probe::tap(shownSoon("saveButton", page)));
         QTRY_COMPARE_WITH_TIMEOUT(received("update").size(), 1, kLong);
         const QJsonObject update = received("update").first().toObject();
         QCOMPARE(update.value("params").toObject().value("roomId").toString(), m_roomId);
