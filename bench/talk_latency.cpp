@@ -5,7 +5,9 @@
 //
 // Phases (ms from the press): the grant seen by the controller, the microphone producer made
 // (capture, produce request and answer), the listener's consumer accepted (SFU's newConsumer),
-// the first decoded audio at the listener and the first decoded block that carries the tone.
+// the first decoded audio at the listener, the first decoded block that carries the tone, and the
+// tone leaving the listener's playback mix (a capture sink that keeps the clock's time as a device
+// does; a sound server adds its own buffer, 50 ms as the program sets it, after that).
 //
 // Prints figures and asserts nothing. Run by hand: talk_latency [rounds] [trace]; with "trace" the
 // program's console lines of each round are printed with their time from the press.
@@ -36,7 +38,7 @@ const QString kSpeaker = QStringLiteral("Speaker");
 const QString kListener = QStringLiteral("listener");
 
 struct Round {
-    double granted = -1, produced = -1, consumed = -1, firstAudio = -1, tone = -1;
+    double granted = -1, produced = -1, consumed = -1, firstAudio = -1, tone = -1, played = -1;
 };
 
 std::shared_ptr<webrtc::MediaStreamTrack> heardTrack(const RoomClientRepository& client)
@@ -89,6 +91,7 @@ int main(int argc, char** argv)
     const bool trace = args.contains(QStringLiteral("trace"));
     webrtc::MediaSettings settings = MediaE2e::testMedia();
     settings.testToneHz = kToneHz;
+    settings.sinks = webrtc::MediaSettings::Sinks::Capture;
     MediaE2e env;
     QString error;
     if (!env.start(settings, &error))
@@ -158,6 +161,7 @@ int main(int argc, char** argv)
             if (trace && clock.isValid())
                 lines.emplace_back(now(), line.left(160));
         });
+        (void)webrtc::Engine::instance().takePlayedAudio();
         clock.start();
         room.bloc->requestMic(); // what the talk button's handler asks of the controller
         // A plain event loop, as the program runs: QTest::qWaitFor sleeps 10 ms between its
@@ -166,7 +170,12 @@ int main(int argc, char** argv)
             QEventLoop loop;
             QTimer poll;
             QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-                if (round.tone >= 0 || now() > 20000)
+                const QByteArray out = webrtc::Engine::instance().takePlayedAudio();
+                for (qsizetype at = 0; round.played < 0 && at + 960 <= out.size(); at += 960) {
+                    if (level(out.mid(at, 960)) > 2000)
+                        round.played = now();
+                }
+                if (round.played >= 0 || now() > 20000)
                     loop.quit();
             });
             poll.start(1);
@@ -179,8 +188,8 @@ int main(int argc, char** argv)
         setConsoleSink(quiet);
         for (const auto& [at, line] : lines)
             std::printf("  %7.1f %s\n", at, qPrintable(line));
-        std::printf("round %d: granted %.0f, producer %.0f, consumer %.0f, first audio %.0f, tone %.0f ms\n", r + 1,
-                    round.granted, round.produced, round.consumed, round.firstAudio, round.tone);
+        std::printf("round %d: granted %.0f, producer %.0f, consumer %.0f, first audio %.0f, tone %.0f, played %.0f ms\n",
+                    r + 1, round.granted, round.produced, round.consumed, round.firstAudio, round.tone, round.played);
         std::fflush(stdout);
         speaker->dispose();
         listener->dispose();
@@ -198,7 +207,8 @@ int main(int argc, char** argv)
     std::printf("median (max) ms from the press over %zu rounds:\n", results.size());
     for (const auto& [name, field] : std::vector<std::pair<const char*, double Round::*>>{
              {"granted", &Round::granted}, {"producer made", &Round::produced}, {"consumer accepted", &Round::consumed},
-             {"first decoded audio", &Round::firstAudio}, {"tone heard", &Round::tone}})
+             {"first decoded audio", &Round::firstAudio}, {"tone decoded", &Round::tone},
+             {"tone out of the mix", &Round::played}})
         std::printf("  %-20s %7.0f (%.0f)\n", name, median(column(field)), maximum(column(field)));
     return 0;
 }
