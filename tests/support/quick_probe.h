@@ -12,6 +12,8 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 namespace quick_probe {
 
@@ -84,12 +86,23 @@ inline bool tap(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton, int t
     if (!window)
         return false;
     const auto centre = [item] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
-    QPointF last(-1e9, -1e9);
+    // Layouts and positioners place their items only when the next frame is prepared: the item
+    // has to be in the same place on both sides of a drawn frame, not merely twice in a row.
+    const auto frameDrawn = [window] {
+        auto drawn = std::make_shared<std::atomic<bool>>(false);
+        const auto c = QObject::connect(window, &QQuickWindow::frameSwapped, window, [drawn] { drawn->store(true); },
+                                        Qt::DirectConnection);
+        window->update();
+        const bool ok = QTest::qWaitFor([&] { return drawn->load(); }, 1000);
+        QObject::disconnect(c);
+        return ok;
+    };
     const bool settled = QTest::qWaitFor([&] {
+        const QPointF before = centre();
+        if (!frameDrawn())
+            return false;
         const QPointF now = centre();
-        const bool same = now == last;
-        last = now;
-        return same && window->contentItem()->contains(now);
+        return now == before && window->contentItem()->contains(now);
     }, timeoutMs);
     if (!settled)
         return false;

@@ -555,10 +555,11 @@ private slots:
         QTRY_VERIFY(shown(QStringLiteral("usersList")));
         QQuickItem* row = nullptr;
         QTRY_VERIFY((row = quick_probe::shown(shown(QStringLiteral("usersList")), QStringLiteral("userRow_u-admin"))));
-        QTest::mouseClick(f.window.get(), Qt::LeftButton, {}, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+        QVERIFY(quick_probe::tap(row));
         QQuickItem* entry = nullptr;
         QTRY_VERIFY((entry = shown(QStringLiteral("menuEntry_2"))));
-        QTest::mouseClick(f.window.get(), Qt::LeftButton, {}, entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint());
+        // Tapped where the menu shows it: its entries are laid out only with the menu's first frame.
+        QVERIFY(quick_probe::tap(entry));
         QTRY_COMPARE(field->property("text").toString(), QStringLiteral("hi Lina"));
         QTest::qWait(300);
         QVERIFY2(!shown(QStringLiteral("menuEntry_2")), "the click reached the row and opened its menu again");

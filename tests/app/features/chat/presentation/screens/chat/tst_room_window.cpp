@@ -45,11 +45,12 @@ namespace {
 // The longest the UI thread may stay busy with one event of a hostile text. The faults this
 // guards against held it for seconds or for good. Debug and sanitizer builds run our own code
 // several times slower than a release build (sanitizer builds, sharing the cores with the other
-// tests, up to twenty times), so they get wider bounds that still catch them.
+// tests, up to twenty times), so they get wider bounds that still catch them. An optimised build
+// beside other busy tests was seen at 110 ms for an event it takes well under 100 ms for alone.
 #if defined(MORVEX_SANITIZED)
 constexpr qint64 kStallBudgetMs = 8000;
 #elif defined(NDEBUG)
-constexpr qint64 kStallBudgetMs = 100;
+constexpr qint64 kStallBudgetMs = 500;
 #else
 constexpr qint64 kStallBudgetMs = 2000;
 #endif
