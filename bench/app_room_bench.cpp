@@ -1,5 +1,5 @@
-// The whole program in a busy room: started as a user starts it (the language and the terms already
-// chosen) against the test backend with its media server and the demo room's scripted speaker, it
+// The whole program in a busy room: started as the host program starts it (the language and the
+// terms already chosen) against the test backend with its media server and the demo room's scripted speaker, it
 // goes from the lobby into a room through its own controls (a country card, a room card, a name in
 // the entry dialog, the enter button) and then prints
 //   - the room at rest: resident memory by kind, CPU share of one core and frames/s;
@@ -9,7 +9,9 @@
 //     after-burst resident memory by kind, and the room at rest again after it;
 //   - a soak of steady traffic (20 public messages a second, two members in and two out each
 //     second, every member staying ten seconds): resident memory by kind at each minute and the
-//     CPU share of one core over the soak.
+//     CPU share of one core over the soak;
+//   - last, the memory after a collection of the script engine's heap and after the allocator gave
+//     back its free memory, to tell their share of the anonymous memory.
 //
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/rel-bench/bench/app_room_bench [soak seconds] [--large]
 //
@@ -26,13 +28,18 @@
 #include "features/chat/presentation/bloc/chat_bloc.h"
 #include "features/chat/presentation/bloc/room_context.h"
 
+#include "host_start.h"
+#include "plugin_registrant.h"
 #include "quick_probe.h"
 #include "test_backend.h"
+#include "window_kit.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
+#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -41,8 +48,15 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
+
+// The window kit's table, looked up by name in the running program by the application.
+extern "C" __attribute__((visibility("default"))) const MorvexWindowKitApi* morvex_window_kit_api()
+{
+    return host::WindowKit::api();
+}
 
 namespace {
 
@@ -120,8 +134,45 @@ QString enterRoom(QQuickWindow* window, const QString& name)
 void printAllocated(const char* indent)
 {
     const struct mallinfo2 info = mallinfo2();
-    std::printf("%sallocated by malloc %.1f MiB (%.1f MiB of it in its own mappings)\n", indent,
-                double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0), double(info.hblkhd) / (1024.0 * 1024.0));
+    constexpr double kMiB = 1024.0 * 1024.0;
+    std::printf("%smalloc: %.1f MiB in use (%.1f MiB of it in its own mappings), %.1f MiB taken from the system "
+                "in all arenas, %.1f MiB of that free\n",
+                indent, double(info.uordblks + info.hblkhd) / kMiB, double(info.hblkhd) / kMiB,
+                double(info.arena + info.hblkhd) / kMiB, double(info.fordblks) / kMiB);
+}
+
+// The anonymous mappings that hold the most resident memory, with their sizes: a malloc arena of a
+// thread lives in a 64 MiB reservation, a thread's stack in 8 MiB, other sizes are someone else's.
+void printLargestAnonymous(const char* indent)
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return;
+    struct Mapping {
+        double sizeMiB = 0;
+        double residentMiB = 0;
+    };
+    QList<Mapping> anonymous;
+    bool inAnonymous = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        if (line.contains('-') && !line.endsWith("kB") && !line.isEmpty() && std::isxdigit(static_cast<unsigned char>(line.at(0)))) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            inAnonymous = fields.size() <= 5;
+            if (inAnonymous) {
+                const QList<QByteArray> range = fields.at(0).split('-');
+                anonymous << Mapping{double(range.value(1).toULongLong(nullptr, 16) - range.value(0).toULongLong(nullptr, 16))
+                                         / (1024.0 * 1024.0)};
+            }
+        } else if (inAnonymous && line.startsWith("Rss:")) {
+            anonymous.last().residentMiB = line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
+    std::sort(anonymous.begin(), anonymous.end(), [](const Mapping& a, const Mapping& b) { return a.residentMiB > b.residentMiB; });
+    std::printf("%s%lld anonymous mappings; the largest (MiB resident/mapped):", indent,
+                static_cast<long long>(anonymous.size()));
+    for (qsizetype i = 0; i < std::min<qsizetype>(8, anonymous.size()); ++i)
+        std::printf(" %.1f/%.1f", anonymous.at(i).residentMiB, anonymous.at(i).sizeMiB);
+    std::printf("\n");
 }
 
 // Frames drawn and CPU used over some seconds of the window at rest.
@@ -203,6 +254,7 @@ void burst(TestBackend& backend, QQuickWindow* window, int users, int messages)
     bench::printResidentByKind("  peak reading:   ", peak);
     bench::printResidentByKind("  after settling: ", after);
     printAllocated("                  ");
+    printLargestAnonymous("                  ");
     std::fflush(stdout);
 }
 
@@ -241,6 +293,7 @@ void soak(TestBackend& backend, QQuickWindow* window, int seconds)
         const QByteArray label = "  after " + QByteArray::number(round) + " s: ";
         bench::printResidentByKind(label.constData(), bench::residentByKind());
         printAllocated("      ");
+        printLargestAnonymous("      ");
         std::printf("      %lld rows in the message list, %lld message records, %lld members\n",
                     static_cast<long long>(listRows(window)),
                     static_cast<long long>(RoomContext::current()->publicChatMessages.size()),
@@ -267,9 +320,15 @@ int main(int argc, char** argv)
             soakSeconds = std::max(0, QByteArray(argv[i]).toInt());
     }
 
+    // As the host program makes it: the shared video's browser engine draws with the windows'
+    // graphics context, and the window kit is offered.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Morvex"));
     QGuiApplication::setApplicationName(QStringLiteral("Morvex"));
-    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationVersion(QString::fromLatin1(host::kVersion));
+    HostPluginRegistry plugins;
+    registerPlugins(plugins);
     // The program's own console lines would dominate the output; only the figures are printed.
     setConsoleSink([](const QString&) {});
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
@@ -316,6 +375,23 @@ int main(int argc, char** argv)
     atRest(window, "room at rest after the burst", 10);
     if (soakSeconds > 0)
         soak(backend, window, soakSeconds);
+
+    // How much of the anonymous memory is the script engine's garbage: the same reading after a
+    // collection the engine was not waiting for.
+    if (QQmlEngine* engine = qmlEngine(shown(window, QStringLiteral("messagesList")))) {
+        engine->collectGarbage();
+        QTest::qWait(2000);
+        std::printf("after a forced collection of the script engine's heap:\n");
+        bench::printResidentByKind("    ", bench::residentByKind());
+        printAllocated("    ");
+    }
+    // And of the allocator's free memory: what it gives back was freed but still resident.
+    malloc_trim(0);
+    std::printf("after malloc_trim:\n");
+    bench::printResidentByKind("    ", bench::residentByKind());
+    printAllocated("    ");
+    printLargestAnonymous("    ");
+    std::fflush(stdout);
 
     morvex_app_stop();
     return 0;
