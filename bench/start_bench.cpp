@@ -9,11 +9,10 @@
 // Without DISPLAY the windows are offscreen. Rendering is software, as in the measuring setup.
 
 #include "app_export.h"
+#include "bench_app.h"
 #include "bench_figures.h"
 
 #include "core/functions/console.h"
-#include "core/general_info/protected_store.h"
-#include "secure_store.h"
 
 #include "quick_probe.h"
 #include "test_backend.h"
@@ -75,13 +74,8 @@ int runOnce(int argc, char** argv, bool seed, int idleSeconds)
     QGuiApplication::setApplicationName(QStringLiteral("Morvex"));
     QGuiApplication app(argc, argv);
     setConsoleSink([](const QString&) {});
-    if (seed) {
-        // The choices a first start makes on the splash and the terms page.
-        auto written = ProtectedStore::instance()->write(
-            {{QStringLiteral("lang"), QStringLiteral("en")}, {QStringLiteral("terms_agreed"), QStringLiteral("true")}});
-        if (!QTest::qWaitFor([&] { return written.isFinished(); }, 30000) || !written.result().ok())
-            return 1;
-    }
+    if (seed && !bench::storeFirstStartChoices())
+        return 1;
     const std::string data = qEnvironmentVariable("MORVEX_DATA_DIR").toStdString();
     if (morvex_app_start(data.c_str(), 0, nullptr) != 0)
         return 1;
@@ -107,12 +101,11 @@ int runOnce(int argc, char** argv, bool seed, int idleSeconds)
 
     // The lobby at rest: whatever the arrival started has ended after a few seconds.
     QTest::qWait(3000);
-    int frames = 0;
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; });
+    const bench::FrameCounter frames(window);
     const double cpuBefore = bench::cpuSeconds();
     QTest::qWait(idleSeconds * 1000);
     std::printf("lobby_rss_mib=%.1f\nlobby_cpu_pct=%.1f\nlobby_fps=%.1f\n", bench::residentMiB(),
-                100.0 * (bench::cpuSeconds() - cpuBefore) / idleSeconds, double(frames) / idleSeconds);
+                100.0 * (bench::cpuSeconds() - cpuBefore) / idleSeconds, double(frames.frames()) / idleSeconds);
     std::fflush(stdout);
     morvex_app_stop();
     return 0;
@@ -130,13 +123,7 @@ double median(QList<double> values)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QUICK_BACKEND", "software");
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("MORVEX_DATA_DIR"))
-        qputenv("MORVEX_DATA_DIR", MORVEX_DATA_DIR_DEFAULT);
-    if (qEnvironmentVariableIsEmpty("MORVEX_SOURCE_DIR"))
-        qputenv("MORVEX_SOURCE_DIR", MORVEX_SOURCE_DIR_DEFAULT);
+    bench::useMeasuringSetup(MORVEX_DATA_DIR_DEFAULT, MORVEX_SOURCE_DIR_DEFAULT);
     if (argc > 1 && (qstrcmp(argv[1], "--seed") == 0 || qstrcmp(argv[1], "--start") == 0))
         return runOnce(argc, argv, qstrcmp(argv[1], "--seed") == 0, argc > 2 ? QByteArray(argv[2]).toInt() : 5);
 
