@@ -322,6 +322,7 @@ int main(int argc, char** argv)
 
     // As the host program makes it: the shared video's browser engine draws with the windows'
     // graphics context, and the window kit is offered.
+    host::tuneAllocator();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Morvex"));

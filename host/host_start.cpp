@@ -3,6 +3,10 @@
 #include <QtCore/QDir>
 #include <QtCore/QLibrary>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace host {
 
 std::vector<std::string> entryArguments(int argc, const char* const* argv)
@@ -41,6 +45,17 @@ StartFn loadApplication(const QString& dataDir, QString* error)
     if (!start && error)
         *error = QStringLiteral("the application library has no start function");
     return start;
+}
+
+void tuneAllocator()
+{
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 2);
+    // A fixed threshold: blocks of 4 MiB and more are mapped on their own and given back when
+    // freed. The library's moving threshold grows with each large block freed, after which such
+    // blocks come from the heaps and stay resident.
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+#endif
 }
 
 } // namespace host

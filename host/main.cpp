@@ -21,6 +21,7 @@ extern "C" __attribute__((visibility("default"))) const MorvexWindowKitApi* morv
 int main(int argc, char* argv[])
 {
     // The shared video's browser engine draws with the windows' graphics context.
+    host::tuneAllocator();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Morvex"));
