@@ -320,14 +320,10 @@ int main(int argc, char** argv)
             soakSeconds = std::max(0, QByteArray(argv[i]).toInt());
     }
 
-    // As the host program makes it: the shared video's browser engine draws with the windows'
-    // graphics context, and the window kit is offered.
-    host::tuneAllocator();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // As the host program makes it, the window kit offered.
+    host::prepareProcess();
     QGuiApplication app(argc, argv);
-    QGuiApplication::setOrganizationName(QStringLiteral("Morvex"));
-    QGuiApplication::setApplicationName(QStringLiteral("Morvex"));
-    QGuiApplication::setApplicationVersion(QString::fromLatin1(host::kVersion));
+    host::nameApplication();
     HostPluginRegistry plugins;
     registerPlugins(plugins);
     // The program's own console lines would dominate the output; only the figures are printed.

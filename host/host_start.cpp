@@ -1,5 +1,6 @@
 #include "host_start.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QLibrary>
 
@@ -47,7 +48,7 @@ StartFn loadApplication(const QString& dataDir, QString* error)
     return start;
 }
 
-void tuneAllocator()
+void prepareProcess()
 {
 #if defined(__GLIBC__)
     mallopt(M_ARENA_MAX, 2);
@@ -56,6 +57,14 @@ void tuneAllocator()
     // blocks come from the heaps and stay resident.
     mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
 #endif
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+void nameApplication()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Morvex"));
+    QCoreApplication::setApplicationName(QStringLiteral("Morvex"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(kVersion));
 }
 
 } // namespace host

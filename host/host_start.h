@@ -28,10 +28,14 @@ using StartFn = int (*)(const char*, int, const char* const*);
 // reason in error when either fails.
 StartFn loadApplication(const QString& dataDir, QString* error = nullptr);
 
-// Called first thing in main, before any thread starts. The C library keeps a heap per thread
-// that allocates and lets large freed blocks stay in them: after a burst in a busy room hundreds
-// of MiB of freed memory stayed resident, and a steady room grew by about 8 MiB a second. Two
-// heaps, and large blocks mapped on their own, keep what is resident near what is in use.
-void tuneAllocator();
+// Called first thing in main, before the application object and any thread exist. The C library
+// keeps a heap per thread that allocates and lets large freed blocks stay in them: after a burst
+// in a busy room hundreds of MiB of freed memory stayed resident, and a steady room grew by about
+// 8 MiB a second. Two heaps, and large blocks mapped on their own, keep what is resident near
+// what is in use. The shared video's browser engine draws with the windows' graphics context.
+void prepareProcess();
+
+// The application's names and version, once its application object exists.
+void nameApplication();
 
 } // namespace host

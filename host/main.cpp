@@ -20,13 +20,9 @@ extern "C" __attribute__((visibility("default"))) const MorvexWindowKitApi* morv
 
 int main(int argc, char* argv[])
 {
-    // The shared video's browser engine draws with the windows' graphics context.
-    host::tuneAllocator();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    host::prepareProcess();
     QGuiApplication app(argc, argv);
-    QGuiApplication::setOrganizationName(QStringLiteral("Morvex"));
-    QGuiApplication::setApplicationName(QStringLiteral("Morvex"));
-    QGuiApplication::setApplicationVersion(QString::fromLatin1(host::kVersion));
+    host::nameApplication();
 
     const QString dataDir = host::dataDir(QCoreApplication::applicationDirPath());
     QGuiApplication::setWindowIcon(QIcon(QDir(dataDir).filePath(QStringLiteral("assets/images/launcher/main_logo.svg"))));

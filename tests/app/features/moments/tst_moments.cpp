@@ -75,8 +75,9 @@ class TestMoments : public QObject {
     }
     void seed(const QJsonObject& what) { QVERIFY(m_backend->control("POST", "/__test/moments/seed", what).isObject()); }
 
-    // The feed of all rooms for the viewer "tok" (member "mem-viewer") in a window of its own.
-    static QQuickWindow* loadFeed(QQmlApplicationEngine& engine, bool rtl)
+    // One moments view of the viewer "tok" (member "mem-viewer") in a window of its own; view is
+    // the type name, extra its own lines.
+    static QQuickWindow* loadMomentsView(QQmlApplicationEngine& engine, bool rtl, const char* view, const char* extra)
     {
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine.loadData(QByteArray(
@@ -89,23 +90,26 @@ class TestMoments : public QObject {
             "    visible: true\n"
             "    property bool rtl: false\n"
             "    LayoutMirroring.enabled: rtl\n"
-            "    LayoutMirroring.childrenInherit: true\n"
-            "    GlobalMomentsScreen {\n"
-            "        objectName: \"screen\"\n"
+            "    LayoutMirroring.childrenInherit: true\n")
+            + view + QByteArray(" {\n"
             "        anchors.fill: parent\n"
             "        roomId: \"room-1\"\n"
             "        token: \"tok\"\n"
             "        memberId: \"mem-viewer\"\n"
             "        userId: \"user-tok\"\n"
             "        color1: \"#6A1B9A\"\n"
-            "        color2: \"#CE93D8\"\n"
-            "        hasBack: true\n"
-            "    }\n"
-            "}\n"));
+            "        color2: \"#CE93D8\"\n")
+            + extra + QByteArray("    }\n}\n"));
         auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
         if (window)
             window->setProperty("rtl", rtl);
         return window;
+    }
+
+    // The feed of all rooms.
+    static QQuickWindow* loadFeed(QQmlApplicationEngine& engine, bool rtl)
+    {
+        return loadMomentsView(engine, rtl, "    GlobalMomentsScreen", "        objectName: \"screen\"\n        hasBack: true\n");
     }
 
     static void click(QQuickWindow* window, QQuickItem* item)
@@ -599,33 +603,10 @@ private slots:
         // The publishing page, drawn with two pictures and a text. The public feed offers no
         // publishing; it opens from the member's own moments, as a person opens it.
         QQmlApplicationEngine ownEngine;
-        ownEngine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        ownEngine.loadData(QByteArray(
-            "import QtQuick\n"
-            "import QtQuick.Controls\n"
-            "import Morvex.Moments\n"
-            "ApplicationWindow {\n"
-            "    width: 400\n"
-            "    height: 700\n"
-            "    visible: true\n"
-            "    property bool rtl: false\n"
-            "    LayoutMirroring.enabled: rtl\n"
-            "    LayoutMirroring.childrenInherit: true\n"
-            "    ProfileMomentsSection {\n"
-            "        anchors.fill: parent\n"
-            "        roomId: \"room-1\"\n"
-            "        token: \"tok\"\n"
-            "        memberId: \"mem-viewer\"\n"
-            "        userId: \"user-tok\"\n"
-            "        isMe: true\n"
-            "        color1: \"#6A1B9A\"\n"
-            "        color2: \"#CE93D8\"\n"
-            "    }\n"
-            "}\n"));
+        QQuickWindow* own = loadMomentsView(ownEngine, rtl, "    ProfileMomentsSection", "        isMe: true\n");
         QVERIFY(!quick_probe::shown(root, "momentsPublish") && !quick_probe::shown(root, "momentsEmptyAdd"));
-        window = qobject_cast<QQuickWindow*>(ownEngine.rootObjects().value(0));
+        window = own;
         QVERIFY(window);
-        window->setProperty("rtl", rtl);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         root = window->contentItem();
         QQuickItem* openPublish = nullptr;
