@@ -97,6 +97,12 @@ bool MpvPlayer::initialize(const Options& options)
             return false;
         }
     }
+    // The built-in scripts (statistics, console, conditional profiles) each run an interpreter
+    // on a thread of their own in every player, and this program uses none of them. Names
+    // differ between libmpv versions, so one that is unknown is skipped.
+    for (const char* name : {"load-stats-overlay", "load-osd-console", "load-console", "load-auto-profiles",
+                             "load-select", "load-commands", "load-positioning", "osc"})
+        lib->setOptionString(handle, name, "no");
     const int rc = lib->initialize(handle);
     if (rc < 0) {
         m_error = QStringLiteral("libmpv could not start: ") + lib->describeError(rc);

@@ -3,6 +3,7 @@
 #include "core/di/service_locator.h"
 #include "core/functions/console.h"
 #include "core/services/custom_alert.h"
+#include "core/services/sound_restart_gate.h"
 #include "features/chat/presentation/bloc/recording_room_services.h"
 #include "features/chat/presentation/controllers/load_sound.h"
 #include "features/chat/presentation/controllers/message_dialog_controller.h"
@@ -22,6 +23,7 @@
 #include "mpv_player.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QPromise>
 
 namespace {
@@ -122,17 +124,19 @@ public:
     {
         MpvPlayer::Options options;
         options.audioOutput = qEnvironmentVariable("MORVEX_AUDIO_OUTPUT");
+        m_clock.start();
         m_ready = m_player.initialize(options);
         if (!m_ready)
             consolePrint(QStringLiteral("Room sounds are off: ") + m_player.errorString());
     }
     void play(const QString& path) override
     {
-        if (m_ready)
+        if (m_ready && m_gate.allow(path, m_clock.elapsed()))
             m_player.openLocalFile(path);
     }
     void stop() override
     {
+        m_gate.reset();
         if (m_ready)
             m_player.stop();
     }
@@ -140,6 +144,8 @@ public:
 private:
     MpvPlayer m_player;
     bool m_ready = false;
+    SoundRestartGate m_gate;
+    QElapsedTimer m_clock;
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/services/emoji_cache_manager.h"
 #include "core/services/morvex_audio_player.h"
 #include "core/services/report_service.h"
+#include "core/services/sound_restart_gate.h"
 #include "core/services/user_moderation_service.h"
 
 #include "mpv_player.h"
@@ -620,6 +621,35 @@ private slots:
         QVERIFY(replaced.isSuccess());
         QVERIFY(qAbs(replaced.value() - 500) <= 30);
         QVERIFY(clock.elapsed() < 5000);
+    }
+
+    // Asks as "path@ms" or "stop", and whether each ask started its sound.
+    void soundRestartGate_data()
+    {
+        QTest::addColumn<QString>("asks");
+        QTest::addColumn<QString>("started");
+        QTest::newRow("first ask") << "a@0" << "1";
+        QTest::newRow("a burst of one sound") << "a@0 a@1 a@40 a@149 a@150 a@151" << "1 0 0 0 1 0";
+        QTest::newRow("a steady stream restarts every window") << "a@0 a@100 a@160 a@200 a@320" << "1 0 1 0 1";
+        QTest::newRow("another sound starts at once") << "a@0 b@10 a@20 a@30" << "1 1 1 0";
+        QTest::newRow("after a stop") << "a@0 stop a@10" << "1 1";
+        QTest::newRow("clock going back") << "a@500 a@100" << "1 1";
+    }
+    void soundRestartGate()
+    {
+        QFETCH(QString, asks);
+        QFETCH(QString, started);
+        SoundRestartGate gate;
+        QStringList got;
+        for (const QString& ask : asks.split(QLatin1Char(' '))) {
+            if (ask == QLatin1String("stop")) {
+                gate.reset();
+                continue;
+            }
+            const QStringList parts = ask.split(QLatin1Char('@'));
+            got.append(gate.allow(parts[0], parts[1].toLongLong()) ? QStringLiteral("1") : QStringLiteral("0"));
+        }
+        QCOMPARE(got.join(QLatin1Char(' ')), started);
     }
 
     // ---- alert --------------------------------------------------------------------------------

@@ -16,11 +16,10 @@ QString statusIconFor(const RemoteUser& user, const UserRowContext& ctx)
 {
     if (user.isJoker)
         return QStringLiteral("assets/images/status/joker-min.png");
-    const QJsonObject viewer = ctx.viewer ? ctx.viewer->toJson() : QJsonObject();
     std::optional<int> status;
     if (user.status)
         status = int(*user.status);
-    if (!canSeeStatusIcon(status, viewer) || !status || *status < 0 || *status >= ctx.statusItems.size())
+    if (!canSeeStatusIcon(status, ctx.viewerJson()) || !status || *status < 0 || *status >= ctx.statusItems.size())
         return {};
     return ctx.statusItems.at(*status).icon;
 }

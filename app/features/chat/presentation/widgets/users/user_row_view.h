@@ -8,6 +8,7 @@
 #include "features/chat/data/models/remote_user.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -33,6 +34,18 @@ struct UserRowContext {
     QStringList broadcastingCameras;
     QStringList pausedCameras;
     bool speakingFrame = true;             // the room frames its speaking members' rows
+
+    // The viewer's record as the permission rules read it: made once for all the rows a context
+    // builds, not once per row.
+    const QJsonObject& viewerJson() const
+    {
+        if (!m_viewerJson)
+            m_viewerJson = viewer ? viewer->toJson() : QJsonObject();
+        return *m_viewerJson;
+    }
+
+private:
+    mutable std::optional<QJsonObject> m_viewerJson;
 };
 
 struct UserRowView {
