@@ -13,7 +13,11 @@
 //   - last, the memory after a collection of the script engine's heap and after the allocator gave
 //     back its free memory, to tell their share of the anonymous memory.
 //
-//   xvfb-run -a -s "-screen 0 1280x800x24" build/rel-bench/bench/app_room_bench [soak seconds] [--large]
+//   xvfb-run -a -s "-screen 0 1280x800x24" build/rel-bench/bench/app_room_bench [soak seconds] [--large] [--no-speaker]
+//
+// Before the program starts, the floor (floor_bench beside this program: a bare client taking the
+// same burst from its own backend) runs once, and its figures are printed beside the burst's.
+// --no-speaker leaves out the demo room's scripted speaker, to tell its share of the figures.
 //
 // Without DISPLAY the windows are offscreen. Rendering is software, as in the measuring setup.
 // The backend's control calls and the memory readings run in this process too; the readings taken
@@ -36,6 +40,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
@@ -197,8 +202,36 @@ qsizetype listRows(QQuickWindow* window)
     return list ? list->property("count").toLongLong() : -1;
 }
 
+// The floor's figures for the same burst: floor_bench's lines, run as a program of its own so that
+// nothing of this one is loaded in it.
+struct FloorFigures {
+    QString hadThemAll; // "client had them all after ... ms (...)"
+    QString peak;       // "peak resident memory ... MiB (...)"
+};
+
+FloorFigures runFloor(int users, int messages)
+{
+    FloorFigures figures;
+    QProcess floor;
+    floor.setProcessChannelMode(QProcess::SeparateChannels);
+    floor.start(QCoreApplication::applicationDirPath() + QStringLiteral("/floor_bench"),
+                {QString::number(users), QString::number(messages)});
+    if (!floor.waitForFinished(600000) || floor.exitCode() != 0) {
+        figures.hadThemAll = QStringLiteral("did not run: ") + floor.errorString();
+        return figures;
+    }
+    for (const QByteArray& raw : floor.readAllStandardOutput().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(QLatin1String("client had them all after")))
+            figures.hadThemAll = line.mid(int(qstrlen("client had them all after"))).trimmed();
+        else if (line.startsWith(QLatin1String("peak resident memory")))
+            figures.peak = line.mid(int(qstrlen("peak resident memory"))).trimmed();
+    }
+    return figures;
+}
+
 // Members and messages of the burst; the soak numbers its own far beyond them.
-void burst(TestBackend& backend, QQuickWindow* window, int users, int messages)
+void burst(TestBackend& backend, QQuickWindow* window, int users, int messages, const FloorFigures& floor)
 {
     ChatBloc& bloc = *RoomContext::current();
     const int usersBefore = int(RoomSession::instance().joinedUsers.size());
@@ -245,12 +278,14 @@ void burst(TestBackend& backend, QQuickWindow* window, int users, int messages)
                     bloc.publicChatMessages.isEmpty() ? "none" : qPrintable(bloc.publicChatMessages.last().key.value_or(QString())));
     std::printf("  backend emitted everything after   %lld ms\n", static_cast<long long>(emittedMs));
     std::printf("  controller had them all after      %lld ms\n", static_cast<long long>(processedMs));
+    std::printf("  floor: a bare client had them all  %s\n", qPrintable(floor.hadThemAll));
     std::printf("  views settled after                %lld ms\n", static_cast<long long>(settledMs));
     std::printf("  client CPU time for the burst      %.0f ms (%.0f ms of memory readings left out)\n",
                 burstCpu * 1000.0, samplingCpu * 1000.0);
     std::printf("  rows in the message list           %lld, members %lld\n", static_cast<long long>(listRows(window)),
                 static_cast<long long>(RoomSession::instance().joinedUsers.size()));
     std::printf("  peak resident memory (getrusage)   %.1f MiB\n", bench::peakRssKb() / 1024.0);
+    std::printf("  floor: peak resident memory        %s\n", qPrintable(floor.peak));
     bench::printResidentByKind("  peak reading:   ", peak);
     bench::printResidentByKind("  after settling: ", after);
     printAllocated("                  ");
@@ -313,9 +348,12 @@ int main(int argc, char** argv)
     bench::useMeasuringSetup(MORVEX_DATA_DIR_DEFAULT, MORVEX_SOURCE_DIR_DEFAULT);
     int soakSeconds = 60;
     bool large = false;
+    bool speaker = true;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--large") == 0)
             large = true;
+        else if (qstrcmp(argv[i], "--no-speaker") == 0)
+            speaker = false;
         else
             soakSeconds = std::max(0, QByteArray(argv[i]).toInt());
     }
@@ -324,6 +362,9 @@ int main(int argc, char** argv)
     host::prepareProcess();
     QGuiApplication app(argc, argv);
     host::nameApplication();
+    const int users = large ? 2000 : 500;
+    const int messages = large ? 20000 : 5000;
+    const FloorFigures floor = runFloor(users, messages);
     HostPluginRegistry plugins;
     registerPlugins(plugins);
     // The program's own console lines would dominate the output; only the figures are printed.
@@ -334,7 +375,8 @@ int main(int argc, char** argv)
     });
 
     // The backend as scripts/run starts it: with the media server and the demo room's speaker.
-    qputenv("MORVEX_SCRIPTED_SPEAKER_ROOM", "room-1");
+    if (speaker)
+        qputenv("MORVEX_SCRIPTED_SPEAKER_ROOM", "room-1");
     TestBackend backend(TestBackend::withMedia());
     qunsetenv("MORVEX_SCRIPTED_SPEAKER_ROOM");
     if (!backend.isRunning())
@@ -367,7 +409,7 @@ int main(int argc, char** argv)
     // Whatever the entry started (media, pictures, the opening rows) has ended after a few seconds.
     QTest::qWait(5000);
     atRest(window, "room at rest", 10);
-    burst(backend, window, large ? 2000 : 500, large ? 20000 : 5000);
+    burst(backend, window, users, messages, floor);
     QTest::qWait(3000);
     atRest(window, "room at rest after the burst", 10);
     if (soakSeconds > 0)
