@@ -19,7 +19,8 @@
 // same burst from its own backend) runs once, and its figures are printed beside the burst's.
 // --no-speaker leaves out the demo room's scripted speaker, to tell its share of the figures.
 //
-// Without DISPLAY the windows are offscreen. Rendering is software, as in the measuring setup.
+// Without DISPLAY the windows are offscreen, drawn by Qt Quick's software renderer; on a display they
+// draw as the program draws there (OpenGL unless QT_QUICK_BACKEND says otherwise).
 // The backend's control calls and the memory readings run in this process too; the readings taken
 // during the burst are timed on their own thread clock and left out of the burst's CPU time.
 
@@ -362,6 +363,7 @@ int main(int argc, char** argv)
     host::prepareProcess();
     QGuiApplication app(argc, argv);
     host::nameApplication();
+    const QByteArray glRenderer = host::chooseRenderer();
     const int users = large ? 2000 : 500;
     const int messages = large ? 20000 : 5000;
     const FloorFigures floor = runFloor(users, messages);
@@ -390,8 +392,6 @@ int main(int argc, char** argv)
     if (!bench::storeFirstStartChoices())
         return fail(QStringLiteral("the first start's choices were not stored"));
 
-    std::printf("app_room_bench: the whole program in a room, software rendering, %s\n",
-                qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "on the X display");
     const std::string data = qEnvironmentVariable("MORVEX_DATA_DIR").toStdString();
     QElapsedTimer clock;
     clock.start();
@@ -400,6 +400,9 @@ int main(int argc, char** argv)
     QQuickWindow* window = nullptr;
     if (!QTest::qWaitFor([&] { return (window = app_driver::shellWindow()) && window->isVisible(); }, kStepMs))
         return fail(QStringLiteral("no window"));
+    std::printf("app_room_bench: the whole program in a room, %s, %s%s%s\n", bench::rendererName(window),
+                qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "on the X display",
+                glRenderer.isEmpty() ? "" : ", the system's OpenGL: ", glRenderer.constData());
     if (const QString error = enterRoom(window, QStringLiteral("Bench")); !error.isEmpty())
         return fail(error);
     std::printf("in the room after %lld ms from the start (%lld members, %lld rows)\n",

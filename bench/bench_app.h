@@ -7,21 +7,40 @@
 
 #include <QtCore/QByteArray>
 #include <QtQuick/QQuickWindow>
+#include <QtQuick/QSGRendererInterface>
 #include <QtTest/QTest>
 
 namespace bench {
 
-// Software rendering, offscreen without DISPLAY, and the data and source folders of this build
-// unless the environment names others. Before the application object is made.
+// Offscreen without DISPLAY, and the data and source folders of this build unless the environment
+// names others. On an X display the window renders as the program renders there for its users
+// (OpenGL through the system's driver, which is software on a machine without a graphics card);
+// offscreen, where no OpenGL is offered, with Qt Quick's software renderer. QT_QUICK_BACKEND set
+// in the environment wins. Before the application object is made.
 inline void useMeasuringSetup(const char* dataDir, const char* sourceDir)
 {
-    qputenv("QT_QUICK_BACKEND", "software");
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+            qputenv("QT_QUICK_BACKEND", "software");
+    }
     if (qEnvironmentVariableIsEmpty("MORVEX_DATA_DIR"))
         qputenv("MORVEX_DATA_DIR", dataDir);
     if (qEnvironmentVariableIsEmpty("MORVEX_SOURCE_DIR"))
         qputenv("MORVEX_SOURCE_DIR", sourceDir);
+}
+
+// The renderer a shown window draws with, for the benchmark's first line.
+inline const char* rendererName(QQuickWindow* window)
+{
+    switch (window ? window->rendererInterface()->graphicsApi() : QSGRendererInterface::Unknown) {
+    case QSGRendererInterface::Software:
+        return "Qt Quick's software renderer";
+    case QSGRendererInterface::OpenGL:
+        return "OpenGL";
+    default:
+        return "another renderer";
+    }
 }
 
 // The choices a first start makes on the splash and the terms page, so that the next start of the

@@ -6,10 +6,12 @@
 //
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/dev/bench/start_bench [starts] [idle seconds]
 //
-// Without DISPLAY the windows are offscreen. Rendering is software, as in the measuring setup.
+// Without DISPLAY the windows are offscreen, drawn by Qt Quick's software renderer; on a display they
+// draw as the program draws there (OpenGL unless QT_QUICK_BACKEND says otherwise).
 
 #include "app_export.h"
 #include "bench_app.h"
+#include "host_start.h"
 #include "bench_figures.h"
 
 #include "core/functions/console.h"
@@ -70,9 +72,11 @@ bool lobbyFilled(QQuickWindow* window)
 // One start of the program in this process; prints "key=value" lines for the parent.
 int runOnce(int argc, char** argv, bool seed, int idleSeconds)
 {
-    QGuiApplication::setOrganizationName(QStringLiteral("Morvex"));
-    QGuiApplication::setApplicationName(QStringLiteral("Morvex"));
+    // As the host program starts.
+    host::prepareProcess();
     QGuiApplication app(argc, argv);
+    host::nameApplication();
+    host::chooseRenderer();
     setConsoleSink([](const QString&) {});
     if (seed && !bench::storeFirstStartChoices())
         return 1;
@@ -146,7 +150,7 @@ int main(int argc, char** argv)
         env.insert(QString::fromLatin1(var), QDir(home.path()).filePath(QString::fromLatin1(var)));
 
     QHash<QString, QList<double>> figures;
-    std::printf("start_bench: %d second starts, software rendering, %s\n", starts,
+    std::printf("start_bench: %d second starts, %s\n", starts,
                 qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "on the X display");
     for (int i = 0; i <= starts; ++i) {
         QProcess child;

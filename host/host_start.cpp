@@ -3,6 +3,10 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QLibrary>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QOffscreenSurface>
+#include <QtGui/QOpenGLContext>
+#include <QtGui/QOpenGLFunctions>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -58,6 +62,36 @@ void prepareProcess()
     mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
 #endif
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+bool isSoftwareRasterizer(const QByteArray& glRenderer)
+{
+    const QByteArray name = glRenderer.toLower();
+    for (const char* marker : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader", "basic render driver"})
+        if (name.contains(marker))
+            return true;
+    return false;
+}
+
+QByteArray chooseRenderer()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
+        return {};
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return {};
+    QOpenGLContext context;
+    QOffscreenSurface surface;
+    surface.create();
+    if (!context.create() || !context.makeCurrent(&surface))
+        return {};
+    const auto* text = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    const QByteArray renderer = text ? QByteArray(text) : QByteArray();
+    context.doneCurrent();
+    // Read by Qt Quick when it makes its first window, and by the browser engine's set-up.
+    if (isSoftwareRasterizer(renderer))
+        qputenv("QT_QUICK_BACKEND", "software");
+    return renderer;
 }
 
 void nameApplication()

@@ -2,6 +2,7 @@
 // Start-up of the host program: the application's entry arguments and where the application
 // library and its assets lie.
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 
 #include <string>
@@ -37,5 +38,17 @@ void prepareProcess();
 
 // The application's names and version, once its application object exists.
 void nameApplication();
+
+// Whether an OpenGL renderer string names a rasterizer that runs on the processor.
+bool isSoftwareRasterizer(const QByteArray& glRenderer);
+
+// Once the application object exists and before the first window: where the system's OpenGL is a
+// software rasterizer (no graphics card, as in many virtual machines and remote desktops), Qt
+// Quick's software renderer is chosen. The OpenGL renderer redraws the whole window for every
+// frame, which there costs several cores in a busy room; the software renderer redraws only what
+// changed. A renderer the user named (QT_QUICK_BACKEND, QSG_RHI_BACKEND) stands. Returns the
+// OpenGL renderer's name, empty when none was asked (no OpenGL, a platform without windows, the
+// user's choice).
+QByteArray chooseRenderer();
 
 } // namespace host

@@ -23,6 +23,7 @@ int main(int argc, char* argv[])
     host::prepareProcess();
     QGuiApplication app(argc, argv);
     host::nameApplication();
+    host::chooseRenderer();
 
     const QString dataDir = host::dataDir(QCoreApplication::applicationDirPath());
     QGuiApplication::setWindowIcon(QIcon(QDir(dataDir).filePath(QStringLiteral("assets/images/launcher/main_logo.svg"))));

@@ -62,6 +62,31 @@ private slots:
         QCOMPARE(host::scaledGeometry(host::kWindowOrigin, host::kWindowSize, dpi), expected);
     }
 
+    // Renderer strings as drivers report them: the processor's rasterizers choose Qt Quick's
+    // software renderer, graphics cards and virtual ones that pass work to the host's card do not.
+    void softwareRasterizer_data()
+    {
+        QTest::addColumn<QByteArray>("renderer");
+        QTest::addColumn<bool>("software");
+        QTest::newRow("llvmpipe") << QByteArray("llvmpipe (LLVM 15.0.6, 256 bits)") << true;
+        QTest::newRow("softpipe") << QByteArray("softpipe") << true;
+        QTest::newRow("old swrast") << QByteArray("Mesa X11 swrast") << true;
+        QTest::newRow("named rasterizer") << QByteArray("Software Rasterizer") << true;
+        QTest::newRow("swiftshader") << QByteArray("Google SwiftShader") << true;
+        QTest::newRow("windows basic driver") << QByteArray("Microsoft Basic Render Driver") << true;
+        QTest::newRow("intel") << QByteArray("Mesa Intel(R) UHD Graphics 620 (KBL GT2)") << false;
+        QTest::newRow("amd") << QByteArray("AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)") << false;
+        QTest::newRow("nvidia") << QByteArray("NVIDIA GeForce GTX 1060/PCIe/SSE2") << false;
+        QTest::newRow("virtual machine passing to the host") << QByteArray("virgl (Mesa Intel(R) Xe Graphics)") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    void softwareRasterizer()
+    {
+        QFETCH(QByteArray, renderer);
+        QFETCH(bool, software);
+        QCOMPARE(host::isSoftwareRasterizer(renderer), software);
+    }
+
     void entryArguments_data()
     {
         QTest::addColumn<QByteArrayList>("argv");
