@@ -142,6 +142,7 @@ private slots:
         QVERIFY(profile);
         QCOMPARE(profile->property("storageName").toString(), u"videoSite"_s);
         QCOMPARE(profile->property("offTheRecord").toBool(), false);
+        QVERIFY(profile->property("persistentStoragePath").toString().endsWith(u"/videoSite"_s));
         QCOMPARE(profile->property("persistentCookiesPolicy").toInt(), 1); // cookies are kept
     }
 
