@@ -174,7 +174,8 @@ extern "C" int morvex_app_start(const char* dataDir, int argc, const char* const
 
     // The media back end of the short sounds; libmpv itself loads on the first sound.
     MorvexAudioPlayer::instance();
-    // The browser engine of the shared video, before the first window.
+    // The browser engine's settings for the shared video; the engine itself loads with the first
+    // view that shows the video site.
     video_site_engine::prepare();
 
     const int run = ++g_run;

@@ -462,48 +462,27 @@ Rectangle {
                         RoomYoutubeHost {
                             id: roomYoutube
                         }
-                        // qmllint disable unqualified
                         // The shared video: a resizable frame, or a small fixed one for sound
-                        // only. The host ends one player before it starts the next, so a new
-                        // video starts its frame at its first place again.
+                        // only. Both are loaded by address, never named here, so that the browser
+                        // engine comes with the first video and not with the window. The host ends
+                        // one player before it starts the next, so a new video starts its frame at
+                        // its first place again.
                         Loader {
+                            id: youtubeFrame
                             objectName: "roomYoutubeFrame"
+                            readonly property string frameFile: !roomYoutube.shown ? ""
+                                : roomYoutube.isAudioOnly ? "RoomYoutubeSoundFrame.qml" : "RoomYoutubeVideoFrame.qml"
+                            function follow() {
+                                if (youtubeFrame.frameFile === "")
+                                    youtubeFrame.source = ""
+                                else
+                                    youtubeFrame.setSource(youtubeFrame.frameFile, { host: roomYoutube })
+                            }
                             anchors.fill: parent
-                            active: roomYoutube.shown
-                            sourceComponent: roomYoutube.isAudioOnly ? youtubeSoundFrame : youtubeVideoFrame
+                            onFrameFileChanged: youtubeFrame.follow()
+                            Component.onCompleted: youtubeFrame.follow()
                         }
-                        Component {
-                            id: youtubeVideoFrame
-                            DesktopDraggableMediaItem {
-                                id: videoFrame
-                                objectName: roomYoutube.frameKey
-                                resizable: true
-                                initialTop: 8
-                                initialRight: 12
-                                initialWidth: 520
-                                initialHeight: 340
-                                YoutubeFloatingPlayer {
-                                    objectName: "roomYoutubePlayer"
-                                    host: roomYoutube
-                                    availableWidth: videoFrame.frame.frameWidth
-                                    availableHeight: videoFrame.frame.frameHeight
-                                }
-                            }
-                        }
-                        Component {
-                            id: youtubeSoundFrame
-                            DesktopDraggableMediaItem {
-                                objectName: roomYoutube.frameKey
-                                initialTop: 8
-                                initialRight: 12
-                                fixedWidth: 48
-                                fixedHeight: 40
-                                YoutubeFloatingPlayer {
-                                    objectName: "roomYoutubePlayer"
-                                    host: roomYoutube
-                                }
-                            }
-                        }
+                        // qmllint disable unqualified
                         // A new music starts its frame at its first place again; it sits below a
                         // sound-only video's frame.
                         Loader {

@@ -66,7 +66,7 @@ Item {
             id: web
             objectName: "youtubePlayerWeb"
             anchors.fill: parent
-            profile: root.host ? root.host.profile : null
+            profile: VideoSite.profile
             url: player.page
             backgroundColor: "black"
             settings.playbackRequiresUserGesture: false

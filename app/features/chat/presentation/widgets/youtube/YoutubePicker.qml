@@ -115,7 +115,7 @@ Popup {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            profile: root.dialog.profile
+            profile: VideoSite.profile
             url: root.dialog.home
             settings.javascriptEnabled: true
             settings.javascriptCanOpenWindows: true

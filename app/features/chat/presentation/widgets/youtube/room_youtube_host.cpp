@@ -8,7 +8,6 @@
 #include "features/chat/presentation/bloc/room_context.h"
 #include "features/chat/presentation/controllers/speaker_cubit.h"
 #include "features/chat/presentation/controllers/volume_bloc.h"
-#include "features/chat/presentation/widgets/youtube/video_site_engine.h"
 #include "features/chat/presentation/widgets/youtube/youtube_catch_up.h"
 #include "features/chat/presentation/widgets/youtube/youtube_link_cubit.h"
 #include "features/chat/presentation/widgets/youtube/youtube_share_action.h"
@@ -86,11 +85,6 @@ QColor RoomYoutubeHost::color() const
 bool RoomYoutubeHost::sharedPaused() const
 {
     return m_cubit && m_cubit->youtubeState().paused.value_or(false);
-}
-
-QQuickWebEngineProfile* RoomYoutubeHost::profile() const
-{
-    return video_site_engine::profile();
 }
 
 bool RoomYoutubeHost::roomSoundOff() const

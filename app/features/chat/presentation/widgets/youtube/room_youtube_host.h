@@ -14,7 +14,6 @@
 #include <QtCore/QUrl>
 #include <QtGui/QColor>
 #include <QtQml/qqmlregistration.h>
-#include <QtWebEngineQuick/QQuickWebEngineProfile>
 
 #include <functional>
 #include <memory>
@@ -41,7 +40,6 @@ class RoomYoutubeHost : public QObject {
     Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY playerChanged)
     Q_PROPERTY(bool isMuted READ isMuted NOTIFY playerChanged)
     Q_PROPERTY(bool isVideoVisible READ isVideoVisible NOTIFY playerChanged)
-    Q_PROPERTY(QQuickWebEngineProfile* profile READ profile CONSTANT)
 public:
     // The site's player states as its page reports them.
     enum Status { Unstarted = -1, Ended = 0, Playing = 1, Paused = 2, Buffering = 3 };
@@ -82,7 +80,6 @@ public:
     bool isPlaying() const { return m_isPlaying; }
     bool isMuted() const { return m_isMuted; }
     bool isVideoVisible() const { return m_isVideoVisible; }
-    QQuickWebEngineProfile* profile() const;
 
     // The page's player exists (once per player).
     Q_INVOKABLE void playerReady();

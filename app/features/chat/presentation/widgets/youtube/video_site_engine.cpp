@@ -1,9 +1,11 @@
 #include "features/chat/presentation/widgets/youtube/video_site_engine.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtGui/QGuiApplication>
-#include <QtWebEngineQuick/QQuickWebEngineProfile>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#include <QtCore/QDebug>
+#include <QtCore/QUrl>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickWindow>
 
 #include <unistd.h>
 
@@ -25,22 +27,56 @@ void prepare()
         if (!flags.contains("--disable-gpu"))
             qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --disable-gpu").trimmed());
     }
-    // Before the application object it also arranges the shared graphics context; after it (the
-    // program's host sets that context itself) it only registers the engine.
-    QtWebEngineQuick::initialize();
+    // The engine shares its pictures with the windows through one graphics context that the
+    // application object makes at its start, and draws them through OpenGL; once the application
+    // object exists neither can be asked for any more.
+    if (QCoreApplication::startingUp()) {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGLRhi);
+    }
 }
 
-QQuickWebEngineProfile* profile()
+QObject* profile(QQmlEngine& engine)
 {
-    static QQuickWebEngineProfile* site = [] {
-        prepare();
-        auto* p = new QQuickWebEngineProfile(QCoreApplication::instance());
-        p->setStorageName(QStringLiteral("videoSite"));
-        p->setOffTheRecord(false);
-        p->setPersistentCookiesPolicy(QQuickWebEngineProfile::AllowPersistentCookies);
-        return p;
-    }();
+    static QPointer<QObject> site;
+    if (site)
+        return site;
+    prepare();
+    // Made through the engine's QML module, so that asking for it is what loads the engine.
+    QQmlComponent component(&engine);
+    component.setData(QByteArrayLiteral("import QtWebEngine\n"
+                                        "WebEngineProfile {\n"
+                                        "    storageName: \"videoSite\"\n"
+                                        "    offTheRecord: false\n"
+                                        "    persistentCookiesPolicy: WebEngineProfile.AllowPersistentCookies\n"
+                                        "}\n"),
+                      QUrl(QStringLiteral("videoSiteProfile.qml")));
+    QObject* made = component.create();
+    if (!made) {
+        qWarning().noquote() << "the video site's browser engine could not be loaded:" << component.errorString();
+        return nullptr;
+    }
+    // One profile for the run, whichever engine made it.
+    QQmlEngine::setObjectOwnership(made, QQmlEngine::CppOwnership);
+    made->setParent(QCoreApplication::instance());
+    site = made;
     return site;
 }
 
 } // namespace video_site_engine
+
+VideoSite::VideoSite(QQmlEngine* engine, QObject* parent)
+    : QObject(parent)
+    , m_engine(engine)
+{
+}
+
+VideoSite* VideoSite::create(QQmlEngine* qmlEngine, QJSEngine* /*jsEngine*/)
+{
+    return new VideoSite(qmlEngine);
+}
+
+QObject* VideoSite::profile() const
+{
+    return m_engine ? video_site_engine::profile(*m_engine) : nullptr;
+}

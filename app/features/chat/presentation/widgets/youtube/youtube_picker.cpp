@@ -1,10 +1,8 @@
 #include "features/chat/presentation/widgets/youtube/youtube_picker.h"
 
 #include "core/functions/console.h"
-#include "features/chat/presentation/widgets/youtube/video_site_engine.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtWebEngineQuick/QQuickWebEngineProfile>
 
 YoutubePickerRequest::YoutubePickerRequest(YoutubeSite site, bool isAudioOnly, Done done, QObject* parent)
     : RoomDialogController(parent)
@@ -38,11 +36,6 @@ QString YoutubePickerRequest::buttonLabel() const
     if (m_isAudioOnly)
         return arabic() ? QStringLiteral("تشغيل الصوت") : QStringLiteral("Play Audio");
     return arabic() ? QStringLiteral("تشغيل الفيديو") : QStringLiteral("Play Video");
-}
-
-QQuickWebEngineProfile* YoutubePickerRequest::profile() const
-{
-    return video_site_engine::profile();
 }
 
 void YoutubePickerRequest::urlReported(const QString& url)

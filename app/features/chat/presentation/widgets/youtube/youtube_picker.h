@@ -7,7 +7,6 @@
 
 #include <QtCore/QUrl>
 #include <QtQml/qqmlregistration.h>
-#include <QtWebEngineQuick/QQuickWebEngineProfile>
 
 #include <functional>
 #include <optional>
@@ -22,7 +21,6 @@ class YoutubePickerRequest : public RoomDialogController {
     Q_PROPERTY(QString buttonLabel READ buttonLabel CONSTANT)
     Q_PROPERTY(bool watchPage READ watchPage NOTIFY watchPageChanged)
     Q_PROPERTY(bool closing READ closing NOTIFY closingChanged)
-    Q_PROPERTY(QQuickWebEngineProfile* profile READ profile CONSTANT)
     Q_PROPERTY(QString stopMediaScript READ stopMediaScript CONSTANT)
 public:
     static inline const QString kDialogName = QStringLiteral("youtubePicker");
@@ -38,7 +36,6 @@ public:
     QString buttonLabel() const;
     bool watchPage() const { return m_watchPage; }
     bool closing() const { return m_closing; }
-    QQuickWebEngineProfile* profile() const;
 
     // Every address the view reports (load start and end, history); an empty one changes nothing.
     Q_INVOKABLE void urlReported(const QString& url);

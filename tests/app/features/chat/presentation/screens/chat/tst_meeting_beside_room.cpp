@@ -15,6 +15,7 @@
 #include "features/chat/presentation/controllers/current_page_cubit.h"
 #include "features/chat/presentation/screens/chat/room_tabs_model.h"
 #include "features/chat/presentation/widgets/camera/camera_room_state.h"
+#include "features/chat/presentation/widgets/youtube/video_site_engine.h"
 #include "features/chat/presentation/widgets/youtube/youtube_link_cubit.h"
 #include "features/games/billiards/billiards_overlay_manager.h"
 #include "features/games/billiards/billiards_room_link.h"
@@ -27,6 +28,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QUrlQuery>
+#include <QtGui/QGuiApplication>
 
 namespace {
 
@@ -454,5 +456,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstMeetingBesideRoom)
+int main(int argc, char** argv)
+{
+    // The browser engine's settings, before the application object: both windows show videos.
+    video_site_engine::prepare();
+    QGuiApplication app(argc, argv);
+    TstMeetingBesideRoom test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_meeting_beside_room.moc"

@@ -2,7 +2,8 @@
 // share menu's video tile, picks a watch page of the stand-in site in the picker and presses its
 // button; the room hears the closing message and then the link, A's window shows the player with
 // the owner's bar in its draggable frame, and B's player plays the video near the place A's record
-// implies. A's pause and close in the window reach B. Pictures in English and Arabic.
+// implies. A's pause and close in the window reach B. Pictures in English and Arabic. The browser
+// engine is loaded only once the first video is shown.
 
 #include "room_window_fixture.h"
 
@@ -23,6 +24,7 @@
 #include "features/chat/presentation/widgets/youtube/youtube_share_action.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtGui/QGuiApplication>
 
@@ -112,6 +114,38 @@ private slots:
         SpotifyLinkCubit::setInstance(nullptr);
     }
 
+    // The browser engine is no part of the room window: it comes with the first video shown, and
+    // that video plays. First of the functions, while nothing has shown a web view yet.
+    void theBrowserEngineComesWithTheFirstVideo()
+    {
+        f.load();
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(browserEngineFiles(), QStringList());
+
+        // B, a speaker, shares a video: A's window shows its player, and with it the engine.
+        f.room->bloc->add(UpdateSpeakerQueue{QJsonObject{{u"speaker-queue"_s, QJsonArray{f.room->ownId, m_b->id}}}});
+        QTRY_VERIFY(f.room->bloc->speakerQueue.contains(m_b->id));
+        const QString link = m_home + u"watch?v=standinClip01"_s;
+        m_b->services->shareYoutubeLink(QJsonObject{{u"link"_s, link}}, false);
+        QQuickItem* frame = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((frame = f.item(u"roomYoutubePlayer"_s)) && frame->isVisible(), 20000);
+        auto* aHost = f.page->findChild<RoomYoutubeHost*>();
+        QVERIFY(aHost && aHost->shown() && !aHost->isOwner());
+        QCOMPARE(aHost->link(), link);
+        QTRY_VERIFY_WITH_TIMEOUT(aHost->isPlaying(), 30000);
+        QVERIFY(!browserEngineFiles().isEmpty());
+
+        // Its page keeps the site's stored sign-in.
+        QQuickItem* web = f.item(u"youtubePlayerWeb"_s);
+        QVERIFY(web);
+        QObject* profile = web->property("profile").value<QObject*>();
+        QVERIFY(profile);
+        QCOMPARE(profile->property("storageName").toString(), u"videoSite"_s);
+        QCOMPARE(profile->property("offTheRecord").toBool(), false);
+        QVERIFY(profile->property("persistentStoragePath").toString().endsWith(u"/videoSite"_s));
+        QCOMPARE(profile->property("persistentCookiesPolicy").toInt(), 1); // cookies are kept
+    }
+
     void aVideoFromTheShareMenuReachesTheOtherMember_data()
     {
         QTest::addColumn<QString>("locale");
@@ -138,6 +172,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((web = f.item(u"youtubePickerWeb"_s)) && web->isVisible(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(web->property("title").toString(), u"Videos"_s, 20000);
         QCOMPARE(web->property("url").toUrl(), QUrl(m_home));
+        QObject* const pickerProfile = web->property("profile").value<QObject*>();
+        QVERIFY(pickerProfile);
+        QCOMPARE(pickerProfile->property("storageName").toString(), u"videoSite"_s);
         QMetaObject::invokeMethod(web, "runJavaScript", Q_ARG(QString, u"document.getElementById('standinClip01').click()"_s));
         QQuickItem* choose = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((choose = f.item(u"youtubePickerChoose"_s)) && choose->isVisible(), 20000);
@@ -176,6 +213,10 @@ private slots:
         QCOMPARE(area->width() - box.right(), 12.0);
         QTRY_VERIFY_WITH_TIMEOUT(aHost->isPlaying(), 30000);
         QVERIFY(f.item(u"youtubeClose"_s) && f.item(u"youtubeSearch"_s));
+        // The picker and the player share the one stored profile of the site.
+        QQuickItem* playerWeb = f.item(u"youtubePlayerWeb"_s);
+        QVERIFY(playerWeb);
+        QCOMPARE(playerWeb->property("profile").value<QObject*>(), pickerProfile);
 
         // B's player plays near where A's record says the video is.
         m_bHost = std::make_unique<RoomYoutubeHost>();
@@ -253,6 +294,24 @@ private:
         QObject::connect(popup, SIGNAL(closed()), popup, SLOT(deleteLater()));
     }
 
+    // The browser engine's libraries mapped into this process.
+    static QStringList browserEngineFiles()
+    {
+        QFile maps(u"/proc/self/maps"_s);
+        if (!maps.open(QIODevice::ReadOnly))
+            return {u"/proc/self/maps unreadable"_s};
+        QStringList out;
+        for (const QByteArray& line : maps.readAll().split('\n')) {
+            const qsizetype slash = line.indexOf('/');
+            if (slash >= 0 && line.contains("WebEngine")) {
+                const QString path = QString::fromUtf8(line.mid(slash));
+                if (!out.contains(path))
+                    out.append(path);
+            }
+        }
+        return out;
+    }
+
     // The payloads of the room's video announcements of that name, in the order they went out.
     QList<QJsonObject> youtubeEvents(const QString& event) const
     {
@@ -287,7 +346,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    // The browser engine starts before the application object.
+    // The browser engine's settings, before the application object.
     video_site_engine::prepare();
     QGuiApplication app(argc, argv);
     TstRoomWindowYoutube test;

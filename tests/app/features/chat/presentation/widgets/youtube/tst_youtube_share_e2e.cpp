@@ -433,7 +433,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    // The browser engine starts before the application object.
+    // The browser engine's settings, before the application object.
     video_site_engine::prepare();
     QGuiApplication app(argc, argv);
     TstYoutubeShareE2e test;
