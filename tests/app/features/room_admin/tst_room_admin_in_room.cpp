@@ -155,7 +155,8 @@ class TestRoomAdminInRoom : public QObject {
     // An item to click: a list's rows can be known before their delegates are made.
     QQuickItem* shownSoon(const QString& name, QQuickItem* under = nullptr)
     {
-        QTest::qWaitFor([&] { return shown(name, under) != nullptr; }, kLong);
+        // A null result is what the caller checks.
+        (void)QTest::qWaitFor([&] { return shown(name, under) != nullptr; }, kLong);
         return shown(name, under);
     }
 

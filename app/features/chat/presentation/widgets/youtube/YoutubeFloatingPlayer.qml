@@ -66,7 +66,7 @@ Item {
             id: web
             objectName: "youtubePlayerWeb"
             anchors.fill: parent
-            profile: VideoSite.profile
+            profile: VideoSite.profile as WebEngineProfile
             url: player.page
             backgroundColor: "black"
             settings.playbackRequiresUserGesture: false

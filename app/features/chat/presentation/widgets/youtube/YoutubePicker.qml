@@ -115,7 +115,7 @@ Popup {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            profile: VideoSite.profile
+            profile: VideoSite.profile as WebEngineProfile
             url: root.dialog.home
             settings.javascriptEnabled: true
             settings.javascriptCanOpenWindows: true
