@@ -346,6 +346,8 @@ void soak(TestBackend& backend, QQuickWindow* window, int seconds)
 
 int main(int argc, char** argv)
 {
+    if (const std::optional<int> probe = host::answerRendererProbe(argc, argv))
+        return *probe;
     bench::useMeasuringSetup(MORVEX_DATA_DIR_DEFAULT, MORVEX_SOURCE_DIR_DEFAULT);
     int soakSeconds = 60;
     bool large = false;
@@ -361,9 +363,10 @@ int main(int argc, char** argv)
 
     // As the host program makes it, the window kit offered.
     host::prepareProcess();
+    host::RendererStart renderer(host::ownRendererProbe(), host::rendererCacheFile());
     QGuiApplication app(argc, argv);
     host::nameApplication();
-    const QByteArray glRenderer = host::chooseRenderer();
+    const QByteArray glRenderer = renderer.afterApplication();
     const int users = large ? 2000 : 500;
     const int messages = large ? 20000 : 5000;
     const FloorFigures floor = runFloor(users, messages);
@@ -400,9 +403,10 @@ int main(int argc, char** argv)
     QQuickWindow* window = nullptr;
     if (!QTest::qWaitFor([&] { return (window = app_driver::shellWindow()) && window->isVisible(); }, kStepMs))
         return fail(QStringLiteral("no window"));
-    std::printf("app_room_bench: the whole program in a room, %s, %s%s%s\n", bench::rendererName(window),
+    std::printf("app_room_bench: the whole program in a room, %s, %s%s%s%s\n", bench::rendererName(window),
                 qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "on the X display",
-                glRenderer.isEmpty() ? "" : ", the system's OpenGL: ", glRenderer.constData());
+                glRenderer.isEmpty() ? "" : ", the system's OpenGL: ", glRenderer.constData(),
+                renderer.withoutOpenGl() ? " (not loaded into the program)" : "");
     if (const QString error = enterRoom(window, QStringLiteral("Bench")); !error.isEmpty())
         return fail(error);
     std::printf("in the room after %lld ms from the start (%lld members, %lld rows)\n",

@@ -74,9 +74,10 @@ int runOnce(int argc, char** argv, bool seed, int idleSeconds)
 {
     // As the host program starts.
     host::prepareProcess();
+    host::RendererStart renderer(host::ownRendererProbe(), host::rendererCacheFile());
     QGuiApplication app(argc, argv);
     host::nameApplication();
-    host::chooseRenderer();
+    renderer.afterApplication();
     setConsoleSink([](const QString&) {});
     if (seed && !bench::storeFirstStartChoices())
         return 1;
@@ -127,6 +128,8 @@ double median(QList<double> values)
 
 int main(int argc, char** argv)
 {
+    if (const std::optional<int> probe = host::answerRendererProbe(argc, argv))
+        return *probe;
     bench::useMeasuringSetup(MORVEX_DATA_DIR_DEFAULT, MORVEX_SOURCE_DIR_DEFAULT);
     if (argc > 1 && (qstrcmp(argv[1], "--seed") == 0 || qstrcmp(argv[1], "--start") == 0))
         return runOnce(argc, argv, qstrcmp(argv[1], "--seed") == 0, argc > 2 ? QByteArray(argv[2]).toInt() : 5);

@@ -4,7 +4,9 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,5 +52,58 @@ bool isSoftwareRasterizer(const QByteArray& glRenderer);
 // OpenGL renderer's name, empty when none was asked (no OpenGL, a platform without windows, the
 // user's choice).
 QByteArray chooseRenderer();
+
+// Started with this argument alone, a program that calls answerRendererProbe prints the system
+// OpenGL's renderer name on one line and exits; 1 when no OpenGL context can be made.
+inline constexpr char kRendererProbeArgument[] = "--probe-renderer";
+
+// First thing in main: the probe's exit code when the arguments ask for the probe, else nothing.
+std::optional<int> answerRendererProbe(int argc, char** argv);
+
+// A program and its arguments.
+struct Command {
+    QString program;
+    QStringList arguments;
+};
+
+// This program asked for the probe.
+Command ownRendererProbe();
+
+// The file in the user's cache folder where the renderer names learnt are kept, one per display.
+QString rendererCacheFile();
+
+// The renderer chosen at start without loading the system's OpenGL into the program. A probe in
+// the program's own process loads the graphics driver, about 50 MiB that stay for the whole run
+// even where Qt Quick then draws with its software renderer. So the probe runs in a process of its
+// own: the renderer learnt is kept per display, and a start that knows a software rasterizer leaves
+// OpenGL out of the program altogether. A start that knows nothing yet asks the probe and waits for
+// it; a later start uses what it knows and asks the probe again a while after, for the next start
+// (a graphics card put in, a driver taken out). When the probe cannot answer, the program probes in
+// its own process as before. A renderer the user named stands, and nothing is probed.
+class RendererStart {
+public:
+    // Before the application object.
+    RendererStart(Command probe, QString cacheFile);
+    // Once the application object exists; the OpenGL renderer's name, empty when none is known.
+    // The probe is asked again refreshDelayMs later when the start used what it knew.
+    QByteArray afterApplication(int refreshDelayMs = 10000);
+
+    // Whether the program was started without the system's OpenGL.
+    bool withoutOpenGl() const { return m_withoutOpenGl; }
+
+private:
+    void choose(const QByteArray& renderer);
+    void refresh();
+
+    Command m_probe;
+    QString m_cacheFile;
+    QString m_key;
+    QByteArray m_renderer;
+    bool m_applies = false;
+    bool m_known = false;
+    bool m_fromCache = false;
+    bool m_withoutOpenGl = false;
+    QByteArrayList m_setVariables;
+};
 
 } // namespace host

@@ -20,10 +20,13 @@ extern "C" __attribute__((visibility("default"))) const MorvexWindowKitApi* morv
 
 int main(int argc, char* argv[])
 {
+    if (const std::optional<int> probe = host::answerRendererProbe(argc, argv))
+        return *probe;
     host::prepareProcess();
+    host::RendererStart renderer(host::ownRendererProbe(), host::rendererCacheFile());
     QGuiApplication app(argc, argv);
     host::nameApplication();
-    host::chooseRenderer();
+    renderer.afterApplication();
 
     const QString dataDir = host::dataDir(QCoreApplication::applicationDirPath());
     QGuiApplication::setWindowIcon(QIcon(QDir(dataDir).filePath(QStringLiteral("assets/images/launcher/main_logo.svg"))));

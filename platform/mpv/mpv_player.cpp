@@ -44,6 +44,22 @@ MpvPlayer::~MpvPlayer()
     m_lib->terminateDestroy(m_handle);
 }
 
+namespace {
+
+// The sound servers and the sound card's own interface, without the outputs that go through a
+// library of global state: several players in one process opening and closing those at once
+// (room sounds, a voice message, music) can deadlock inside it, and the window with them. A
+// libmpv without one of the names keeps a shorter list, and at worst its own.
+void useSharedAudioOutputs(const MpvLibrary* lib, mpv::Handle* handle)
+{
+    for (const char* outputs : {"pipewire,pulse,alsa,jack", "pulse,alsa,jack", "pulse,alsa"}) {
+        if (lib->setOptionString(handle, "ao", outputs) >= 0)
+            return;
+    }
+}
+
+} // namespace
+
 bool MpvPlayer::initialize(const Options& options)
 {
     if (m_handle)
@@ -88,6 +104,12 @@ bool MpvPlayer::initialize(const Options& options)
     }
     if (!options.audioOutput.isEmpty())
         settings.append({"ao", options.audioOutput.toUtf8()});
+    else
+        useSharedAudioOutputs(lib, handle);
+    // A kept file started again would otherwise try every audio device again each time where
+    // none opens.
+    if (options.keepFinishedFile)
+        settings.append(qMakePair(QByteArray("audio-fallback-to-null"), QByteArray("yes")));
     for (const auto& [name, value] : settings) {
         const int rc = lib->setOptionString(handle, name.constData(), value.constData());
         if (rc < 0) {
@@ -115,6 +137,7 @@ bool MpvPlayer::initialize(const Options& options)
 
     m_lib = lib;
     m_handle = handle;
+    m_keepFinished = options.keepFinishedFile;
     m_error.clear();
     // Settings made before the player existed.
     setVolume(m_volume);
@@ -182,11 +205,14 @@ bool MpvPlayer::openLocalFile(const QString& path, const StartOptions& start)
 
 void MpvPlayer::setFlag(const char* name, bool value)
 {
-    m_lib->setPropertyString(m_handle, name, value ? "yes" : "no");
+    // Queued behind the player's other commands: a core busy opening an audio device or a slow
+    // address does not hold this thread.
+    const char* args[] = {"set", name, value ? "yes" : "no", nullptr};
+    m_lib->commandAsync(m_handle, 0, args);
 }
 
-// Only this class pauses the core (the end-of-file hold is undone by the stop that follows it),
-// so the flag is kept here rather than observed.
+// Only this class pauses the core (the end-of-file hold is undone by the stop that follows it, or
+// by the next start of a kept file), so the flag is kept here rather than observed.
 void MpvPlayer::setPaused(bool paused)
 {
     if (!m_handle)
@@ -230,10 +256,21 @@ bool MpvPlayer::open(const QByteArray& target, const StartOptions& start)
             m_error = QStringLiteral("The player is not initialised");
         return false;
     }
+    if (m_keepFinished && m_pendingOpens == 0 && start.startSeconds <= 0 && !m_loadedTarget.isEmpty()
+        && target == m_loadedTarget) {
+        const char* args[] = {"seek", "0", "absolute+exact", nullptr};
+        m_lib->commandAsync(m_handle, 0, args);
+        setPaused(start.paused);
+        m_playing = true;
+        m_position = 0;
+        m_error.clear();
+        return true;
+    }
     // Both are read when the file starts; "start" stays set for later files, so it is always
     // written.
     const QByteArray startAt = start.startSeconds > 0 ? QByteArray::number(start.startSeconds, 'f', 3) : "none";
-    m_lib->setPropertyString(m_handle, "start", startAt.constData());
+    const char* setStart[] = {"set", "start", startAt.constData(), nullptr};
+    m_lib->commandAsync(m_handle, 0, setStart);
     setPaused(start.paused);
     const std::uint64_t id = kOpenReplyBase + m_nextOpenId++;
     const char* args[] = {"loadfile", target.constData(), "replace", nullptr};
@@ -243,6 +280,7 @@ bool MpvPlayer::open(const QByteArray& target, const StartOptions& start)
         return false;
     }
     ++m_pendingOpens;
+    m_loadedTarget = target;
     m_playing = false;
     m_error.clear();
     return true;
@@ -254,6 +292,7 @@ void MpvPlayer::stop()
         return;
     const char* args[] = {"stop", nullptr};
     m_lib->commandAsync(m_handle, 0, args);
+    m_loadedTarget.clear();
 }
 
 bool MpvPlayer::setSpeed(double speed)
@@ -305,6 +344,7 @@ void MpvPlayer::handleEvent(const mpv::Event& event)
                 --m_pendingOpens;
             if (m_pendingOpens == 0) {
                 m_playing = false;
+                m_loadedTarget.clear();
                 emit ended(EndReason::Error, m_lib->describeError(event.error));
             }
         }
@@ -330,9 +370,12 @@ void MpvPlayer::handleEvent(const mpv::Event& event)
         if (event.replyUserdata == kObserveEof) {
             if (prop->format == mpv::FormatFlag && prop->data && *static_cast<const int*>(prop->data)) {
                 m_playing = false;
-                // Unload the finished file; its end event is not reported again.
-                const char* args[] = {"stop", nullptr};
-                m_lib->commandAsync(m_handle, 0, args);
+                if (!m_keepFinished) {
+                    // Unload the finished file; its end event is not reported again.
+                    const char* args[] = {"stop", nullptr};
+                    m_lib->commandAsync(m_handle, 0, args);
+                    m_loadedTarget.clear();
+                }
                 emit ended(EndReason::Eof, QString());
             }
             break;
@@ -349,6 +392,9 @@ void MpvPlayer::handleEvent(const mpv::Event& event)
         break;
     }
     case mpv::EventEndFile: {
+        // The file the core held is gone, whatever is reported of it.
+        if (m_pendingOpens == 0)
+            m_loadedTarget.clear();
         if (m_pendingOpens != 0 || !m_playing || !event.data)
             break;
         const auto* end = static_cast<const mpv::EndFileData*>(event.data);

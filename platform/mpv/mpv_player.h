@@ -35,6 +35,11 @@ struct MpvPlayerOptions {
     // Decode video for a view that draws this player's pictures through the render API
     // (MpvVideoItem); a sound player leaves it off.
     bool video = false;
+    // A finished file stays loaded, and opening the same file again starts it over where it is,
+    // without reading, decoding and audio output set-up anew (a short sound played often). Such
+    // a start reports no fileLoaded. Where no audio device opens, such a player plays silently
+    // rather than trying every device at each start.
+    bool keepFinishedFile = false;
 };
 
 class MpvPlayer : public QObject {
@@ -122,6 +127,9 @@ private:
     // being replaced and are not reported.
     int m_pendingOpens = 0;
     std::uint64_t m_nextOpenId = 1;
+    // What the last open asked for, while the core holds it (keepFinishedFile).
+    QByteArray m_loadedTarget;
+    bool m_keepFinished = false;
     bool m_playing = false;
     double m_duration = 0;
     double m_position = 0;

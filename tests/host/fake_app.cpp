@@ -4,6 +4,7 @@
 #include "window_kit_api.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 #include <QtCore/QTimer>
 
 #include <dlfcn.h>
@@ -19,6 +20,11 @@ extern "C" __attribute__((visibility("default"))) int morvex_app_start(const cha
     auto api = reinterpret_cast<MorvexWindowKitApiFn>(dlsym(RTLD_DEFAULT, "morvex_window_kit_api"));
     const MorvexWindowKitApi* table = api ? api() : nullptr;
     std::printf("kit=%d same=%d\n", table ? table->isLoaded() : -1, api && api() == table ? 1 : 0);
+    // The renderer the host chose for the windows, and whether an OpenGL driver is in the process.
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    const QByteArray mapped = maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+    std::printf("quick=[%s] xcbgl=[%s] gldriver=%d\n", qgetenv("QT_QUICK_BACKEND").constData(),
+                qgetenv("QT_XCB_GL_INTEGRATION").constData(), mapped.contains("_dri.so") || mapped.contains("libLLVM") ? 1 : 0);
     std::fflush(stdout);
     QTimer::singleShot(0, [] { QCoreApplication::exit(7); });
     return 0;

@@ -3,7 +3,7 @@
 #include "core/di/service_locator.h"
 #include "core/functions/console.h"
 #include "core/services/custom_alert.h"
-#include "core/services/sound_restart_gate.h"
+#include "core/services/room_sound_players.h"
 #include "features/chat/presentation/bloc/recording_room_services.h"
 #include "features/chat/presentation/controllers/load_sound.h"
 #include "features/chat/presentation/controllers/message_dialog_controller.h"
@@ -120,31 +120,26 @@ public:
 // Room sounds through libmpv; a player that cannot start stays silent.
 class MpvRoomSoundPlayer : public RoomSoundPlayer {
 public:
-    MpvRoomSoundPlayer()
+    MpvRoomSoundPlayer() : m_sounds(options()) { m_clock.start(); }
+    void play(const QString& path) override
+    {
+        if (m_ready && !m_sounds.play(path, m_clock.elapsed())) {
+            m_ready = false;
+            consolePrint(QStringLiteral("Room sounds are off: ") + m_sounds.errorString());
+        }
+    }
+    void stop() override { m_sounds.stop(); }
+
+private:
+    static MpvPlayer::Options options()
     {
         MpvPlayer::Options options;
         options.audioOutput = qEnvironmentVariable("MORVEX_AUDIO_OUTPUT");
-        m_clock.start();
-        m_ready = m_player.initialize(options);
-        if (!m_ready)
-            consolePrint(QStringLiteral("Room sounds are off: ") + m_player.errorString());
-    }
-    void play(const QString& path) override
-    {
-        if (m_ready && m_gate.allow(path, m_clock.elapsed()))
-            m_player.openLocalFile(path);
-    }
-    void stop() override
-    {
-        m_gate.reset();
-        if (m_ready)
-            m_player.stop();
+        return options;
     }
 
-private:
-    MpvPlayer m_player;
-    bool m_ready = false;
-    SoundRestartGate m_gate;
+    RoomSoundPlayers m_sounds;
+    bool m_ready = true;
     QElapsedTimer m_clock;
 };
 

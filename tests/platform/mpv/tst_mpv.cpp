@@ -232,6 +232,56 @@ private slots:
         QVERIFY(qAbs(duration.last().at(0).toDouble() - 0.6) < 0.05);
     }
 
+    // A player that keeps its finished file starts the same file over without opening it again;
+    // another file, or the same one after a stop or a failed open, is opened as usual.
+    void aKeptFileIsStartedOverWithoutOpeningIt()
+    {
+        MpvPlayer::Options options = silentOutput();
+        options.keepFinishedFile = true;
+        MpvPlayer player;
+        QVERIFY2(player.initialize(options), qPrintable(player.errorString()));
+        QSignalSpy loaded(&player, &MpvPlayer::fileLoaded);
+        QSignalSpy ended(&player, &MpvPlayer::ended);
+        QSignalSpy position(&player, &MpvPlayer::positionChanged);
+
+        QVERIFY(player.openLocalFile(m_shortWav));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
+        QCOMPARE(loaded.count(), 1);
+        position.clear();
+        QVERIFY(player.openLocalFile(m_shortWav));
+        QVERIFY(player.isPlaying());
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, 10000);
+        QCOMPARE(ended.last().at(0).value<MpvPlayer::EndReason>(), MpvPlayer::EndReason::Eof);
+        QCOMPARE(loaded.count(), 1);
+        // From the start (a report of the old end may come first) to the end again.
+        double earliest = 1;
+        for (const auto& args : position)
+            earliest = qMin(earliest, args.at(0).toDouble());
+        QVERIFY2(earliest < 0.1, qPrintable(QString::number(earliest)));
+
+        // Started over while it still plays.
+        QVERIFY(player.openLocalFile(m_shortWav));
+        QTest::qWait(200);
+        QVERIFY(player.openLocalFile(m_shortWav));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 3, 10000);
+        QCOMPARE(loaded.count(), 1);
+
+        QVERIFY(player.openLocalFile(m_mediumWav));
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 2, 10000);
+        player.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 4, 10000);
+        QVERIFY(player.openLocalFile(m_mediumWav));
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 5, 10000);
+
+        QVERIFY(player.openLocalFile(m_garbage));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 6, 10000);
+        QCOMPARE(ended.last().at(0).value<MpvPlayer::EndReason>(), MpvPlayer::EndReason::Error);
+        QVERIFY(player.openLocalFile(m_garbage));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 7, 10000);
+        QCOMPARE(ended.last().at(0).value<MpvPlayer::EndReason>(), MpvPlayer::EndReason::Error);
+    }
+
     void stopEndsPlayback()
     {
         MpvPlayer player;

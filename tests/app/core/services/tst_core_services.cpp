@@ -5,6 +5,7 @@
 #include "core/services/emoji_cache_manager.h"
 #include "core/services/morvex_audio_player.h"
 #include "core/services/report_service.h"
+#include "core/services/room_sound_players.h"
 #include "core/services/sound_restart_gate.h"
 #include "core/services/user_moderation_service.h"
 
@@ -650,6 +651,66 @@ private slots:
             got.append(gate.allow(parts[0], parts[1].toLongLong()) ? QStringLiteral("1") : QStringLiteral("0"));
         }
         QCOMPARE(got.join(QLatin1Char(' ')), started);
+    }
+
+    // The room's sounds, alternating as in a busy room: each is started over by the player that
+    // holds it, not opened again; a sound started pauses the one playing; a fifth sound lets the
+    // one started longest ago go.
+    void roomSoundsAreStartedOverNotReopened()
+    {
+        QStringList files;
+        for (const char* name : {"message", "join", "long", "c", "d"}) {
+            files.append(m_dir.filePath(QStringLiteral("room-%1.wav").arg(QLatin1String(name))));
+            QFile f(files.last());
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(makeWav(name == QByteArray("long") ? 5 : 0.3)) > 0);
+        }
+        const QString message = files[0], join = files[1], longSound = files[2];
+        MpvPlayer::Options options;
+        options.audioOutput = QStringLiteral("null");
+        RoomSoundPlayers sounds(options);
+        qint64 now = 0;
+        const auto play = [&](const QString& path) {
+            now += 1000;
+            return sounds.play(path, now);
+        };
+
+        QVERIFY2(play(message), qPrintable(sounds.errorString()));
+        QVERIFY(play(join));
+        MpvPlayer* messagePlayer = sounds.playerFor(message);
+        MpvPlayer* joinPlayer = sounds.playerFor(join);
+        QVERIFY(messagePlayer && joinPlayer && messagePlayer != joinPlayer);
+        QSignalSpy messageLoaded(messagePlayer, &MpvPlayer::fileLoaded);
+        QSignalSpy messageEnded(messagePlayer, &MpvPlayer::ended);
+        QSignalSpy joinLoaded(joinPlayer, &MpvPlayer::fileLoaded);
+        QSignalSpy joinEnded(joinPlayer, &MpvPlayer::ended);
+        QTRY_COMPARE_WITH_TIMEOUT(joinEnded.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(joinLoaded.count(), 1, 10000);
+        for (int round = 1; round <= 3; ++round) {
+            QVERIFY(play(message));
+            QTRY_COMPARE_WITH_TIMEOUT(messageEnded.count(), round, 10000);
+            QVERIFY(play(join));
+            QTRY_COMPARE_WITH_TIMEOUT(joinEnded.count(), round + 1, 10000);
+        }
+        QCOMPARE(messageLoaded.count(), 1);
+        QCOMPARE(joinLoaded.count(), 1);
+        QCOMPARE(sounds.playerFor(message), messagePlayer);
+
+        QVERIFY(play(longSound));
+        MpvPlayer* longPlayer = sounds.playerFor(longSound);
+        QVERIFY(longPlayer);
+        QTRY_VERIFY_WITH_TIMEOUT(longPlayer->isPlaying() && longPlayer->position() > 0, 10000);
+        QVERIFY(play(message));
+        QVERIFY(longPlayer->isPaused());
+        QTRY_COMPARE_WITH_TIMEOUT(messageEnded.count(), 4, 10000);
+        QVERIFY(longPlayer->isPlaying());
+
+        // Kept now, longest ago first: join, long, message.
+        QVERIFY(play(files[3]));
+        QVERIFY(play(files[4]));
+        QVERIFY(!sounds.playerFor(join));
+        QCOMPARE(sounds.playerFor(longSound), longPlayer);
+        QCOMPARE(sounds.playerFor(message), messagePlayer);
+        QVERIFY(sounds.playerFor(files[4]));
     }
 
     // ---- alert --------------------------------------------------------------------------------
