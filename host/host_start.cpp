@@ -181,20 +181,6 @@ bool isSoftwareRasterizer(const QByteArray& glRenderer)
     return false;
 }
 
-QByteArray chooseRenderer()
-{
-    if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
-        return {};
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
-        return {};
-    const QByteArray renderer = openGlRenderer().value_or(QByteArray());
-    // Read by Qt Quick when it makes its first window, and by the browser engine's set-up.
-    if (isSoftwareRasterizer(renderer))
-        qputenv("QT_QUICK_BACKEND", "software");
-    return renderer;
-}
-
 std::optional<int> answerRendererProbe(int argc, char** argv)
 {
     if (argc != 2 || qstrcmp(argv[1], kRendererProbeArgument) != 0)
@@ -266,9 +252,14 @@ QByteArray RendererStart::afterApplication(int refreshDelayMs)
     if (!m_applies)
         return {};
     if (!m_known) {
-        // The probe did not answer: asked here, at the cost of the driver staying loaded.
-        const QByteArray renderer = chooseRenderer();
+        // The probe did not answer: asked here, at the cost of the driver staying loaded; only Qt
+        // Quick's renderer can still be chosen.
+        if (windowlessPlatform(QGuiApplication::platformName()))
+            return {};
+        const QByteArray renderer = openGlRenderer().value_or(QByteArray());
         keepRenderer(m_cacheFile, m_key, renderer);
+        if (isSoftwareRasterizer(renderer))
+            qputenv("QT_QUICK_BACKEND", "software");
         return renderer;
     }
     if (m_fromCache && !m_probe.program.isEmpty())

@@ -44,15 +44,6 @@ void nameApplication();
 // Whether an OpenGL renderer string names a rasterizer that runs on the processor.
 bool isSoftwareRasterizer(const QByteArray& glRenderer);
 
-// Once the application object exists and before the first window: where the system's OpenGL is a
-// software rasterizer (no graphics card, as in many virtual machines and remote desktops), Qt
-// Quick's software renderer is chosen. The OpenGL renderer redraws the whole window for every
-// frame, which there costs several cores in a busy room; the software renderer redraws only what
-// changed. A renderer the user named (QT_QUICK_BACKEND, QSG_RHI_BACKEND) stands. Returns the
-// OpenGL renderer's name, empty when none was asked (no OpenGL, a platform without windows, the
-// user's choice).
-QByteArray chooseRenderer();
-
 // Started with this argument alone, a program that calls answerRendererProbe prints the system
 // OpenGL's renderer name on one line and exits; 1 when no OpenGL context can be made.
 inline constexpr char kRendererProbeArgument[] = "--probe-renderer";
@@ -72,7 +63,11 @@ Command ownRendererProbe();
 // The file in the user's cache folder where the renderer names learnt are kept, one per display.
 QString rendererCacheFile();
 
-// The renderer chosen at start without loading the system's OpenGL into the program. A probe in
+// Where the system's OpenGL is a software rasterizer (no graphics card, as in many virtual machines
+// and remote desktops), Qt Quick's software renderer is chosen: the OpenGL renderer redraws the
+// whole window for every frame, which there costs several cores in a busy room, and the software
+// renderer redraws only what changed.
+// The renderer is chosen at start without loading the system's OpenGL into the program. A probe in
 // the program's own process loads the graphics driver, about 50 MiB that stay for the whole run
 // even where Qt Quick then draws with its software renderer. So the probe runs in a process of its
 // own: the renderer learnt is kept per display, and a start that knows a software rasterizer leaves
