@@ -39,6 +39,29 @@ Q_IMPORT_QML_PLUGIN(Morvex_LocalizationPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_NavigationPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_WidgetsPlugin)
 
+namespace room_window {
+
+// Chooses an entry of a user's row menu as a person does: the row pressed once with the button
+// that opens its menu (the secondary one where the menu opens at the pointer), then the entry
+// tapped. False when the row, the menu or the entry is not shown.
+inline bool chooseRowEntry(QQuickItem* root, const QString& userId, const QString& value,
+                           Qt::MouseButton opens = Qt::LeftButton)
+{
+    QQuickItem* row = nullptr;
+    if (!QTest::qWaitFor([&] { return (row = quick_probe::shown(root, QStringLiteral("userRow_") + userId)); }, 5000))
+        return false;
+    quick_probe::scrollIntoView(row);
+    if (!quick_probe::tap(row, opens))
+        return false;
+    QQuickItem* entry = nullptr;
+    if (!QTest::qWaitFor([&] { return (entry = quick_probe::shown(root, QStringLiteral("menuEntry_") + value)); }, 5000))
+        return false;
+    quick_probe::scrollIntoView(entry);
+    return quick_probe::tap(entry);
+}
+
+} // namespace room_window
+
 class RoomWindowFixture {
 public:
     std::unique_ptr<TestBackend> backend;

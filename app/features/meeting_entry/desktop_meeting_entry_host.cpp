@@ -206,6 +206,8 @@ void DesktopMeetingEntryHost::openMeetingWindow(const QVariantMap& arguments, co
         // A ban or a kick from the meeting sends the user home: the public room underneath is
         // left as well (its socket with an explicit leave), not given back.
         QPointer<ChatBloc> publicRoom(m_public);
+        // A ban or a kick from the public room sends the user home from the meeting too: no return.
+        meeting->besideRoom = publicRoom;
         meeting->onForcedExit = [publicRoom] {
             if (!publicRoom)
                 return;
@@ -230,9 +232,10 @@ void DesktopMeetingEntryHost::openMeetingWindow(const QVariantMap& arguments, co
         closed(returned);
     };
     *links << QObject::connect(&nav, &NavigationService::routePopped, &nav, [end, depth, meetingGuard, &nav] {
-        // A ban or a kick pops the meeting page too, on its way home: that is no return.
+        // A ban or a kick, from the meeting or from the public room, pops the meeting page too, on
+        // its way home: that is no return.
         if (nav.routes().size() <= depth)
-            end(!(meetingGuard && meetingGuard->leftByForce()));
+            end(!(meetingGuard && meetingGuard->stayEndedByForce()));
     });
     *links << QObject::connect(&nav, &NavigationService::routesReset, &nav, [end] { end(false); });
     nav.push(kMeetingRoute, arguments);

@@ -180,7 +180,7 @@ void BilliardsCubit::handleState(const QJsonValue& payload, bool isMeeting)
             game = read.value();
     }
     if (!game || game->isFinished())
-        emit minimizedGameEnded();
+        emit minimizedGameEnded(isMeeting);
     BilliardsState next = state();
     next.game = game;
     next.isLoading = false;

@@ -61,8 +61,9 @@ public:
     void handleRoomCreated(const QJsonValue& payload);
 
 signals:
-    // The server has no game any more, or it finished: a minimised game button must go.
-    void minimizedGameEnded();
+    // The server has no game any more on that socket (the meeting's or the room's), or it
+    // finished: the button of that match must go.
+    void minimizedGameEnded(bool isMeeting);
 
 private:
     void registerChannel(bool isMeeting);

@@ -11,10 +11,12 @@ namespace {
 
 QPointer<QQuickItem> g_icon;
 QPointer<QQuickItem> g_roomContext;
+BilliardsButtonOwner g_owner;
 
 } // namespace
 
-bool BilliardsOverlayManager::show(QQuickItem* context, std::function<void()> reopen, bool replaceExisting)
+bool BilliardsOverlayManager::show(QQuickItem* context, std::function<void()> reopen, bool replaceExisting,
+                                   BilliardsButtonOwner owner)
 {
     if (g_icon && !replaceExisting)
         return true;
@@ -32,6 +34,7 @@ bool BilliardsOverlayManager::show(QQuickItem* context, std::function<void()> re
             run();
     });
     g_icon = icon;
+    g_owner = owner;
     return true;
 }
 
@@ -40,6 +43,20 @@ void BilliardsOverlayManager::remove()
     floating_game_button::drop(g_icon);
     g_icon = nullptr;
 }
+
+void BilliardsOverlayManager::removeMeetingButton()
+{
+    if (g_icon && g_owner.meeting)
+        remove();
+}
+
+void BilliardsOverlayManager::matchEnded(bool meeting)
+{
+    if (g_icon && !g_owner.computer && g_owner.meeting == meeting)
+        remove();
+}
+
+BilliardsButtonOwner BilliardsOverlayManager::owner() { return g_owner; }
 
 QQuickItem* BilliardsOverlayManager::shown() { return g_icon; }
 

@@ -25,13 +25,29 @@ signals:
     void tapped();
 };
 
+// Whose the button is: the room's or the meeting's, and a match of that room or a game against
+// the computer. Leaving a meeting takes only the meeting's button, and the end of a match only
+// that match's.
+struct BilliardsButtonOwner {
+    bool meeting = false;
+    bool computer = false;
+};
+
 class BilliardsOverlayManager {
 public:
     // Shows the button in the floating layer of context's window. An existing button stays (with
     // its own action) unless replaceExisting is set. False when there is no window to float in;
     // a replaced button is gone all the same.
-    static bool show(QQuickItem* context, std::function<void()> reopen, bool replaceExisting = false);
+    static bool show(QQuickItem* context, std::function<void()> reopen, bool replaceExisting = false,
+                     BilliardsButtonOwner owner = {});
     static void remove();
+    // Removes the button when it belongs to the meeting.
+    static void removeMeetingButton();
+    // The match of that socket (the meeting's or the room's) is over or gone: removes the button
+    // when it stands for that match.
+    static void matchEnded(bool meeting);
+    // The owner of the button shown now (meaningless without one).
+    static BilliardsButtonOwner owner();
     // The view a show without context floats in: the open room window's. Cleared when it goes.
     static void setRoomContext(QQuickItem* context);
     static QQuickItem* roomContext();

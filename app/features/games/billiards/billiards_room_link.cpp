@@ -13,13 +13,16 @@ BilliardsRoomLink::BilliardsRoomLink(QQuickItem* parent) : QQuickItem(parent) {}
 
 BilliardsRoomLink::~BilliardsRoomLink()
 {
-    // The room window is going: a button floating in it goes with it, and no later show floats in
-    // it. A newer room window that already took over keeps its own; the window this one covered
-    // is the place again.
+    // The room window is going: no later show floats in it, and a newer room window that already
+    // took over keeps its own; the window this one covered is the place again. A meeting takes
+    // only its own button: the room's share the window with the room's page underneath. A room
+    // window takes a button floating in it with it.
     if (BilliardsOverlayManager::roomContext() != this)
         return;
     const QQuickItem* icon = BilliardsOverlayManager::shown();
-    if (icon && (!m_previousContext || icon->window() == window()))
+    if (m_meeting)
+        BilliardsOverlayManager::removeMeetingButton();
+    else if (icon && (!m_previousContext || icon->window() == window()))
         BilliardsOverlayManager::remove();
     BilliardsOverlayManager::setRoomContext(m_previousContext);
 }
@@ -48,7 +51,7 @@ void BilliardsRoomLink::setCubit(std::shared_ptr<BilliardsCubit> cubit)
     m_cubit = std::move(cubit);
     if (m_cubit)
         m_cubitEnded = connect(m_cubit.get(), &BilliardsCubit::minimizedGameEnded, this,
-                               [] { BilliardsOverlayManager::remove(); });
+                               [](bool isMeeting) { BilliardsOverlayManager::matchEnded(isMeeting); });
 }
 
 void BilliardsRoomLink::openOnlineGame(bool isMeeting)
@@ -100,5 +103,6 @@ void BilliardsRoomLink::firstFrame()
     m_firstFrameSeen = true;
     // A button already shown (a minimised game, a fresh match) keeps its own action.
     if (m_gameOnEntry)
-        BilliardsOverlayManager::show(this, [meeting = m_meeting] { openOnlineGame(meeting); });
+        BilliardsOverlayManager::show(this, [meeting = m_meeting] { openOnlineGame(meeting); }, false,
+                                      BilliardsButtonOwner{m_meeting, false});
 }

@@ -71,7 +71,8 @@ bool BilliardsScreenModel::minimize(QQuickItem* context, bool isMeeting)
                                 {QStringLiteral("savedGame"), saved},
                                 {QStringLiteral("difficulty"), levels[m_difficulty]}};
     return BilliardsOverlayManager::show(
-        context, [arguments] { NavigationService::instance().push(QStringLiteral("/billiards"), arguments); }, true);
+        context, [arguments] { NavigationService::instance().push(QStringLiteral("/billiards"), arguments); }, true,
+        BilliardsButtonOwner{isMeeting, m_page == QLatin1String("computer")});
 }
 
 void BilliardsScreenModel::resumeSaved(const QVariant& savedGame)

@@ -4,23 +4,29 @@
 #include "features/games/billiards/billiards_room_link.h"
 #include "features/games/ludo/ludo_overlay_manager.h"
 
-bool GamesRoomUi::showBilliardsOverlay(std::function<void()> reopen)
+bool GamesRoomUi::showBilliardsOverlay(bool isMeeting, std::function<void()> reopen)
 {
-    RecordingRoomUi::showBilliardsOverlay({});
+    RecordingRoomUi::showBilliardsOverlay(isMeeting, {});
     // No view given: the button floats in the open room window (its BilliardsRoomLink).
-    return BilliardsOverlayManager::show(nullptr, std::move(reopen));
+    return BilliardsOverlayManager::show(nullptr, std::move(reopen), false, BilliardsButtonOwner{isMeeting, false});
 }
 
-void GamesRoomUi::removeBilliardsOverlay()
+void GamesRoomUi::removeBilliardsOverlay(bool meetingOnly)
 {
-    RecordingRoomUi::removeBilliardsOverlay();
-    BilliardsOverlayManager::remove();
+    RecordingRoomUi::removeBilliardsOverlay(meetingOnly);
+    if (meetingOnly)
+        BilliardsOverlayManager::removeMeetingButton();
+    else
+        BilliardsOverlayManager::remove();
 }
 
-void GamesRoomUi::removeLudoOverlay()
+void GamesRoomUi::removeLudoOverlay(bool meetingOnly)
 {
-    RecordingRoomUi::removeLudoOverlay();
-    LudoOverlayManager::remove();
+    RecordingRoomUi::removeLudoOverlay(meetingOnly);
+    if (meetingOnly)
+        LudoOverlayManager::removeMeetingButton();
+    else
+        LudoOverlayManager::remove();
 }
 
 void GamesRoomUi::openBilliardsScreen(bool isMeeting)

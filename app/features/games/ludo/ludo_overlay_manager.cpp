@@ -7,10 +7,11 @@
 namespace {
 
 QPointer<QQuickItem> g_icon;
+bool g_meeting = false;
 
 } // namespace
 
-void LudoOverlayManager::show(QQuickItem* context, std::function<void()> reopen)
+void LudoOverlayManager::show(QQuickItem* context, std::function<void()> reopen, bool meeting)
 {
     remove();
     auto* icon = qobject_cast<LudoFloatingIcon*>(
@@ -24,12 +25,19 @@ void LudoOverlayManager::show(QQuickItem* context, std::function<void()> reopen)
             run();
     });
     g_icon = icon;
+    g_meeting = meeting;
 }
 
 void LudoOverlayManager::remove()
 {
     floating_game_button::drop(g_icon);
     g_icon = nullptr;
+}
+
+void LudoOverlayManager::removeMeetingButton()
+{
+    if (g_icon && g_meeting)
+        remove();
 }
 
 QQuickItem* LudoOverlayManager::shown() { return g_icon; }

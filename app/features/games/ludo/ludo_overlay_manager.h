@@ -26,9 +26,11 @@ signals:
 class LudoOverlayManager {
 public:
     // Shows the button over context's window, replacing any shown one; nothing is shown when
-    // context has no window.
-    static void show(QQuickItem* context, std::function<void()> reopen);
+    // context has no window. meeting: the game is the meeting's, and goes when the meeting is left.
+    static void show(QQuickItem* context, std::function<void()> reopen, bool meeting = false);
     static void remove();
+    // Removes the button when its game is the meeting's.
+    static void removeMeetingButton();
     // The button shown now, or null.
     static QQuickItem* shown();
 };

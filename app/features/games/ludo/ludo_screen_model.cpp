@@ -337,7 +337,7 @@ void LudoScreenModel::minimize(QQuickItem* context)
     LudoOverlayManager::show(context, [isMeeting = m_isMeeting] {
         NavigationService::instance().showDialog(kDialogName, {{QStringLiteral("isMeeting"), isMeeting},
                                                                {QStringLiteral("heightFactor"), 0.72}});
-    });
+    }, m_isMeeting);
     emit closeRequested();
 }
 

@@ -226,9 +226,9 @@ private slots:
         meeting.openMeetingWindow();
         QVERIFY(!QTest::currentTestFailed());
 
-        auto* pane = meeting.m_meetingPage->findChild<UsersPaneController*>();
-        QVERIFY(pane);
-        pane->chooseRowEntry(meeting_fixture::kMeetingSelfId, QStringLiteral("10"));
+        // The own row's menu, opened as the meeting's rows open it (secondary button, at the pointer).
+        QVERIFY(room_window::chooseRowEntry(meeting.m_meetingPage->window()->contentItem(),
+                                            meeting_fixture::kMeetingSelfId, QStringLiteral("10"), Qt::RightButton));
         UserProFileController* c = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((c = [&]() -> UserProFileController* {
             QQuickItem* panel = meeting.meetingItem(QStringLiteral("profilePanel"));

@@ -25,6 +25,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
+#include <QtCore/QPointer>
 #include <QtCore/QSizeF>
 #include <QtCore/QVariantMap>
 
@@ -146,6 +147,11 @@ public:
     // Runs after a kick or a ban, once this controller's room is left and before the home page;
     // the meeting's owner uses it to leave the public room underneath too.
     std::function<void()> onForcedExit;
+    // A meeting's: the public room it runs beside, set by the meeting's owner.
+    QPointer<ChatBloc> besideRoom;
+    // Whether the stay ended by a kick or a ban, of this room or of the public room a meeting runs
+    // beside: either way the user went home and nothing of the public room is given back.
+    bool stayEndedByForce() const { return m_leftByForce || (besideRoom && besideRoom->m_leftByForce); }
     // Runs work after ms, unless the generation changed in between or the controller is gone.
     void runInRoomAfter(int ms, std::function<void()> work);
     // Keeps the screen on from the room's start until it is left.

@@ -17,11 +17,13 @@ void ChatBloc::onBack(std::function<void()> action, const QSizeF& size)
 {
     const QString question = m_variant.leaveQuestion(RoomSession::instance().isMeeting());
     std::weak_ptr<RoomUi> ui = m_services.ui;
+    // A meeting's leave takes only its own game buttons: the public room's stay with it.
+    const bool meetingOnly = m_variant.isMeeting();
     m_services.ui->leaveConfirmDialog(question, background1Color, background2Color, fontColor, size.width() * 0.3,
-                                      [ui, action = std::move(action)] {
+                                      [ui, meetingOnly, action = std::move(action)] {
                                           if (auto shown = ui.lock()) {
-                                              shown->removeLudoOverlay();
-                                              shown->removeBilliardsOverlay();
+                                              shown->removeLudoOverlay(meetingOnly);
+                                              shown->removeBilliardsOverlay(meetingOnly);
                                           }
                                           if (action)
                                               action();
@@ -50,8 +52,8 @@ void ChatBloc::leaveRoom()
         // The floating game buttons belong to the public room's window; the meeting's controller is
         // also reset before each meeting entry, while that window is still in use.
         if (!m_variant.isMeeting()) {
-            m_services.ui->removeLudoOverlay();
-            m_services.ui->removeBilliardsOverlay();
+            m_services.ui->removeLudoOverlay(false);
+            m_services.ui->removeBilliardsOverlay(false);
         }
 
         if (m_screenSaver)

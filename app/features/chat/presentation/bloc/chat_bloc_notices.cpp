@@ -136,7 +136,7 @@ void ChatBloc::roomCallBackHandler(const QJsonObject& notice)
             addNotice(QString(), json::readString(data, QStringLiteral("creatorName")),
                       QStringLiteral("billiards-room-created"));
         std::weak_ptr<RoomUi> ui = m_services.ui;
-        m_services.ui->showBilliardsOverlay([ui, meeting = m_variant.isMeeting()] {
+        m_services.ui->showBilliardsOverlay(m_variant.isMeeting(), [ui, meeting = m_variant.isMeeting()] {
             if (auto shown = ui.lock())
                 shown->openBilliardsScreen(meeting);
         });

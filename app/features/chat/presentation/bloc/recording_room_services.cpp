@@ -211,9 +211,9 @@ void RecordingRoomUi::leaveConfirmDialog(const QString& question, const QColor&,
     m_log->add(QStringLiteral("leaveConfirmDialog %1 %2").arg(question, QString::number(sideInset)));
 }
 
-bool RecordingRoomUi::showBilliardsOverlay(std::function<void()> reopen)
+bool RecordingRoomUi::showBilliardsOverlay(bool isMeeting, std::function<void()> reopen)
 {
-    m_log->add(QStringLiteral("showBilliardsOverlay"));
+    m_log->add(isMeeting ? QStringLiteral("showBilliardsOverlay meeting") : QStringLiteral("showBilliardsOverlay"));
     if (!viewContext)
         return false;
     if (!billiardsShown) {
@@ -223,16 +223,16 @@ bool RecordingRoomUi::showBilliardsOverlay(std::function<void()> reopen)
     return true;
 }
 
-void RecordingRoomUi::removeBilliardsOverlay()
+void RecordingRoomUi::removeBilliardsOverlay(bool meetingOnly)
 {
     billiardsShown = false;
-    m_log->add(QStringLiteral("removeBilliardsOverlay"));
+    m_log->add(meetingOnly ? QStringLiteral("removeBilliardsOverlay meeting") : QStringLiteral("removeBilliardsOverlay"));
 }
 
-void RecordingRoomUi::removeLudoOverlay()
+void RecordingRoomUi::removeLudoOverlay(bool meetingOnly)
 {
     ludoShown = false;
-    m_log->add(QStringLiteral("removeLudoOverlay"));
+    m_log->add(meetingOnly ? QStringLiteral("removeLudoOverlay meeting") : QStringLiteral("removeLudoOverlay"));
 }
 
 void RecordingRoomUi::openBilliardsScreen(bool isMeeting)

@@ -120,9 +120,9 @@ public:
     void inviteMeetingDialog(const QString& title, const QColor& background, const QColor& font) override;
     void leaveConfirmDialog(const QString& question, const QColor& background1, const QColor& background2,
                             const QColor& font, double sideInset, std::function<void()> onAgree) override;
-    bool showBilliardsOverlay(std::function<void()> reopen) override;
-    void removeBilliardsOverlay() override;
-    void removeLudoOverlay() override;
+    bool showBilliardsOverlay(bool isMeeting, std::function<void()> reopen) override;
+    void removeBilliardsOverlay(bool meetingOnly) override;
+    void removeLudoOverlay(bool meetingOnly) override;
     void openBilliardsScreen(bool isMeeting) override;
     bool hasViewContext() const override { return viewContext; }
     QFuture<Result<QString>> loadSound(const QString& fileName) override;

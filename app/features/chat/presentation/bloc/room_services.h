@@ -122,10 +122,13 @@ public:
     virtual void leaveConfirmDialog(const QString& question, const QColor& background1, const QColor& background2,
                                     const QColor& font, double sideInset, std::function<void()> onAgree) = 0;
 
-    // The floating billiards icon; reopen runs when it is tapped. True when an icon is shown.
-    virtual bool showBilliardsOverlay(std::function<void()> reopen) = 0;
-    virtual void removeBilliardsOverlay() = 0;
-    virtual void removeLudoOverlay() = 0;
+    // The floating billiards icon of the room's match (the meeting's when isMeeting); reopen runs
+    // when it is tapped. True when an icon is shown.
+    virtual bool showBilliardsOverlay(bool isMeeting, std::function<void()> reopen) = 0;
+    // The floating game buttons a leave takes: with meetingOnly the meeting's own, else every one
+    // (the public room's leave ends a meeting over it too).
+    virtual void removeBilliardsOverlay(bool meetingOnly) = 0;
+    virtual void removeLudoOverlay(bool meetingOnly) = 0;
     // The billiards screen of the room (the public room's, or the meeting's) on its online page,
     // difficulty medium.
     virtual void openBilliardsScreen(bool isMeeting) = 0;

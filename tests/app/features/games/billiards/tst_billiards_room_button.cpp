@@ -14,6 +14,7 @@
 #include "fake_chat_repo.h"
 #include "quick_probe.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -184,12 +185,12 @@ private slots:
             QQuickItem* icon = BilliardsOverlayManager::shown();
             QVERIFY(icon);
             QCOMPARE(icon->window(), &meetingWindow.window);
-            QMetaObject::invokeMethod(icon, "tapped");
+            QVERIFY(quick_probe::tap(icon));
             QCOMPARE(pushed.size(), 1);
             QCOMPARE(pushed.first().at(0).toString(), QStringLiteral("/billiards"));
             QCOMPARE(pushed.first().at(1).toMap().value("isMeeting"), QVariant(true));
             // A match shown again in the meeting goes with the meeting window.
-            QVERIFY(BilliardsOverlayManager::show(nullptr, [] {}));
+            QVERIFY(BilliardsOverlayManager::show(nullptr, [] {}, false, BilliardsButtonOwner{true, false}));
             QCOMPARE(BilliardsOverlayManager::shown()->window(), &meetingWindow.window);
         }
         QVERIFY(!BilliardsOverlayManager::shown());
@@ -199,29 +200,80 @@ private slots:
         QQuickItem* icon = BilliardsOverlayManager::shown();
         QVERIFY(icon);
         QCOMPARE(icon->window(), &room.window);
-        QMetaObject::invokeMethod(icon, "tapped");
+        QVERIFY(quick_probe::tap(icon));
         QCOMPARE(ran, QStringList{"room match"});
     }
 
-    // The holder's states: the button goes when there is no game or the game is finished.
+    // The meeting's page on the room window's own page stack: when it goes, the meeting's button
+    // goes with it, and the room's stays over the room.
+    void meetingOnTheRoomsWindow_data()
+    {
+        QTest::addColumn<bool>("meetingsButton");
+        QTest::newRow("the room's match") << false;
+        QTest::newRow("the meeting's match") << true;
+    }
+    void meetingOnTheRoomsWindow()
+    {
+        QFETCH(bool, meetingsButton);
+        RoomWindow room;
+        QVERIFY(room.open(false));
+        auto meeting = std::make_unique<MeetingBloc>(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, room.repo,
+                                                     nullptr, nullptr, nullptr);
+        RoomContext::setCurrent(meeting.get());
+        QQmlComponent component(&room.engine);
+        component.setData("import Morvex.Billiards\nBilliardsRoomLink {}", QUrl());
+        std::unique_ptr<BilliardsRoomLink> meetingLink(qobject_cast<BilliardsRoomLink*>(component.create()));
+        RoomContext::setCurrent(nullptr);
+        QVERIFY(meetingLink);
+        QVERIFY(meetingLink->meeting());
+        meetingLink->setParentItem(room.window.contentItem());
+        QCOMPARE(BilliardsOverlayManager::roomContext(), meetingLink.get());
+        QVERIFY(BilliardsOverlayManager::show(nullptr, [] {}, false, BilliardsButtonOwner{meetingsButton, false}));
+        QPointer<QQuickItem> icon = BilliardsOverlayManager::shown();
+        QVERIFY(icon);
+        QCOMPARE(icon->window(), &room.window);
+
+        meetingLink.reset();
+        QCOMPARE(BilliardsOverlayManager::roomContext(), room.link.get());
+        QCOMPARE(BilliardsOverlayManager::shown() != nullptr, !meetingsButton);
+        QCOMPARE(icon && icon->isVisible(), !meetingsButton);
+    }
+
+    // The holder's states: the button of the match goes when there is no game or the game is
+    // finished, on the socket of that match only; a game against the computer is no match.
     void gameEnd_data()
     {
         QTest::addColumn<QJsonValue>("payload");
+        QTest::addColumn<bool>("fromMeeting");
+        QTest::addColumn<bool>("computerGame");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("running") << QJsonValue(obj(R"({"id": "g", "status": "active", "phase": "aiming"})")) << true;
-        QTest::newRow("lobby") << QJsonValue(obj(R"({"id": "g", "status": "lobby"})")) << true;
-        QTest::newRow("finished") << QJsonValue(obj(R"({"id": "g", "status": "finished"})")) << false;
-        QTest::newRow("no game") << QJsonValue(obj(R"({"id": "g", "status": "idle"})")) << false;
+        const QJsonValue running = obj(R"({"id": "g", "status": "active", "phase": "aiming"})");
+        const QJsonValue finished = obj(R"({"id": "g", "status": "finished"})");
+        const QJsonValue idle = obj(R"({"id": "g", "status": "idle"})");
+        QTest::newRow("running") << running << false << false << true;
+        QTest::newRow("lobby") << QJsonValue(obj(R"({"id": "g", "status": "lobby"})")) << false << false << true;
+        QTest::newRow("finished") << finished << false << false << false;
+        QTest::newRow("no game") << idle << false << false << false;
+        QTest::newRow("the meeting's no game") << idle << true << false << true;
+        QTest::newRow("the meeting's match finished") << finished << true << false << true;
+        QTest::newRow("no game, a game against the computer") << idle << false << true << true;
+        QTest::newRow("finished, a game against the computer") << finished << false << true << true;
     }
     void gameEnd()
     {
         QFETCH(QJsonValue, payload);
+        QFETCH(bool, fromMeeting);
+        QFETCH(bool, computerGame);
         QFETCH(bool, kept);
         RoomWindow room;
-        QVERIFY(room.open(true));
-        QVERIFY(BilliardsOverlayManager::shown());
-        QCOMPARE(room.repo->deliver(QStringLiteral("billiards:state"), false, payload), 1);
+        QVERIFY(room.open(!computerGame));
+        if (computerGame)
+            QVERIFY(BilliardsOverlayManager::show(room.link.get(), [] {}, true, BilliardsButtonOwner{false, true}));
+        QPointer<QQuickItem> shown = BilliardsOverlayManager::shown();
+        QVERIFY(shown);
+        QCOMPARE(room.repo->deliver(QStringLiteral("billiards:state"), fromMeeting, payload), 1);
         QCOMPARE(BilliardsOverlayManager::shown() != nullptr, kept);
+        QCOMPARE(shown && shown->isVisible(), kept);
     }
 };
 

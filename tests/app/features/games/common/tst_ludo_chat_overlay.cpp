@@ -5,6 +5,7 @@
 #include "features/chat/data/models/remote_user.h"
 #include "features/chat/presentation/bloc/chat_bloc.h"
 #include "features/chat/presentation/bloc/meeting_bloc.h"
+#include "features/chat/presentation/bloc/room_context.h"
 #include "features/chat/presentation/controllers/message_row_views.h"
 #include "features/games/common/ludo_chat_overlay_model.h"
 
@@ -151,15 +152,19 @@ private slots:
     {
         QFETCH(bool, meeting);
         auto repo = std::make_shared<billiards_test::FakeChatRepo>();
-        std::unique_ptr<ChatBloc> room = meeting
-            ? std::make_unique<MeetingBloc>(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, repo, nullptr, nullptr, nullptr)
-            : std::make_unique<ChatBloc>(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, repo, nullptr, nullptr, nullptr);
-        QCOMPARE(room->variant().isMeeting(), meeting);
+        MeetingBloc meetingRoom(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, repo, nullptr, nullptr, nullptr);
+        ChatBloc publicRoom(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, repo, nullptr, nullptr, nullptr);
+        ChatBloc& room = meeting ? static_cast<ChatBloc&>(meetingRoom) : publicRoom;
+        ChatBloc& otherRoom = meeting ? publicRoom : static_cast<ChatBloc&>(meetingRoom);
+        QCOMPARE(room.variant().isMeeting(), meeting);
+        // The game opens over the room window in front: its controller is the views' controller.
+        RoomContext::setCurrent(&room);
         LudoChatOverlayModel model;
         model.setIsMeeting(meeting);
-        model.setChatBloc(room.get());
         model.start();
-        room->listRoomMsg.append(message(q("Sara"), q("<b>hello</b> <img src=http://127.0.0.1:1/x.png>")));
+        RoomContext::setCurrent(nullptr);
+        otherRoom.listRoomMsg.append(message(q("Omar"), q("from the other room")));
+        room.listRoomMsg.append(message(q("Sara"), q("<b>hello</b> <img src=http://127.0.0.1:1/x.png>")));
         QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(), 1, 10000);
         QCOMPARE(model.entries().first().name, q("Sara"));
         QCOMPARE(model.entries().first().text, q("<b>hello</b> <img src=http://127.0.0.1:1/x.png>"));

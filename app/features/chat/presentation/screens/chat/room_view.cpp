@@ -125,6 +125,7 @@ void RoomView::restorePublicSession(bool giveBack)
         return;
     MainUserSession::instance().user = publicUser;
     session.roomModel = publicRoom;
+    m_publicGivenBack = true;
     consolePrint(QStringLiteral("[MEETING] back-action-before-pop"));
 }
 
@@ -712,18 +713,22 @@ void RoomView::dispose()
             disconnect(link);
         m_links.clear();
         m_tabs.clear();
-        if (m_title)
-            m_title->emitState(QString());
         if (m_meetingOpen && m_bloc) {
             // Closed without its back action: the meeting is still left and the public room made
             // current again.
             consolePrint(QStringLiteral("[MEETING] dispose-fallback"));
             QPointer<ChatBloc> bloc = m_bloc;
-            // After a ban or a kick the public room underneath was left too: its records are not
-            // put back, only the meeting's marks are taken down.
-            restorePublicSession(!bloc->leftByForce());
+            // After a ban or a kick, of the meeting or of the public room, the public room
+            // underneath was left too: its records are not put back, only the meeting's marks are
+            // taken down.
+            restorePublicSession(!bloc->stayEndedByForce());
             guarded(QStringLiteral("[SCREEN_DISPOSE] dispose-fallback: "), [&] { bloc->socketDisconnect(); });
             guarded(QStringLiteral("[SCREEN_DISPOSE] dispose-fallback: "), [&] { bloc->leaveRoom(); });
+        }
+        if (m_title) {
+            // A meeting given back shows the public room's name again; otherwise no room is open.
+            const std::optional<RoomModel>& room = RoomSession::instance().roomModel;
+            m_title->emitState(m_publicGivenBack && room ? room->name : QString());
         }
         if (m_bloc) {
             // The controller must not call a window that is gone.

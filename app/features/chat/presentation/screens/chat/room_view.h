@@ -243,6 +243,7 @@ private:
     QString m_countdown;
     bool m_leaving = false;
     bool m_meetingOpen = false;               // the window entered a meeting and has not given it back
+    bool m_publicGivenBack = false;           // the meeting gave the public room's records back
     std::optional<RoomModel> m_publicRoom;
     bool m_failureAlertOpen = false;
     bool m_disposed = false;

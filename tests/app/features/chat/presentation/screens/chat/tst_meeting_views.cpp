@@ -80,6 +80,9 @@ class TstMeetingViews : public QObject, MeetingWindowFixture {
         return {};
     }
 
+    // The meeting's rows open their menu at the pointer, with the secondary button; the room's with a tap.
+    static Qt::MouseButton opensAtPointer(bool meeting) { return meeting ? Qt::RightButton : Qt::LeftButton; }
+
 private slots:
     void initTestCase()
     {
@@ -193,10 +196,10 @@ private slots:
             mine.media->setActiveMicProducer(true);
             if (control == QLatin1String("20"))
                 mine.media->muteMic();
-            auto* pane = mine.page->findChild<UsersPaneController*>();
-            QVERIFY(pane);
-            QVERIFY(menuValues(pane->rowMenu(kMeetingSelfId), false).contains(control));
-            pane->chooseRowEntry(kMeetingSelfId, control);
+            mine.bloc->add(JoinedUsersListUpdate{*mine.members});
+            // The meeting's rows open their menu with the secondary button, at the pointer.
+            QVERIFY(room_window::chooseRowEntry(mine.page->window()->contentItem(), kMeetingSelfId, control,
+                                                Qt::RightButton));
         }
         QTRY_COMPARE(receivedOn(QStringLiteral("mute-speaker"), mine.socketId), mineBefore + 1);
         QTest::qWait(200);
@@ -321,12 +324,16 @@ private slots:
         Side mine = side(meeting);
         // The acting user outranks the member, who may still chat publicly by the server's leave.
         mine.bloc->variant().ownUser(MainUserSession::instance())->strong = 50;
-        auto* pane = mine.page->findChild<UsersPaneController*>();
-        QVERIFY(pane);
-        pane->openSupervisorMenu(kOtherId);
-        QVERIFY(menuValues(pane->adminEntries(), false).contains(QStringLiteral("4")));
-        pane->chooseAdminEntry(QStringLiteral("4"));
-        QCOMPARE(m_dialogs.size(), 1);
+        mine.bloc->add(JoinedUsersListUpdate{*mine.members});
+        // The row's supervision entry opens the supervisor menu, whose stop entry opens the dialog.
+        QQuickItem* root = mine.page->window()->contentItem();
+        QVERIFY(room_window::chooseRowEntry(root, kOtherId, QStringLiteral("4"), opensAtPointer(meeting)));
+        QQuickItem* adminMenu = nullptr;
+        QTRY_VERIFY((adminMenu = quick_probe::shown(root, QStringLiteral("adminMenu"))));
+        QQuickItem* stop = nullptr;
+        QTRY_VERIFY((stop = quick_probe::shown(adminMenu, QStringLiteral("menuEntry_4"))));
+        QVERIFY(quick_probe::tap(stop));
+        QTRY_COMPARE(m_dialogs.size(), 1);
         auto* dialog = qobject_cast<StopDialogController*>(m_dialogs.at(0).value(QStringLiteral("dialog")).value<QObject*>());
         QVERIFY(dialog);
         QCOMPARE(dialog->title(), QStringLiteral("Sami"));
@@ -385,9 +392,9 @@ private slots:
         // those of the room's stored chats: that tab is shown.
         const int mineTabs = mine.view->tabs()->rowCount();
         const QString partner = QStringLiteral("u-1001");
-        auto* pane = mine.page->findChild<UsersPaneController*>();
-        QVERIFY(pane);
-        pane->chooseRowEntry(kOtherId, QStringLiteral("5"));
+        mine.bloc->add(JoinedUsersListUpdate{*mine.members});
+        QVERIFY(room_window::chooseRowEntry(mine.page->window()->contentItem(), kOtherId, QStringLiteral("5"),
+                                            opensAtPointer(meeting)));
 
         QJsonArray created;
         QTRY_COMPARE((created = restReceived(QStringLiteral("private-chat-create"))).size(), 1);
@@ -446,8 +453,7 @@ private slots:
         grabMeeting(QStringLiteral("views_waiting_") + locale);
         meetingView()->requests()->toggle();
 
-        auto* pane = m_meetingPage->findChild<UsersPaneController*>();
-        pane->chooseRowEntry(kOtherId, QStringLiteral("5"));
+        QVERIFY(room_window::chooseRowEntry(m_meetingWindow->contentItem(), kOtherId, QStringLiteral("5"), Qt::RightButton));
         // The backend's answer is its stored chat with "u-1001", whose tab is shown.
         QTRY_VERIFY(meetingView()->tabs()->currentIndex() > 0);
         QCOMPARE(meetingView()->tabs()->valueAt(meetingView()->tabs()->currentIndex()), QStringLiteral("u-1001"));
