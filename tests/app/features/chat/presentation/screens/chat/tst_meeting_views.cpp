@@ -326,12 +326,15 @@ private slots:
         mine.bloc->variant().ownUser(MainUserSession::instance())->strong = 50;
         mine.bloc->add(JoinedUsersListUpdate{*mine.members});
         // The row's supervision entry opens the supervisor menu, whose stop entry opens the dialog.
-        QQuickItem* root = mine.page->window()->contentItem();
-        QVERIFY(room_window::chooseRowEntry(root, kOtherId, QStringLiteral("4"), opensAtPointer(meeting)));
-        QQuickItem* adminMenu = nullptr;
-        QTRY_VERIFY((adminMenu = quick_probe::shown(root, QStringLiteral("adminMenu"))));
+        QVERIFY(room_window::chooseRowEntry(mine.page->window()->contentItem(), kOtherId, QStringLiteral("4"), opensAtPointer(meeting)));
+        QObject* usersPane = mine.page->findChild<QObject*>(QStringLiteral("usersPane"));
+        QVERIFY(usersPane);
+        auto* adminMenu = usersPane->property("adminMenu").value<QObject*>();
+        QVERIFY(adminMenu);
+        QTRY_VERIFY(adminMenu->property("opened").toBool());
         QQuickItem* stop = nullptr;
-        QTRY_VERIFY((stop = quick_probe::shown(adminMenu, QStringLiteral("menuEntry_4"))));
+        QTRY_VERIFY((stop = quick_probe::shown(adminMenu->property("contentItem").value<QQuickItem*>(),
+                                               QStringLiteral("menuEntry_4"))));
         QVERIFY(quick_probe::tap(stop));
         QTRY_COMPARE(m_dialogs.size(), 1);
         auto* dialog = qobject_cast<StopDialogController*>(m_dialogs.at(0).value(QStringLiteral("dialog")).value<QObject*>());
