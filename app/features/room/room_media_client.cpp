@@ -140,7 +140,7 @@ void RoomMediaClient::runJoin(bool amISpeaker, bool requested, int retryAttempt,
         [self = QPointer<RoomMediaClient>(this)] { return self && self->micDiagnosticsOpen(); });
     m_signallingOpen = false;
     m_peerId = m_signalling->peerId();
-    consolePrint(QStringLiteral("websocket pperId ") + m_peerId);
+    consoleDebug(QStringLiteral("websocket pperId ") + m_peerId);
     MediaSignalling* signalling = m_signalling.get();
     signalling->onRequest = [this, generation](const QJsonObject& request, const protoo::WebSocket::Accept& accept,
                                 const protoo::WebSocket::Reject& reject) {

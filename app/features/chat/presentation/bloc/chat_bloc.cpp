@@ -245,7 +245,7 @@ void ChatBloc::registerHandlers()
 
 void ChatBloc::init()
 {
-    consolePrint(QStringLiteral("chat init called"));
+    consoleDebug(QStringLiteral("chat init called"));
     myUserState = statusItems.value(0);
     // A desktop session keeps the screen awake by itself while the window is in use.
     fetchSetting();
