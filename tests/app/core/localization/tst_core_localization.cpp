@@ -146,8 +146,8 @@ QString firstArgument(const QString& text, qsizetype open)
 
 QStringList stringLiterals(const QString& text, bool singleQuotesToo)
 {
-    static const QRegularExpression dq(QStringLiteral(R"re("((?:[^"\\\n]|\\.)*)")re"));
-    static const QRegularExpression sq(QStringLiteral(R"re('((?:[^'\\\n]|\\.)*)')re"));
+    static const QRegularExpression dq(QStringLiteral("\"((?:[^\"\\\\\\n]|\\\\.)*)\""));
+    static const QRegularExpression sq(QStringLiteral("'((?:[^'\\\\\\n]|\\\\.)*)'"));
     QStringList out;
     for (const QRegularExpression* re : {&dq, &sq}) {
         if (re == &sq && !singleQuotesToo)
@@ -266,7 +266,8 @@ private slots:
         const QList<SourceFile> files = programSources();
         QVERIFY(files.size() > 100);
 
-        // The translation's call names: the loader's, and every helper that passes its key on.
+        // The translation's call names: the loader's, and every helper that passes its key on (Qt's
+        // own QObject::tr and QCoreApplication::translate are not these).
         QSet<QString> callNames = {"tr", "translate"};
         static const QRegularExpression helper(
             QStringLiteral(R"((\w+)\(\s*const QString&\s*(\w+)\s*\)\s*(?:const\s*)?\{[^{}]*\btranslate\(\s*\2\s*\))"));
@@ -280,7 +281,7 @@ private slots:
 
         QStringList namesPattern(callNames.begin(), callNames.end());
         std::sort(namesPattern.begin(), namesPattern.end());
-        const QRegularExpression call(QStringLiteral(R"((?<![\w:])(?:(?:Loc|loc)\s*(?:\.|->)\s*)?(%1)\s*\()")
+        const QRegularExpression call(QStringLiteral(R"((?<![\w:])(?:(?:Loc|loc)\s*(?:\.|->)\s*|(?!Q[A-Z])\w+::)?(%1)\s*\()")
                                           .arg(namesPattern.join('|')));
 
         QStringList missing;
@@ -307,7 +308,9 @@ private slots:
         }
         QVERIFY2(calls > 100, qPrintable(QString::number(calls)));
         missing.removeDuplicates();
-        QVERIFY2(missing.isEmpty(), qPrintable("\n" + missing.join('\n')));
+        for (const QString& line : missing)
+            qWarning().noquote() << line;
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("%1 keys missing, listed above").arg(missing.size())));
     }
 
     // English texts are written in Latin letters: an Arabic letter or vowel mark in one is a slip
