@@ -1,5 +1,7 @@
 #include "core/functions/console.h"
 
+#include <QtCore/QtGlobal>
+
 #include <cstdio>
 
 namespace {
@@ -12,6 +14,15 @@ ConsoleFilter& filter()
 {
     static ConsoleFilter f;
     return f;
+}
+bool& debugEnabled()
+{
+#ifdef NDEBUG
+    static bool on = qEnvironmentVariable("MORVEX_DEBUG_CONSOLE") == QLatin1String("1");
+#else
+    static bool on = true;
+#endif
+    return on;
 }
 } // namespace
 
@@ -33,6 +44,16 @@ void consolePrint(const QString& line)
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
+
+void consoleDebug(const QString& line)
+{
+    if (debugEnabled())
+        consolePrint(line);
+}
+
+bool consoleDebugEnabled() { return debugEnabled(); }
+
+void setConsoleDebugEnabled(bool enabled) { debugEnabled() = enabled; }
 
 ConsoleSink setConsoleSink(ConsoleSink s)
 {

@@ -140,7 +140,7 @@ void RoomMediaClient::runJoin(bool amISpeaker, bool requested, int retryAttempt,
         [self = QPointer<RoomMediaClient>(this)] { return self && self->micDiagnosticsOpen(); });
     m_signallingOpen = false;
     m_peerId = m_signalling->peerId();
-    consolePrint(QStringLiteral("websocket pperId ") + m_peerId);
+    consoleDebug(QStringLiteral("websocket pperId ") + m_peerId);
     MediaSignalling* signalling = m_signalling.get();
     signalling->onRequest = [this, generation](const QJsonObject& request, const protoo::WebSocket::Accept& accept,
                                 const protoo::WebSocket::Reject& reject) {
@@ -266,7 +266,7 @@ void RoomMediaClient::joinRoom(bool amISpeaker, int generation, int retryAttempt
             }
         }
         for (const QJsonValue& p : peers) {
-            consolePrint(QStringLiteral("p1 is here ")
+            consoleDebug(QStringLiteral("p1 is here ")
                 + QString::fromUtf8(QJsonDocument(p.toObject()).toJson(QJsonDocument::Compact)));
             QJsonObject entry = p.toObject();
             entry.insert(QStringLiteral("id"), entry.value(QLatin1String("peerId")));
@@ -431,7 +431,7 @@ void RoomMediaClient::close(bool forReconnect)
     stopMicPresence();
     if (m_closed)
         return;
-    consolePrint(QStringLiteral("close called"));
+    consoleDebug(QStringLiteral("close called"));
     micEvent(QStringLiteral("repository-close-start"));
     // A rejoin started for the camera waits for the join that this close begins.
     if (!forReconnect)
@@ -474,15 +474,15 @@ QFuture<void> RoomMediaClient::dispose()
     m_joinInProgress = false;
     m_pendingSpeakerJoin = false;
     micEvent(QStringLiteral("repository-dispose-start"));
-    consolePrint(QStringLiteral("[DISPOSE] Starting WebRTC resource disposal..."));
+    consoleDebug(QStringLiteral("[DISPOSE] Starting WebRTC resource disposal..."));
     completePendingCameraReconnect();
     if (m_sendTransport) {
-        consolePrint(QStringLiteral("[DISPOSE] Closing send transport..."));
+        consoleDebug(QStringLiteral("[DISPOSE] Closing send transport..."));
         m_sendTransport->close();
         m_sendTransport.reset();
     }
     if (m_recvTransport) {
-        consolePrint(QStringLiteral("[DISPOSE] Closing receive transport..."));
+        consoleDebug(QStringLiteral("[DISPOSE] Closing receive transport..."));
         m_recvTransport->close();
         m_recvTransport.reset();
     }
@@ -491,7 +491,7 @@ QFuture<void> RoomMediaClient::dispose()
     m_producerPausedConsumers.clear();
     ++m_micStateGeneration;
     if (m_localAudioStream) {
-        consolePrint(QStringLiteral("[DISPOSE] Disposing audio stream..."));
+        consoleDebug(QStringLiteral("[DISPOSE] Disposing audio stream..."));
         disposeStream(std::exchange(m_localAudioStream, nullptr), QStringLiteral("repository-dispose"));
     }
     if (m_pendingMicProduce) {
@@ -511,7 +511,7 @@ QFuture<void> RoomMediaClient::dispose()
     if (m_deps.volumeRemove)
         m_deps.volumeRemove(m_peerId);
     if (m_signalling) {
-        consolePrint(QStringLiteral("[DISPOSE] Closing WebSocket..."));
+        consoleDebug(QStringLiteral("[DISPOSE] Closing WebSocket..."));
         // Silenced at once; the socket itself goes a moment later so a last frame can leave.
         m_signalling->onOpen = nullptr;
         m_signalling->onFail = nullptr;
@@ -524,7 +524,7 @@ QFuture<void> RoomMediaClient::dispose()
     m_signallingOpen = false;
     m_device.reset();
     micEvent(QStringLiteral("repository-dispose-finished"));
-    consolePrint(QStringLiteral("[DISPOSE] WebRTC resource disposal completed"));
+    consoleDebug(QStringLiteral("[DISPOSE] WebRTC resource disposal completed"));
     return QtFuture::makeReadyFuture();
 }
 

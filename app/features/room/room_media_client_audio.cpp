@@ -308,13 +308,13 @@ void RoomMediaClient::onActiveSpeaker(const QJsonObject& data)
     const QString name = nameForPeer(data.value(QLatin1String("peerId")).toString(), "activeSpeaker: peer not found for %1, using peerId");
     if (m_deps.volumeChange)
         m_deps.volumeChange(name, 0.0);
-    consolePrint(name + QStringLiteral(" (active speaker volume: 0.0)"));
+    consoleDebug(name + QStringLiteral(" (active speaker volume: 0.0)"));
 }
 
 void RoomMediaClient::onSpeakingPeers(const QJsonObject& data)
 {
     const QString text = QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact));
-    consolePrint(QStringLiteral("Speaking peers update: ") + text);
+    consoleDebug(QStringLiteral("Speaking peers update: ") + text);
     if (!data.value(QLatin1String("peerVolumes")).isArray()) {
         consolePrint(QStringLiteral("no speakingPeers data: ") + text);
         return;
@@ -340,6 +340,6 @@ void RoomMediaClient::onSpeakingPeers(const QJsonObject& data)
         const QString name = nameForPeer(peerId, "speakingPeers: peer not found for %1, using peerId as name");
         if (m_deps.volumeChange)
             m_deps.volumeChange(name, level);
-        consolePrint(QStringLiteral("updated volume for ") + name + QStringLiteral(": ") + QString::number(level));
+        consoleDebug(QStringLiteral("updated volume for ") + name + QStringLiteral(": ") + QString::number(level));
     }
 }

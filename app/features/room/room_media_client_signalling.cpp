@@ -209,7 +209,7 @@ void RoomMediaClient::onNotification(const QJsonObject& notification)
     const QString method = notification.value(QLatin1String("method")).toString();
     const QJsonValue dataValue = notification.value(QLatin1String("data"));
     const QJsonObject data = dataValue.toObject();
-    consolePrint(QStringLiteral("method: ") + method + QStringLiteral(", data: ") + jsonText(dataValue));
+    consoleDebug(QStringLiteral("method: ") + method + QStringLiteral(", data: ") + jsonText(dataValue));
     static const QStringList quiet{QStringLiteral("activeSpeaker"), QStringLiteral("speakingPeers"),
         QStringLiteral("producerScore"), QStringLiteral("volume_change")};
     if (!quiet.contains(method))
@@ -218,13 +218,13 @@ void RoomMediaClient::onNotification(const QJsonObject& notification)
 
     const QString consumerId = data.value(QLatin1String("consumerId")).toString();
     if (method == QLatin1String("producerScore")) {
-        consolePrint(QStringLiteral("producerScore: ") + jsonText(dataValue));
+        consoleDebug(QStringLiteral("producerScore: ") + jsonText(dataValue));
     } else if (method == QLatin1String("consumerClosed")) {
         m_resumedConsumers.remove(consumerId);
         m_pausedConsumers.remove(consumerId);
         m_producerPausedConsumers.remove(consumerId);
         micWarn(QStringLiteral("consumer-closed-notification"), {{QStringLiteral("consumerId"), consumerId}});
-        consolePrint(QStringLiteral("current consumer closed: ") + consumerId);
+        consoleDebug(QStringLiteral("current consumer closed: ") + consumerId);
         if (m_peers)
             m_peers->add(PeerRemoveConsumer{consumerId});
     } else if (method == QLatin1String("consumerPaused")) {
@@ -249,18 +249,18 @@ void RoomMediaClient::onNotification(const QJsonObject& notification)
         micEvent(QStringLiteral("new-peer-notification"),
             {{QStringLiteral("peerId"), peer.value(QLatin1String("peerId")).toString()},
                 {QStringLiteral("displayName"), peer.value(QLatin1String("displayName")).toString()}});
-        consolePrint(QStringLiteral("new peer added ") + jsonText(peer));
+        consoleDebug(QStringLiteral("new peer added ") + jsonText(peer));
         peer.insert(QStringLiteral("id"), peer.value(QLatin1String("peerId")));
         if (m_peers)
             m_peers->add(PeerAdd{peer});
     } else if (method == QLatin1String("volume_change")) {
-        consolePrint(QStringLiteral("data: ") + jsonText(notification));
+        consoleDebug(QStringLiteral("data: ") + jsonText(notification));
     } else if (method == QLatin1String("peerClosed")) {
         const QString peerId = data.value(QLatin1String("peerId")).toString();
         micWarn(QStringLiteral("peer-closed-notification"), {{QStringLiteral("closedPeerId"), peerId}});
         if (m_peers)
             m_peers->add(PeerRemove{peerId});
     } else {
-        consolePrint(QStringLiteral("notification with event: ") + method + QStringLiteral(", data: ") + jsonText(dataValue));
+        consoleDebug(QStringLiteral("notification with event: ") + method + QStringLiteral(", data: ") + jsonText(dataValue));
     }
 }

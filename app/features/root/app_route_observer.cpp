@@ -13,25 +13,25 @@ QString describeObservedRoute(const std::optional<ObservedRoute>& route)
 
 void AppRouteObserver::didPush(const Route& route, const Route& previousRoute)
 {
-    consolePrint(QStringLiteral("[ROUTE] didPush current=") + describeObservedRoute(route) +
+    consoleDebug(QStringLiteral("[ROUTE] didPush current=") + describeObservedRoute(route) +
                  QStringLiteral(" previous=") + describeObservedRoute(previousRoute));
 }
 
 void AppRouteObserver::didPop(const Route& route, const Route& previousRoute)
 {
-    consolePrint(QStringLiteral("[ROUTE] didPop current=") + describeObservedRoute(route) +
+    consoleDebug(QStringLiteral("[ROUTE] didPop current=") + describeObservedRoute(route) +
                  QStringLiteral(" previous=") + describeObservedRoute(previousRoute));
 }
 
 void AppRouteObserver::didRemove(const Route& route, const Route& previousRoute)
 {
-    consolePrint(QStringLiteral("[ROUTE] didRemove current=") + describeObservedRoute(route) +
+    consoleDebug(QStringLiteral("[ROUTE] didRemove current=") + describeObservedRoute(route) +
                  QStringLiteral(" previous=") + describeObservedRoute(previousRoute));
 }
 
 void AppRouteObserver::didReplace(const Route& newRoute, const Route& oldRoute)
 {
-    consolePrint(QStringLiteral("[ROUTE] didReplace new=") + describeObservedRoute(newRoute) +
+    consoleDebug(QStringLiteral("[ROUTE] didReplace new=") + describeObservedRoute(newRoute) +
                  QStringLiteral(" old=") + describeObservedRoute(oldRoute));
 }
 

@@ -23,7 +23,7 @@ MainBloc::MainBloc(CreateUniqueIDUseCase createUniqueId, SelectLanguageUseCase s
             if (!self)
                 return;
             if (id.isSuccess()) {
-                consolePrint(QStringLiteral("device key: ") + id.value());
+                consoleDebug(QStringLiteral("device key: ") + id.value());
                 self->emitState(CreateUniqueIDSuccess{});
             } else {
                 self->emitState(CreateUniqueIDFailure{});

@@ -159,14 +159,14 @@ void MyApp::initState()
         m_lifecycle.append(connect(qApp, &QGuiApplication::applicationStateChanged, this,
                                    &MyApp::didChangeAppLifecycleState));
         m_lifecycle.append(connect(qApp, &QCoreApplication::aboutToQuit, this,
-                                   [] { consolePrint(QStringLiteral("App is being terminated")); }));
+                                   [] { consoleDebug(QStringLiteral("App is being terminated")); }));
     }
 }
 
 void MyApp::didChangeAppLifecycleState(Qt::ApplicationState state)
 {
     if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended)
-        consolePrint(QStringLiteral("App is in background"));
+        consoleDebug(QStringLiteral("App is in background"));
 }
 
 void MyApp::dispose()

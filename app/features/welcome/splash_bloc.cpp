@@ -37,7 +37,7 @@ void SplashBloc::fetch(const QString& name, QFuture<Result<Value>> answer, std::
                 // The answer is held whatever it is; the holder may be gone by then.
                 QTimer::singleShot(self->m_timings.hold, self.data(), [self, name, keep, result] {
                     if (result.isSuccess()) {
-                        consolePrint(QStringLiteral("✅ %1 success").arg(name));
+                        consoleDebug(QStringLiteral("✅ %1 success").arg(name));
                         keep(result.value());
                         ++self->m_successes;
                         self->emitState(Success{});

@@ -149,7 +149,7 @@ void SplashViewModel::onSplashState()
                 m_failureText.clear();
                 GeneralInfo().inBegin();
                 const auto& info = AppLook::appInfo();
-                consolePrint(QStringLiteral("loading text: ")
+                consoleDebug(QStringLiteral("loading text: ")
                     + (info && info->loading_text ? *info->loading_text : QStringLiteral("null")));
                 QTimer::singleShot(m_splash->timings().pause, this, [this] {
                     if (!m_left)

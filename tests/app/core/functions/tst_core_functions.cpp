@@ -156,6 +156,28 @@ private slots:
         QVERIFY(lines.last().endsWith(QStringLiteral("... (%1 more characters)").arg((1 << 20) + 9 - 8192)));
     }
 
+    // Detail lines reach the console only while debug output is on (debug builds, or an optimised
+    // build started with MORVEX_DEBUG_CONSOLE=1); when on they pass the same filter as the rest.
+    void consoleDebugFollowsItsSwitch()
+    {
+#ifndef NDEBUG
+        QVERIFY(consoleDebugEnabled());
+#endif
+        const bool wasOn = consoleDebugEnabled();
+        QStringList lines;
+        auto old = setConsoleSink([&](const QString& l) { lines.append(l); });
+        setConsoleFilter([](const QString& l) { return QString(l).replace(QStringLiteral("secret"), QStringLiteral("<redacted>")); });
+        setConsoleDebugEnabled(false);
+        consoleDebug(QStringLiteral("chat init called"));
+        consolePrint(QStringLiteral("a warning"));
+        setConsoleDebugEnabled(true);
+        consoleDebug(QStringLiteral("token secret"));
+        setConsoleDebugEnabled(wasOn);
+        setConsoleFilter({});
+        setConsoleSink(old);
+        QCOMPARE(lines, (QStringList{"a warning", "token <redacted>"}));
+    }
+
     void urlJoining_data()
     {
         QTest::addColumn<QString>("base");

@@ -3,9 +3,11 @@
 #include "core/localization/localization.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
@@ -15,6 +17,7 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -48,8 +51,8 @@ const QStringList kArabicKeys = {
     "MicServerUnreachable"
 };
 
-const QStringList kOnlyArabic = {"IgnoreModeEnabled", "Speak", "Camera", "Send", "Copy", "Block", "Available", "Busy",
-                                 "Food", "Pray", "Phone", "Sleep", "Team", "Left", "Right", "UnAvailable"};
+// Keys no code asks for, so English has no text for them.
+const QStringList kOnlyArabic = {"Speak", "Camera", "Copy", "Left", "Right"};
 
 // English-only keys with the English word each holds.
 const QList<QPair<QString, QString>> kOnlyEnglish = {
@@ -77,6 +80,84 @@ bool hasArabicLetter(const QString& text)
     return false;
 }
 
+bool isArabicScript(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x0600 && u <= 0x06FF) || (u >= 0x0750 && u <= 0x077F) || (u >= 0x08A0 && u <= 0x08FF)
+           || (u >= 0xFB50 && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFF);
+}
+
+// One source file of the program, read for the keys it names.
+struct SourceFile {
+    QString path; // relative to the source folder
+    QString text;
+    bool qml = false;
+
+    int lineOf(qsizetype pos) const { return int(text.left(pos).count(QLatin1Char('\n'))) + 1; }
+};
+
+QList<SourceFile> programSources()
+{
+    QList<SourceFile> files;
+    const QDir root(dataDir());
+    for (const char* folder : {"app", "platform", "host"}) {
+        QDirIterator it(root.filePath(folder), {"*.cpp", "*.h", "*.qml", "*.js"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            QString text = QString::fromUtf8(f.readAll());
+            // Comments name keys in examples; only code asks for them.
+            static const QRegularExpression lineComment(QStringLiteral(R"((^|\s)//[^\n]*)"));
+            text.replace(lineComment, QStringLiteral("\\1"));
+            files.append({root.relativeFilePath(f.fileName()), text, f.fileName().endsWith(".qml")});
+        }
+    }
+    return files;
+}
+
+// The first argument of the call whose opening parenthesis is at open, up to its closing parenthesis
+// or its first top-level comma.
+QString firstArgument(const QString& text, qsizetype open)
+{
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = open; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull()) {
+            if (c == QLatin1Char('\\'))
+                ++i;
+            else if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('\''))
+            quote = c;
+        else if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')') && --depth == 0)
+            return text.mid(open + 1, i - open - 1);
+        else if (c == QLatin1Char(',') && depth == 1)
+            return text.mid(open + 1, i - open - 1);
+    }
+    return {};
+}
+
+QStringList stringLiterals(const QString& text, bool singleQuotesToo)
+{
+    static const QRegularExpression dq(QStringLiteral("\"((?:[^\"\\\\\\n]|\\\\.)*)\""));
+    static const QRegularExpression sq(QStringLiteral("'((?:[^'\\\\\\n]|\\\\.)*)'"));
+    QStringList out;
+    for (const QRegularExpression* re : {&dq, &sq}) {
+        if (re == &sq && !singleQuotesToo)
+            continue;
+        for (auto it = re->globalMatch(text); it.hasNext();)
+            out.append(it.next().captured(1));
+    }
+    return out;
+}
+
 // Captures the developer console for one test.
 struct ConsoleCapture {
     QStringList lines;
@@ -100,7 +181,7 @@ private slots:
         const QJsonObject ar = readTableFile("ar");
         const QJsonObject en = readTableFile("en");
         QCOMPARE(ar.size(), 151);
-        QCOMPARE(en.size(), 149);
+        QCOMPARE(en.size(), 160);
 
         QCOMPARE(kArabicKeys.size(), 151);
         const QStringList arList = ar.keys();
@@ -146,8 +227,11 @@ private slots:
             << "Name must contain real Arabic or English letters. Hidden characters are not allowed.";
         QTest::newRow("stop switcher") << "StopSwitcher" << QString::fromUtf8("إيقاف / إلغاء الإيقاف")
                                        << "Disable / Enable";
-        QTest::newRow("mark before Write") << "WriteToLeft" << QString::fromUtf8("الكتابة يسار")
-                                           << QString(QChar(0x064B)) + "Write to Left";
+        QTest::newRow("write to left") << "WriteToLeft" << QString::fromUtf8("الكتابة يسار") << "Write to Left";
+        QTest::newRow("sales room") << "SalesRoom" << QString::fromUtf8("غرفة المبيعات") << "Sales Room";
+        QTest::newRow("status") << "UnAvailable" << QString::fromUtf8("غير متاح") << "Unavailable";
+        QTest::newRow("ignore mode") << "IgnoreModeEnabled" << QString::fromUtf8("تم تفعيل التجاهل")
+                                     << "Ignore Mode Enabled";
         QTest::newRow("room code") << "ChangeRoomCode" << QString::fromUtf8("تغيير رمز الغرفة")
                                    << "chaneg room password";
         QTest::newRow("fav typo kept") << "RemoveFromFav" << QString::fromUtf8("ازالة من المضلة") << "Remove From Fav";
@@ -169,13 +253,79 @@ private slots:
         QCOMPARE(en->value(key), english);
     }
 
-    void salesRoomStartsWithMark()
+    // Every key the program asks for has a text in both languages, so no view shows a bare key.
+    // Keys reach the translation in two ways: as a literal in a call of the translation (the
+    // loader's own tr/translate, or a helper that hands its key on to translate), and through
+    // tables of literals handed on later (status names, menu entries). The first must be in both
+    // tables; for the second, a literal that names a key of one table must name it in the other.
+    void everyKeyTheCodeNamesIsInBothTables()
     {
+        const auto ar = CodegenLoader::read(assetsPath(), "ar");
         const auto en = CodegenLoader::read(assetsPath(), "en");
-        QVERIFY(en);
-        const QString text = en->value("SalesRoom");
-        QCOMPARE(text.at(0), QChar(0x064D));
-        QVERIFY(text.mid(1).startsWith("Sales"));
+        QVERIFY(ar && en);
+        const QList<SourceFile> files = programSources();
+        QVERIFY(files.size() > 100);
+
+        // The translation's call names: the loader's, and every helper that passes its key on (Qt's
+        // own QObject::tr and QCoreApplication::translate are not these).
+        QSet<QString> callNames = {"tr", "translate"};
+        static const QRegularExpression helper(
+            QStringLiteral(R"((\w+)\(\s*const QString&\s*(\w+)\s*\)\s*(?:const\s*)?\{[^{}]*\btranslate\(\s*\2\s*\))"));
+        static const QRegularExpression translateParameter(QStringLiteral(R"(const Translate&\s*(\w+))"));
+        for (const SourceFile& file : files) {
+            for (const QRegularExpression* re : {&helper, &translateParameter})
+                for (auto it = re->globalMatch(file.text); it.hasNext();)
+                    callNames.insert(it.next().captured(1));
+        }
+        QVERIFY2(callNames.contains("translated"), qPrintable(QStringList(callNames.begin(), callNames.end()).join(' ')));
+
+        QStringList namesPattern(callNames.begin(), callNames.end());
+        std::sort(namesPattern.begin(), namesPattern.end());
+        const QRegularExpression call(QStringLiteral(R"((?<![\w:])(?:(?:Loc|loc)\s*(?:\.|->)\s*|(?!Q[A-Z])\w+::)?(%1)\s*\()")
+                                          .arg(namesPattern.join('|')));
+
+        QStringList missing;
+        int calls = 0;
+        for (const SourceFile& file : files) {
+            for (auto it = call.globalMatch(file.text); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                const qsizetype open = m.capturedEnd() - 1;
+                const QStringList keys = stringLiterals(firstArgument(file.text, open), file.qml);
+                for (const QString& key : keys) {
+                    ++calls;
+                    const QString where = QStringLiteral("%1:%2 [%3]").arg(file.path).arg(file.lineOf(m.capturedStart())).arg(key);
+                    if (!ar->contains(key))
+                        missing << where + " not in ar.json";
+                    if (!en->contains(key))
+                        missing << where + " not in en.json";
+                }
+            }
+            for (const QString& literal : stringLiterals(file.text, file.qml)) {
+                if (ar->contains(literal) != en->contains(literal))
+                    missing << QStringLiteral("%1 [%2] only in %3").arg(file.path, literal,
+                                                                         ar->contains(literal) ? "ar.json" : "en.json");
+            }
+        }
+        QVERIFY2(calls > 100, qPrintable(QString::number(calls)));
+        missing.removeDuplicates();
+        for (const QString& line : missing)
+            qWarning().noquote() << line;
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("%1 keys missing, listed above").arg(missing.size())));
+    }
+
+    // English texts are written in Latin letters: an Arabic letter or vowel mark in one is a slip
+    // of the keyboard that shows as a stray mark in the menu.
+    void englishTextsCarryNoArabicScript()
+    {
+        const QJsonObject en = readTableFile("en");
+        QVERIFY(!en.isEmpty());
+        QStringList marked;
+        for (auto it = en.begin(); it != en.end(); ++it) {
+            const QString text = it.value().toString();
+            if (std::any_of(text.begin(), text.end(), isArabicScript))
+                marked << it.key();
+        }
+        QVERIFY2(marked.isEmpty(), qPrintable(marked.join(' ')));
     }
 
     void loaderGivesOnlyKnownLocales_data()
@@ -252,11 +402,8 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("warned");
-        QTest::newRow("ignore mode, en") << "en" << "IgnoreModeEnabled" << "IgnoreModeEnabled" << true;
-        QTest::newRow("ignore mode, ar") << "ar" << "IgnoreModeEnabled" << QString::fromUtf8("تم تفعيل التجاهل") << false;
-        for (const char* k : {"Send", "Available", "Block", "Busy", "Food", "Left", "Phone", "Pray", "Right", "Sleep",
-                              "Team", "UnAvailable"})
-            QTest::addRow("en %s", k) << "en" << QString::fromLatin1(k) << QString::fromLatin1(k) << true;
+        QTest::newRow("arabic-only key, en") << "en" << "Speak" << "Speak" << true;
+        QTest::newRow("arabic-only key, ar") << "ar" << "Speak" << QString::fromUtf8("تحدث") << false;
         QTest::newRow("en-only key in ar") << "ar" << "_Speak" << "_Speak" << true;
         QTest::newRow("en-only key in en") << "en" << "_Speak" << "Speak" << false;
         QTest::newRow("case matters") << "en" << "settings" << "settings" << true;

@@ -245,7 +245,7 @@ void ChatBloc::registerHandlers()
 
 void ChatBloc::init()
 {
-    consolePrint(QStringLiteral("chat init called"));
+    consoleDebug(QStringLiteral("chat init called"));
     myUserState = statusItems.value(0);
     // A desktop session keeps the screen awake by itself while the window is in use.
     fetchSetting();
@@ -477,7 +477,7 @@ void ChatBloc::changeStatus(const std::optional<RemoteUser>& userModel)
     } else {
         own->img = GeneralInfo::userIcon.path.value_or(QString());
         own->imgKey = GeneralInfo::userIcon.key.value_or(QString());
-        consolePrint(own->imgKey);
+        consoleDebug(own->imgKey);
     }
     m_serviceManager->changeStatus(QJsonObject{{QStringLiteral("user"), own->toJson()},
                                                {QStringLiteral("type"), QStringLiteral("info-change")}},
@@ -631,7 +631,7 @@ void ChatBloc::onGotNewMessage(const GotNewMessage& e)
 
 void ChatBloc::onChatUserInOut(const ChatUserInOut& e)
 {
-    consolePrint(QStringLiteral("user is out"));
+    consoleDebug(QStringLiteral("user is out"));
     m_variant.privateChats().messages.append(e.row);
     emitState(UserInOutMessage{e.row});
 }
@@ -658,7 +658,7 @@ void ChatBloc::onGotNewChat(const GotNewChat& e)
 
 void ChatBloc::onUpdateSpeakerTimeEnded(const UpdateSpeakerTimeEnded& e)
 {
-    consolePrint(QStringLiteral("speaker-time-ended event"));
+    consoleDebug(QStringLiteral("speaker-time-ended event"));
     speakerQueue.clear();
     mutedSpeakers.clear();
     if (m_variant.speakerEndResetsTimeLeft)
@@ -808,7 +808,7 @@ void ChatBloc::onJoinedUsersListUpdate(const JoinedUsersListUpdate& e)
         line += joined.at(i).username;
     if (joined.size() > kNamesPrinted)
         line += QStringLiteral(" ... and %1 more (%2 in all)").arg(joined.size() - kNamesPrinted).arg(joined.size());
-    consolePrint(line);
+    consoleDebug(line);
     // Members are inserted at their place, so the list is mostly in order already; sorting it
     // anyway would copy a list shared with a view.
     if (!std::is_sorted(joined.cbegin(), joined.cend(),

@@ -122,7 +122,7 @@ ChatSocketCallbacks ChatBloc::statusCallbacks()
     c.onConnect = [this, alive](const QJsonValue&) {
         if (!alive)
             return;
-        consolePrint(QStringLiteral("connected"));
+        consoleDebug(QStringLiteral("connected"));
         queueConnectionState(ConnectionStateUpdate{kConnected});
     };
     c.onConnectError = [this, alive](const QJsonValue& error) {
@@ -271,7 +271,7 @@ void ChatBloc::onStarted(const QJsonValue& payload, const std::function<void(con
                                            json::readInt64(m, QStringLiteral("startTime")),
                                            json::readInt64(m, QStringLiteral("pausePosition")), m_variant.isMeeting(),
                                            MusicLinkCubit::musicPlaybackModeFromCode(m.value(QStringLiteral("playbackMode"))));
-            consolePrint(QStringLiteral("[MUSIC-SYNC] musicLink found in started event, syncing player"));
+            consoleDebug(QStringLiteral("[MUSIC-SYNC] musicLink found in started event, syncing player"));
         }
     } catch (const std::exception& e) {
         consolePrint(QStringLiteral("Error processing musicLink from started event: ") + QString::fromUtf8(e.what()));
@@ -334,7 +334,7 @@ void ChatBloc::applySharedVideo(const QJsonValue& payload)
             video->insert(QStringLiteral("isAudioOnly"), false);
         const QString link = json::readString(*video, QStringLiteral("link"));
         const bool audioOnly = json::readBool(*video, QStringLiteral("isAudioOnly"));
-        consolePrint(QStringLiteral("[DESKTOP][STARTED] youtube-link found: ") + link + QStringLiteral(", isAudioOnly: ") +
+        consoleDebug(QStringLiteral("[DESKTOP][STARTED] youtube-link found: ") + link + QStringLiteral(", isAudioOnly: ") +
                      (audioOnly ? QStringLiteral("true") : QStringLiteral("false")));
         const QJsonValue startedAt = video->value(QStringLiteral("startedAt"));
         const QJsonValue pausePosition = video->value(QStringLiteral("pausePosition"));
@@ -502,17 +502,17 @@ QHash<QString, ChatEventHandler> ChatBloc::roomEventHandlers(const RoomModel& ro
             add(UpdateSpeakerTime{payload.toObject()});
     });
     handlers.insert(QStringLiteral("youtube-link-shared"), [this](const QJsonValue& payload) {
-        consolePrint(QStringLiteral("got youtube link #1"));
+        consoleDebug(QStringLiteral("got youtube link #1"));
         applySharedVideo(payload);
     });
     handlers.insert(QStringLiteral("speaker-ended"), [this](const QJsonValue& payload) {
         add(UpdateSpeakerTimeEnded{QJsonObject{{QStringLiteral("userId"), payload}}});
     });
     handlers.insert(QStringLiteral("room-state"), [](const QJsonValue& payload) {
-        consolePrint(QStringLiteral("room state changed: ") + jsonText(payload));
+        consoleDebug(QStringLiteral("room state changed: ") + jsonText(payload));
     });
     handlers.insert(QStringLiteral("room-update"), [this](const QJsonValue& payload) {
-        consolePrint(QStringLiteral("room updated: ") + jsonText(payload));
+        consoleDebug(QStringLiteral("room updated: ") + jsonText(payload));
         if (payload.isObject())
             add(RoomModelUpdate{RoomModel::fromJson(payload.toObject())});
     });
@@ -586,7 +586,7 @@ void ChatBloc::onAudioFile(const QJsonValue& payload)
     }
     try {
         const QJsonValue fileUrl = payload.toObject().value(QStringLiteral("fileUrl"));
-        consolePrint(QStringLiteral("received audio: ") + jsonText(fileUrl));
+        consoleDebug(QStringLiteral("received audio: ") + jsonText(fileUrl));
         const bool muted = m_speakerCubit && m_speakerCubit->isMuted();
         ServerLog::event(QStringLiteral("[mic] room-mic-audio-event-received"), QStringLiteral("mic"),
                          {{QStringLiteral("data"), payload.isObject() ? QVariant(payload.toObject().toVariantMap())

@@ -45,7 +45,7 @@ void ChatBloc::leaveRoom()
     } catch (const std::exception& e) {
         consolePrint(QStringLiteral("[LEAVE_ROOM] Error clearing entry effects: ") + QString::fromUtf8(e.what()));
     }
-    consolePrint(QStringLiteral("[LEAVE_ROOM] Starting room state cleanup..."));
+    consoleDebug(QStringLiteral("[LEAVE_ROOM] Starting room state cleanup..."));
     ServerLog::desktopEvent(QStringLiteral("desktop-room-local-cleanup-start"), _desktopRoomState(),
                             QStringLiteral("desktop-room"));
     try {
@@ -136,7 +136,7 @@ void ChatBloc::leaveRoom()
         }
         m_services.cameras->releaseRoom(m_variant.isMeeting());
 
-        consolePrint(QStringLiteral("[LEAVE_ROOM] Room state cleanup completed"));
+        consoleDebug(QStringLiteral("[LEAVE_ROOM] Room state cleanup completed"));
         ServerLog::desktopEvent(QStringLiteral("desktop-room-local-cleanup-finished"), _desktopRoomState(),
                                 QStringLiteral("desktop-room"));
     } catch (const std::exception& e) {

@@ -524,7 +524,7 @@ bool ChatBloc::thereNewMsg(const QList<PrivateChatModel>& chats)
 void ChatBloc::deleteImg(const QJsonObject& notice)
 {
     const QString key = json::toString(json::readObject(notice, QStringLiteral("data")).value(QStringLiteral("key")));
-    consolePrint(QStringLiteral("Deleting img with key: ") + key);
+    consoleDebug(QStringLiteral("Deleting img with key: ") + key);
     // A notice without a key would otherwise match every message that has none yet.
     if (key.isEmpty())
         return;
@@ -541,13 +541,13 @@ void ChatBloc::deleteImg(const QJsonObject& notice)
             keys << r.id.value_or(QStringLiteral("null"));
         return keys;
     };
-    consolePrint(QStringLiteral("Before deletion - publicChatMessages keys: ") + keyListText(messageKeys()));
-    consolePrint(QStringLiteral("Before deletion - listRoomMsg keys: ") + keyListText(rowKeys()));
+    consoleDebug(QStringLiteral("Before deletion - publicChatMessages keys: ") + keyListText(messageKeys()));
+    consoleDebug(QStringLiteral("Before deletion - listRoomMsg keys: ") + keyListText(rowKeys()));
     publicChatMessages.removeIf([&](const MsgModel& m) { return m.key && *m.key == key; });
     listRoomMsg.removeIf([&](const HomeModel& r) { return r.id && *r.id == key; });
     invalidateRowIndexes();
-    consolePrint(QStringLiteral("After deletion - publicChatMessages keys: ") + keyListText(messageKeys()));
-    consolePrint(QStringLiteral("After deletion - listRoomMsg keys: ") + keyListText(rowKeys()));
+    consoleDebug(QStringLiteral("After deletion - publicChatMessages keys: ") + keyListText(messageKeys()));
+    consoleDebug(QStringLiteral("After deletion - listRoomMsg keys: ") + keyListText(rowKeys()));
     roomMsgsController->add(listRoomMsg);
 }
 
@@ -624,7 +624,7 @@ void ChatBloc::_tracePublicMessage(const QString& stage, const std::optional<QSt
         line += QStringLiteral(" elapsedMs=") + QString::number(*elapsed);
     for (const auto& [name, value] : fields)
         line += QLatin1Char(' ') + name + QLatin1Char('=') + value;
-    consolePrint(line);
+    consoleDebug(line);
 }
 
 // ---- message text pieces ------------------------------------------------------------------------

@@ -322,7 +322,7 @@ void ChatBloc::checkFromYoutube()
     // The holder is shared with the other room kind: each speaker list prunes only its own video.
     if (!m_youtubeLinkCubit || m_youtubeLinkCubit->isMeetingRecord() != m_variant.isMeeting())
         return;
-    consolePrint(QStringLiteral("model id: ") + m_youtubeLinkCubit->userId());
+    consoleDebug(QStringLiteral("model id: ") + m_youtubeLinkCubit->userId());
     const auto link = m_youtubeLinkCubit->link();
     if (link && !link->isEmpty() && !speakerQueue.contains(m_youtubeLinkCubit->userId())) {
         if (m_variant.isMeeting())

@@ -64,7 +64,7 @@ void ChatBloc::publishRoomRows(const QList<HomeModel>& rows)
 void ChatBloc::roomCallBackHandler(const QJsonObject& notice)
 {
     const QString type = json::readString(notice, QStringLiteral("type"));
-    consolePrint(QStringLiteral("room change type : ") + type);
+    consoleDebug(QStringLiteral("room change type : ") + type);
     const QJsonValue dataValue = notice.value(QStringLiteral("data"));
     const QJsonObject data = dataValue.toObject();
     const QString from = json::readString(data, QStringLiteral("from"));
@@ -116,7 +116,7 @@ void ChatBloc::roomCallBackHandler(const QJsonObject& notice)
         addNotice(json::readString(data, arabic() ? QStringLiteral("ar") : QStringLiteral("en")), QString(),
                   QStringLiteral("warring-msg"));
     } else if (type == QLatin1String("room-update")) {
-        consolePrint(QStringLiteral("main user type: ") +
+        consoleDebug(QStringLiteral("main user type: ") +
                      (own && own->type ? QString::number(*own->type) : QStringLiteral("null")));
         if (!dataValue.isObject())
             return;
@@ -166,7 +166,7 @@ void ChatBloc::roomCallBackHandler(const QJsonObject& notice)
 void ChatBloc::command(const QString& from, const QString& type, const QString& msg,
                        const std::optional<RemoteUser>& userModel, const QString& userId)
 {
-    consolePrint(QStringLiteral("myMsg ") + type);
+    consoleDebug(QStringLiteral("myMsg ") + type);
     if (type == QLatin1String("command-clear-all")) {
         QVariantMap data = _desktopRoomState();
         data.insert(QStringLiteral("fromName"), from);

@@ -126,7 +126,7 @@ void ChatBloc::playSound(const QString& name)
     // The meeting is silent once its user or room record is gone.
     if (m_variant.isMeeting() && (!ownUser() || !roomRecord()))
         return;
-    consolePrint(QStringLiteral("current page in play sound: ")
+    consoleDebug(QStringLiteral("current page in play sound: ")
                  + QString::number(m_currentPageCubit ? m_currentPageCubit->currentIndex : 0));
     if (_getSettingValue(QStringLiteral("RSN")) != QLatin1String("false") && name != QLatin1String("privateMsg"))
         return;

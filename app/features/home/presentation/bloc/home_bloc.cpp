@@ -105,9 +105,9 @@ void HomeBloc::answerLookReload(LobbyLook::Reload outcome, const QString& what)
 
 void HomeBloc::socketInit()
 {
-    consolePrint(QStringLiteral("on connect"));
-    m_socket->on(QStringLiteral("connect"), [](const QJsonArray&) { consolePrint(QStringLiteral("connect")); });
-    m_socket->on(QStringLiteral("disconnect"), [](const QJsonArray&) { consolePrint(QStringLiteral("disconnect")); });
+    consoleDebug(QStringLiteral("on connect"));
+    m_socket->on(QStringLiteral("connect"), [](const QJsonArray&) { consoleDebug(QStringLiteral("connect")); });
+    m_socket->on(QStringLiteral("disconnect"), [](const QJsonArray&) { consoleDebug(QStringLiteral("disconnect")); });
     m_socket->on(QStringLiteral("room_changed"), [this](const QJsonArray& args) { onRoomChanged(args); });
     m_socket->on(QStringLiteral("groups_refresh"), [this](const QJsonArray&) { fetchCountryRoomDetails(false); });
     m_socket->on(QStringLiteral("settings_refresh"), [this](const QJsonArray&) {

@@ -314,13 +314,13 @@ void HomePageModel::openRoom(const FavRoomModel& pair, CardForm form)
         style.fontColor.value_or(QString()), style.themeId);
     const QString lockMsg = room.lockMsg.value_or(QStringLiteral("null"));
     if (form == CardForm::Panel) {
-        consolePrint(QStringLiteral("roomModel.lock_msg ") + lockMsg + QStringLiteral(", ")
+        consoleDebug(QStringLiteral("roomModel.lock_msg ") + lockMsg + QStringLiteral(", ")
                      + (room.lockStatus ? QString::number(*room.lockStatus) : QStringLiteral("null")));
-        consolePrint(QStringLiteral("room id: ") + room.sId.value_or(QStringLiteral("null"))
+        consoleDebug(QStringLiteral("room id: ") + room.sId.value_or(QStringLiteral("null"))
                      + QStringLiteral(", meeting roomId: ") + room.meetingRef.value_or(QStringLiteral("null")));
     } else {
-        consolePrint(QStringLiteral("roomModel.lock_msg ") + lockMsg);
-        consolePrint(QStringLiteral("roomLockMsg ") + lockMsg + QStringLiteral(", isMeeting ")
+        consoleDebug(QStringLiteral("roomModel.lock_msg ") + lockMsg);
+        consoleDebug(QStringLiteral("roomLockMsg ") + lockMsg + QStringLiteral(", isMeeting ")
                      + (room.isMeeting.value_or(false) ? QStringLiteral("true") : QStringLiteral("false"))
                      + QStringLiteral(", fontColor: ") + colourText(chrome.fontColor) + QStringLiteral(", secondColor: ")
                      + colourText(chrome.background2Color) + QStringLiteral(", mainColor: ")
@@ -351,7 +351,7 @@ void HomePageModel::toggleStoredFavourite(const FavRoomModel& pair)
             consolePrint(QStringLiteral("roomFav: ") + row.error());
             return;
         }
-        consolePrint(QStringLiteral("roomFav: ") + (row.value() ? row.value()->roomId : QStringLiteral("null")));
+        consoleDebug(QStringLiteral("roomFav: ") + (row.value() ? row.value()->roomId : QStringLiteral("null")));
         QFuture<VoidResult> write = row.value() ? db->favRoomDao().deleteFavRoom(roomId)
                                                 : db->favRoomDao().insertFavRoom(FavRoom::optional(roomId, countryId));
         // The live queries bring the change to the stars and the favourites view.

@@ -660,7 +660,7 @@ private slots:
             QCOMPARE(e.isMeeting, isMeeting);
             QCOMPARE(e.payload.toObject(), (QJsonObject{{"userId", "u-2"}, {"myId", isMeeting ? "own-meeting" : "own-1"}}));
         }
-        QCOMPARE(toasts.texts, (QStringList{"IgnoreModeEnabled", "Ignore Mode Disabled"}));
+        QCOMPARE(toasts.texts, (QStringList{"Ignore Mode Enabled", "Ignore Mode Disabled"}));
         QCOMPARE(client.count("disableConsumer"), withClient ? 1 : 0);
         QCOMPARE(client.count("enableConsumer"), withClient ? 1 : 0);
         if (withClient)
