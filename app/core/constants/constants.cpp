@@ -133,3 +133,5 @@ QList<QJsonObject>& Constants::enterIcons()
     static QList<QJsonObject> icons;
     return icons;
 }
+
+QString Constants::buildNumber() { return QStringLiteral(MORVEX_BUILD_NUMBER); }

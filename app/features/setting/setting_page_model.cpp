@@ -140,7 +140,7 @@ QString SettingPageModel::supportNotice() const
 
 QString SettingPageModel::versionText() { return QStringLiteral(MORVEX_SETTING_VERSION); }
 
-QString SettingPageModel::buildText() { return QStringLiteral("Build ") + QStringLiteral(MORVEX_SETTING_BUILD); }
+QString SettingPageModel::buildText() { return QStringLiteral("Build ") + Constants::buildNumber(); }
 
 QVariantList SettingPageModel::presetColors()
 {

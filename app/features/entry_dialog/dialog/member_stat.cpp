@@ -23,10 +23,6 @@
 
 #include <algorithm>
 
-#ifndef MORVEX_BUILD_NUMBER
-#define MORVEX_BUILD_NUMBER "1"
-#endif
-
 namespace {
 
 QPointer<MemberStat>& currentStat()
@@ -374,7 +370,7 @@ QString MemberStat::entryTime(const QDateTime& now)
     return now.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
-QString MemberStat::buildNumber() { return QStringLiteral(MORVEX_BUILD_NUMBER); }
+QString MemberStat::buildNumber() { return Constants::buildNumber(); }
 
 QString MemberStat::rejectionText(const QJsonObject& message)
 {
