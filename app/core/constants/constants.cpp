@@ -133,5 +133,3 @@ QList<QJsonObject>& Constants::enterIcons()
     static QList<QJsonObject> icons;
     return icons;
 }
-
-QString Constants::buildNumber() { return QStringLiteral(MORVEX_BUILD_NUMBER); }

@@ -49,8 +49,6 @@ public:
 
     // Duration in milliseconds as "hh:mm:ss".
     static QString timeFormatter(double milliseconds);
-    // The application's build number, as the room entry sends it and the settings page shows it.
-    static QString buildNumber();
 
     // The selectable entry icons ("_id", "key", "path"), filled by the lobby from the server.
     static QList<QJsonObject>& enterIcons();

@@ -4,6 +4,7 @@
 #include "features/entry_dialog/dialog/data/entry_dialog_repo.h"
 #include "features/entry_dialog/accounts/room_entry_name_validator.h"
 
+#include "core/constants/build_number.h"
 #include "core/constants/constants.h"
 #include "core/di/service_locator.h"
 #include "core/functions/console.h"
@@ -370,7 +371,7 @@ QString MemberStat::entryTime(const QDateTime& now)
     return now.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
-QString MemberStat::buildNumber() { return Constants::buildNumber(); }
+QString MemberStat::buildNumber() { return appBuildNumber(); }
 
 QString MemberStat::rejectionText(const QJsonObject& message)
 {
