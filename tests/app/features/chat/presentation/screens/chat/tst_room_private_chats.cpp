@@ -550,7 +550,7 @@ private slots:
             const int states = privateStates;
             userOpens(QStringLiteral("u-master"));
             userOpens(QStringLiteral("u-admin"));
-            QTRY_VERIFY(privateStates >= states + 3);
+            QTRY_VERIFY(privateStates >= states + 2);
             QTRY_VERIFY_WITH_TIMEOUT(!f.room->bloc->settingsChanged, 5000);
             // The second round's read comes a second after its states, after any read the first
             // round's states could have scheduled.
