@@ -117,16 +117,18 @@ public:
     }
 };
 
-// Room sounds through libmpv; a player that cannot start stays silent.
+// Room sounds through libmpv. A sound whose player cannot be made is not heard; the next sound
+// tries again, so one failure does not silence the room for the rest of the run.
 class MpvRoomSoundPlayer : public RoomSoundPlayer {
 public:
     MpvRoomSoundPlayer() : m_sounds(options()) { m_clock.start(); }
     void play(const QString& path) override
     {
-        if (m_ready && !m_sounds.play(path, m_clock.elapsed())) {
-            m_ready = false;
-            consolePrint(QStringLiteral("Room sounds are off: ") + m_sounds.errorString());
-        }
+        const bool played = m_sounds.play(path, m_clock.elapsed());
+        // Told once per run of failures, not at every message of a busy room.
+        if (!played && !m_failing)
+            consolePrint(QStringLiteral("A room sound could not be played: ") + m_sounds.errorString());
+        m_failing = !played;
     }
     void stop() override { m_sounds.stop(); }
 
@@ -139,7 +141,7 @@ private:
     }
 
     RoomSoundPlayers m_sounds;
-    bool m_ready = true;
+    bool m_failing = false;
     QElapsedTimer m_clock;
 };
 

@@ -20,6 +20,8 @@ bool RoomSoundPlayers::play(const QString& path, qint64 nowMs)
         entry = {path, std::make_unique<MpvPlayer>()};
         if (!entry.second->initialize(m_options)) {
             m_error = entry.second->errorString();
+            // Nothing started: the next ask of this sound tries again at once.
+            m_gate.reset();
             return false;
         }
         if (int(m_players.size()) >= kKeptSounds)

@@ -22,10 +22,13 @@ public:
     explicit RoomSoundPlayers(MpvPlayer::Options options);
 
     // Starts the sound (unless the gate holds it back); false, with errorString(), when libmpv
-    // cannot make a player. nowMs: a monotonic clock in milliseconds.
+    // cannot make a player. A failure holds nothing back: every later ask tries again. nowMs: a
+    // monotonic clock in milliseconds.
     bool play(const QString& path, qint64 nowMs);
     void stop();
     QString errorString() const { return m_error; }
+    // How players are made from now on (tests make one fail).
+    MpvPlayer::Options& options() { return m_options; }
 
     // The player that holds a sound; null when none does.
     MpvPlayer* playerFor(const QString& path) const;

@@ -233,6 +233,18 @@ Rectangle {
                             font.bold: true
                             maximumLineCount: 3
                             wrapMode: Text.Wrap
+                            // The member's shield before the name, the flag after it.
+                            Image {
+                                objectName: "profileShield"
+                                visible: ctrl.shieldUrl !== ""
+                                anchors.right: parent.left
+                                anchors.rightMargin: 4
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 50
+                                height: 50
+                                source: ctrl.shieldUrl
+                                fillMode: Image.PreserveAspectFit
+                            }
                             Image {
                                 objectName: "profileFlag"
                                 visible: ctrl.flagUrl !== ""

@@ -23,6 +23,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
+#include <QtCore/QUrl>
 #include <QtCore/QStandardPaths>
 
 #include <cmath>
@@ -264,6 +265,16 @@ int UserProFileController::likeLevel() const
 {
     const QJsonValue v = dataObject().value(QStringLiteral("like_level"));
     return v.isUndefined() || v.isNull() ? 1 : json::toInt(v, 1);
+}
+
+QString UserProFileController::shieldUrl() const
+{
+    const QString text = m_user.value(QStringLiteral("member")).toMap().value(QStringLiteral("user_shield")).toString().trimmed();
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return {};
+    return url.toString(QUrl::FullyEncoded);
 }
 
 QString UserProFileController::flagUrl() const

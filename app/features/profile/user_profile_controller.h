@@ -61,6 +61,9 @@ class UserProFileController : public QObject {
     Q_PROPERTY(QColor nameColor READ nameColor NOTIFY changed)
     Q_PROPERTY(int likeLevel READ likeLevel NOTIFY changed)
     Q_PROPERTY(QString flagUrl READ flagUrl NOTIFY changed)
+    // The member record's shield image ("user_shield"), a web address used as it is; empty for
+    // none or for anything but http(s).
+    Q_PROPERTY(QString shieldUrl READ shieldUrl NOTIFY inputsChanged)
     Q_PROPERTY(ProfileImagePreview* preview READ preview NOTIFY previewChanged)
 
 public:
@@ -126,6 +129,7 @@ public:
     QColor nameColor() const;
     int likeLevel() const;
     QString flagUrl() const;
+    QString shieldUrl() const;
     ProfileImagePreview* preview() const { return m_preview; }
 
     // Tests: a fixed clock, a picker and the request time limit.

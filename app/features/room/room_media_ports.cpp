@@ -77,7 +77,7 @@ public:
             if (onRequest)
                 onRequest(r, a, j);
             else
-                j(500, QStringLiteral("Request handler not ready"));
+                j(400, QStringLiteral("Request handler not ready"));
         };
         m_socket.onNotification = [this](const QJsonObject& n) {
             if (onNotification)

@@ -16,6 +16,26 @@ Item {
     property color fontColor: "white"
     readonly property RoomFilesController controller: files
 
+    // A file's avatar: the first character of its name in a circle of the main colour.
+    component FileAvatar: Rectangle {
+        id: avatar
+        required property string name
+        required property color tint
+        implicitWidth: 64
+        implicitHeight: 64
+        radius: 32
+        color: Qt.rgba(tint.r, tint.g, tint.b, 0.18)
+        border.color: Qt.rgba(tint.r, tint.g, tint.b, 0.35)
+        Text {
+            anchors.centerIn: parent
+            text: avatar.name.charAt(0)
+            textFormat: Text.PlainText
+            color: avatar.tint
+            font.pixelSize: 24
+            font.bold: true
+        }
+    }
+
     RoomFilesController {
         id: files
         onFileSaved: editDialog.close()
@@ -119,6 +139,10 @@ Item {
                 anchors.bottom: parent.bottom
                 visible: files.unlocked && !files.loading
                 clip: true
+                flickableDirection: Flickable.VerticalFlick
+                // Pulled down past its top and let go, the list loads again with the kept page
+                // password.
+                onDragEnded: if (verticalOvershoot < -60) files.reload()
                 model: files.files
                 delegate: Rectangle {
                     id: fileRow
@@ -132,21 +156,7 @@ Item {
                         anchors.fill: parent
                         anchors.margins: 6
                         spacing: 10
-                        Rectangle {
-                            Layout.preferredWidth: 64
-                            Layout.preferredHeight: 64
-                            radius: 32
-                            color: Qt.rgba(root.mainColor.r, root.mainColor.g, root.mainColor.b, 0.18)
-                            border.color: Qt.rgba(root.mainColor.r, root.mainColor.g, root.mainColor.b, 0.35)
-                            Text {
-                                anchors.centerIn: parent
-                                text: String(fileRow.modelData.username).charAt(0)
-                                textFormat: Text.PlainText
-                                color: root.mainColor
-                                font.pixelSize: 24
-                                font.bold: true
-                            }
-                        }
+                        FileAvatar { name: String(fileRow.modelData.username); tint: root.mainColor }
                         Text {
                             objectName: "fileRowName"
                             Layout.fillWidth: true
@@ -190,6 +200,44 @@ Item {
         anchors.centerIn: parent
         width: Math.min(500, root.width - 20)
         modal: true
+        // The title band: the file's avatar, its name over its kind.
+        header: Rectangle {
+            objectName: "fileEditTitle"
+            implicitHeight: 76
+            color: root.mainColor
+            RowLayout {
+                anchors.fill: parent
+                anchors.margins: 6
+                spacing: 10
+                LayoutMirroring.enabled: true
+                LayoutMirroring.childrenInherit: true
+                FileAvatar {
+                    name: String(editDialog.file.username ?? "")
+                    tint: root.mainColor
+                    color: Qt.rgba(root.fontColor.r, root.fontColor.g, root.fontColor.b, 0.85)
+                }
+                Column {
+                    Layout.fillWidth: true
+                    Text {
+                        objectName: "fileEditTitleName"
+                        width: parent.width
+                        text: editDialog.file.username ?? ""
+                        textFormat: Text.PlainText
+                        color: root.fontColor
+                        font.pixelSize: 16
+                        font.bold: true
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        objectName: "fileEditTitleKind"
+                        text: editDialog.file.kind ?? ""
+                        textFormat: Text.PlainText
+                        color: root.fontColor
+                        font.pixelSize: 12
+                    }
+                }
+            }
+        }
         // The stored password and change code are never shown: the password field is for a new
         // one (empty keeps it), the code shows only that there is one.
         onOpened: {
@@ -220,7 +268,7 @@ Item {
                     enabled: !files.saving
                     onClicked: files.saveFile(editDialog.file.id, passwordField.text, nameField.text)
                 }
-                Button { text: "إلغاء"; onClicked: editDialog.close() }
+                Button { objectName: "fileCancel"; text: "إلغاء"; onClicked: editDialog.close() }
             }
         }
     }
@@ -267,19 +315,7 @@ Item {
         }
     }
 
-    // The waiting layer of a save: the back action and taps outside cannot close it.
-    Popup {
-        objectName: "filesSaving"
-        parent: root
-        anchors.centerIn: parent
-        width: root.width
-        height: root.height
-        modal: true
-        visible: files.saving
-        closePolicy: Popup.NoAutoClose
-        background: Rectangle { color: Qt.rgba(0, 0, 0, 0.26) }
-        contentItem: Item {
-            BusyIndicator { anchors.centerIn: parent; running: files.saving }
-        }
-    }
+    // The waiting layer of a save: the back action and taps beside it do not close it, its close
+    // control and Escape do.
+    ProgressOverlay { view: files.progress }
 }

@@ -83,6 +83,7 @@ QFuture<AdminAnswer> AdminRequest::send(HttpRequest request)
     // an upload's own progress keeps it going.
     request.connectTimeoutMs = timeLimitMs;
     request.readTimeoutMs = timeLimitMs;
+    request.totalTimeoutMs = totalLimitMs;
     return client().send(std::move(request)).then([](const HttpResponse& response) {
         const AdminAnswer answer = AdminAnswer::from(response);
         if (answer.timedOut)

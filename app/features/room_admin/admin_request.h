@@ -19,7 +19,7 @@ struct AdminAnswer {
     QJsonObject body;        // the decoded object; empty when the body is not a JSON object
     bool decoded = false;    // the body was a JSON object
     QString transportError;  // set when no answer came
-    bool timedOut = false;   // no answer within AdminRequest::timeLimitMs
+    bool timedOut = false;   // no answer within AdminRequest::timeLimitMs and totalLimitMs
 
     // 200, or also 302 where a command accepts it.
     bool done(bool accept302 = false) const { return status == 200 || (accept302 && status == 302); }
@@ -53,11 +53,16 @@ public:
     // server that never answers must not hold a page (and its progress view) for good. Tests
     // shorten it.
     static inline int timeLimitMs = 15000;
+    // The whole exchange, however slowly it trickles in: a server that sends a byte now and then
+    // would otherwise hold the request past every silence limit. Long enough for a picture upload
+    // on a slow line. Tests shorten it.
+    static inline int totalLimitMs = 60000;
     // Shown when the limit passed without an answer, as the administrator commands say it.
     static inline const QString kNoAnswerText = QStringLiteral("حدث خطأ في الاتصال");
 
     // Sends through the administration's own client (redirects are never followed) within
-    // timeLimitMs, telling the user when no answer came in time; the future always finishes.
+    // timeLimitMs and totalLimitMs, telling the user when no answer came in time; the future
+    // always finishes.
     static QFuture<AdminAnswer> send(HttpRequest request);
 
     // The process-wide client of the administration pages (made on first use, on the UI thread).

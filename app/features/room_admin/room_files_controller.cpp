@@ -259,7 +259,9 @@ void RoomFilesController::saveFile(const QString& fileId, const QString& passwor
     if (m_saving || it == m_files.cend())
         return;
     setSaving(true);
-    updateFile(*it, password, username).then(this, [this](const QVariantMap& r) {
+    auto ticket = std::make_shared<ProgressTicket>(m_progress.open());
+    updateFile(*it, password, username).then(this, [this, ticket](const QVariantMap& r) {
+        ticket->close();
         setSaving(false);
         if (r.value(QStringLiteral("ok")).toBool()) {
             emit fileSaved();
@@ -275,7 +277,9 @@ void RoomFilesController::savePagePassword(const QString& text)
     if (m_saving)
         return;
     setSaving(true);
-    changePagePassword(text).then(this, [this](const QVariantMap& r) {
+    auto ticket = std::make_shared<ProgressTicket>(m_progress.open());
+    changePagePassword(text).then(this, [this, ticket](const QVariantMap& r) {
+        ticket->close();
         setSaving(false);
         if (r.value(QStringLiteral("ok")).toBool())
             Constants::makeToast(QStringLiteral("تم تغيير رمز صفحة إدارة الملفات"));

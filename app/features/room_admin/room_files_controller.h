@@ -12,6 +12,8 @@
 #include <QtGui/QColor>
 #include <QtQml/qqmlregistration.h>
 
+#include "features/room_admin/progress_view.h"
+
 #include "http_client.h"
 
 #include <optional>
@@ -41,8 +43,10 @@ class RoomFilesController : public QObject {
     Q_PROPERTY(bool unlocked READ unlocked NOTIFY changed)
     Q_PROPERTY(bool privileged READ privileged NOTIFY changed)
     Q_PROPERTY(QVariantList files READ fileMaps NOTIFY changed)
-    // A file or the page password is being saved: the page shows its waiting layer.
+    // A file or the page password is being saved: one save at a time.
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
+    // The waiting layer of a save; the user may leave it while the save goes on.
+    Q_PROPERTY(ProgressView* progress READ progress CONSTANT)
 public:
     explicit RoomFilesController(QObject* parent = nullptr) : QObject(parent) {}
 
@@ -53,6 +57,7 @@ public:
     bool loading() const { return m_loading; }
     bool unlocked() const { return m_unlocked; }
     bool saving() const { return m_saving; }
+    ProgressView* progress() { return &m_progress; }
     bool privileged() const;
     const QList<RoomManagedFile>& files() const { return m_files; }
     QVariantList fileMaps() const;
@@ -91,4 +96,5 @@ private:
     bool m_loading = false;
     bool m_unlocked = false;
     bool m_saving = false;
+    ProgressView m_progress;
 };

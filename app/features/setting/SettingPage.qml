@@ -400,7 +400,7 @@ Item {
                 icon: "qrc:/qt/qml/Morvex/Setting/icons/info.svg"
                 accent: page.mainColor
                 Text { objectName: "versionText"; Layout.fillWidth: true; text: pageModel.versionText; textFormat: Text.PlainText; font.pixelSize: 28; font.bold: true; horizontalAlignment: Text.AlignLeft }
-                Text { Layout.fillWidth: true; text: pageModel.buildText; textFormat: Text.PlainText; font.pixelSize: 12; color: "#6b6b6b"; horizontalAlignment: Text.AlignLeft }
+                Text { objectName: "buildText"; Layout.fillWidth: true; text: pageModel.buildText; textFormat: Text.PlainText; font.pixelSize: 12; color: "#6b6b6b"; horizontalAlignment: Text.AlignLeft }
             }
         }
     }

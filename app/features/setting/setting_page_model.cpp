@@ -4,6 +4,7 @@
 #include "features/setting/general_tile_model.h"
 #include "features/setting/setting_controller.h"
 
+#include "core/constants/build_number.h"
 #include "core/constants/constants.h"
 #include "core/diagnostics/server_log.h"
 #include "core/general_info/general_info.h"
@@ -140,7 +141,7 @@ QString SettingPageModel::supportNotice() const
 
 QString SettingPageModel::versionText() { return QStringLiteral(MORVEX_SETTING_VERSION); }
 
-QString SettingPageModel::buildText() { return QStringLiteral("Build ") + QStringLiteral(MORVEX_SETTING_BUILD); }
+QString SettingPageModel::buildText() { return QStringLiteral("Build ") + appBuildNumber(); }
 
 QVariantList SettingPageModel::presetColors()
 {

@@ -6,10 +6,11 @@
 // Control (under /__test/room_admin/):
 //   POST   rooms     {roomId, details?, accounts?, ...lists}: (re)seeds that room's state
 //   GET    rooms/:roomId: the room's whole state
-//   POST   answer    {operation, status?, body?, delayMs?, hold?, times?, drop?}: how that operation
-//                    answers from now on (a body {ok:false,...} with no status answers 200 ok:false;
-//                    a held request answers only once released; drop: the connection is closed
-//                    without an answer)
+//   POST   answer    {operation, status?, body?, delayMs?, hold?, times?, drop?, trickleMs?}: how that
+//                    operation answers from now on (a body {ok:false,...} with no status answers 200
+//                    ok:false; a held request answers only once released; drop: the connection is
+//                    closed without an answer; trickleMs: the status and headers at once, then the
+//                    body one byte every trickleMs)
 //   POST   release   {operation?}: lets the held requests of that operation (or all) answer
 //   GET    received  ?operation=name: what the administration routes received, oldest first
 //   DELETE received / answer: forget them
@@ -133,6 +134,26 @@ export function dropConnection(ctx, req) {
   return ctx.HANDLED;
 }
 
+// A slow answer: the status and headers at once, then the body one byte at a time, each after
+// script.trickleMs, while the connection stays.
+function trickle(ctx, req, script) {
+  const res = req.res;
+  const body = Buffer.from(JSON.stringify(script.body ?? { ok: true, data: {} }));
+  res.writeHead(script.status ?? 200, { "Content-Type": "application/json", "Content-Length": body.length });
+  res.flushHeaders();
+  let sent = 0;
+  const timer = setInterval(() => {
+    if (res.destroyed) return clearInterval(timer);
+    res.write(body.subarray(sent, sent + 1));
+    if (++sent >= body.length) {
+      clearInterval(timer);
+      res.end();
+    }
+  }, script.trickleMs);
+  res.on("close", () => clearInterval(timer));
+  return ctx.HANDLED;
+}
+
 // Registers an administration route: records what arrived, answers as the test scripted, checks
 // the token and the right (opts.right: a position, or fn(actor, req, room) giving null or
 // [status, msg_ar, msg_en]), then answers handler(req, room, actor, entry). opts.fallback: a route
@@ -160,6 +181,7 @@ export function adminRoute(ctx, name, method, pattern, handler, opts = {}) {
 
     const script = await followScript(state, name);
     if (script?.drop) return dropConnection(ctx, req);
+    if (script?.trickleMs > 0) return trickle(ctx, req, script);
     if (script && (script.status !== undefined || script.body !== undefined)) {
       return ctx.reply(script.status ?? 200, script.body ?? {});
     }
@@ -341,7 +363,7 @@ export function install(ctx) {
     if (b.status !== undefined && !Number.isInteger(b.status)) throw new HttpError(400, `"status" must be an integer`);
     state.scripts.set(b.operation, {
       status: b.status, body: b.body, delayMs: Number.isInteger(b.delayMs) ? b.delayMs : 0, hold: b.hold === true,
-      drop: b.drop === true,
+      drop: b.drop === true, trickleMs: Number.isInteger(b.trickleMs) ? b.trickleMs : 0,
       times: Number.isInteger(b.times) && b.times > 0 ? b.times : undefined,
     });
     return { ok: true };

@@ -4,6 +4,7 @@
 #include "features/entry_dialog/dialog/data/entry_dialog_repo.h"
 #include "features/entry_dialog/accounts/room_entry_name_validator.h"
 
+#include "core/constants/build_number.h"
 #include "core/constants/constants.h"
 #include "core/di/service_locator.h"
 #include "core/functions/console.h"
@@ -22,10 +23,6 @@
 #include <QtCore/QDateTime>
 
 #include <algorithm>
-
-#ifndef MORVEX_BUILD_NUMBER
-#define MORVEX_BUILD_NUMBER "1"
-#endif
 
 namespace {
 
@@ -374,7 +371,7 @@ QString MemberStat::entryTime(const QDateTime& now)
     return now.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
-QString MemberStat::buildNumber() { return QStringLiteral(MORVEX_BUILD_NUMBER); }
+QString MemberStat::buildNumber() { return appBuildNumber(); }
 
 QString MemberStat::rejectionText(const QJsonObject& message)
 {

@@ -713,6 +713,31 @@ private slots:
         QVERIFY(sounds.playerFor(files[4]));
     }
 
+    // A sound whose player libmpv cannot make is not heard, and holds nothing back: the same sound
+    // asked again a moment later, once a player can be made, plays.
+    void roomSoundTriesAgainAfterAFailedPlayer()
+    {
+        const QString message = m_dir.filePath(QStringLiteral("retry-message.wav"));
+        QFile f(message);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(makeWav(0.3)) > 0);
+        f.close();
+        MpvPlayer::Options options;
+        options.audioOutput = QStringLiteral("null");
+        options.libraryNames = {m_dir.filePath(QStringLiteral("no-such-libmpv.so"))};
+        RoomSoundPlayers sounds(options);
+
+        QVERIFY(!sounds.play(message, 1000));
+        QVERIFY(!sounds.errorString().isEmpty());
+        QVERIFY(!sounds.playerFor(message));
+
+        sounds.options().libraryNames.clear();
+        QVERIFY2(sounds.play(message, 1010), qPrintable(sounds.errorString()));
+        MpvPlayer* player = sounds.playerFor(message);
+        QVERIFY(player);
+        QSignalSpy ended(player, &MpvPlayer::ended);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
+    }
+
     // ---- alert --------------------------------------------------------------------------------
 
     void alertButtonRunsTheActionOrCloses()

@@ -202,6 +202,55 @@ private slots:
         QVERIFY(f.item(QStringLiteral("profileContent"))->isVisible());
     }
 
+    // The member's shield (the member record's "user_shield", a web address) is drawn beside the
+    // name, 50 by 50; an address of another kind draws no shield.
+    void shieldBesideTheName_data()
+    {
+        QTest::addColumn<QString>("shield");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("web address") << "http://127.0.0.1:%1/lobby/images/badge_gold.png" << true;
+        QTest::newRow("local file") << "file:///etc/passwd" << false;
+    }
+    void shieldBesideTheName()
+    {
+        QFETCH(QString, shield);
+        QFETCH(bool, drawn);
+        seedMembers();
+        const QString address = shield.contains("%1") ? shield.arg(f.backend->restPort()) : shield;
+        QList<RemoteUser> users = RoomSession::instance().joinedUsers;
+        for (RemoteUser& u : users)
+            if (u.id == QLatin1String("u-nour") && u.member)
+                u.member->userShield = address;
+        bloc().add(JoinedUsersListUpdate{users});
+
+        // The row's menu, as a person opens it, and its profile entry.
+        QQuickItem* row = nullptr;
+        QTRY_VERIFY((row = f.item(QStringLiteral("userRow_u-nour"))));
+        QVERIFY(quick_probe::tap(row));
+        QQuickItem* entry = nullptr;
+        QTRY_VERIFY((entry = f.item(QStringLiteral("menuEntry_10"))) && entry->isVisible());
+        QVERIFY(quick_probe::tap(entry));
+        UserProFileController* c = nullptr;
+        QTRY_VERIFY((c = panelController()) != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(c->hasData(), 10000);
+
+        QQuickItem* image = f.item(QStringLiteral("profileShield"));
+        QVERIFY(image);
+        QCOMPARE(image->isVisible(), drawn);
+        if (!drawn) {
+            QVERIFY(image->property("source").toUrl().isEmpty());
+            return;
+        }
+        QCOMPARE(image->property("source").toUrl(), QUrl(address));
+        QTRY_COMPARE(image->property("status").toInt(), 1); // Image.Ready
+        QCOMPARE(image->width(), 50.0);
+        QCOMPARE(image->height(), 50.0);
+        // Before the name, on the same line.
+        QQuickItem* name = f.item(QStringLiteral("profileName"));
+        QVERIFY(image->mapToScene(QPointF(image->width(), 0)).x() <= name->mapToScene(QPointF(0, 0)).x());
+        f.grab(QStringLiteral("profile_shield"));
+    }
+
     // The meeting window's panel shows the profile as the meeting's signed-in user sees it: the
     // own profile offers no report, block, like or editor, and its requests carry the meeting
     // user's token and the meeting's reference.

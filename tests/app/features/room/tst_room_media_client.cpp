@@ -10,6 +10,8 @@
 #include "features/room/room_media_client.h"
 
 #include <QtTest/QSignalSpy>
+#include <QtWebSockets/QWebSocket>
+#include <QtWebSockets/QWebSocketServer>
 #include <QtTest/QtTest>
 
 using namespace Qt::StringLiterals;
@@ -119,6 +121,7 @@ class TestRoomMediaClient : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void requestBeforeTheClientListensIsABadRequest();
     void speakerJoinDuringListenerJoinRunsOnce();
     void timeoutsRetryAt900And1800ThenStop();
     void closeCancelsAPendingRetry();
@@ -727,6 +730,31 @@ void TestRoomMediaClient::speakingLevels()
     socket->onNotification(QJsonObject{{"method", "activeSpeaker"}, {"data", QJsonObject{{"peerId", peer}, {"volume", -5}}}});
     QCOMPARE(rig.levels.size(), 2);
     QCOMPARE(rig.levels.last(), qMakePair(name, 0.0));
+}
+
+// A request of the media server that comes before anything in the client listens for requests is
+// refused as a bad request (400), as the signalling channel itself refuses it.
+void TestRoomMediaClient::requestBeforeTheClientListensIsABadRequest()
+{
+    QWebSocketServer server(QStringLiteral("media"), QWebSocketServer::NonSecureMode);
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QJsonObject answer;
+    connect(&server, &QWebSocketServer::newConnection, this, [&] {
+        QWebSocket* peer = server.nextPendingConnection();
+        connect(peer, &QWebSocket::textMessageReceived, this,
+            [&answer](const QString& text) { answer = QJsonDocument::fromJson(text.toUtf8()).object(); });
+        peer->sendTextMessage(QStringLiteral(R"({"request":true,"id":7,"method":"newConsumer","data":{}})"));
+    });
+    EngineRoomMediaPorts ports({QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(server.serverPort())), {}});
+    const std::unique_ptr<MediaSignalling> signalling
+        = ports.openSignalling(QStringLiteral("peer-1"), QStringLiteral("room-1"), [] { return false; });
+    signalling->connectToServer();
+    QTRY_VERIFY(!answer.isEmpty());
+    QCOMPARE(answer.value(QStringLiteral("id")).toInt(), 7);
+    QCOMPARE(answer.value(QStringLiteral("ok")), QJsonValue(false));
+    QCOMPARE(answer.value(QStringLiteral("errorCode")).toInt(), 400);
+    QCOMPARE(answer.value(QStringLiteral("errorReason")).toString(), QStringLiteral("Request handler not ready"));
+    signalling->close();
 }
 
 QTEST_MAIN(TestRoomMediaClient)

@@ -4,15 +4,18 @@
 // saved to <build>/screens for a person to look at.
 
 #include "features/room_admin/accounts_controller.h"
+#include "features/room_admin/admin_request.h"
 #include "features/room_admin/blocked_controller.h"
 #include "features/room_admin/filter_word_controller.h"
 
 #include "core/localization/localization.h"
+#include "core/navigation/navigation_service.h"
 #include "core/widgets/fonts.h"
 #include "quick_probe.h"
 #include "room_admin_test_support.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtQml/QQmlComponent>
@@ -105,6 +108,17 @@ class TestRoomAdminListsViews : public QObject {
         if (!controller || !QTest::qWaitFor([controller] { return !controller->property("loading").toBool(); }, 10000))
             return nullptr;
         return m_page.get();
+    }
+
+    // The member-files page of the room's owner, with the first file's edit dialog opened by a
+    // tap on its row; null when that did not come.
+    QQuickItem* openFirstFile()
+    {
+        QQuickItem* root = show("RoomFilesPage", actor("tok-owner", 100, 1000, kAll));
+        QQuickItem* row = nullptr;
+        if (!root || !QTest::qWaitFor([&] { return (row = quick_probe::shown(root, "fileRow0")) != nullptr; }, 5000))
+            return nullptr;
+        return quick_probe::tap(row) ? root : nullptr;
     }
 
     void grab(const QString& name)
@@ -400,6 +414,106 @@ private slots:
         click(quick_probe::shown(m_window->contentItem(), "filesPagePasswordSave"));
         QTRY_COMPARE(received("files-page-password").size(), 1);
         QCOMPARE(received("files-page-password").first().toObject().value("body").toObject(), (QJsonObject{{"password", "fresh-pass"}}));
+    }
+
+    // The edit dialog opens under a title band in the main colour: the file's name over its kind.
+    void memberFileEditorTitle()
+    {
+        QVERIFY(openFirstFile());
+        QQuickItem* title = nullptr;
+        QTRY_VERIFY((title = quick_probe::shown(m_window->contentItem(), "fileEditTitle")));
+        QCOMPARE(title->property("color").value<QColor>(), QColor(20, 60, 110));
+        QQuickItem* name = quick_probe::shown(title, "fileEditTitleName");
+        QQuickItem* kind = quick_probe::shown(title, "fileEditTitleKind");
+        QVERIFY(name && kind);
+        QCOMPARE(name->property("text").toString(), QStringLiteral("Nour"));
+        QCOMPARE(kind->property("text").toString(), QStringLiteral("ملكي"));
+        QCOMPARE(name->property("color").value<QColor>(), QColor(Qt::white));
+        // The band stands above the fields.
+        QQuickItem* field = quick_probe::shown(m_window->contentItem(), "fileName");
+        QVERIFY(field);
+        QVERIFY(title->mapToScene(QPointF(0, title->height())).y() <= field->mapToScene(QPointF(0, 0)).y());
+        grab("RoomFileEditorTitle");
+    }
+
+    // Pulling the list down past its top and letting go loads it again, with the page password the
+    // gate kept.
+    void memberFilesPullToReload()
+    {
+        QQuickItem* root = show("RoomFilesPage", actor("tok-admin", 15, 500, "11100000000000000"));
+        QVERIFY(root);
+        QQuickItem* field = quick_probe::shown(root, "filesGateField");
+        QVERIFY(quick_probe::tap(field));
+        QTRY_VERIFY(field->hasActiveFocus());
+        type("files-1234");
+        QVERIFY(quick_probe::tap(quick_probe::shown(root, "filesGateEnter")));
+        QQuickItem* row = nullptr;
+        QTRY_VERIFY((row = quick_probe::shown(root, "fileRow0")));
+        QCOMPARE(received("files-list").size(), 1);
+        QVERIFY(quick_probe::nextFrame(m_window.get()));
+
+        // A pull by a finger's width, then released.
+        const QPoint from = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+        QTest::mousePress(m_window.get(), Qt::LeftButton, {}, from);
+        for (int dy = 10; dy <= 200; dy += 10)
+            QTest::mouseMove(m_window.get(), from + QPoint(0, dy), 16);
+        QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, from + QPoint(0, 200), 16);
+        QTRY_COMPARE(received("files-list").size(), 2);
+        QCOMPARE(received("files-list").last().toObject().value("headers").toObject().value("file-management-password").toString(),
+                 QStringLiteral("files-1234"));
+        QTRY_VERIFY(quick_probe::shown(root, "fileRow1"));
+    }
+
+    // A save the server answers a byte at a time: the waiting layer is left through its close
+    // control, and the page and its dialog answer again at once; the request ends at the total
+    // limit with the failure told, and the layer does not come back.
+    void memberFileSaveThatTrickles()
+    {
+        const int limitBefore = AdminRequest::totalLimitMs;
+        AdminRequest::totalLimitMs = 4000;
+        const auto restore = qScopeGuard([&] { AdminRequest::totalLimitMs = limitBefore; });
+        QStringList messages;
+        auto& nav = NavigationService::instance();
+        const auto alerts = connect(&nav, &NavigationService::dialogRequested, this, [&messages](const QString&, const QVariantMap& args) {
+            if (auto* alert = args.value("alert").value<QObject*>())
+                messages << alert->property("message").toString();
+        });
+        const auto toasts = connect(&nav, &NavigationService::toastRequested, this, [&messages](const QString& text) { messages << text; });
+        const auto unwatch = qScopeGuard([&] {
+            disconnect(alerts);
+            disconnect(toasts);
+        });
+        QVERIFY(m_backend->control("POST", "/__test/room_admin/answer", QJsonObject{{"operation", "files-update"}, {"trickleMs", 400}})
+                    .isObject());
+
+        QQuickItem* root = openFirstFile();
+        QVERIFY(root);
+        QQuickItem* name = nullptr;
+        QTRY_VERIFY((name = quick_probe::shown(m_window->contentItem(), "fileName")));
+        name->setProperty("text", QStringLiteral("Nour Two"));
+        QVERIFY(quick_probe::tap(quick_probe::shown(m_window->contentItem(), "fileSave")));
+        QTRY_COMPARE(received("files-update").size(), 1);
+        QQuickItem* close = nullptr;
+        QTRY_VERIFY((close = quick_probe::shown(m_window->contentItem(), "progressClose")));
+        grab("RoomFilesSaving");
+
+        QVERIFY(quick_probe::tap(close));
+        QTRY_VERIFY(!quick_probe::shown(m_window->contentItem(), "progressClose"));
+        auto* files = m_page->property("controller").value<QObject*>();
+        QVERIFY(files->property("saving").toBool());
+        // Nothing stands over the dialog any more: its cancel closes it.
+        QObject* dialog = m_page->findChild<QObject*>("fileEditDialog");
+        QVERIFY(dialog && dialog->property("opened").toBool());
+        QVERIFY(quick_probe::tap(quick_probe::shown(m_window->contentItem(), "fileCancel")));
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+
+        // The trickle outlasts the limit: the request ends there, and the user is told.
+        QTRY_VERIFY_WITH_TIMEOUT(!files->property("saving").toBool(), AdminRequest::totalLimitMs + 5000);
+        QVERIFY2(messages.contains(AdminRequest::kNoAnswerText), qPrintable(messages.join(" | ")));
+        QVERIFY2(messages.contains(QStringLiteral("تعذر الاتصال بالخادم")), qPrintable(messages.join(" | ")));
+        QVERIFY(!quick_probe::shown(m_window->contentItem(), "progressClose"));
+        QCOMPARE(quick_probe::shown(root, "fileRow0")->findChild<QQuickItem*>("fileRowName")->property("text").toString(),
+                 QStringLiteral("Nour"));
     }
 };
 

@@ -1,11 +1,14 @@
 // Member files: the record read leniently, the expiry text, and the controller against the test
 // backend (the page-password gate and its header, privileged viewers, the saved body).
 
+#include "features/room_admin/admin_request.h"
 #include "features/room_admin/room_files_controller.h"
 
 #include "room_admin_test_support.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
+#include <QtCore/QScopeGuard>
 #include <QtTest/QTest>
 
 namespace {
@@ -150,6 +153,36 @@ private slots:
 
         // Only privileged viewers may change the page password; the refusal is the server's.
         QVERIFY(!await(c.changePagePassword("other")).value("ok").toBool());
+    }
+
+    // A server that answers a byte now and then keeps every silence short, yet the request ends
+    // at its total limit as a failure to reach the server; the list stays as it was.
+    void tricklingAnswerEndsAtTheTotalLimit()
+    {
+        const int silenceBefore = AdminRequest::timeLimitMs;
+        const int totalBefore = AdminRequest::totalLimitMs;
+        AdminRequest::timeLimitMs = 20000;
+        AdminRequest::totalLimitMs = 1500;
+        const auto restore = qScopeGuard([&] {
+            AdminRequest::timeLimitMs = silenceBefore;
+            AdminRequest::totalLimitMs = totalBefore;
+        });
+        RoomFilesController c;
+        c.setup(kRoom, actor("tok-owner", 100), Qt::blue, Qt::white);
+        c.onInit();
+        QTRY_COMPARE(c.files().size(), 2);
+        QVERIFY(m_backend->control("POST", "/__test/room_admin/answer", QJsonObject{{"operation", "files-list"}, {"trickleMs", 300},
+                                                                             {"body", QJsonObject{{"ok", true}, {"data", QJsonObject{{"data", QJsonArray{}}}}}}})
+                    .isObject());
+        QElapsedTimer clock;
+        clock.start();
+        const QVariantMap result = await(c.getFiles());
+        QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!result.value("ok").toBool());
+        QCOMPARE(result.value("msg_ar").toString(), QStringLiteral("تعذر الاتصال بالخادم"));
+        QCOMPARE(result.value("msg_en").toString(), QStringLiteral("request timed out"));
+        QVERIFY(!c.loading());
+        QCOMPARE(c.files().size(), 2);
     }
 
     void privilegedViewer_data()

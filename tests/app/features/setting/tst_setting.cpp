@@ -14,6 +14,8 @@
 #include "core/general_info/general_info.h"
 #include "core/general_info/local_secure_key_value_db_impl.h"
 #include "core/general_info/protected_store.h"
+#include "core/constants/build_number.h"
+#include "core/constants/constants.h"
 #include "core/localization/localization.h"
 #include "core/navigation/navigation_service.h"
 #include "core/services/user_moderation_service.h"
@@ -554,6 +556,8 @@ private slots:
         QVERIFY(findItem(pageItem.get(), "generalTile_RRN"));
         QVERIFY(!findItem(pageItem.get(), "generalTile_RSM"));
         QVERIFY(!findItem(pageItem.get(), "generalTile_PSS"));
+        // The build shown is the one the room entry sends as "version".
+        QCOMPARE(findItem(pageItem.get(), "buildText")->property("text").toString(), QStringLiteral("Build ") + appBuildNumber());
 
         const QString tag = QString(QTest::currentDataTag()).replace(' ', '_');
         QTest::qWait(200);

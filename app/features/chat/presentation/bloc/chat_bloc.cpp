@@ -247,7 +247,7 @@ void ChatBloc::init()
 {
     consoleDebug(QStringLiteral("chat init called"));
     myUserState = statusItems.value(0);
-    // A desktop session keeps the screen awake by itself while the window is in use.
+    // The screen is kept awake from the room's start to its leave (screenSaver()), not from here.
     fetchSetting();
 }
 

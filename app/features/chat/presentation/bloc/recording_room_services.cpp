@@ -262,6 +262,7 @@ void RecordingRoomUi::enqueueEntryEffect(const QJsonValue& payload, const QStrin
 
 QFuture<QList<SettingModel>> RecordingGeneralSettingsSource::getGeneralInfo()
 {
+    ++reads;
     return QtFuture::makeReadyFuture(rows);
 }
 

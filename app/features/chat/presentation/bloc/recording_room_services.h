@@ -145,6 +145,7 @@ class RecordingGeneralSettingsSource : public GeneralSettingsSource {
 public:
     QFuture<QList<SettingModel>> getGeneralInfo() override;
     QList<SettingModel> rows;
+    int reads = 0; // how often the settings were read
 };
 
 class RecordingRoomSoundPlayer : public RoomSoundPlayer {

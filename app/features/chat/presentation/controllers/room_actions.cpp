@@ -10,7 +10,6 @@
 #include "features/room/room_client_repository.h"
 
 #include <QtCore/QJsonObject>
-#include <QtGui/QDesktopServices>
 
 #include <algorithm>
 
@@ -38,29 +37,4 @@ bool ignoreUser(RoomClientRepository* client, const RemoteUser& member, ServiceM
                                           {QStringLiteral("myId"), own ? own->id : QString()}},
                               room.socketIsMeeting);
     return !present;
-}
-
-QUrl launchAddressFor(const QString& text)
-{
-    if (text.contains(QLatin1Char('@'))) {
-        QUrl mail;
-        mail.setScheme(QStringLiteral("mailto"));
-        mail.setPath(text);
-        return mail;
-    }
-    return QUrl(text.startsWith(QLatin1String("http")) ? text : QStringLiteral("https://") + text);
-}
-
-bool launchMyURL(const QString& text, const UrlOpener& opener)
-{
-    const QUrl url = launchAddressFor(text);
-    const QString scheme = url.scheme().toLower();
-    // The text comes from other members: the system launcher gets web and mail addresses only.
-    const bool allowed = url.isValid() && (((scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-                                            !url.host().isEmpty()) ||
-                                           scheme == QLatin1String("mailto"));
-    const bool opened = allowed && (opener ? opener(url) : QDesktopServices::openUrl(url));
-    if (!opened)
-        consolePrint(QStringLiteral("Could not launch ") + url.toString());
-    return opened;
 }

@@ -101,8 +101,8 @@ Rectangle {
             height: columns.height
             clip: true
 
-            // The settings page replaces the whole column while the room's settings flag is set.
-            // (The room administration page is not part of the program yet.)
+            // The settings page replaces the whole column while the room's settings flag is set;
+            // it wins over the room administration hub below when both flags are set.
             Loader {
                 id: settingsPage
                 objectName: "settingsPage"

@@ -1,7 +1,7 @@
 #pragma once
 // The room menu of the own user: which entries show (by role and rights), their labels and icons,
-// and what choosing one does. Entries of subsystems that are not part of the program yet (saved
-// messages, moments) are left out rather than shown without an action.
+// and what choosing one does. An entry whose action the program does not carry out would be left
+// out rather than shown without one (isAvailable); today every entry has its action.
 
 #include "core/model/room_model.h"
 #include "features/chat/data/models/remote_user.h"

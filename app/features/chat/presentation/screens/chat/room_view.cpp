@@ -27,9 +27,11 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
+#include <QtCore/QTimer>
 #include <QtQuick/QQuickWindow>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -196,6 +198,7 @@ void RoomView::bindTo(ChatBloc* bloc)
     if (bloc->privateChatBloc() && room)
         bloc->privateChatBloc()->add(GetPrivateChat{requestRoomId(), me ? me->token : QString()});
     bloc->roomWindow = this;
+    installFrameHook();
     if (bloc->roomClientRepository) {
         bloc->roomClientRepository->setOwnUserId(ownId());
         if (bloc->publicEnterModel())
@@ -209,6 +212,40 @@ void RoomView::bindTo(ChatBloc* bloc)
     bloc->fetchSetting();
     m_tabs.createTabsForNewChats();
     m_refresh.runNow();
+}
+
+void RoomView::installFrameHook()
+{
+    if (!m_bloc)
+        return;
+    QPointer<RoomView> self(this);
+    QPointer<ChatBloc> bloc(m_bloc);
+    // A message is sent once the frame that shows its row has been drawn. A window that draws
+    // nothing (minimised, not yet shown) sends it after a short while all the same. The wait is
+    // the controller's, so a send outlives a window closed meanwhile.
+    m_bloc->afterNextFrame = [self, bloc](std::function<void()> work) {
+        if (!bloc)
+            return;
+        QQuickWindow* window = self ? self->m_window.data() : nullptr;
+        if (!window || !window->isExposed()) {
+            QTimer::singleShot(0, bloc.data(), std::move(work));
+            return;
+        }
+        struct Once {
+            std::function<void()> work;
+            QMetaObject::Connection frame;
+        };
+        auto once = std::make_shared<Once>(Once{std::move(work), {}});
+        const auto run = [once] {
+            QObject::disconnect(once->frame);
+            if (auto pending = std::exchange(once->work, nullptr))
+                pending();
+        };
+        // Drawn on the render thread where there is one: the work comes back to this thread.
+        once->frame = QObject::connect(window, &QQuickWindow::frameSwapped, bloc.data(), run, Qt::QueuedConnection);
+        QTimer::singleShot(kFrameWaitMs, bloc.data(), run);
+        window->update();
+    };
 }
 
 void RoomView::attachWindow(QQuickWindow* window)
@@ -262,11 +299,21 @@ void RoomView::onPrivateChatState()
     if (!m_bloc || !m_bloc->privateChatBloc())
         return;
     const PrivateChatState& state = m_bloc->privateChatBloc()->state();
-    if (m_bloc->settingsChanged) {
+    // One re-read at a time, however many states come while the flag is set. A leave clears the
+    // flag (and drops a re-read not yet run), so a clear flag ends any wait.
+    if (!m_bloc->settingsChanged)
+        m_settingsReadPending = false;
+    if (m_bloc->settingsChanged && !m_settingsReadPending) {
+        m_settingsReadPending = true;
         QPointer<ChatBloc> bloc = m_bloc;
+        QPointer<RoomView> self(this);
         // The settings re-read belongs to this room: nothing after a leave.
-        m_bloc->runInRoomAfter(1000, [bloc] {
-            bloc->fetchSetting().then(bloc, [bloc] { bloc->settingsChanged = false; });
+        m_bloc->runInRoomAfter(1000, [bloc, self] {
+            bloc->fetchSetting().then(bloc, [bloc, self] {
+                bloc->settingsChanged = false;
+                if (self)
+                    self->m_settingsReadPending = false;
+            });
         });
     }
     // A pending settings re-read must not swallow the alert of a failed chat creation.
@@ -732,8 +779,10 @@ void RoomView::dispose()
         }
         if (m_bloc) {
             // The controller must not call a window that is gone.
-            if (m_bloc->roomWindow == this)
+            if (m_bloc->roomWindow == this) {
                 m_bloc->roomWindow = nullptr;
+                m_bloc->afterNextFrame = nullptr;
+            }
             const RoomServices& services = m_bloc->services();
             if (services.cameras)
                 services.cameras->releaseRoom(variant().isMeeting());

@@ -201,6 +201,10 @@ signals:
     void privateChatFailed(const QString& message);
 
 private:
+    // Hands the controller the send after this window's next drawn frame.
+    void installFrameHook();
+    // The longest a send waits for that frame.
+    static constexpr int kFrameWaitMs = 250;
     void onChatState();
     void onPrivateChatState();
     // The page holder and the tab row show one page: a page set elsewhere (the composer's exit
@@ -246,6 +250,7 @@ private:
     bool m_publicGivenBack = false;           // the meeting gave the public room's records back
     std::optional<RoomModel> m_publicRoom;
     bool m_failureAlertOpen = false;
+    bool m_settingsReadPending = false;        // a settings re-read is scheduled or under way
     bool m_disposed = false;
     QList<QMetaObject::Connection> m_links;
     // The window's values are announced once per burst of controller states.

@@ -1,6 +1,7 @@
 #include "message_actions.h"
 
 #include "core/constants/constants.h"
+#include "core/functions/console.h"
 #include "core/functions/permissions.h"
 #include "core/localization/localization.h"
 #include "core/navigation/navigation_service.h"
@@ -413,10 +414,11 @@ bool MessageActions::openLink(const QString& link)
 {
     // Only web and mail addresses reach the system; anything else in a message stays text.
     const QString address = message_rows::openableLink(link);
-    if (address.isEmpty())
-        return false;
     const QUrl url(address);
-    return urlOpener ? urlOpener(url) : QDesktopServices::openUrl(url);
+    const bool opened = !address.isEmpty() && (urlOpener ? urlOpener(url) : QDesktopServices::openUrl(url));
+    if (!opened)
+        consolePrint(QStringLiteral("Could not launch ") + (address.isEmpty() ? link.left(200) : address));
+    return opened;
 }
 
 void MessageActions::requestUserInfo(const QVariantMap& row)

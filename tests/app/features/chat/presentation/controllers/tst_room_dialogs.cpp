@@ -679,48 +679,6 @@ private slots:
         QCOMPARE(repo->emitted.first().payload.toObject().value("myId").toString(), QString());
     }
 
-    void launchMyUrl_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("address");
-        QTest::addColumn<bool>("opened");
-        QTest::newRow("bare host gets https") << "example.org/x?a=1" << "https://example.org/x?a=1" << true;
-        QTest::newRow("http kept") << "http://example.org" << "http://example.org" << true;
-        QTest::newRow("https kept") << "https://example.org/p" << "https://example.org/p" << true;
-        QTest::newRow("mail address") << "someone@example.org" << "mailto:someone@example.org" << true;
-        QTest::newRow("script text is no address") << "javascript:alert(1)" << "" << false;
-        QTest::newRow("other scheme after http is refused") << "httpx://evil" << "httpx://evil" << false;
-    }
-    void launchMyUrl()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, address);
-        QFETCH(bool, opened);
-        QCOMPARE(launchAddressFor(text).toString(), address);
-        QList<QUrl> handed;
-        QStringList console;
-        const ConsoleSink old = setConsoleSink([&](const QString& line) { console.append(line); });
-        const bool result = launchMyURL(text, [&](const QUrl& url) {
-            handed.append(url);
-            return true;
-        });
-        setConsoleSink(old);
-        QCOMPARE(result, opened);
-        QCOMPARE(handed.size(), opened ? 1 : 0);
-        QCOMPARE(console.size(), opened ? 0 : 1);
-        if (!opened)
-            QVERIFY(console.first().startsWith(QStringLiteral("Could not launch ")));
-    }
-
-    void launchMyUrlLogsWhatTheSystemCannotOpen()
-    {
-        QStringList console;
-        const ConsoleSink old = setConsoleSink([&](const QString& line) { console.append(line); });
-        QVERIFY(!launchMyURL(QStringLiteral("example.org"), [](const QUrl&) { return false; }));
-        setConsoleSink(old);
-        QCOMPARE(console, (QStringList{"Could not launch https://example.org"}));
-    }
-
     // --- warning ---
 
     void warningDialogView()

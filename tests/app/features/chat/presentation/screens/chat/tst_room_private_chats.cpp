@@ -5,6 +5,7 @@
 
 #include "room_window_fixture.h"
 
+#include "core/functions/console.h"
 #include "core/localization/localization.h"
 #include "core/navigation/navigation_service.h"
 #include "core/services/custom_alert.h"
@@ -18,6 +19,7 @@
 #include "features/chat/presentation/widgets/messages/room_messages_model.h"
 #include "features/root/root_providers.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtQml/QQmlComponent>
@@ -26,6 +28,8 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QtTest>
+
+#include <atomic>
 
 namespace {
 
@@ -499,6 +503,58 @@ private slots:
             m_alerts.last()->press();
             m_alerts.last()->dismissed();
             QTRY_VERIFY(!m_alerts.last());
+        }
+    }
+
+    // A message written in the room window is sent once the frame that shows its row has been
+    // drawn, not on the loop's next turn before it.
+    void sendWaitsForTheDrawnFrame()
+    {
+        std::atomic<int> frames{0};
+        const auto counting = connect(f.window.get(), &QQuickWindow::frameSwapped, this, [&frames] { ++frames; },
+                                      Qt::DirectConnection);
+        int framesScheduled = -1;
+        int framesExecuted = -1;
+        const ConsoleSink previous = setConsoleSink([&](const QString& line) {
+            if (line.contains(QLatin1String("stage=SOCKET_DISPATCH_SCHEDULED")))
+                framesScheduled = frames;
+            else if (line.contains(QLatin1String("stage=SOCKET_DISPATCH_EXECUTED")))
+                framesExecuted = frames;
+            if (previous)
+                previous(line);
+        });
+        const auto restore = qScopeGuard([&] {
+            setConsoleSink(previous);
+            disconnect(counting);
+        });
+        QVERIFY(quick_probe::nextFrame(f.window.get()));
+        const int sentBefore = f.room->receivedCount(QStringLiteral("send-msg"));
+        typeAndSend(QStringLiteral("after the frame"));
+        QTRY_COMPARE(f.room->receivedCount(QStringLiteral("send-msg")), sentBefore + 1);
+        QVERIFY(framesScheduled >= 0);
+        QVERIFY2(framesExecuted > framesScheduled, qPrintable(QStringLiteral("%1 %2").arg(framesScheduled).arg(framesExecuted)));
+    }
+
+    // Saving the settings inside the room raises the settings-changed flag; the private-chat states
+    // that come while it is set read the settings once, not once each.
+    void settingsChangeReadsTheSettingsOnce()
+    {
+        const auto& reads = f.room->services.generalSettings->reads;
+        const int before = reads;
+        int privateStates = 0;
+        const auto counting = connect(f.room->privateChats.get(), &BlocBase::stateChanged, this, [&privateStates] { ++privateStates; });
+        const auto unwatch = qScopeGuard([&] { disconnect(counting); });
+        for (int round = 1; round <= 2; ++round) {
+            f.room->bloc->settingsChanged = true;
+            // Each opening passes through more than one state of the private-chat controller.
+            const int states = privateStates;
+            userOpens(QStringLiteral("u-master"));
+            userOpens(QStringLiteral("u-admin"));
+            QTRY_VERIFY(privateStates >= states + 2);
+            QTRY_VERIFY_WITH_TIMEOUT(!f.room->bloc->settingsChanged, 5000);
+            // The second round's read comes a second after its states, after any read the first
+            // round's states could have scheduled.
+            QCOMPARE(reads, before + round);
         }
     }
 

@@ -695,6 +695,9 @@ private slots:
         QTest::newRow("file") << "file:///etc/passwd" << "";
         QTest::newRow("javascript") << "javascript:alert(1)" << "";
         QTest::newRow("custom scheme") << "smb://host/share" << "";
+        QTest::newRow("http kept") << "http://example.org" << "http://example.org";
+        QTest::newRow("other scheme after http") << "httpx://evil.example" << "";
+        QTest::newRow("web address without host") << "https://" << "";
     }
     void links()
     {

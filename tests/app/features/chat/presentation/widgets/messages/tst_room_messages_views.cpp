@@ -4,6 +4,7 @@
 // both languages (screens saved to <build>/screens/), links and the bubble menus.
 
 #include "joined_room.h"
+#include "quick_probe.h"
 
 #include "core/localization/localization.h"
 #include "core/widgets/fonts.h"
@@ -14,6 +15,9 @@
 #include "features/welcome/app_look.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QScopeGuard>
+#include <QtGui/QDesktopServices>
+#include <QtGui/QTextDocument>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtQml/QJSValue>
@@ -95,6 +99,15 @@ HomeModel notice(const QString& type, const QString& text, const QString& name)
 }
 
 } // namespace
+
+// Takes the addresses the system would be asked to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
 
 class tst_RoomMessagesViews : public QObject {
     Q_OBJECT
@@ -461,6 +474,97 @@ private slots:
         grab(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral("_top"));
         QMetaObject::invokeMethod(pane, "scrollToEnd");
         grab(QString::fromLatin1(QTest::currentDataTag()));
+    }
+
+    // The point of a drawn message text where a tap lands on that link; none when the text holds
+    // no such link.
+    std::optional<QPointF> linkPoint(QQuickItem* text, const QString& url)
+    {
+        for (qreal y = 1; y < text->height(); y += 2) {
+            for (qreal x = 1; x < text->width(); x += 2) {
+                QString at;
+                QMetaObject::invokeMethod(text, "linkAt", Q_RETURN_ARG(QString, at), Q_ARG(qreal, x), Q_ARG(qreal, y));
+                if (!at.isEmpty() && QUrl(at) == QUrl(url))
+                    return text->mapToScene(QPointF(x + 1, y));
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The drawn text of the bubble that shows that text.
+    QQuickItem* messageTextShowing(const QString& text)
+    {
+        for (QQuickItem* item : visibleItems(QStringLiteral("messageText"))) {
+            QString shown = item->property("text").toString();
+            if (item->property("textFormat").toInt() == Qt::RichText) {
+                QTextDocument doc;
+                doc.setHtml(shown);
+                shown = doc.toPlainText();
+            }
+            if (shown.contains(text))
+                return item;
+        }
+        return nullptr;
+    }
+
+    // A tap on a link in a drawn bubble asks the system to open its web or mail address; a text
+    // that is no such address opens nothing. The system's opener is the program's own
+    // (QDesktopServices); the test takes what reaches it.
+    void tappedLinkInABubble_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("word");    // what is tapped
+        QTest::addColumn<QString>("opened");  // the address the system gets; empty: nothing
+        QTest::newRow("bare address") << "see example.com/page now" << "example.com/page" << "https://example.com/page";
+        QTest::newRow("web address") << "go to https://example.org/p" << "https://example.org/p" << "https://example.org/p";
+        QTest::newRow("mail address") << "write to me@example.com" << "me@example.com" << "mailto:me@example.com";
+        QTest::newRow("script") << "javascript:alert(1)" << "javascript:alert(1)" << "";
+        QTest::newRow("local file") << "file:///etc/passwd" << "file:///etc/passwd" << "";
+        QTest::newRow("other scheme") << "httpx://evil.example/x" << "httpx://evil.example/x" << "";
+    }
+    void tappedLinkInABubble()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, word);
+        QFETCH(QString, opened);
+        UrlCatcher catcher;
+        const QStringList schemes{"http", "https", "mailto", "javascript", "file", "httpx"};
+        for (const QString& scheme : schemes)
+            QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+        const auto unset = qScopeGuard([&] {
+            for (const QString& scheme : schemes)
+                QDesktopServices::unsetUrlHandler(scheme);
+        });
+        QQuickItem* pane = load();
+        QVERIFY(pane);
+        // A second message with a plain web address: once its tap has arrived, a tap before it
+        // that opened anything would have arrived too.
+        publish({message("k1", member("u-2", "Omar", 10), text, "15|000|0|0|0|0"),
+                 message("k2", member("u-3", "Sara", 10), "after example.net", "15|000|0|0|0|0")});
+        QQuickItem* tapped = nullptr;
+        QQuickItem* after = nullptr;
+        QTRY_VERIFY((tapped = messageTextShowing(text)) && (after = messageTextShowing("after example.net")));
+        QVERIFY(quick_probe::nextFrame(m_window.get()));
+
+        if (opened.isEmpty()) {
+            QVERIFY(!linkPoint(tapped, word));
+            QTest::mouseClick(m_window.get(), Qt::LeftButton, {},
+                              tapped->mapToScene(QPointF(tapped->width() / 2, tapped->height() / 2)).toPoint());
+        } else {
+            const std::optional<QPointF> at = linkPoint(tapped, opened);
+            QVERIFY2(at, qPrintable(tapped->property("text").toString()));
+            QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, at->toPoint());
+        }
+        const std::optional<QPointF> sentinel = linkPoint(after, "https://example.net");
+        QVERIFY(sentinel);
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, sentinel->toPoint());
+
+        QTRY_VERIFY(!catcher.urls.isEmpty() && catcher.urls.last() == QUrl("https://example.net"));
+        QList<QUrl> expected;
+        if (!opened.isEmpty())
+            expected << QUrl(opened);
+        expected << QUrl("https://example.net");
+        QCOMPARE(catcher.urls, expected);
     }
 
     // Links open through the system only for web and mail addresses; the name entry of the
