@@ -25,6 +25,7 @@
 
 #include "media_stream.h"
 #include "media_stream_track.h"
+#include "socket_io_client.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
