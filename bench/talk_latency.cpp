@@ -1,16 +1,23 @@
 // From the press of "talk" to the speaker's tone at a listener, through the program's own room
 // controller and media clients and the test backend's chat server and SFU over loopback. The
-// room's one microphone place is free, so the queue grants it at once. Each round starts from
-// fresh media clients that joined as listeners, as after the room's entry.
+// room's one microphone place is free, so the queue grants it at once. Each session starts from
+// fresh media clients that joined as listeners, as after the room's entry: its first press pays
+// for the first use of the send side and of the listener's receive side, the later presses (the
+// turn given back and asked for again) do not; the two are counted apart.
 //
-// Phases (ms from the press): the grant seen by the controller, the microphone producer made
+// Stages (ms from the press): the grant seen by the controller, the microphone producer made
 // (capture, produce request and answer), the listener's consumer accepted (SFU's newConsumer),
-// the first decoded audio at the listener, the first decoded block that carries the tone, and the
-// tone leaving the listener's playback mix (a capture sink that keeps the clock's time as a device
-// does; a sound server adds its own buffer, 50 ms as the program sets it, after that).
+// the first decoded audio at the listener (receive buffer and decoder), the first decoded block
+// that carries the tone, and the tone leaving the listener's playback mix (a capture sink that
+// keeps the clock's time as a device does; a sound server adds its own buffer after that).
 //
-// Prints figures and asserts nothing. Run by hand: talk_latency [rounds] [trace]; with "trace" the
-// program's console lines of each round are printed with their time from the press.
+// The drop case: once per session, with the speaker's turn kept by the server, the speaker's chat
+// connection is cut while his media connection holds; printed are the longest silence of his tone
+// at the listener from the cut until a second after the chat is back, and how long the speaker's
+// own microphone producer was gone.
+//
+// Prints figures and asserts nothing. Run by hand: talk_latency [sessions] [presses] [trace]; with
+// "trace" the program's console lines of each press are printed with their time from the press.
 
 #include "media_e2e.h"
 
@@ -18,6 +25,7 @@
 
 #include "media_stream.h"
 #include "media_stream_track.h"
+#include "socket_io_client.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
@@ -26,6 +34,7 @@
 #include <QtGui/QGuiApplication>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -36,10 +45,6 @@ constexpr double kToneHz = 440;
 const QString kMediaRoom = QStringLiteral("room-1");
 const QString kSpeaker = QStringLiteral("Speaker");
 const QString kListener = QStringLiteral("listener");
-
-struct Round {
-    double granted = -1, produced = -1, consumed = -1, firstAudio = -1, tone = -1, played = -1;
-};
 
 std::shared_ptr<webrtc::MediaStreamTrack> heardTrack(const RoomClientRepository& client)
 {
@@ -78,6 +83,33 @@ int fail(const QString& what)
     return 1;
 }
 
+// One press's stages, ms from the press (-1: not reached).
+struct Press {
+    double granted = -1, produced = -1, consumed = -1, firstAudio = -1, tone = -1, played = -1;
+};
+
+// The speaker's chat cut: the longest silence of his tone at the listener and the time his own
+// producer was gone (ms).
+struct Drop {
+    double listenerSilence = -1, speakerMicGone = 0;
+};
+
+void printStages(const char* title, const std::vector<Press>& presses)
+{
+    const auto column = [&](double Press::*field) {
+        std::vector<double> v;
+        for (const Press& p : presses)
+            v.push_back(p.*field);
+        return v;
+    };
+    std::printf("%s: median (worst) ms from the press over %zu presses\n", title, presses.size());
+    for (const auto& [name, field] : std::vector<std::pair<const char*, double Press::*>>{
+             {"queue grant", &Press::granted}, {"capture + produce", &Press::produced},
+             {"consume", &Press::consumed}, {"receive buffer + decode", &Press::firstAudio},
+             {"tone decoded", &Press::tone}, {"mix + sink", &Press::played}})
+        std::printf("  %-24s %7.0f (%.0f)\n", name, median(column(field)), maximum(column(field)));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -87,7 +119,8 @@ int main(int argc, char** argv)
         qputenv("MORVEX_DATA_DIR", MORVEX_DATA_DIR_DEFAULT);
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int rounds = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 5;
+    const int sessions = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 10;
+    const int pressesPerSession = args.size() > 2 ? std::max(1, args.at(2).toInt()) : 3;
     const bool trace = args.contains(QStringLiteral("trace"));
     webrtc::MediaSettings settings = MediaE2e::testMedia();
     settings.testToneHz = kToneHz;
@@ -102,9 +135,29 @@ int main(int argc, char** argv)
     if (!QTest::qWaitFor([&] { return devices->state().selectedAudioInput.has_value(); }, 10000))
         return fail(QStringLiteral("no microphone"));
 
-    std::vector<Round> results;
-    for (int r = 0; r < rounds; ++r) {
+    // A plain event loop until done() holds, as the program runs: QTest::qWaitFor sleeps 10 ms
+    // between its rounds of events, which would add to every hop measured here.
+    const auto runUntil = [](const std::function<bool()>& done, const std::function<void()>& each, int timeoutMs) {
+        QElapsedTimer limit;
+        limit.start();
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (each)
+                each();
+            if (done() || limit.elapsed() > timeoutMs)
+                loop.quit();
+        });
+        poll.start(1);
+        loop.exec();
+        return done();
+    };
+
+    std::vector<Press> first, later;
+    std::vector<Drop> drops;
+    for (int s = 0; s < sessions; ++s) {
         backend.control("POST", QStringLiteral("/__test/reset"));
+        backend.control("POST", QStringLiteral("/__test/room/config"), QJsonObject{{QStringLiteral("returningKeepsId"), true}});
         JoinedRoom::resetStores();
         JoinedRoom room(backend);
         if (!room.enter(JoinedRoom::fastTimings(), kSpeaker))
@@ -125,72 +178,115 @@ int main(int argc, char** argv)
                         QJsonObject{{QStringLiteral("speakers"), QJsonArray{}}, {QStringLiteral("micQueue"), QJsonArray{}}});
         QTest::qWait(300);
 
-        Round round;
-        QElapsedTimer clock;
-        const auto now = [&clock] { return double(clock.nsecsElapsed()) / 1e6; };
         std::shared_ptr<webrtc::MediaStreamTrack> track;
-        QMetaObject::Connection tap;
-        QObject context;
-        QObject::connect(room.bloc.get(), &BlocBase::stateChanged, &context, [&] {
-            if (round.granted < 0 && room.bloc->speakerQueue.contains(room.ownId))
-                round.granted = now();
-        });
-        QObject::connect(speaker.get(), &RoomClientRepository::micProducerChanged, &context, [&] {
-            if (round.produced < 0 && speaker->hasActiveMicProducer())
-                round.produced = now();
-        });
-        QObject::connect(listener->peersBloc(), &BlocBase::stateChanged, &context, [&] {
-            if (round.consumed >= 0)
-                return;
-            track = heardTrack(*listener);
-            if (!track)
-                return;
-            round.consumed = now();
-            tap = QObject::connect(track.get(), &webrtc::MediaStreamTrack::audioSamples, &context,
-                [&](const QByteArray& chunk, int, int) {
-                    if (round.firstAudio < 0)
-                        round.firstAudio = now();
-                    if (round.tone < 0 && level(chunk) > 2000)
-                        round.tone = now();
-                });
-            track->setAudioSampleTapEnabled(true);
-        });
-
-        std::vector<std::pair<double, QString>> lines;
-        const ConsoleSink quiet = setConsoleSink([&](const QString& line) {
-            if (trace && clock.isValid())
-                lines.emplace_back(now(), line.left(160));
-        });
-        (void)webrtc::Engine::instance().takePlayedAudio();
-        clock.start();
-        room.bloc->requestMic(); // what the talk button's handler asks of the controller
-        // A plain event loop, as the program runs: QTest::qWaitFor sleeps 10 ms between its
-        // rounds of events, which would add to every hop measured here.
-        {
-            QEventLoop loop;
-            QTimer poll;
-            QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-                const QByteArray out = webrtc::Engine::instance().takePlayedAudio();
-                for (qsizetype at = 0; round.played < 0 && at + 960 <= out.size(); at += 960) {
-                    if (level(out.mid(at, 960)) > 2000)
-                        round.played = now();
-                }
-                if (round.played >= 0 || now() > 20000)
-                    loop.quit();
+        for (int p = 0; p < pressesPerSession; ++p) {
+            Press press;
+            QElapsedTimer clock;
+            const auto now = [&clock] { return double(clock.nsecsElapsed()) / 1e6; };
+            QMetaObject::Connection tap;
+            QObject context;
+            QObject::connect(room.bloc.get(), &BlocBase::stateChanged, &context, [&] {
+                if (press.granted < 0 && room.bloc->speakerQueue.contains(room.ownId))
+                    press.granted = now();
             });
-            poll.start(1);
-            loop.exec();
+            QObject::connect(speaker.get(), &RoomClientRepository::micProducerChanged, &context, [&] {
+                if (press.produced < 0 && speaker->hasActiveMicProducer())
+                    press.produced = now();
+            });
+            QObject::connect(listener->peersBloc(), &BlocBase::stateChanged, &context, [&] {
+                if (press.consumed >= 0)
+                    return;
+                track = heardTrack(*listener);
+                if (!track)
+                    return;
+                press.consumed = now();
+                tap = QObject::connect(track.get(), &webrtc::MediaStreamTrack::audioSamples, &context,
+                    [&](const QByteArray& chunk, int, int) {
+                        if (press.firstAudio < 0)
+                            press.firstAudio = now();
+                        if (press.tone < 0 && level(chunk) > 2000)
+                            press.tone = now();
+                    });
+                track->setAudioSampleTapEnabled(true);
+            });
+
+            std::vector<std::pair<double, QString>> lines;
+            const ConsoleSink quiet = setConsoleSink([&](const QString& line) {
+                if (trace && clock.isValid())
+                    lines.emplace_back(now(), line.left(160));
+            });
+            (void)webrtc::Engine::instance().takePlayedAudio();
+            clock.start();
+            room.bloc->requestMic(); // what the talk button's handler asks of the controller
+            runUntil([&] { return press.played >= 0 || now() > 20000; }, [&] {
+                const QByteArray out = webrtc::Engine::instance().takePlayedAudio();
+                for (qsizetype at = 0; press.played < 0 && at + 960 <= out.size(); at += 960) {
+                    if (level(out.mid(at, 960)) > 2000)
+                        press.played = now();
+                }
+            }, 21000);
+            if (track)
+                track->setAudioSampleTapEnabled(false);
+            QObject::disconnect(tap);
+            setConsoleSink(quiet);
+            (p == 0 ? first : later).push_back(press);
+            for (const auto& [at, line] : lines)
+                std::printf("  %7.1f %s\n", at, qPrintable(line));
+            std::printf("session %d press %d: granted %.0f, producer %.0f, consumer %.0f, first audio %.0f, tone %.0f, played %.0f ms\n",
+                        s + 1, p + 1, press.granted, press.produced, press.consumed, press.firstAudio, press.tone, press.played);
+            std::fflush(stdout);
+            if (p + 1 == pressesPerSession)
+                break;
+            // The turn given back: the producer and the listener's consumer go before the next press.
+            room.bloc->requestMic();
+            if (!QTest::qWaitFor([&] { return !speaker->hasActiveMicProducer() && !heardTrack(*listener); }, 20000))
+                return fail(QStringLiteral("the turn was not given back"));
+            QTest::qWait(300);
         }
-        if (track)
+
+        // The drop case: the speaker's chat cut while his media connection holds.
+        if (track) {
+            Drop drop;
+            QElapsedTimer clock;
+            clock.start();
+            double lastTone = 0, longest = 0, micGoneAt = -1;
+            QObject context;
+            QObject::connect(track.get(), &webrtc::MediaStreamTrack::audioSamples, &context,
+                [&](const QByteArray& chunk, int, int) {
+                    if (level(chunk) <= 2000)
+                        return;
+                    const double at = double(clock.nsecsElapsed()) / 1e6;
+                    longest = std::max(longest, at - lastTone);
+                    lastTone = at;
+                });
+            QObject::connect(speaker.get(), &RoomClientRepository::micProducerChanged, &context, [&] {
+                const double at = double(clock.nsecsElapsed()) / 1e6;
+                if (!speaker->hasActiveMicProducer() && micGoneAt < 0)
+                    micGoneAt = at;
+                else if (speaker->hasActiveMicProducer() && micGoneAt >= 0) {
+                    drop.speakerMicGone += at - micGoneAt;
+                    micGoneAt = -1;
+                }
+            });
+            track->setAudioSampleTapEnabled(true);
+            const QString socket = room.repo->socket(false)->id();
+            backend.control("POST", QStringLiteral("/__test/drop"), QJsonObject{{QStringLiteral("socket"), socket}});
+            const bool away = runUntil([&] { return room.bloc->connectionState != QLatin1String("CONNECTED"); }, {}, 15000);
+            const bool back = away && runUntil([&] { return room.bloc->connectionState == QLatin1String("CONNECTED")
+                                                            && room.repo->socket(false)->id() != socket; }, {}, 30000);
+            const double backAt = double(clock.nsecsElapsed()) / 1e6;
+            runUntil([&] { return double(clock.nsecsElapsed()) / 1e6 > backAt + 1000; }, {}, 2000);
             track->setAudioSampleTapEnabled(false);
-        QObject::disconnect(tap);
-        results.push_back(round);
-        setConsoleSink(quiet);
-        for (const auto& [at, line] : lines)
-            std::printf("  %7.1f %s\n", at, qPrintable(line));
-        std::printf("round %d: granted %.0f, producer %.0f, consumer %.0f, first audio %.0f, tone %.0f, played %.0f ms\n",
-                    r + 1, round.granted, round.produced, round.consumed, round.firstAudio, round.tone, round.played);
-        std::fflush(stdout);
+            const double end = double(clock.nsecsElapsed()) / 1e6;
+            longest = std::max(longest, end - lastTone);
+            if (micGoneAt >= 0)
+                drop.speakerMicGone += end - micGoneAt;
+            drop.listenerSilence = back ? longest : -1;
+            drops.push_back(drop);
+            std::printf("session %d drop: chat back after %.0f ms, longest silence at the listener %.0f ms, speaker's producer gone %.0f ms\n",
+                        s + 1, backAt, drop.listenerSilence, drop.speakerMicGone);
+            std::fflush(stdout);
+        }
         speaker->dispose();
         listener->dispose();
         room.leave();
@@ -198,17 +294,15 @@ int main(int argc, char** argv)
                                      && backend.sfuPeer(kMediaRoom, kListener).isEmpty(); }, 20000);
     }
 
-    const auto column = [&](double Round::*field) {
-        std::vector<double> v;
-        for (const Round& r : results)
-            v.push_back(r.*field);
-        return v;
-    };
-    std::printf("median (max) ms from the press over %zu rounds:\n", results.size());
-    for (const auto& [name, field] : std::vector<std::pair<const char*, double Round::*>>{
-             {"granted", &Round::granted}, {"producer made", &Round::produced}, {"consumer accepted", &Round::consumed},
-             {"first decoded audio", &Round::firstAudio}, {"tone decoded", &Round::tone},
-             {"tone out of the mix", &Round::played}})
-        std::printf("  %-20s %7.0f (%.0f)\n", name, median(column(field)), maximum(column(field)));
+    printStages("first presses", first);
+    printStages("later presses", later);
+    std::vector<double> silence, gone;
+    for (const Drop& d : drops) {
+        silence.push_back(d.listenerSilence);
+        gone.push_back(d.speakerMicGone);
+    }
+    std::printf("speaker's chat cut, media held: median (worst) ms over %zu cuts\n", drops.size());
+    std::printf("  %-24s %7.0f (%.0f)\n", "silence at the listener", median(silence), maximum(silence));
+    std::printf("  %-24s %7.0f (%.0f)\n", "speaker's producer gone", median(gone), maximum(gone));
     return 0;
 }

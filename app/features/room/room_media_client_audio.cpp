@@ -141,25 +141,32 @@ void RoomMediaClient::consumerCallback(
         scheduleAudioConsumerStats(consumer, peerId);
     if (!startPaused)
         return;
-    pauseConsumer(consumer);
+    // The server resumes a consumer once it is accepted, and may do so after a pause sent right
+    // behind the answer: the pause is sent once, when its media comes, which is when the server
+    // sends it. A consumer whose media never comes needs none.
+    markPaused(consumer.id);
     micEvent(m_remotePlaybackSuspended ? QStringLiteral("pause-new-consumer-while-suspended")
                                        : QStringLiteral("pause-new-consumer"),
         {{QStringLiteral("consumerId"), consumer.id}, {QStringLiteral("remotePeerId"), peerId}});
-    // The server may resume a new consumer once it was accepted, after the pause above: media on
-    // a consumer that is still paused here means it did, so it is told again.
     const std::shared_ptr<webrtc::MediaStream> stream = consumer.stream;
     const auto tracks = stream ? stream->audioTracks() : QList<std::shared_ptr<webrtc::MediaStreamTrack>>{};
-    for (const auto& track : tracks) {
-        const QString id = consumer.id;
-        auto once = std::make_shared<QMetaObject::Connection>();
-        *once = connect(track.get(), &webrtc::MediaStreamTrack::mutedChanged, this, [this, id, once](bool muted) {
+    const QString id = consumer.id;
+    auto pauseOnMedia = [this, id] {
+        if (m_pausedConsumers.contains(id))
+            notify(QStringLiteral("pauseConsumer"), {{QStringLiteral("consumerId"), id}});
+    };
+    if (tracks.isEmpty() || !tracks.first()->muted()) {
+        pauseOnMedia();
+        return;
+    }
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(tracks.first().get(), &webrtc::MediaStreamTrack::mutedChanged, this,
+        [once, pauseOnMedia](bool muted) {
             if (muted)
                 return;
             disconnect(*once);
-            if (m_pausedConsumers.contains(id))
-                notify(QStringLiteral("pauseConsumer"), {{QStringLiteral("consumerId"), id}});
+            pauseOnMedia();
         });
-    }
 }
 
 QFuture<void> RoomMediaClient::enableSpeaker(bool forceAudioRoute)

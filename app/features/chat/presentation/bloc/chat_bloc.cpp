@@ -775,18 +775,22 @@ void ChatBloc::onConnectionStateUpdate(const ConnectionStateUpdate& e)
     connectionState = e.state;
     if (e.state == QLatin1String("HOLD") || e.state == QLatin1String("DISCONNECTED") ||
         e.state == QLatin1String("ERROR_CONNECTION")) {
-        // The room's media client stays for the rest of the stay: the own turn is gone, so is the
-        // microphone, but the room is still heard, and the client joins again once the chat is back.
+        // The room's media client stays for the rest of the stay, and joins again once the chat is
+        // back if its media room was lost meanwhile. While that room holds, the own turn and
+        // microphone stay too: the speaker is still heard, and the chat's return tells whether the
+        // server kept the turn. Without it, the turn is taken to be gone.
         m_mediaRejoinDue = true;
         const std::shared_ptr<RoomClientRepository>& client = roomClientRepository;
-        if (client && !client->isClosed() && (client->hasActiveMicProducer() || client->hasPendingMicStart()))
-            client->disableMic();
-        if (const auto own = ownUser()) {
-            speakerQueue.removeAll(own->id);
-            micQueue.removeAll(own->id);
-            mutedSpeakers.removeAll(own->id);
-            if (speakerQueue.isEmpty())
-                timeLeft = 0;
+        if (!mediaRoomHolds()) {
+            if (client && !client->isClosed() && (client->hasActiveMicProducer() || client->hasPendingMicStart()))
+                client->disableMic();
+            if (const auto own = ownUser()) {
+                speakerQueue.removeAll(own->id);
+                micQueue.removeAll(own->id);
+                mutedSpeakers.removeAll(own->id);
+                if (speakerQueue.isEmpty())
+                    timeLeft = 0;
+            }
         }
     } else if (e.state == QLatin1String("CONNECTED") && std::exchange(m_mediaRejoinDue, false)) {
         rejoinMediaIfLost();

@@ -252,7 +252,10 @@ public:
     void _ensureLocalMicForSpeakerTimer(const QString& ownId);
     // The media client after a start that followed a reconnect, and after the chat came back.
     void followSpeakersAfterStart();
-    void rejoinMediaIfLost();
+    // Joins the media room again when the client lost it; true when it did.
+    bool rejoinMediaIfLost();
+    // The media client is in its media room, whatever the chat connection does.
+    bool mediaRoomHolds() const;
     // Gives the own turn back because the own voice cannot reach the room, and says so.
     void giveTurnBackUnheard(const QString& ownId,
                              RoomClientRepository::MicStartFailure failure = RoomClientRepository::MicStartFailure::None);

@@ -156,10 +156,9 @@ ChatSocketCallbacks ChatBloc::statusCallbacks()
                 return;
             consolePrint(QStringLiteral("failed to reconnect"));
             ownIdCleanUp();
-            if (roomClientRepository) {
+            if (roomClientRepository)
                 roomClientRepository->disableMic();
-                roomClientRepository->join();
-            }
+            rejoinMediaIfLost();
             m_realChatRepo->reconnect();
         };
     }
@@ -168,16 +167,17 @@ ChatSocketCallbacks ChatBloc::statusCallbacks()
 
 void ChatBloc::applyConnectionReaction(const RoomVariant::ConnectionReaction& reaction)
 {
-    if (reaction.dropOwnSpeaker)
+    // A media room that still holds is not left for the chat's trouble: a speaker stays heard, a
+    // listener keeps hearing, and the lists of the chat's return decide whether the turn is kept.
+    const bool mediaHolds = mediaRoomHolds();
+    if (reaction.dropOwnSpeaker && !mediaHolds)
         ownIdCleanUp();
-    if (roomClientRepository) {
-        if (reaction.disableMic)
-            roomClientRepository->disableMic();
-        if (reaction.resubscribeMediaDevices)
-            roomClientRepository->subscribeMediaDevices();
-        if (reaction.rejoinMedia)
-            roomClientRepository->join();
-    }
+    if (reaction.disableMic && !mediaHolds && roomClientRepository)
+        roomClientRepository->disableMic();
+    // A rejoin subscribes to the devices itself.
+    const bool rejoined = reaction.rejoinMedia && rejoinMediaIfLost();
+    if (reaction.resubscribeMediaDevices && !rejoined && roomClientRepository)
+        roomClientRepository->subscribeMediaDevices();
     if (reaction.reconnectSockets)
         m_realChatRepo->reconnect();
     if (reaction.sendUReconnect)

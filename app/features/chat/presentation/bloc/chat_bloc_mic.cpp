@@ -277,16 +277,29 @@ void ChatBloc::followSpeakersAfterStart()
     client->syncSpeakerQueue(speakerQueue);
     if (holds(speakerQueue, me))
         _ensureLocalMicForSpeakerTimer(me);
+    else if (client->hasActiveMicProducer() || client->hasPendingMicStart())
+        client->disableMic(); // a microphone kept through a drop whose turn the server did not keep
 }
 
-void ChatBloc::rejoinMediaIfLost()
+bool ChatBloc::mediaRoomHolds() const
+{
+    const std::shared_ptr<RoomClientRepository>& client = roomClientRepository;
+    return client && !client->isClosed() && client->isMediasoupReadyForReceive();
+}
+
+bool ChatBloc::rejoinMediaIfLost()
 {
     const std::shared_ptr<RoomClientRepository> client = roomClientRepository;
     if (!client || client->isJoinInProgress() || client->isMediasoupReadyForReceive())
-        return;
-    consolePrint(QStringLiteral("the chat is back and the media room is not: joining it again"));
+        return false;
+    // While a meeting is open the public room's client is closed on purpose; the meeting's return
+    // joins it again, as it hands back the speaker list.
+    if (!m_variant.isMeeting() && RoomSession::instance().meetingUiActive)
+        return false;
+    consolePrint(QStringLiteral("the media room is lost: joining it again"));
     client->subscribeMediaDevices();
     client->join();
+    return true;
 }
 
 // ---- member order and clean-ups -----------------------------------------------------------------

@@ -28,7 +28,7 @@ struct RoomVariant {
         bool dropOwnSpeaker = false;          // the own id leaves the speaker list, the media client is told
         bool disableMic = false;
         bool resubscribeMediaDevices = false;
-        bool rejoinMedia = false;             // the media client joins its room again
+        bool rejoinMedia = false;             // the media client joins its room again if it lost it
         bool reconnectSockets = false;        // both chat sockets are recycled
         bool sendUReconnect = false;          // "u-reconnect" on the room socket
         bool operator==(const ConnectionReaction&) const = default;

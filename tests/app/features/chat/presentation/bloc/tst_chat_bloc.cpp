@@ -1056,21 +1056,26 @@ private slots:
     }
 
 
-    // A drop of the chat connection costs the own turn and microphone, not the room's media: the
-    // client is kept and, if its media room was lost meanwhile, joins it again once the chat is back.
+    // A drop of the chat connection leaves the room's media client in place. While its media room
+    // holds, the own turn and microphone stay and nothing is joined again; a media room lost
+    // meanwhile costs the turn and is joined again once the chat is back, unless a meeting is open.
     void connectionDropKeepsTheMediaClient_data()
     {
         QTest::addColumn<QString>("state");
         QTest::addColumn<bool>("mediaLost");
-        QTest::newRow("disconnected, media still joined") << q("DISCONNECTED") << false;
-        QTest::newRow("disconnected, media lost") << q("DISCONNECTED") << true;
-        QTest::newRow("connection error, media lost") << q("ERROR_CONNECTION") << true;
-        QTest::newRow("hold, media lost") << q("HOLD") << true;
+        QTest::addColumn<bool>("meetingOpen");
+        QTest::newRow("disconnected, media held") << q("DISCONNECTED") << false << false;
+        QTest::newRow("hold, media held") << q("HOLD") << false << false;
+        QTest::newRow("disconnected, media lost") << q("DISCONNECTED") << true << false;
+        QTest::newRow("connection error, media lost") << q("ERROR_CONNECTION") << true << false;
+        QTest::newRow("hold, media lost") << q("HOLD") << true << false;
+        QTest::newRow("disconnected, media lost, meeting open") << q("DISCONNECTED") << true << true;
     }
     void connectionDropKeepsTheMediaClient()
     {
         QFETCH(QString, state);
         QFETCH(bool, mediaLost);
+        QFETCH(bool, meetingOpen);
         auto client = std::make_shared<RecordingRoomClientRepository>();
         client->join();
         client->setActiveMicProducer(true);
@@ -1080,7 +1085,12 @@ private slots:
         m_bloc->speakerQueue = {q("me")};
         m_bloc->micQueue = {q("a"), q("me")};
         m_bloc->timeLeft = 40;
+        RoomSession::instance().meetingUiActive = meetingOpen;
         m_bloc->add(ConnectionStateUpdate{q("CONNECTED")});
+        QTRY_COMPARE(m_bloc->connectionState, q("CONNECTED"));
+        if (mediaLost)
+            client->close();
+        client->clearCalls();
         m_bloc->add(ConnectionStateUpdate{state});
         m_bloc->add(ConnectionStateUpdate{state});
         QTRY_COMPARE(m_bloc->connectionState, state);
@@ -1088,26 +1098,25 @@ private slots:
         QCOMPARE(m_states.count(stateIndex<ConnectionStateUpdateSuccess>()), 2);
         QVERIFY(!client->isDisposed());
         QCOMPARE(client->count(q("dispose")), 0);
-        QCOMPARE(client->count(q("disableMic")), 1);
-        QVERIFY(!client->hasActiveMicProducer());
-        QVERIFY(m_bloc->speakerQueue.isEmpty());
-        QCOMPARE(m_bloc->micQueue, QStringList{q("a")});
-        QCOMPARE(m_bloc->timeLeft, 0);
+        QCOMPARE(client->count(q("disableMic")), 0);
+        QCOMPARE(client->hasActiveMicProducer(), !mediaLost);
+        QCOMPARE(m_bloc->speakerQueue.isEmpty(), mediaLost);
+        QCOMPARE(m_bloc->micQueue, mediaLost ? QStringList{q("a")} : (QStringList{q("a"), q("me")}));
+        QCOMPARE(m_bloc->timeLeft, mediaLost ? 0 : 40);
 
-        if (mediaLost)
-            client->close();
-        client->clearCalls();
         m_bloc->add(ConnectionStateUpdate{q("RECONNECTING")});
         m_bloc->add(ConnectionStateUpdate{q("CONNECTED")});
         QTRY_COMPARE(m_bloc->connectionState, q("CONNECTED"));
-        QCOMPARE(client->count(q("join")), mediaLost ? 1 : 0);
-        QVERIFY(client->isMediasoupReadyForReceive());
+        const int joins = mediaLost && !meetingOpen ? 1 : 0;
+        QCOMPARE(client->count(q("join")), joins);
+        QCOMPARE(client->count(q("close")), 0);
+        QCOMPARE(client->isMediasoupReadyForReceive(), !mediaLost || !meetingOpen);
         // Only the first return after a drop looks at the media room.
         client->close();
         m_bloc->add(ConnectionStateUpdate{q("RECONNECTING")});
         m_bloc->add(ConnectionStateUpdate{q("CONNECTED")});
         QTRY_COMPARE(m_states.count(stateIndex<ConnectionStateUpdateSuccess>()), 6);
-        QCOMPARE(client->count(q("join")), mediaLost ? 1 : 0);
+        QCOMPARE(client->count(q("join")), joins);
     }
 
     void mediaClientReplacement()

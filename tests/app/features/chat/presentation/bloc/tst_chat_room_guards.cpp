@@ -206,6 +206,7 @@ private slots:
     void connectionStatus_data()
     {
         QTest::addColumn<bool>("meeting");
+        QTest::addColumn<QString>("media");       // the media client: "lost", "held", or lost under an open meeting
         QTest::addColumn<QString>("callback");
         QTest::addColumn<QString>("state");       // the connection state afterwards
         QTest::addColumn<bool>("ownDropped");     // the own id left the speaker list
@@ -214,24 +215,35 @@ private slots:
         QTest::addColumn<int>("subscriptions");   // device re-subscription
         QTest::addColumn<int>("uReconnect");      // "u-reconnect" sent
         QTest::addColumn<int>("recycles");        // the sockets recycled
-        QTest::newRow("room: connect") << false << "connect" << "CONNECTED" << false << 0 << 0 << 0 << 0 << 0;
-        QTest::newRow("room: reconnect attempt") << false << "connecting" << "RECONNECTING" << false << 0 << 0 << 0 << 0 << 0;
-        QTest::newRow("room: connection error") << false << "connectError" << "ERROR_CONNECTION" << true << 1 << 0 << 0 << 0 << 1;
-        QTest::newRow("room: disconnect") << false << "disconnect" << "DISCONNECTED" << true << 1 << 1 << 0 << 0 << 1;
-        QTest::newRow("room: reconnect") << false << "reconnect" << "CONNECTED" << true << 1 << 1 << 1 << 1 << 0;
-        QTest::newRow("room: failed reconnection") << false << "reconnectFailed" << "CONNECTED" << true << 1 << 1 << 0 << 0 << 1;
+        QTest::newRow("room: connect") << false << "lost" << "connect" << "CONNECTED" << false << 0 << 0 << 0 << 0 << 0;
+        QTest::newRow("room: reconnect attempt") << false << "lost" << "connecting" << "RECONNECTING" << false << 0 << 0 << 0 << 0 << 0;
+        QTest::newRow("room: connection error") << false << "lost" << "connectError" << "ERROR_CONNECTION" << true << 1 << 0 << 0 << 0 << 1;
+        QTest::newRow("room: disconnect") << false << "lost" << "disconnect" << "DISCONNECTED" << true << 1 << 1 << 1 << 0 << 1;
+        QTest::newRow("room: reconnect") << false << "lost" << "reconnect" << "CONNECTED" << true << 1 << 1 << 1 << 1 << 0;
+        QTest::newRow("room: failed reconnection") << false << "lost" << "reconnectFailed" << "CONNECTED" << true << 1 << 1 << 1 << 0 << 1;
+        // A media room that holds is neither left nor joined again, and the turn stays with it
+        // until the chat's return tells otherwise.
+        QTest::newRow("room, media held: connection error") << false << "held" << "connectError" << "ERROR_CONNECTION" << false << 0 << 0 << 0 << 0 << 1;
+        QTest::newRow("room, media held: disconnect") << false << "held" << "disconnect" << "DISCONNECTED" << false << 0 << 0 << 0 << 0 << 1;
+        QTest::newRow("room, media held: reconnect") << false << "held" << "reconnect" << "CONNECTED" << false << 0 << 0 << 1 << 1 << 0;
+        QTest::newRow("room, media held: failed reconnection") << false << "held" << "reconnectFailed" << "CONNECTED" << true << 1 << 0 << 0 << 0 << 1;
+        // Under an open meeting the public room's media client waits for the meeting's return.
+        QTest::newRow("room under a meeting: disconnect") << false << "meeting" << "disconnect" << "DISCONNECTED" << true << 1 << 0 << 0 << 0 << 1;
+        QTest::newRow("room under a meeting: reconnect") << false << "meeting" << "reconnect" << "CONNECTED" << true << 1 << 0 << 1 << 1 << 0;
         // The meeting records the trouble and keeps its microphone quiet; the public room and the
         // sockets are left alone, and a given-up reconnection is not its business.
-        QTest::newRow("meeting: connect") << true << "connect" << "CONNECTED" << false << 0 << 0 << 0 << 0 << 0;
-        QTest::newRow("meeting: reconnect attempt") << true << "connecting" << "RECONNECTING" << false << 0 << 0 << 0 << 0 << 0;
-        QTest::newRow("meeting: connection error") << true << "connectError" << "ERROR_CONNECTION" << true << 1 << 0 << 0 << 0 << 0;
-        QTest::newRow("meeting: disconnect") << true << "disconnect" << "DISCONNECTED" << true << 1 << 0 << 0 << 0 << 0;
-        QTest::newRow("meeting: reconnect") << true << "reconnect" << "CONNECTED" << true << 1 << 0 << 0 << 0 << 0;
-        QTest::newRow("meeting: failed reconnection") << true << "reconnectFailed" << "CONNECTED" << false << 0 << 0 << 0 << 0 << 0;
+        QTest::newRow("meeting: connect") << true << "lost" << "connect" << "CONNECTED" << false << 0 << 0 << 0 << 0 << 0;
+        QTest::newRow("meeting: reconnect attempt") << true << "lost" << "connecting" << "RECONNECTING" << false << 0 << 0 << 0 << 0 << 0;
+        QTest::newRow("meeting: connection error") << true << "lost" << "connectError" << "ERROR_CONNECTION" << true << 1 << 0 << 0 << 0 << 0;
+        QTest::newRow("meeting: disconnect") << true << "lost" << "disconnect" << "DISCONNECTED" << true << 1 << 0 << 0 << 0 << 0;
+        QTest::newRow("meeting: reconnect") << true << "lost" << "reconnect" << "CONNECTED" << true << 1 << 0 << 0 << 0 << 0;
+        QTest::newRow("meeting: failed reconnection") << true << "lost" << "reconnectFailed" << "CONNECTED" << false << 0 << 0 << 0 << 0 << 0;
+        QTest::newRow("meeting, media held: disconnect") << true << "held" << "disconnect" << "DISCONNECTED" << false << 0 << 0 << 0 << 0 << 0;
     }
     void connectionStatus()
     {
         QFETCH(bool, meeting);
+        QFETCH(QString, media);
         QFETCH(QString, callback);
         QFETCH(QString, state);
         QFETCH(bool, ownDropped);
@@ -244,6 +256,11 @@ private slots:
         enter();
         QCOMPARE(m_repo->connects, QList<bool>{meeting});
         QCOMPARE(m_bloc->speakerQueue, (QStringList{kOwnId, "u-2"}));
+        if (media == "held") {
+            m_media->join();
+            m_media->clearCalls();
+        }
+        RoomSession::instance().meetingUiActive = media == "meeting";
         const ChatSocketCallbacks& c = m_repo->callbacks;
         if (callback == "connect")
             c.onConnect({});
