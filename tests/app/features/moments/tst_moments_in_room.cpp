@@ -96,22 +96,15 @@ private slots:
         const auto popped = connect(&NavigationService::instance(), &NavigationService::routePopped, this, [&pops] { ++pops; });
         f.view()->menu()->favouriteLookup = [](const QString&, std::function<void(std::optional<bool>)> done) { done(false); };
 
-        // The menu's moments entry, clicked as the user does, once the pop-up has opened and a
-        // frame has placed its entries (before that they all sit at the top of the column). A
-        // click lost on a loaded machine is tried again, opening the menu again if it closed.
+        // The menu's moments entry, pressed once as the user does, once the pop-up has opened and
+        // the entry stands still (before a frame has placed them they all sit at the top of the column).
         auto* menu = f.item<QObject>(QStringLiteral("roomMenu"));
         QVERIFY(menu);
-        for (int attempt = 0; attempt < 5 && !bloc().showGlobalMoments; ++attempt) {
-            if (!menu->property("visible").toBool())
-                click(f.item(QStringLiteral("menuButton")));
-            if (!QTest::qWaitFor([&] { return menu->property("opened").toBool() && f.item(QStringLiteral("menuItem_10"))
-                                                && f.item(QStringLiteral("menuItem_10"))->isVisible(); }, 5000))
-                continue;
-            QVERIFY(quick_probe::nextFrame(f.window.get()));
-            click(f.item(QStringLiteral("menuItem_10")));
-            (void)QTest::qWaitFor([this] { return bloc().showGlobalMoments; }, 3000);
-        }
-        QVERIFY(bloc().showGlobalMoments);
+        QVERIFY(quick_probe::tap(f.item(QStringLiteral("menuButton"))));
+        QTRY_VERIFY(menu->property("opened").toBool() && f.item(QStringLiteral("menuItem_10"))
+                    && f.item(QStringLiteral("menuItem_10"))->isVisible());
+        QVERIFY(quick_probe::tap(f.item(QStringLiteral("menuItem_10"))));
+        QTRY_VERIFY(bloc().showGlobalMoments);
         QTRY_VERIFY(panel());
         QVERIFY(!f.item(QStringLiteral("usersSlot"))->isVisible());
         QVERIFY(panel()->height() > 300);

@@ -411,16 +411,12 @@ private slots:
         QVERIFY(scene);
         QTRY_VERIFY_WITH_TIMEOUT(shown(scene->page.get(), "hubIcon5"), 10000);
         auto* main = shown(scene->page.get(), "hubIcon5");
-        // A click lost while the scene settles on a loaded machine is given again.
-        const auto arrived = [&scene] {
-            QQuickItem* page = shown(scene->page.get(), "mainSettingPage");
-            return page && qFuzzyIsNull(page->mapToScene({0, 0}).x()) && shown(scene->page.get(), "mainSettingBody");
-        };
-        for (int attempt = 0; attempt < 5 && !arrived(); ++attempt) {
-            QTest::mouseClick(&scene->window, Qt::LeftButton, {}, main->mapToScene({15, 15}).toPoint());
-            (void)QTest::qWaitFor(arrived, 5000);
-        }
-        QVERIFY(arrived());
+        // One press of the icon, once it stands still, brings the page into view.
+        QVERIFY(quick_probe::tap(main));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(scene->page.get(), "mainSettingPage")
+                                     && qFuzzyIsNull(shown(scene->page.get(), "mainSettingPage")->mapToScene({0, 0}).x())
+                                     && shown(scene->page.get(), "mainSettingBody"),
+                                 5000);
         QQuickItem* pageItem = shown(scene->page.get(), "mainSettingPage");
         auto* controller = pageItem->property("controller").value<MainSettingController*>();
         QVERIFY(controller);

@@ -20,8 +20,6 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QScopeGuard>
 
-#include <functional>
-
 Q_IMPORT_QML_PLUGIN(Morvex_RoomAdminPlugin)
 
 namespace {
@@ -51,6 +49,8 @@ class TestRoomAdminInRoom : public QObject {
     // Every alert and snack-bar text shown since the test began, in order.
     QStringList m_messages;
     QList<QMetaObject::Connection> m_watch;
+    // The item last pressed, named when its press never came.
+    QPointer<QQuickItem> m_pressed;
 
     QJsonArray received(const QString& operation)
     {
@@ -86,23 +86,15 @@ class TestRoomAdminInRoom : public QObject {
         m_watch << connect(&nav, &NavigationService::toastRequested, this, [this](const QString& text) { m_messages << text; });
     }
 
-    void click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton)
+    // One press at the middle of the item, as a person gives it once the item stands still
+    // (scrolled into view first). What the press did is for the caller to assert.
+    bool press(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton)
     {
-        QVERIFY(item);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(f.window.get(), button, {}, centre.toPoint());
-    }
-
-    // Clicks until the click shows. A click lost while the scene settles on a loaded machine is
-    // given again, never once its effect (a request, a progress view, an opened view) has begun.
-    bool clickUntil(QQuickItem* item, const std::function<bool()>& done, Qt::MouseButton button = Qt::LeftButton)
-    {
-        for (int attempt = 0; attempt < 5 && item && !done(); ++attempt) {
-            click(item, button);
-            if (QTest::qWaitFor(done, 5000))
-                return true;
-        }
-        return done();
+        m_pressed = item;
+        if (!item)
+            return false;
+        quick_probe::scrollIntoView(item);
+        return quick_probe::tap(item, button);
     }
     int count(const QString& operation) { return int(received(operation).size()); }
     // A ban lifted through its row's menu.
@@ -110,9 +102,10 @@ class TestRoomAdminInRoom : public QObject {
     {
         const int row = int(bans->rows().indexOf(rowNamed(bans->rows(), "_id", banId)));
         QVERIFY(row >= 0);
-        QVERIFY(clickUntil(shownSoon(QStringLiteral("banRow%1").arg(row), page),
-                           [&] { return shown("adminMenuItemlift") != nullptr; }, Qt::RightButton));
-        QVERIFY(clickUntil(shownSoon("adminMenuItemlift"), [&] { return shown("adminMenuItemlift") == nullptr; }));
+        QVERIFY2(press(shownSoon(QStringLiteral("banRow%1").arg(row), page), Qt::RightButton), qPrintable(hitAt(m_pressed)));
+        QTRY_VERIFY_WITH_TIMEOUT(shown("adminMenuItemlift") != nullptr, kLong);
+        QVERIFY2(press(shownSoon("adminMenuItemlift")), qPrintable(hitAt(m_pressed)));
+        QTRY_VERIFY_WITH_TIMEOUT(shown("adminMenuItemlift") == nullptr, kLong);
     }
     // What could stand over an item, for a click that never showed.
     QString hitAt(QQuickItem* item)
@@ -141,12 +134,11 @@ class TestRoomAdminInRoom : public QObject {
     void typeInto(QQuickItem* field, const QString& text)
     {
         QVERIFY(field);
-        // A click lost while the scene settles on a loaded machine is given again.
-        for (int attempt = 0; attempt < 5 && !field->hasActiveFocus(); ++attempt) {
-            click(field);
-            (void)QTest::qWaitFor([field] { return field->hasActiveFocus(); }, 3000);
+        // A field already typed in is not pressed again: the press would move its cursor.
+        if (!field->hasActiveFocus()) {
+            QVERIFY2(press(field), qPrintable(hitAt(m_pressed)));
+            QTRY_VERIFY_WITH_TIMEOUT(field->hasActiveFocus(), kLong);
         }
-        QVERIFY(field->hasActiveFocus());
         for (const QChar c : text)
             QTest::sendKeyEvent(QTest::Click, f.window.get(), Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
@@ -163,30 +155,30 @@ class TestRoomAdminInRoom : public QObject {
     // Opens the hub (once) and the page behind that icon, and waits until its first load ended.
     QQuickItem* openPage(int index)
     {
+        const auto failed = [this](const char* step) {
+            qWarning("openPage: %s; %s", step, qPrintable(hitAt(m_pressed)));
+            return nullptr;
+        };
         // The hub opens from the status chooser's board tool, as a person opens it.
         if (!f.view()->roomSettingShown()) {
-            if (!clickUntil(shownSoon(QStringLiteral("statusChooserArea")), [&] { return shown(QStringLiteral("tool_adminBoard")) != nullptr; }))
-                return nullptr;
-            if (!clickUntil(shownSoon(QStringLiteral("tool_adminBoard")), [&] { return f.view()->roomSettingShown(); }))
-                return nullptr;
+            if (!press(shownSoon(QStringLiteral("statusChooserArea")))
+                || !QTest::qWaitFor([&] { return shown(QStringLiteral("tool_adminBoard")) != nullptr; }, kLong))
+                return failed("the status chooser did not open");
+            if (!press(shownSoon(QStringLiteral("tool_adminBoard"))) || !QTest::qWaitFor([&] { return f.view()->roomSettingShown(); }, kLong))
+                return failed("the board tool did not open the hub");
         }
-        const QString icon = QStringLiteral("hubIcon%1").arg(index);
-        if (!QTest::qWaitFor([&] { return shown(icon) != nullptr; }, kLong))
-            return nullptr;
+        // One press of the page's icon: the pager comes to rest on that page and stays there.
+        if (!press(shownSoon(QStringLiteral("hubIcon%1").arg(index))))
+            return failed("the hub icon never stood still");
         QQuickItem* page = nullptr;
-        // A click lost while the pager settles on a loaded machine is given again.
-        for (int attempt = 0; attempt < 5 && !page; ++attempt) {
-            click(shown(icon));
-            (void)QTest::qWaitFor([&] {
-                page = shown(QString::fromLatin1(pageName(index)));
-                QQuickItem* pager = shown(QStringLiteral("hubPager"));
-                // The pager has come to rest on the page.
-                return page && pager && !pager->property("moving").toBool()
-                    && qAbs(page->mapToScene(QPointF(0, 0)).x() - pager->mapToScene(QPointF(0, 0)).x()) < 1;
-            }, 4000);
-        }
-        if (!page)
-            return nullptr;
+        const auto atRest = [&] {
+            page = shown(QString::fromLatin1(pageName(index)));
+            QQuickItem* pager = shown(QStringLiteral("hubPager"));
+            return page && pager && !pager->property("moving").toBool()
+                && qAbs(page->mapToScene(QPointF(0, 0)).x() - pager->mapToScene(QPointF(0, 0)).x()) < 1;
+        };
+        if (!QTest::qWaitFor(atRest, kLong) || !quick_probe::nextFrame(f.window.get()) || !atRest())
+            return failed(pageName(index));
         QObject* controller = page->property("controller").value<QObject*>();
         if (controller && controller->metaObject()->indexOfProperty("loading") >= 0
             && !QTest::qWaitFor([controller] { return !controller->property("loading").toBool(); }, kLong))
@@ -289,13 +281,12 @@ private slots:
         QVERIFY(accounts);
         QCOMPARE(accounts->totalCount(), 5);
         grab("owner", "accounts");
-        QVERIFY(clickUntil(shownSoon("accountAdd", page), [&] { return shown("accountEditorPage") != nullptr; }));
+        QVERIFY2(press(shownSoon("accountAdd", page)), qPrintable(hitAt(m_pressed)));
         QTRY_VERIFY_WITH_TIMEOUT(shown("accountEditorPage"), kLong);
         typeInto(shown("editorUsername"), QStringLiteral("Rami"));
         typeInto(shown("editorPassword"), QStringLiteral("p-1"));
         grab("owner", "account_editor");
-        QObject* newAccount = shown("accountEditorPage")->property("controller").value<QObject*>();
-        QVERIFY(clickUntil(shownSoon("editorSave"), [&] { return progressShown(newAccount) || count("accounts-add") > 0; }));
+        QVERIFY2(press(shownSoon("editorSave")), qPrintable(hitAt(m_pressed)));
         QTRY_COMPARE_WITH_TIMEOUT(received("accounts-add").size(), 1, kLong);
         const QJsonObject added = received("accounts-add").first().toObject().value("body").toObject();
         QCOMPARE(added.value("username").toString(), QStringLiteral("Rami"));
@@ -311,9 +302,7 @@ private slots:
         QVariantMap huda = rowNamed(accounts->rows(), "_id", "acc-member");
         QVERIFY(!huda.isEmpty());
         const int hudaRow = accounts->rows().indexOf(huda);
-        QVERIFY(clickUntil(shownSoon(QStringLiteral("lockIcon%1").arg(hudaRow), page), [&] {
-            return accounts->rows().value(hudaRow).toMap().value("lockBusy").toBool() || count("accounts-edit") > 0;
-        }));
+        QVERIFY2(press(shownSoon(QStringLiteral("lockIcon%1").arg(hudaRow), page)), qPrintable(hitAt(m_pressed)));
         QTRY_COMPARE_WITH_TIMEOUT(received("accounts-edit").size(), 1, kLong);
         const QJsonObject lock = received("accounts-edit").first().toObject().value("body").toObject();
         QCOMPARE(lock.value("_id").toString(), QStringLiteral("acc-member"));
@@ -323,9 +312,9 @@ private slots:
 
         // An admin edited: the editor opens loaded with it beside the hub, and saves the new name.
         QVariantMap lina = rowNamed(accounts->rows(), "_id", "u-admin");
-        QVERIFY(clickUntil(shownSoon(QStringLiteral("accountRow%1").arg(accounts->rows().indexOf(lina)), page),
-                           [&] { return shown("adminMenuItem2") != nullptr; }, Qt::RightButton));
-        QVERIFY(clickUntil(shownSoon("adminMenuItem2"), [&] { return shown("accountEditorPage") != nullptr; }));
+        QVERIFY2(press(shownSoon(QStringLiteral("accountRow%1").arg(accounts->rows().indexOf(lina)), page), Qt::RightButton), qPrintable(hitAt(m_pressed)));
+        QTRY_VERIFY_WITH_TIMEOUT(shown("adminMenuItem2") != nullptr, kLong);
+        QVERIFY2(press(shownSoon("adminMenuItem2")), qPrintable(hitAt(m_pressed)));
         QTRY_VERIFY_WITH_TIMEOUT(shown("accountEditorPage"), kLong);
         QObject* editor = shown("accountEditorPage")->property("controller").value<QObject*>();
         QVERIFY(editor);
@@ -344,7 +333,7 @@ private slots:
         QTest::keyClick(f.window.get(), Qt::Key_End);
         typeInto(shown("editorUsername"), QStringLiteral(" K"));
         QCOMPARE(editor->property("username").toString(), QStringLiteral("Lina K"));
-        QVERIFY(clickUntil(shownSoon("editorSave"), [&] { return progressShown(editor) || count("accounts-edit") > 1; }));
+        QVERIFY2(press(shownSoon("editorSave")), qPrintable(hitAt(m_pressed)));
         QTRY_COMPARE_WITH_TIMEOUT(received("accounts-edit").size(), 2, kLong);
         const QJsonObject edit = received("accounts-edit").last().toObject().value("body").toObject();
         QCOMPARE(edit.value("_id").toString(), QStringLiteral("u-admin"));
@@ -356,10 +345,11 @@ private slots:
         // The new member deleted through the row menu and its confirmation.
         const QVariantMap rami = rowNamed(accounts->rows(), "username", "Rami");
         QVERIFY(!rami.isEmpty());
-        QVERIFY(clickUntil(shownSoon(QStringLiteral("accountRow%1").arg(accounts->rows().indexOf(rami)), page),
-                           [&] { return shown("adminMenuItem1") != nullptr; }, Qt::RightButton));
-        QVERIFY(clickUntil(shownSoon("adminMenuItem1"), [&] { return shown("confirmOk") != nullptr; }));
-        QVERIFY(clickUntil(shownSoon("confirmOk"), [&] { return progressShown(accounts) || count("accounts-delete") > 0; }));
+        QVERIFY2(press(shownSoon(QStringLiteral("accountRow%1").arg(accounts->rows().indexOf(rami)), page), Qt::RightButton), qPrintable(hitAt(m_pressed)));
+        QTRY_VERIFY_WITH_TIMEOUT(shown("adminMenuItem1") != nullptr, kLong);
+        QVERIFY2(press(shownSoon("adminMenuItem1")), qPrintable(hitAt(m_pressed)));
+        QTRY_VERIFY_WITH_TIMEOUT(shown("confirmOk") != nullptr, kLong);
+        QVERIFY2(press(shownSoon("confirmOk")), qPrintable(hitAt(m_pressed)));
         QTRY_COMPARE_WITH_TIMEOUT(received("accounts-delete").size(), 1, kLong);
         QCOMPARE(received("accounts-delete").first().toObject().value("body").toObject().value("user_id").toString(),
                  rami.value("_id").toString());
@@ -377,11 +367,13 @@ private slots:
         QCOMPARE(received("unban").first().toObject().value("body").toObject(), (QJsonObject{{"_id", "ban-2"}}));
         QCOMPARE(received("unban").first().toObject().value("params").toObject().value("roomId").toString(), m_roomId);
         QTRY_COMPARE_WITH_TIMEOUT(bans->itemCount(), 1, kLong);
-        QVERIFY(clickUntil(shownSoon("countryBanButton", page), [&] { return shown("country_eg") != nullptr; }));
+        QVERIFY2(press(shownSoon("countryBanButton", page)), qPrintable(hitAt(m_pressed)));
+        QTRY_VERIFY_WITH_TIMEOUT(shown("country_eg") != nullptr, kLong);
         QCOMPARE(shown("country_sa")->property("checked").toBool(), true);
         grab("owner", "country_bans");
-        QVERIFY(clickUntil(shownSoon("country_eg"), [&] { return shown("country_eg")->property("checked").toBool(); }));
-        QVERIFY(clickUntil(shownSoon("countryBanSave"), [&] { return count("country-ban") > 0; }));
+        QVERIFY2(press(shownSoon("country_eg")), qPrintable(hitAt(m_pressed)));
+        QTRY_VERIFY_WITH_TIMEOUT(shown("country_eg")->property("checked").toBool(), kLong);
+        QVERIFY2(press(shownSoon("countryBanSave")), qPrintable(hitAt(m_pressed)));
         QTRY_COMPARE_WITH_TIMEOUT(received("country-ban").size(), 1, kLong);
         QCOMPARE(received("country-ban").first().toObject().value("body").toObject().value("countryCodes").toArray(),
                  (QJsonArray{"sa", "eg"}));
@@ -394,12 +386,13 @@ private slots:
         typeInto(shown("oldWordInputArea", page), QStringLiteral("spam"));
         typeInto(shown("newWordInputArea", page), QStringLiteral("ham"));
         grab("owner", "filters");
-        QVERIFY(clickUntil(shownSoon("filterSave", page), [&] { return count("filters-add") > 0; }));
+        QVERIFY2(press(shownSoon("filterSave", page)), qPrintable(hitAt(m_pressed)));
         QTRY_COMPARE_WITH_TIMEOUT(received("filters-add").size(), 1, kLong);
         QCOMPARE(received("filters-add").first().toObject().value("body").toObject(),
                  (QJsonObject{{"old_word", "spam"}, {"new_word", "ham"}}));
         typeInto(shown("composerField"), QStringLiteral("no spam today"));
-        QVERIFY(clickUntil(shownSoon("composerSend"), [&] { return shown("composerField")->property("text").toString().isEmpty(); }));
+        QVERIFY2(press(shownSoon("composerSend")), qPrintable(hitAt(m_pressed)));
+        QTRY_VERIFY_WITH_TIMEOUT(shown("composerField")->property("text").toString().isEmpty(), kLong);
         QJsonArray stored;
         QTRY_VERIFY_WITH_TIMEOUT(!(stored = f.backend->control("GET", "/__test/room/messages").toObject().value("stored").toArray()).isEmpty(),
                                  kLong);
@@ -412,7 +405,7 @@ private slots:
             if (filterRows.at(i).toMap().value("_id").toString() == QLatin1String("flt-1"))
                 firstFilter = i;
         QVERIFY(firstFilter >= 0);
-        QVERIFY(clickUntil(shownSoon(QStringLiteral("filterDelete%1").arg(firstFilter), page), [&] { return count("filters-delete") > 0; }));
+        QVERIFY2(press(shownSoon(QStringLiteral("filterDelete%1").arg(firstFilter), page)), qPrintable(hitAt(m_pressed)));
         QTRY_COMPARE_WITH_TIMEOUT(received("filters-delete").size(), 1, kLong);
         QCOMPARE(received("filters-delete").first().toObject().value("params").toObject().value("filterId").toString(),
                  QStringLiteral("flt-1"));
@@ -423,7 +416,7 @@ private slots:
         QVERIFY(page);
         grab("owner", "room_info");
         const int updates = received("update").size();
-        QVERIFY(clickUntil(shownSoon("masterFileSwitch", page), [&] { return count("update") > updates; }));
+        QVERIFY2(press(shownSoon("masterFileSwitch", page)), qPrintable(hitAt(m_pressed)));
         QTRY_COMPARE_WITH_TIMEOUT(received("update").size(), updates + 1, kLong);
         QVERIFY(received("update").last().toObject().value("body").toObject().contains("allow_master_file"));
 
@@ -454,9 +447,10 @@ private slots:
         grab("owner", "entry_log");
         const QVariantMap visitor = rowNamed(log->property("rows").toList(), "_id", "elog-2");
         QVERIFY(log->property("items").toList().at(1).toMap().value("menu").toStringList().contains("5"));
-        QVERIFY(clickUntil(shownSoon("entryRow1", page), [&] { return shown("adminMenuItem5") != nullptr; }, Qt::RightButton));
+        QVERIFY2(press(shownSoon("entryRow1", page), Qt::RightButton), qPrintable(hitAt(m_pressed)));
+        QTRY_VERIFY_WITH_TIMEOUT(shown("adminMenuItem5") != nullptr, kLong);
         grab("owner", "entry_menu");
-        QVERIFY(clickUntil(shownSoon("adminMenuItem5"), [&] { return progressShown(log) || count("ban-ip-entry") > 0; }));
+        QVERIFY2(press(shownSoon("adminMenuItem5")), qPrintable(hitAt(m_pressed)));
         QTRY_COMPARE_WITH_TIMEOUT(received("ban-ip-entry").size(), 1, kLong);
         const QJsonObject ipBan = received("ban-ip-entry").first().toObject();
         QCOMPARE(ipBan.value("body").toObject(), (QJsonObject{{"entry_id", visitor.value("_id").toString()}}));
@@ -497,14 +491,17 @@ private slots:
         QQuickItem* page = openPage(EntryLog);
         QVERIFY(page);
         QObject* log = page->property("controller").value<QObject*>();
-        QVERIFY(clickUntil(shownSoon("entryRow1", page), [&] { return shown("adminMenuItem5") != nullptr; }, Qt::RightButton));
-        QVERIFY(clickUntil(shownSoon("adminMenuItem5"), [&] { return progressShown(log); }));
+        QVERIFY2(press(shownSoon("entryRow1", page), Qt::RightButton), qPrintable(hitAt(m_pressed)));
+        QTRY_VERIFY_WITH_TIMEOUT(shown("adminMenuItem5") != nullptr, kLong);
+        QVERIFY2(press(shownSoon("adminMenuItem5")), qPrintable(hitAt(m_pressed)));
+        QTRY_VERIFY_WITH_TIMEOUT(progressShown(log), kLong);
         QTRY_COMPARE_WITH_TIMEOUT(received("ban-ip-entry").size(), 1, kLong);
         QVERIFY(shownSoon("progressClose"));
         grab("owner", "held_request");
 
         if (leaveBy == "close") {
-            QVERIFY(clickUntil(shownSoon("progressClose"), [&] { return !progressShown(log); }));
+            QVERIFY2(press(shownSoon("progressClose")), qPrintable(hitAt(m_pressed)));
+            QTRY_VERIFY_WITH_TIMEOUT(!progressShown(log), kLong);
         } else {
             QTest::keyClick(f.window.get(), Qt::Key_Escape);
             QTRY_VERIFY_WITH_TIMEOUT(!progressShown(log), kLong);
@@ -514,7 +511,8 @@ private slots:
 
         // The room goes on: a message written now reaches the service.
         typeInto(shown("composerField"), QStringLiteral("still here"));
-        QVERIFY(clickUntil(shownSoon("composerSend"), [&] { return shown("composerField")->property("text").toString().isEmpty(); }));
+        QVERIFY2(press(shownSoon("composerSend")), qPrintable(hitAt(m_pressed)));
+        QTRY_VERIFY_WITH_TIMEOUT(shown("composerField")->property("text").toString().isEmpty(), kLong);
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
                 const QJsonArray stored = f.backend->control("GET", "/__test/room/messages").toObject().value("stored").toArray();
@@ -599,12 +597,13 @@ private slots:
             const QVariantMap target = rowNamed(accounts->rows(), "_id", action == "lock equal" ? "acc-super" : "u-admin");
             QVERIFY(!target.isEmpty());
             if (action == "lock equal") {
-                QVERIFY(clickUntil(shownSoon(QStringLiteral("lockIcon%1").arg(accounts->rows().indexOf(target)), shownPage),
-                                   [&] { return m_messages.contains(message); }));
+                QVERIFY2(press(shownSoon(QStringLiteral("lockIcon%1").arg(accounts->rows().indexOf(target)), shownPage)), qPrintable(hitAt(m_pressed)));
+                QTRY_VERIFY_WITH_TIMEOUT(m_messages.contains(message), kLong);
             } else {
-                QVERIFY(clickUntil(shownSoon(QStringLiteral("accountRow%1").arg(accounts->rows().indexOf(target)), shownPage),
-                                   [&] { return shown("adminMenuItem2") != nullptr; }, Qt::RightButton));
-                QVERIFY(clickUntil(shownSoon("adminMenuItem2"), [&] { return m_messages.contains(message); }));
+                QVERIFY2(press(shownSoon(QStringLiteral("accountRow%1").arg(accounts->rows().indexOf(target)), shownPage), Qt::RightButton), qPrintable(hitAt(m_pressed)));
+                QTRY_VERIFY_WITH_TIMEOUT(shown("adminMenuItem2") != nullptr, kLong);
+                QVERIFY2(press(shownSoon("adminMenuItem2")), qPrintable(hitAt(m_pressed)));
+                QTRY_VERIFY_WITH_TIMEOUT(m_messages.contains(message), kLong);
             }
             QVERIFY(!f.view()->accountEditorShown());
         } else if (action == "ip ban") {
@@ -613,27 +612,29 @@ private slots:
             const QVariantMap entry = log->property("items").toList().at(1).toMap();
             QCOMPARE(entry.value("menu").toStringList(), QStringList{"2"});
             // The row's menu offers what the rights allow and nothing that bans the address.
-            QVERIFY(clickUntil(shownSoon("entryRow1", shownPage), [&] { return shown("adminMenuItem2") != nullptr; }, Qt::RightButton));
+            QVERIFY2(press(shownSoon("entryRow1", shownPage), Qt::RightButton), qPrintable(hitAt(m_pressed)));
+            QTRY_VERIFY_WITH_TIMEOUT(shown("adminMenuItem2") != nullptr, kLong);
             QVERIFY(!shown("adminMenuItem5"));
         } else if (action == "master file") {
-            QVERIFY(clickUntil(shownSoon("masterFileSwitch", shownPage), [&] { return m_messages.contains(message); }));
+            QVERIFY2(press(shownSoon("masterFileSwitch", shownPage)), qPrintable(hitAt(m_pressed)));
+            QTRY_VERIFY_WITH_TIMEOUT(m_messages.contains(message), kLong);
         } else if (action == "wrong gate") {
             QTRY_VERIFY_WITH_TIMEOUT(shown("filesGate", shownPage), kLong);
             typeInto(shown("filesGateField", shownPage), QStringLiteral("guess"));
             const int tries = count("files-list");
-            QVERIFY(clickUntil(shownSoon("filesGateEnter", shownPage), [&] { return count("files-list") > tries; }));
-            QTRY_VERIFY_WITH_TIMEOUT(!received("files-list").isEmpty(), kLong);
+            QVERIFY2(press(shownSoon("filesGateEnter", shownPage)), qPrintable(hitAt(m_pressed)));
+            QTRY_COMPARE_WITH_TIMEOUT(count("files-list"), tries + 1, kLong);
             QCOMPARE(received("files-list").last().toObject().value("headers").toObject().value("file-management-password").toString(),
                      QStringLiteral("guess"));
         } else if (action == "duplicate") {
-            QVERIFY(clickUntil(shownSoon("accountAdd", shownPage), [&] { return shown("accountEditorPage") != nullptr; }));
+            QVERIFY2(press(shownSoon("accountAdd", shownPage)), qPrintable(hitAt(m_pressed)));
             QTRY_VERIFY_WITH_TIMEOUT(shown("accountEditorPage"), kLong);
             QObject* editor = shown("accountEditorPage")->property("controller").value<QObject*>();
             // A supervisor holding only the members' right is offered that role alone.
             QCOMPARE(editor->property("offeredRoles").toStringList(), QStringList{"Member"});
             typeInto(shown("editorUsername"), QStringLiteral("Huda"));
             typeInto(shown("editorPassword"), QStringLiteral("p-2"));
-            QVERIFY(clickUntil(shownSoon("editorSave"), [&] { return progressShown(editor) || count("accounts-add") > 0; }));
+            QVERIFY2(press(shownSoon("editorSave")), qPrintable(hitAt(m_pressed)));
             QTRY_COMPARE_WITH_TIMEOUT(received("accounts-add").size(), 1, kLong);
             // Refused: the editor stays with what was typed.
             QTRY_VERIFY_WITH_TIMEOUT(m_messages.contains(message), kLong);

@@ -122,19 +122,14 @@ class TstHostileText : public QObject {
         QCOMPARE(item->property("textFormat").toInt(), kPlainText);
     }
 
-    // A user row's menu entry, clicked once the menu has opened and a frame has placed it; a click
-    // lost on a loaded machine is tried again. Done when the item of that name shows.
+    // A user row's menu entry, pressed once the menu has opened and the entry stands still; the
+    // row and the entry each take one press. Done when the item of that name shows.
     void chooseFromRowMenu(const QString& userId, const QString& entry, const QString& opens)
     {
-        for (int attempt = 0; attempt < 4 && !shown(d.window, opens); ++attempt) {
-            if (!shown(d.window, entry))
-                d.click(shownIn(d.window, QStringLiteral("usersList"), QStringLiteral("userRow_") + userId).value(0));
-            if (!QTest::qWaitFor([&] { return shown(d.window, entry) != nullptr; }, 5000))
-                continue;
-            QVERIFY(quick_probe::nextFrame(d.window));
-            d.click(shown(d.window, entry));
-            (void)QTest::qWaitFor([&] { return shown(d.window, opens) != nullptr; }, 3000);
-        }
+        d.settle();
+        QVERIFY(quick_probe::tap(shownIn(d.window, QStringLiteral("usersList"), QStringLiteral("userRow_") + userId).value(0)));
+        QTRY_VERIFY2_WITH_TIMEOUT(shown(d.window, entry), qPrintable(entry), kStepMs);
+        QVERIFY(quick_probe::tap(shown(d.window, entry)));
         QTRY_VERIFY2_WITH_TIMEOUT(shown(d.window, opens), qPrintable(opens), kStepMs);
     }
 

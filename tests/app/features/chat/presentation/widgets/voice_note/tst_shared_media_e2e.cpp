@@ -10,13 +10,16 @@
 #include "features/chat/presentation/controllers/attachment_menu_controller.h"
 #include "features/chat/presentation/controllers/preview_image_before_send.h"
 #include "features/chat/presentation/widgets/composer/composer_share.h"
+#include "features/chat/presentation/widgets/messages/room_messages_model.h"
 #include "features/chat/presentation/widgets/voice_note/voice_note_controller.h"
+#include "quick_probe.h"
 #include "mpv_player.h"
 #include "socket_io_client.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtNetwork/QNetworkAccessManager>
@@ -294,29 +297,59 @@ private slots:
         QFile::remove(localPath);
     }
 
-    void aPlaceholderThatLeftTheListStaysGone()
+    // A sends a note in the private chat with B that A's messages pane shows: the service's copy
+    // comes back to A and takes the placeholder's place, and at the check the recording goes.
+    void theServersCopyReplacesThePlaceholder()
     {
         PrivateChatModel chat;
         chat.key = QStringLiteral("chat-made-") + m_room->ownId + QLatin1Char('-') + m_bId;
         PrivateChatSession::instance().chat = chat;
+        RoomMessagesModel pane;
+        pane.setChatBloc(m_room->bloc.get());
+        pane.setChatKey(chat.key);
+        pane.start();
         VoiceNoteController::sourceProvider = [] { return kTone; };
-        // Long enough that the placeholder is surely still sending when the test takes it out.
-        VoiceNoteController::failAfterMs = 2000;
+        // The check comes well after the service's copy.
+        VoiceNoteController::failAfterMs = 3000;
         VoiceNoteController controller;
         controller.setPage(1);
-        controller.start();
-        QTest::qWait(500);
-        controller.stopAndSend();
+
+        // The placeholder as the pane is told of it, before anything came back.
         PrivateChatBloc* privateChats = m_room->bloc->privateChatBloc();
-        QVERIFY(QTest::qWaitFor([&] { return privateChats->pendingMsgs.size() == 1; }, 8000));
-        const QString localPath = privateChats->pendingMsgs.first().view.value(QStringLiteral("localPath")).toString();
-        QVERIFY(QFile::exists(localPath));
-        // The confirmation took it out.
-        privateChats->pendingMsgs.clear();
-        QTest::qWait(2500); // past the check
+        QList<HomeModel> placeholders;
+        const auto watch = connect(privateChats, &BlocBase::stateChanged, this, [&] {
+            if (placeholders.isEmpty())
+                placeholders = privateChats->pendingMsgs;
+        }, Qt::DirectConnection);
+        const auto unwatch = qScopeGuard([&] { disconnect(watch); });
+        controller.start();
+        QVERIFY(controller.recording());
+        QTest::qWait(500); // the note's length
+        controller.stopAndSend();
+        QTRY_COMPARE_WITH_TIMEOUT(placeholders.size(), 1, 8000);
+        QVERIFY(placeholders.first().id->startsWith(VoiceNoteController::kTempIdPrefix));
+        const QString localPath = placeholders.first().view.value(QStringLiteral("localPath")).toString();
+        QVERIFY(!localPath.isEmpty());
+
+        // The service keeps the note and sends it to both members; A's pane shows the service's copy.
+        QJsonArray voices;
+        QTRY_VERIFY_WITH_TIMEOUT(!(voices = m_backend->control("GET", QStringLiteral("/__test/share/voice"))
+                                              .toObject().value(QStringLiteral("received")).toArray()).isEmpty(),
+                                 10000);
+        QCOMPARE(voices.first().toObject().value(QStringLiteral("tempId")).toString(), *placeholders.first().id);
+        const QString kept = voices.first().toObject().value(QStringLiteral("path")).toString();
+        QTRY_COMPARE_WITH_TIMEOUT(quick_probe::rowsMentioning(&pane, kept), 1, 10000);
+        // The placeholder left the pane and the controller's list, and the recording is still there
+        // until the check.
+        QCOMPARE(quick_probe::rowsMentioning(&pane, VoiceNoteController::kTempIdPrefix), 0);
+        QCOMPARE(pane.rowCount(), 1);
         QVERIFY(privateChats->pendingMsgs.isEmpty());
-        // Nothing plays the recording any more: it is removed.
-        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(localPath), 10000);
+
+        // The check finds no placeholder: nothing plays the recording any more, so it is removed,
+        // and nothing comes back in the failed look.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(localPath), VoiceNoteController::failAfterMs + 10000);
+        QVERIFY(privateChats->pendingMsgs.isEmpty());
+        QCOMPARE(pane.rowCount(), 1);
     }
 
 private:

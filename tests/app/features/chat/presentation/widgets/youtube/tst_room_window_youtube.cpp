@@ -180,17 +180,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((choose = f.item(u"youtubePickerChoose"_s)) && choose->isVisible(), 20000);
         f.grab(u"room_youtube_picker_"_s + locale, 500);
         const qint64 pressedAt = QDateTime::currentMSecsSinceEpoch();
-        // The room hears the closing message, then the link, from A. A click lost on a loaded
-        // machine leaves the picker open; only then is it clicked again.
+        // One press of the choose button: the room hears the closing message, then the link, from A.
         const QString link = m_home + u"watch?v=standinClip01"_s;
-        const auto arrived = [&] { return m_b->cubit->youtubeState().link == std::optional<QString>(link); };
-        for (int attempt = 0; attempt < 3 && !arrived(); ++attempt) {
-            choose = f.item(u"youtubePickerChoose"_s);
-            if (choose && choose->isVisible())
-                QTest::mouseClick(f.window.get(), Qt::LeftButton, {}, choose->mapToScene(choose->boundingRect().center()).toPoint());
-            (void)QTest::qWaitFor(arrived, 10000);
-        }
-        QCOMPARE(m_b->cubit->youtubeState().link, std::optional<QString>(link));
+        QVERIFY(quick_probe::tap(choose));
+        QTRY_COMPARE_WITH_TIMEOUT(m_b->cubit->youtubeState().link, std::optional<QString>(link), 20000);
         const QList<QJsonObject> shares = youtubeEvents(u"youtube-link-shared"_s);
         QCOMPARE(shares.size(), 2);
         QVERIFY(shares[0].value(u"link"_s).isNull());
