@@ -27,6 +27,7 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QtTest>
 
+#include <algorithm>
 #include <memory>
 
 // The QML modules of the room window (one test file per program includes this header).
@@ -179,12 +180,27 @@ public:
         return all.isEmpty() ? nullptr : qobject_cast<T*>(all.first());
     }
 
-    // <build>/screens/<name>.png, after the scene settled for waitMs; of the first window unless
-    // another is named.
-    void grab(const QString& name, int waitMs = 300, QQuickWindow* of = nullptr)
+    // Whether a picture under the item is still loading.
+    static bool imageLoading(QQuickItem* item)
     {
-        QTest::qWait(waitMs);
-        const QImage image = (of ? of : window.get())->grabWindow();
+        if (!item)
+            return false;
+        constexpr int kLoading = 2; // QQuickImageBase::Loading
+        if (item->inherits("QQuickImageBase") && item->property("status").toInt() == kLoading)
+            return true;
+        const auto children = item->childItems();
+        return std::any_of(children.cbegin(), children.cend(), [](QQuickItem* c) { return imageLoading(c); });
+    }
+
+    // <build>/screens/<name>.png of the first window unless another is named, once its pictures
+    // have loaded (waiting at most loadMs for them) and a frame was drawn after that.
+    void grab(const QString& name, int loadMs = 300, QQuickWindow* of = nullptr)
+    {
+        QQuickWindow* shown = of ? of : window.get();
+        QVERIFY(shown);
+        QTest::qWaitFor([&] { return !imageLoading(shown->contentItem()); }, loadMs);
+        QVERIFY(quick_probe::nextFrame(shown));
+        const QImage image = shown->grabWindow();
         QVERIFY(!image.isNull());
         QVERIFY(image.save(quick_probe::screensDir() + QLatin1Char('/') + name + QStringLiteral(".png")));
     }

@@ -26,6 +26,7 @@ Button {
             color: button.ink
         }
         Text {
+            objectName: "pageButtonLabel"
             text: button.text
             textFormat: Text.PlainText
             font: button.font

@@ -69,6 +69,7 @@ Popup {
             Layout.fillWidth: true
             text: Loc.tr("MoreColors", Loc.revision)
             fill: dialog.model.mainColor
+            ink: dialog.model.accentInk
             onClicked: {
                 dialog.close()
                 dialog.pickerRequested(dialog.model.textColor)

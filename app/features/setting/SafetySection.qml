@@ -44,6 +44,7 @@ SettingSection {
             objectName: "manageBlockedButton"
             text: "إدارة / Manage"
             fill: safety.accent
+            ink: safety.model.accentInk
             onClicked: safety.manageBlocked()
         }
     }
@@ -78,6 +79,7 @@ SettingSection {
             objectName: "viewTermsButton"
             text: "عرض / View"
             fill: safety.accent
+            ink: safety.model.accentInk
             onClicked: safety.model.openTerms()
         }
     }
@@ -128,6 +130,7 @@ SettingSection {
                 text: "تواصل مع فريق الدعم"
                 glyph: "qrc:/qt/qml/Morvex/Setting/icons/chat.svg"
                 fill: safety.accent
+                ink: safety.model.accentInk
                 onClicked: safety.model.contactSupport()
             }
         }

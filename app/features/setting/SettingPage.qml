@@ -66,13 +66,14 @@ Item {
 
             // Header
             Rectangle {
+                objectName: "settingHeader"
                 Layout.fillWidth: true
                 implicitHeight: header.implicitHeight + 32
                 radius: 16
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0.0; color: page.mainColor }
-                    GradientStop { position: 1.0; color: Qt.lighter(page.mainColor, 1.6) }
+                    GradientStop { position: 0.0; color: pageModel.mainColor }
+                    GradientStop { position: 1.0; color: pageModel.headerEnd }
                 }
                 ColumnLayout {
                     id: header
@@ -90,7 +91,7 @@ Item {
                                 implicitWidth: 24
                                 implicitHeight: 24
                                 source: "qrc:/qt/qml/Morvex/Setting/icons/arrow_back.svg"
-                                color: "white"
+                                color: pageModel.headerInk
                                 // The arrow points back in the page's reading direction.
                                 transform: Scale { origin.x: 12; xScale: -1 }
                             }
@@ -100,7 +101,7 @@ Item {
                             Layout.preferredWidth: 28
                             Layout.preferredHeight: 28
                             source: "qrc:/qt/qml/Morvex/Setting/icons/settings.svg"
-                            color: "white"
+                            color: pageModel.headerInk
                         }
                         Text {
                             objectName: "pageTitle"
@@ -108,7 +109,7 @@ Item {
                             text: Loc.tr("Settings", Loc.revision)
                             font.pixelSize: 24
                             font.bold: true
-                            color: "white"
+                            color: pageModel.headerInk
                             horizontalAlignment: Text.AlignLeft
                         }
                     }
@@ -123,14 +124,15 @@ Item {
                                 width: tagText.implicitWidth + 24
                                 height: 28
                                 radius: 14
-                                color: "#33ffffff"
+                                color: pageModel.headerTagGround
                                 Text {
                                     id: tagText
+                                    objectName: "headerTag_" + tag.modelData
                                     anchors.centerIn: parent
                                     text: Loc.tr(tag.modelData, Loc.revision)
                                     textFormat: Text.PlainText
                                     font.pixelSize: 12
-                                    color: "white"
+                                    color: pageModel.headerInk
                                 }
                             }
                         }
@@ -199,20 +201,21 @@ Item {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 10
-                    StyleToggle { objectName: "underlineToggle"; Layout.fillWidth: true; Layout.preferredWidth: 1; text: "تحته خط"; on: pageModel.underline; accent: page.mainColor; onClicked: pageModel.toggleUnderline() }
-                    StyleToggle { objectName: "boldToggle"; Layout.fillWidth: true; Layout.preferredWidth: 1; text: "عريض"; on: pageModel.bold; accent: page.mainColor; onClicked: pageModel.toggleBold() }
-                    StyleToggle { objectName: "italicToggle"; Layout.fillWidth: true; Layout.preferredWidth: 1; text: "مائل"; on: pageModel.italic; accent: page.mainColor; onClicked: pageModel.toggleItalic() }
+                    StyleToggle { objectName: "underlineToggle"; Layout.fillWidth: true; Layout.preferredWidth: 1; text: "تحته خط"; on: pageModel.underline; accent: page.mainColor; onInk: pageModel.accentInk; onClicked: pageModel.toggleUnderline() }
+                    StyleToggle { objectName: "boldToggle"; Layout.fillWidth: true; Layout.preferredWidth: 1; text: "عريض"; on: pageModel.bold; accent: page.mainColor; onInk: pageModel.accentInk; onClicked: pageModel.toggleBold() }
+                    StyleToggle { objectName: "italicToggle"; Layout.fillWidth: true; Layout.preferredWidth: 1; text: "مائل"; on: pageModel.italic; accent: page.mainColor; onInk: pageModel.accentInk; onClicked: pageModel.toggleItalic() }
                 }
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 10
-                    PageButton { objectName: "presetColorsButton"; Layout.fillWidth: true; Layout.preferredWidth: 1; text: "ألوان جاهزة"; fill: page.mainColor; onClicked: presets.open() }
+                    PageButton { objectName: "presetColorsButton"; Layout.fillWidth: true; Layout.preferredWidth: 1; text: "ألوان جاهزة"; fill: page.mainColor; ink: pageModel.accentInk; onClicked: presets.open() }
                     PageButton {
                         objectName: "customColorButton"
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         text: "اختيار مخصص"
                         fill: page.mainColor
+                        ink: pageModel.accentInk
                         onClicked: {
                             pageModel.startPicker(pageModel.textColor)
                             picker.open()
@@ -318,7 +321,7 @@ Item {
                             text: pageModel.micFileName
                             textFormat: Text.PlainText
                             font.pixelSize: 13
-                            color: page.mainColor
+                            color: pageModel.accentText
                             elide: Text.ElideMiddle
                             horizontalAlignment: Text.AlignLeft
                         }
@@ -337,6 +340,7 @@ Item {
                                 text: "اختيار ملف"
                                 glyph: "qrc:/qt/qml/Morvex/Setting/icons/mic.svg"
                                 fill: page.mainColor
+                                ink: pageModel.accentInk
                                 onClicked: pageModel.pickAudio()
                             }
                             PageButton {
@@ -435,6 +439,7 @@ Item {
                 text: Loc.tr("SaveC", Loc.revision)
                 glyph: "qrc:/qt/qml/Morvex/Setting/icons/check.svg"
                 fill: page.mainColor
+                ink: pageModel.accentInk
                 onClicked: pageModel.save()
             }
         }

@@ -7,6 +7,7 @@ Button {
 
     property bool on
     property color accent: "black"
+    property color onInk: "white"
 
     implicitHeight: 40
     font.pixelSize: 14
@@ -14,7 +15,8 @@ Button {
         text: toggle.text
         textFormat: Text.PlainText
         font: toggle.font
-        color: toggle.on ? "white" : "#1b1b1b"
+        objectName: "toggleLabel"
+        color: toggle.on ? toggle.onInk : "#1b1b1b"
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }

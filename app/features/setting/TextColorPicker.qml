@@ -115,6 +115,7 @@ Popup {
                 Layout.fillWidth: true
                 text: "موافق"
                 fill: dialog.model.mainColor
+                ink: dialog.model.accentInk
                 onClicked: {
                     dialog.model.acceptPicker()
                     dialog.close()

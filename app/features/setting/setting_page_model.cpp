@@ -1,5 +1,7 @@
 #include "features/setting/setting_page_model.h"
 
+#include "core/theme/readable_colors.h"
+
 #include "features/setting/blocked_users_model.h"
 #include "features/setting/general_tile_model.h"
 #include "features/setting/setting_controller.h"
@@ -72,6 +74,22 @@ void SettingPageModel::setMainColor(const QColor& c)
     m_mainColor = c;
     emit framingChanged();
 }
+
+QColor SettingPageModel::headerEnd() const { return m_mainColor.lighter(160); }
+
+QColor SettingPageModel::headerInk() const
+{
+    const QColor start = m_mainColor, end = headerEnd();
+    return readable_colors::inkOn({start, end, readable_colors::composite(headerTagGround(), start),
+                                   readable_colors::composite(headerTagGround(), end)},
+                                  QColor(Qt::white));
+}
+
+QColor SettingPageModel::accentInk() const { return readable_colors::inkOn(m_mainColor, QColor(Qt::white)); }
+
+QList<QColor> SettingPageModel::cardGrounds() { return {QColor(Qt::white), QColor(0xf6, 0xf7, 0xf9)}; }
+
+QColor SettingPageModel::accentText() const { return readable_colors::inkOn(cardGrounds(), m_mainColor); }
 
 void SettingPageModel::setSecondColor(const QColor& c)
 {

@@ -27,6 +27,14 @@ class SettingPageModel : public QObject {
     Q_PROPERTY(QColor secondColor READ secondColor WRITE setSecondColor NOTIFY framingChanged)
     Q_PROPERTY(QString windowId READ windowId WRITE setWindowId NOTIFY framingChanged)
     Q_PROPERTY(bool showBack READ showBack NOTIFY framingChanged)
+    // Inks that stay readable on whatever main colour the look gives: on the header's gradient
+    // (mainColor to headerEnd) and its tags, on buttons filled with the main colour, and for text
+    // in the main colour on the page's light cards.
+    Q_PROPERTY(QColor headerEnd READ headerEnd NOTIFY framingChanged)
+    Q_PROPERTY(QColor headerTagGround READ headerTagGround CONSTANT)
+    Q_PROPERTY(QColor headerInk READ headerInk NOTIFY framingChanged)
+    Q_PROPERTY(QColor accentInk READ accentInk NOTIFY framingChanged)
+    Q_PROPERTY(QColor accentText READ accentText NOTIFY framingChanged)
 
     Q_PROPERTY(double fontSize READ fontSize NOTIFY valuesChanged)
     Q_PROPERTY(QString fontSizeText READ fontSizeText NOTIFY valuesChanged)
@@ -78,6 +86,13 @@ public:
     void setMainColor(const QColor& c);
     QColor secondColor() const { return m_secondColor; }
     void setSecondColor(const QColor& c);
+    QColor headerEnd() const;
+    static QColor headerTagGround() { return QColor::fromRgba(0x33ffffff); }
+    QColor headerInk() const;
+    QColor accentInk() const;
+    QColor accentText() const;
+    // The light grounds of the page's cards, on which text in the main colour stands.
+    static QList<QColor> cardGrounds();
     QString windowId() const { return m_windowId; }
     void setWindowId(const QString& id);
     bool showBack() const { return m_windowId.isEmpty(); }

@@ -91,7 +91,7 @@ Popup {
             Layout.fillWidth: true
             label: root.dialog ? root.dialog.texts["send"] : ""
             fillColor: root.dialog ? root.dialog.accent : "#1E88E5"
-            labelColor: "white"
+            labelColor: root.dialog ? root.dialog.accentInk : "white"
             enabled: !(root.dialog?.submitted ?? true)
             opacity: enabled ? 1 : 0.5
             onClicked: root.dialog.send()

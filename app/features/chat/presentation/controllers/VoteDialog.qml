@@ -8,7 +8,8 @@ import Morvex.Widgets
 
 // A room vote: the question with "Yes", "No" and "Not Interested"; after a yes or no, the live
 // results (or a waiting sign until the first results of this vote arrive). A tap outside does not
-// close it.
+// close it. The dialog never grows past its window: a long question scrolls in its box while the
+// title and the answers stay in reach.
 Popup {
     id: root
 
@@ -19,6 +20,7 @@ Popup {
     closePolicy: Popup.NoAutoClose
     padding: 18
     width: Math.min(420, parent ? parent.width - 16 : 420)
+    height: parent ? Math.min(implicitHeight, parent.height - 32) : implicitHeight
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? Math.max(16, (parent.height - height) / 2) : 0
 
@@ -84,26 +86,43 @@ Popup {
         }
     }
 
-    component QuestionBox: Rectangle {
+    // The question in its tinted box; it takes what height is left and scrolls (wheel or drag)
+    // when it is longer.
+    component QuestionBox: Flickable {
         id: box
         property string text
+        property string textName
         Layout.fillWidth: true
-        implicitHeight: boxText.implicitHeight + 24
-        radius: 10
-        color: Qt.rgba(0, 0, 0, 0.06)
-        Text {
-            id: boxText
-            anchors.fill: parent
-            anchors.margins: 12
-            text: box.text
-            textFormat: Text.PlainText
-            color: root.dialog ? root.dialog.textColor : "black"
-            font.family: Fonts.roboto
-            font.pixelSize: 16
-            font.bold: true
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
+        Layout.fillHeight: true
+        Layout.preferredHeight: boxBody.implicitHeight
+        Layout.minimumHeight: Math.min(boxBody.implicitHeight, 56)
+        contentWidth: width
+        contentHeight: boxBody.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: box.contentHeight > box.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+        Rectangle {
+            id: boxBody
+            width: box.width
+            implicitHeight: boxText.implicitHeight + 24
+            height: Math.max(implicitHeight, box.height)
+            radius: 10
+            color: root.dialog ? root.dialog.questionGround : Qt.rgba(0, 0, 0, 0.06)
+            Text {
+                id: boxText
+                objectName: box.textName
+                anchors.fill: parent
+                anchors.margins: 12
+                text: box.text
+                textFormat: Text.PlainText
+                color: root.dialog ? root.dialog.textColor : "black"
+                font.family: Fonts.roboto
+                font.pixelSize: 16
+                font.bold: true
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
         }
     }
 
@@ -128,6 +147,7 @@ Popup {
         ColumnLayout {
             objectName: "voteVoting"
             Layout.fillWidth: true
+            Layout.fillHeight: true
             visible: !(root.dialog?.resultsView ?? false)
             spacing: 12
 
@@ -142,6 +162,7 @@ Popup {
             }
             QuestionBox {
                 objectName: "voteQuestion"
+                textName: "voteQuestionText"
                 text: root.dialog ? root.dialog.question : ""
             }
             Repeater {
@@ -181,6 +202,7 @@ Popup {
         ColumnLayout {
             objectName: "voteResults"
             Layout.fillWidth: true
+            Layout.fillHeight: true
             visible: root.dialog?.resultsView ?? false
             spacing: 12
 
@@ -214,6 +236,7 @@ Popup {
             ColumnLayout {
                 objectName: "voteResultsContent"
                 Layout.fillWidth: true
+                Layout.fillHeight: true
                 visible: root.dialog?.hasResults ?? false
                 spacing: 12
 
@@ -287,7 +310,7 @@ Popup {
                 visible: root.dialog?.hasResults ?? false
                 label: root.dialog ? root.dialog.texts["close"] : ""
                 fillColor: root.dialog ? root.dialog.accent : "#1E88E5"
-                labelColor: "white"
+                labelColor: root.dialog ? root.dialog.accentInk : "white"
                 onClicked: root.dialog.close()
             }
         }

@@ -1,6 +1,7 @@
 #include "features/chat/presentation/controllers/vote_dialogs.h"
 
 #include "core/functions/display_text.h"
+#include "core/theme/readable_colors.h"
 
 namespace {
 
@@ -30,13 +31,31 @@ QVariantMap voteTexts(bool arabic)
     };
 }
 
+VoteColours VoteColours::readable(const QColor& accent, const QColor& background, const QColor& text)
+{
+    VoteColours colours{accent, background.isValid() ? background : QColor(Qt::white), text};
+    colours.background.setAlpha(255);
+    colours.text = readable_colors::inkOn({colours.background, colours.questionGround()}, text);
+    return colours;
+}
+
+QColor VoteColours::questionGround() const
+{
+    return readable_colors::composite(QColor::fromRgbF(0, 0, 0, 0.06f), background);
+}
+
+QColor VoteColours::accentInk() const
+{
+    return readable_colors::inkOn(accent, QColor(Qt::white));
+}
+
 VoteCreateDialogController::VoteCreateDialogController(QColor accent, QColor background, QColor text,
                                                        std::function<void(const QString&)> onQuestion, QObject* parent)
     : RoomDialogController(parent),
       m_arabic(arabic()),
       m_accent(accent),
-      m_background(background),
-      m_text(text),
+      m_background(VoteColours::readable(accent, background, text).background),
+      m_text(VoteColours::readable(accent, background, text).text),
       m_onQuestion(std::move(onQuestion))
 {
 }
@@ -71,8 +90,8 @@ VoteDialogController::VoteDialogController(QString voteId, QString question, QSt
       m_question(display_text::body(question)),
       m_createdBy(display_text::line(createdBy)),
       m_accent(accent),
-      m_background(background),
-      m_text(text),
+      m_background(VoteColours::readable(accent, background, text).background),
+      m_text(VoteColours::readable(accent, background, text).text),
       m_onChoice(std::move(onChoice)),
       m_store(store)
 {

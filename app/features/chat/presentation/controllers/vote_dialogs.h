@@ -14,6 +14,18 @@
 
 // The texts of both dialogs in the current language.
 QVariantMap voteTexts(bool arabic);
+// The room's colours as the vote dialogs draw them: the server's background, its text colour
+// only where it stays readable there (and on the question's tinted box), else black or white.
+struct VoteColours {
+    QColor accent;
+    QColor background;
+    QColor text;
+    static VoteColours readable(const QColor& accent, const QColor& background, const QColor& text);
+    // The question's box: the background darkened a little.
+    QColor questionGround() const;
+    // The labels of the accent-filled buttons.
+    QColor accentInk() const;
+};
 
 class VoteCreateDialogController : public RoomDialogController {
     Q_OBJECT
@@ -27,6 +39,7 @@ class VoteCreateDialogController : public RoomDialogController {
     Q_PROPERTY(QColor accent READ accent CONSTANT)
     Q_PROPERTY(QColor background READ background CONSTANT)
     Q_PROPERTY(QColor textColor READ textColor CONSTANT)
+    Q_PROPERTY(QColor accentInk READ accentInk CONSTANT)
 public:
     static inline const QString kDialogName = QStringLiteral("voteCreate");
 
@@ -42,6 +55,7 @@ public:
     QColor accent() const { return m_accent; }
     QColor background() const { return m_background; }
     QColor textColor() const { return m_text; }
+    QColor accentInk() const { return VoteColours{m_accent, m_background, m_text}.accentInk(); }
 
     // Sends the trimmed question once and closes; a blank question does nothing.
     Q_INVOKABLE void send();
@@ -72,6 +86,8 @@ class VoteDialogController : public RoomDialogController {
     Q_PROPERTY(QColor accent READ accent CONSTANT)
     Q_PROPERTY(QColor background READ background CONSTANT)
     Q_PROPERTY(QColor textColor READ textColor CONSTANT)
+    Q_PROPERTY(QColor questionGround READ questionGround CONSTANT)
+    Q_PROPERTY(QColor accentInk READ accentInk CONSTANT)
     Q_PROPERTY(QString choice READ choice NOTIFY changed)
     Q_PROPERTY(bool resultsView READ resultsView NOTIFY changed)
     Q_PROPERTY(bool hasResults READ hasResults NOTIFY changed)
@@ -92,6 +108,8 @@ public:
     QColor accent() const { return m_accent; }
     QColor background() const { return m_background; }
     QColor textColor() const { return m_text; }
+    QColor questionGround() const { return VoteColours{m_accent, m_background, m_text}.questionGround(); }
+    QColor accentInk() const { return VoteColours{m_accent, m_background, m_text}.accentInk(); }
     QString choice() const { return m_choice; }
     bool resultsView() const { return m_resultsView; }
     bool hasResults() const { return m_last.has_value(); }

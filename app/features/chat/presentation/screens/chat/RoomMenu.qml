@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
-// The room menu of the own user, anchored 40 from the left and 70 from the top of the window.
+// The room menu of the own user, anchored 40 from the left and 70 from the top of the window; in a
+// window too low for it, it is moved up and kept inside.
 import QtQuick
 import QtQuick.Controls.Basic
 import Morvex.Room
@@ -16,6 +17,7 @@ Popup {
 
     x: 40
     y: 70
+    margins: 0
     padding: 0
     width: 260
     modal: false

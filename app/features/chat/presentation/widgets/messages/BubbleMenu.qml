@@ -5,7 +5,9 @@ import QtQuick.Controls.Basic
 import Morvex.Localization
 
 // The pop-up of a bubble's menus: entries from C++ ({"value", "label", "translate", "enabled",
-// "separator"}), on the room's second background with a border in its first background.
+// "separator"}), on the room's second background with a border in its first background. Its
+// whole size is known from the entries as soon as they are set, so that it can be placed inside
+// the window before it is drawn (openAt).
 Popup {
     id: menu
 
@@ -17,8 +19,31 @@ Popup {
 
     signal chosen(string value)
 
+    readonly property real fullWidth: 200 + leftPadding + rightPadding
+    readonly property real fullHeight: entriesHeight(entries) + topPadding + bottomPadding
+
+    function entriesHeight(list: var): real {
+        let sum = 0
+        for (let i = 0; i < list.length; ++i)
+            sum += list[i].separator ? 1 : 48
+        return sum
+    }
+
+    // At the point (in the coordinates of the menu's parent) where it fits; moved left, and above
+    // the point, when it would cross the parent's right or bottom edge.
+    function openAt(px: real, py: real): void {
+        const area = menu.parent
+        const h = Math.min(menu.fullHeight, area.height)
+        menu.x = Math.max(0, Math.min(px, area.width - menu.fullWidth))
+        menu.y = py + h <= area.height ? py : Math.max(0, Math.min(py - h, area.height - h))
+        menu.open()
+    }
+
     objectName: "bubbleMenu"
     padding: 4
+    width: fullWidth
+    height: Math.min(fullHeight, parent ? parent.height : fullHeight)
+    margins: 0
     modal: false
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 

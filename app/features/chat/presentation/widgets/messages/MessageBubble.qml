@@ -198,17 +198,27 @@ Item {
         visible: !bubble.decorated && !bubble.isHidden
         width: bubble.width
 
+        // The quoted message is a bubble of its own, drawn above this one. The row it shows
+        // follows this row (a reused delegate or a replaced row brings another quote), and it takes
+        // no height without one.
         Loader {
             id: quoted
+            objectName: "quotedSlot"
             active: plain.visible && bubble.row.quoted !== undefined
             width: bubble.width - 20
+            height: quoted.active && quoted.item ? (quoted.item as Item).height : 0
             x: bubble.ltr ? 20 : 0
-            // The quoted message is a bubble of its own, drawn above this one.
             onActiveChanged: quoted.load()
             Component.onCompleted: quoted.load()
             function load(): void {
                 if (quoted.active)
                     quoted.setSource("MessageBubble.qml", { row: bubble.row.quoted, paneWidth: quoted.width })
+            }
+            Binding {
+                target: quoted.item
+                property: "row"
+                value: bubble.row.quoted
+                when: quoted.active && quoted.item !== null && bubble.row.quoted !== undefined
             }
         }
 
@@ -381,13 +391,21 @@ Item {
             spacing: 0
             Loader {
                 id: replyBanner
+                objectName: "replyBannerSlot"
                 active: bubble.decorated && bubble.row.reply !== undefined
                 width: parent.width
+                height: replyBanner.active && replyBanner.item ? (replyBanner.item as Item).height : 0
                 onActiveChanged: replyBanner.load()
                 Component.onCompleted: replyBanner.load()
                 function load(): void {
                     if (replyBanner.active)
                         replyBanner.setSource("ReplyPreviewBanner.qml", { reply: bubble.row.reply })
+                }
+                Binding {
+                    target: replyBanner.item
+                    property: "reply"
+                    value: bubble.row.reply
+                    when: replyBanner.active && replyBanner.item !== null && bubble.row.reply !== undefined
                 }
             }
             Content {

@@ -22,9 +22,17 @@ Item {
 
     objectName: "messagesPane"
 
+    // The list keeps to its end until the user moves it away (drag, wheel or scroll bar); a new
+    // row brings it back. While it keeps to its end, a change of its height (another tab shown, a
+    // strip shown or hidden above the composer) leaves the newest row whole.
+    property bool keepsToEnd: true
+
     RoomMessagesModel {
         id: messages
-        onScrollToEnd: scrollTimer.start()
+        onScrollToEnd: {
+            pane.keepsToEnd = true
+            scrollTimer.start()
+        }
     }
     // Scrolls once the list has laid out the new rows, at most once a frame: in a burst every
     // message asks, and each scroll lays the list out again.
@@ -51,10 +59,8 @@ Item {
         menu.entries = kind === "content" ? actions.contentMenu(row)
                      : kind === "sender" ? actions.senderMenu(row)
                      : kind === "ban" ? actions.banMenu() : actions.supervisorMenu(row)
-        const p = pane.mapFromItem(null, x, y)
-        menu.x = Math.min(p.x, pane.width - 208)
-        menu.y = Math.min(p.y, Math.max(0, pane.height - menu.implicitHeight))
-        menu.open()
+        // x and y are window coordinates, as the menu's own.
+        menu.openAt(x, y)
     }
 
     Rectangle {
@@ -75,7 +81,12 @@ Item {
         spacing: 0
         bottomMargin: pane.bottomSpace
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar {
+            onPressedChanged: if (!pressed) pane.keepsToEnd = list.atYEnd
+        }
+        onMovementEnded: pane.keepsToEnd = list.atYEnd
+        onHeightChanged: if (pane.keepsToEnd) scrollTimer.restart()
+        onVisibleChanged: if (list.visible && pane.keepsToEnd) scrollTimer.restart()
 
         delegate: DelegateChooser {
             role: "kind"
@@ -153,10 +164,13 @@ Item {
         }
     }
 
+    // Over the whole window, so that a menu opened near the list's foot is moved up over the
+    // composer rather than cut.
     BubbleMenu {
         id: menu
         property string kind: ""
         property var row: ({})
+        parent: pane.Window.contentItem ? pane.Window.contentItem : pane
         surface: messages.menuSurface
         borderColor: messages.headerColor
         textColor: messages.headerTextColor

@@ -1,6 +1,7 @@
 // Rules of the room window that need no server: tab titles and the tab row's open, blink,
 // select and close rules over a store of chats, the menu entries per role, who sees the entry
-// requests, the speaker strip, the disconnection states, the countdown and the theme painter.
+// requests, the speaker strip, the disconnection states, the countdown, the theme painter and the
+// readable inks on the look's colours.
 
 #include "features/chat/data/session/main_user_session.h"
 #include "features/chat/data/session/room_session.h"
@@ -12,6 +13,7 @@
 #include "features/chat/presentation/screens/chat/speaker_strip_model.h"
 
 #include "core/model/room_model.h"
+#include "core/theme/readable_colors.h"
 #include "core/theme/room_theme_catalog.h"
 
 #include <QtGui/QImage>
@@ -403,6 +405,34 @@ private slots:
         // Less than a second left, or an end in the past: the countdown is over and shows nothing.
         QCOMPARE(RoomView::countdownText(1000000 + 999, 1000000), QString());
         QCOMPARE(RoomView::countdownText(0, 1000000), QString());
+    }
+
+    // The contrast of known pairs, and the ink chosen on grounds that make the preferred one
+    // unreadable.
+    void readableInk_data()
+    {
+        QTest::addColumn<QColor>("ground");
+        QTest::addColumn<QColor>("preferred");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<QColor>("ink");
+        QTest::newRow("black on white") << QColor(Qt::white) << QColor(Qt::black) << 21.0 << QColor(Qt::black);
+        QTest::newRow("black on black") << QColor(Qt::black) << QColor(Qt::black) << 1.0 << QColor(Qt::white);
+        QTest::newRow("grey 777 on white, just under") << QColor(Qt::white) << QColor(0x77, 0x77, 0x77) << 4.48 << QColor(Qt::black);
+        QTest::newRow("white on pale blue") << QColor(0xBB, 0xDE, 0xFB) << QColor(Qt::white) << 1.40 << QColor(Qt::black);
+        QTest::newRow("white on navy kept") << QColor(0x0D, 0x1B, 0x2A) << QColor(Qt::white) << 17.39 << QColor(Qt::white);
+        QTest::newRow("invalid preferred") << QColor(0x20, 0x20, 0x20) << QColor() << 0.0 << QColor(Qt::white);
+    }
+    void readableInk()
+    {
+        QFETCH(QColor, ground);
+        QFETCH(QColor, preferred);
+        QFETCH(double, ratio);
+        QFETCH(QColor, ink);
+        if (preferred.isValid())
+            QVERIFY2(qAbs(readable_colors::contrastRatio(preferred, ground) - ratio) < 0.02,
+                     qPrintable(QString::number(readable_colors::contrastRatio(preferred, ground))));
+        QCOMPARE(readable_colors::inkOn(ground, preferred), ink);
+        QVERIFY(readable_colors::contrastRatio(readable_colors::inkOn(ground, preferred), ground) >= 4.5);
     }
 
     void themePainter()

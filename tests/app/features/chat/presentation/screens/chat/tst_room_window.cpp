@@ -19,6 +19,9 @@
 #include "features/chat/domain/use_cases/get_emojis_use_case.h"
 #include "features/chat/presentation/controllers/emoji_cubit.h"
 #include "features/chat/presentation/controllers/report_dialog.h"
+#include "features/chat/presentation/controllers/vote_dialogs.h"
+#include "core/theme/readable_colors.h"
+#include "core/widgets/dialog_registry.h"
 #include "features/chat/presentation/screens/chat/room_view.h"
 #include "features/chat/presentation/widgets/messages/room_messages_model.h"
 #include "features/root/root_providers.h"
@@ -110,6 +113,39 @@ QQuickItem* findItem(QQuickItem* root, const QString& name)
     return nullptr;
 }
 
+// The room's real vote dialog; the rest of the room's neighbours recorded.
+class VoteDialogsUi : public RecordingRoomUi {
+public:
+    using RecordingRoomUi::RecordingRoomUi;
+    void voteDialog(const QString& voteId, const QString& question, const QString& createdBy, const QColor& background1,
+                    const QColor& background2, const QColor& font, std::function<void(const QString&)> onChoice) override
+    {
+        showVoteDialog(voteId, question, createdBy, background1, background2, font, std::move(onChoice));
+    }
+};
+
+// The item's rectangle in the window.
+QRectF sceneRect(const QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// Whether the rectangle lies wholly inside the window (half a pixel of rounding allowed).
+bool insideWindow(const QRectF& r, const QQuickWindow* window)
+{
+    return r.left() >= -0.5 && r.top() >= -0.5 && r.right() <= window->width() + 0.5 && r.bottom() <= window->height() + 0.5;
+}
+
+QString describe(const QRectF& r)
+{
+    return QStringLiteral("(%1, %2) %3 x %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+double contrast(const QVariant& a, const QVariant& b)
+{
+    return readable_colors::contrastRatio(a.value<QColor>(), b.value<QColor>());
+}
+
 } // namespace
 
 class TstRoomWindow : public QObject {
@@ -118,6 +154,83 @@ class TstRoomWindow : public QObject {
     RoomWindowFixture f;
     QStringList m_alerts;
     QList<QVariantMap> m_dialogs;
+    QList<QPointer<QObject>> m_popups;
+
+    // The vote dialog opens over the room window as the shell's dialog host opens it.
+    void openOverWindow(const QString& name, const QVariantMap& args)
+    {
+        if (name != VoteDialogController::kDialogName || !f.window)
+            return;
+        QQmlComponent component(f.engine.get(), DialogRegistry::instance().viewFor(name));
+        QVariantMap properties = args;
+        properties.insert(QStringLiteral("parent"), QVariant::fromValue(f.root()));
+        QObject* popup = component.createWithInitialProperties(properties);
+        QVERIFY2(popup, qPrintable(component.errorString()));
+        popup->setParent(f.root());
+        connect(popup, SIGNAL(closed()), popup, SLOT(deleteLater()));
+        m_popups << popup;
+        QMetaObject::invokeMethod(popup, "open");
+    }
+    QObject* lastPopup() const { return m_popups.isEmpty() ? nullptr : m_popups.last().data(); }
+    QQuickItem* inPopup(const QString& name) const
+    {
+        QObject* popup = lastPopup();
+        return popup ? findItem(qvariant_cast<QQuickItem*>(popup->property("contentItem")), name) : nullptr;
+    }
+
+    void click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QVERIFY(item);
+        const QPointF centre(item->width() / 2, item->height() / 2);
+        QTest::mouseClick(f.window.get(), button, {}, item->mapToScene(centre).toPoint());
+    }
+
+    QQuickItem* messagesList() const
+    {
+        QQuickItem* pane = item(QStringLiteral("messagesSlot"))->property("item").value<QQuickItem*>();
+        return pane ? findItem(pane, QStringLiteral("messagesList")) : nullptr;
+    }
+
+    // The shown bubble whose own text holds the words (not a quoted copy).
+    QQuickItem* bubbleSaying(const QString& words) const
+    {
+        QList<QQuickItem*> bubbles;
+        quick_probe::collect(messagesList(), QStringLiteral("messageBubble"), bubbles);
+        for (QQuickItem* bubble : std::as_const(bubbles)) {
+            const QVariantMap row = bubble->property("row").toMap();
+            if (bubble->isVisible() && !row.value("itsReplay").toBool()
+                && (row.value("plainText").toString() + row.value("html").toString()).contains(words))
+                return bubble;
+        }
+        return nullptr;
+    }
+
+    // Another member's public messages, the last one saying "newest".
+    void fillPublicList(int count)
+    {
+        bloc().serviceManager();
+        const QString mainChat = RoomSession::instance().roomModel->mainChat;
+        for (int i = 0; i < count; ++i) {
+            const QString key = QStringLiteral("m-fill-%1").arg(i);
+            f.room->serverEmits(mainChat, QJsonObject{{"_id", key}, {"key", key}, {"type", "msg"},
+                                                      {"msg", i + 1 == count ? QStringLiteral("newest") : QStringLiteral("line %1").arg(i)},
+                                                      {"style", "15|000|0|0|0|0"},
+                                                      {"user", QJsonObject{{"_id", "u-x"}, {"username", "Guest"}, {"type", 0}}}});
+        }
+        QTRY_VERIFY(bubbleSaying(QStringLiteral("newest")));
+    }
+
+    // The newest row lies whole inside the list.
+    bool newestRowWhole() const
+    {
+        QQuickItem* list = messagesList();
+        QQuickItem* newest = bubbleSaying(QStringLiteral("newest"));
+        if (!list || !newest || !list->isVisible())
+            return false;
+        const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        const QRectF row = sceneRect(newest);
+        return row.height() > 0 && row.top() >= shown.top() - 0.5 && row.bottom() <= shown.bottom() + 0.5;
+    }
 
     RoomView* view() const { return f.view(); }
     template <typename T = QQuickItem>
@@ -147,19 +260,34 @@ private slots:
                     QVariantMap d = args;
                     d.insert(QStringLiteral("name"), name);
                     m_dialogs << d;
+                    openOverWindow(name, args);
                 });
+        connect(&NavigationService::instance(), &NavigationService::dialogsClosed, this, [this] {
+            for (const auto& popup : std::as_const(m_popups)) {
+                if (popup)
+                    QMetaObject::invokeMethod(popup, "close");
+            }
+        });
     }
 
     void init()
     {
         f.prepare();
-        f.enter();
-        QVERIFY(!QTest::currentTestFailed());
+        f.room = std::make_unique<JoinedRoom>(*f.backend);
+        f.room->services.ui = std::make_shared<VoteDialogsUi>(f.room->services.log);
+        QVERIFY(f.room->enter());
+        RoomContext::setCurrent(f.room->bloc.get());
         m_alerts.clear();
         m_dialogs.clear();
     }
 
-    void cleanup() { f.tearDown(); }
+    void cleanup()
+    {
+        f.tearDown();
+        for (const auto& popup : std::as_const(m_popups))
+            delete popup.data();
+        m_popups.clear();
+    }
 
     void opensWithPanesAndRegisters()
     {
@@ -288,7 +416,8 @@ private slots:
         QTRY_COMPARE(f.room->receivedCount(QStringLiteral("explicit-leave-room")), 1);
         QTRY_VERIFY(f.room->media->callNames().contains(QStringLiteral("dispose")));
         QCOMPARE(f.room->media->callNames().count(QStringLiteral("close")), 1);
-        QTest::qWait(300);
+        // Whatever the second agreement queued has run by now.
+        QVERIFY(JoinedRoom::drained(bloc()));
         QCOMPARE(f.room->receivedCount(QStringLiteral("explicit-leave-room")), 1);
         QVERIFY(!MainUserSession::instance().user);
     }
@@ -360,7 +489,7 @@ private slots:
         // Exit asks for confirmation; nothing is left before the user agrees.
         view()->menu()->choose(6);
         QVERIFY(f.room->services.log->calls.last().startsWith(QStringLiteral("leaveConfirmDialog")));
-        QTest::qWait(200);
+        QVERIFY(JoinedRoom::drained(bloc()));
         QCOMPARE(f.room->receivedCount(QStringLiteral("explicit-leave-room")), 0);
         // Stop the text: the badge and the entry's label follow.
         view()->menu()->choose(4);
@@ -645,6 +774,325 @@ private slots:
         } else if (field == "info-change username") {
             grab(QStringLiteral("room_long_name_") + language);
         }
+    }
+
+
+    // A supervisor's 2,000-character question: the dialog stays inside the window, the question
+    // scrolls (the wheel moves it) and one press on an answer sends it.
+    void longVoteIsAnswered_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("yes, en") << "yes" << "en";
+        QTest::newRow("no, ar") << "no" << "ar";
+        QTest::newRow("not interested, en") << "not_interested" << "en";
+    }
+    void longVoteIsAnswered()
+    {
+        QFETCH(QString, choice);
+        QFETCH(QString, locale);
+        f.loc->setLocale(locale);
+        load();
+        QString question;
+        while (question.size() < 2000)
+            question += QStringLiteral("Should the room keep its quiet hours every evening? ");
+        question.truncate(2000);
+        f.room->serverEmits(QStringLiteral("vote:started"),
+                            QJsonObject{{"id", "v-long"}, {"question", question}, {"createdBy", "Supervisor"}});
+        QTRY_VERIFY(lastPopup() && lastPopup()->property("opened").toBool());
+        QQuickItem* box = inPopup(QStringLiteral("voteQuestion"));
+        QVERIFY(box);
+        QTRY_VERIFY(box->height() > 0);
+        // The whole dialog and its three answers are inside the window.
+        const QRectF dialog(lastPopup()->property("x").toReal(), lastPopup()->property("y").toReal(),
+                            lastPopup()->property("width").toReal(), lastPopup()->property("height").toReal());
+        QVERIFY2(insideWindow(dialog, f.window.get()), qPrintable(describe(dialog)));
+        for (const char* option : {"voteOption_yes", "voteOption_no", "voteOption_not_interested"}) {
+            QQuickItem* button = inPopup(QString::fromLatin1(option));
+            QVERIFY2(button && button->isVisible(), option);
+            QVERIFY2(insideWindow(sceneRect(button), f.window.get()), qPrintable(describe(sceneRect(button))));
+        }
+        // The question is longer than its box; the wheel scrolls it.
+        QVERIFY(box->property("contentHeight").toReal() > box->height());
+        const QPointF over = box->mapToScene(QPointF(box->width() / 2, box->height() / 2));
+        QWheelEvent wheel(over, over, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(f.window.get(), &wheel);
+        QTRY_VERIFY(box->property("contentY").toReal() > 0);
+        grab(QStringLiteral("room_vote_long_") + locale);
+
+        click(inPopup(QStringLiteral("voteOption_") + choice));
+        QTRY_COMPARE(f.room->receivedCount(QStringLiteral("vote:submit")), 1);
+        QCOMPARE(f.room->received(QStringLiteral("vote:submit")).at(0).toObject().value("args").toArray().at(0).toObject()
+                     .value("choice").toString(),
+                 choice);
+    }
+
+    // Colour fields of the room's look that cannot be read, or that put text on its own colour:
+    // the vote dialog's text keeps a readable contrast on its ground and in the question's box.
+    void voteTextStaysReadable_data()
+    {
+        QTest::addColumn<QString>("background");
+        QTest::addColumn<QString>("font");
+        QTest::addColumn<bool>("fontKept");
+        QTest::newRow("both unreadable") << "not a colour" << "#zzzzzz" << false;
+        QTest::newRow("both empty") << "" << "" << false;
+        QTest::newRow("same colour") << "#1E88E5" << "30|136|229" << false;
+        QTest::newRow("pale on white") << "#FFFFFF" << "#EEEEEE" << false;
+        QTest::newRow("dark on dark") << "10|10|40" << "#000022" << false;
+        QTest::newRow("channels out of range") << "300|300|300" << "999|999|999" << false;
+        QTest::newRow("readable kept") << "#FFF8E1" << "#3E2723" << true;
+    }
+    void voteTextStaysReadable()
+    {
+        QFETCH(QString, background);
+        QFETCH(QString, font);
+        QFETCH(bool, fontKept);
+        RoomModel room = *RoomSession::instance().roomModel;
+        room.insideStyle.background2 = background;
+        room.insideStyle.fontColor = font;
+        room.insideStyle.themeId = 19;
+        bloc().add(RoomModelUpdate{room});
+        QTRY_COMPARE(RoomSession::instance().roomModel->insideStyle.fontColor, font);
+        load();
+        f.room->serverEmits(QStringLiteral("vote:started"), QJsonObject{{"id", "v-c"}, {"question", "Tea or coffee?"}, {"createdBy", "Sami"}});
+        QTRY_VERIFY(lastPopup() && lastPopup()->property("opened").toBool());
+        QQuickItem* text = inPopup(QStringLiteral("voteQuestionText"));
+        QVERIFY(text);
+        const QVariant ink = text->property("color");
+        const QVariant ground = lastPopup()->property("background").value<QQuickItem*>()->property("color");
+        const QVariant boxGround = text->parentItem()->property("color");
+        QVERIFY2(contrast(ink, ground) >= 4.5, qPrintable(QString::number(contrast(ink, ground))));
+        QVERIFY2(contrast(ink, boxGround) >= 4.5, qPrintable(QString::number(contrast(ink, boxGround))));
+        QCOMPARE(ink.value<QColor>() == bloc().fontColor, fontKept);
+    }
+
+    // The menu of the newest public message, opened by a right click near the list's foot, lies
+    // wholly inside the window with all its entries.
+    void messageMenuAtTheFootOpensWhole_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ar") << "ar";
+    }
+    void messageMenuAtTheFootOpensWhole()
+    {
+        QFETCH(QString, locale);
+        f.loc->setLocale(locale);
+        load();
+        fillPublicList(20);
+        QTRY_VERIFY(newestRowWhole());
+        QQuickItem* newest = bubbleSaying(QStringLiteral("newest"));
+        QQuickItem* text = findItem(newest, QStringLiteral("messageText"));
+        QVERIFY(text);
+        // Near the list's foot: the newest message's text.
+        const QRectF list = sceneRect(messagesList());
+        QVERIFY(sceneRect(text).bottom() > list.bottom() - 60);
+        click(text, Qt::RightButton);
+        QObject* menu = item(QStringLiteral("messagesSlot"))->property("item").value<QObject*>()->findChild<QObject*>(
+            QStringLiteral("bubbleMenu"));
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        const QRectF box(menu->property("x").toReal(), menu->property("y").toReal(), menu->property("width").toReal(),
+                         menu->property("height").toReal());
+        QVERIFY2(insideWindow(box, f.window.get()), qPrintable(describe(box)));
+        // Copy, reply, clear and the sender's name, each whole inside the window.
+        for (const char* value : {"1", "4", "2", "3"}) {
+            QQuickItem* entry = nullptr;
+            QTRY_VERIFY2((entry = item(QStringLiteral("menuEntry_") + QLatin1String(value))) && entry->isVisible(), value);
+            QVERIFY2(insideWindow(sceneRect(entry), f.window.get()), qPrintable(QLatin1String(value) + describe(sceneRect(entry))));
+        }
+        grab(QStringLiteral("room_message_menu_foot_") + locale);
+    }
+
+    // Back on the room tab after a private one, the public list shows its newest row whole, unless
+    // the user had scrolled it up.
+    void publicListAtItsEndAfterATabRoundTrip_data()
+    {
+        QTest::addColumn<bool>("scrolledUp");
+        QTest::newRow("at the end") << false;
+        QTest::newRow("scrolled up") << true;
+    }
+    void publicListAtItsEndAfterATabRoundTrip()
+    {
+        QFETCH(bool, scrolledUp);
+        load();
+        fillPublicList(25);
+        QTRY_VERIFY(newestRowWhole());
+        QQuickItem* list = messagesList();
+        if (scrolledUp) {
+            const QPointF over = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+            QWheelEvent wheel(over, over, QPoint(), QPoint(0, 360), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(f.window.get(), &wheel);
+            QTRY_VERIFY(!newestRowWhole());
+            QTRY_VERIFY(!list->property("moving").toBool());
+        }
+        const qreal scrolledTo = list->property("contentY").toReal();
+        click(item(QStringLiteral("tab_u-3001")));
+        QTRY_COMPARE(view()->tabs()->currentIndex(), 2);
+        QTRY_VERIFY(!list->isVisible());
+        click(item(QStringLiteral("tab_all")));
+        QTRY_COMPARE(view()->tabs()->currentIndex(), 0);
+        QTRY_VERIFY(list->isVisible());
+        if (scrolledUp) {
+            QVERIFY(JoinedRoom::drained(bloc()));
+            QCOMPARE(list->property("contentY").toReal(), scrolledTo);
+            QVERIFY(!newestRowWhole());
+        } else {
+            QTRY_VERIFY(newestRowWhole());
+            QTRY_VERIFY(list->property("atYEnd").toBool());
+        }
+    }
+
+    // The user's own reply, sent through the composer: once the server's echo has replaced the
+    // sent row, the row shows its quote right above it, or, when the echo carries none, no quote
+    // and no empty band.
+    void ownReplyHasNoEmptyBand_data()
+    {
+        QTest::addColumn<bool>("echoQuotes");
+        QTest::newRow("echo with the quote") << true;
+        QTest::newRow("echo without the quote") << false;
+    }
+    void ownReplyHasNoEmptyBand()
+    {
+        QFETCH(bool, echoQuotes);
+        load();
+        QVERIFY(f.backend->control("POST", "/__test/room/messages/config", QJsonObject{{"echo", false}}).isObject());
+        fillPublicList(1);
+        click(findItem(bubbleSaying(QStringLiteral("newest")), QStringLiteral("messageText")), Qt::RightButton);
+        QTRY_VERIFY(item(QStringLiteral("menuEntry_4")) && item(QStringLiteral("menuEntry_4"))->isVisible());
+        click(item(QStringLiteral("menuEntry_4")));
+        QTRY_VERIFY(view()->hasReply());
+
+        QQuickItem* field = item(QStringLiteral("composerField"));
+        QVERIFY(field);
+        click(field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        for (const QChar c : QStringLiteral("my answer")) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(f.window.get(), &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(f.window.get(), &release);
+        }
+        QTRY_COMPARE(field->property("text").toString(), QStringLiteral("my answer"));
+        click(item(QStringLiteral("composerSend")));
+        // The sent row shows its quote at once.
+        QTRY_VERIFY(bubbleSaying(QStringLiteral("my answer")));
+        QTRY_VERIFY(findItem(bubbleSaying(QStringLiteral("my answer")), QStringLiteral("quotedSlot"))->height() > 0);
+
+        // The server's echo replaces the row: as stored, or without its quote.
+        QJsonArray stored;
+        QTRY_COMPARE((stored = f.backend->control("GET", "/__test/room/messages").toObject().value("stored").toArray()).size(), 1);
+        QJsonObject echo = stored.at(0).toObject();
+        QVERIFY(echo.contains("replay"));
+        if (echoQuotes) {
+            f.backend->control("POST", "/__test/room/messages/release");
+        } else {
+            echo.remove("replay");
+            f.room->serverEmits(RoomSession::instance().roomModel->mainChat, echo);
+        }
+        const QString key = echo.value("key").toString();
+        QTRY_VERIFY(std::any_of(bloc().listRoomMsg.cbegin(), bloc().listRoomMsg.cend(),
+                                [&](const HomeModel& row) { return row.id == key; }));
+        QQuickItem* reply = nullptr;
+        QTRY_VERIFY((reply = bubbleSaying(QStringLiteral("my answer"))) && reply->property("row").toMap().value("hasReply").toBool() == echoQuotes);
+        QQuickItem* quote = findItem(reply, QStringLiteral("quotedSlot"));
+        QQuickItem* strip = findItem(reply, QStringLiteral("plainBubble"));
+        QVERIFY(quote && strip);
+        if (echoQuotes) {
+            QQuickItem* quoted = quote->childItems().isEmpty() ? nullptr : quote->childItems().first();
+            QTRY_VERIFY(quoted && quoted->height() > 0);
+            QVERIFY(quoted->property("row").toMap().value("plainText").toString().contains(QStringLiteral("newest")));
+            QTRY_COMPARE(quote->height(), quoted->height());
+            QTRY_COMPARE(reply->height(), quote->height() + strip->height());
+        } else {
+            QTRY_COMPARE(quote->height(), 0.0);
+            QTRY_COMPARE(reply->height(), strip->height());
+        }
+        // The bubble's strip starts right under its quote (or at its top): no band between.
+        QCOMPARE(strip->y(), quote->height());
+    }
+
+
+    // The settings side page on the room's look: the header's title and tags, the buttons filled
+    // with the main colour and the style toggle that is on keep a readable contrast (4.5:1) on
+    // their grounds, whatever the look's two colours are.
+    void settingsTextsStayReadable_data()
+    {
+        QTest::addColumn<QString>("background1");
+        QTest::addColumn<QString>("background2");
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("pale blue, en") << "#BBDEFB" << "#E3F2FD" << "en";
+        QTest::newRow("pale blue, ar") << "#BBDEFB" << "#E3F2FD" << "ar";
+        QTest::newRow("white") << "#FFFFFF" << "#FFFFFF" << "en";
+        QTest::newRow("yellow") << "255|235|59" << "#FFF9C4" << "en";
+        QTest::newRow("mid grey") << "#808080" << "#9E9E9E" << "en";
+        QTest::newRow("dark navy") << "#0D1B2A" << "#1B263B" << "en";
+        QTest::newRow("unreadable") << "nothing" << "#12" << "ar";
+    }
+    void settingsTextsStayReadable()
+    {
+        QFETCH(QString, background1);
+        QFETCH(QString, background2);
+        QFETCH(QString, locale);
+        f.loc->setLocale(locale);
+        RoomModel room = *RoomSession::instance().roomModel;
+        room.insideStyle.background1 = background1;
+        room.insideStyle.background2 = background2;
+        room.insideStyle.themeId = 19;
+        bloc().add(RoomModelUpdate{room});
+        QTRY_COMPARE(RoomSession::instance().roomModel->insideStyle.background1, background1);
+        load();
+        bloc().add(SwitchShowSetting{});
+        QQuickItem* page = nullptr;
+        QTRY_VERIFY((page = item(QStringLiteral("settingsPage"))->property("item").value<QQuickItem*>()) != nullptr);
+        QTRY_VERIFY(findItem(page, QStringLiteral("supportButton")));
+        auto named = [page](const QString& name) { return findItem(page, name); };
+        auto check = [](const QString& what, const QVariant& ink, const QList<QColor>& grounds) {
+            for (const QColor& ground : grounds) {
+                const double ratio = readable_colors::contrastRatio(ink.value<QColor>(), ground);
+                QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2 on %3 is %4:1").arg(
+                                           what, ink.value<QColor>().name(), ground.name(), QString::number(ratio, 'f', 2))));
+            }
+        };
+
+        // The header's gradient and the tags' veil over it.
+        QQuickItem* header = named(QStringLiteral("settingHeader"));
+        QVERIFY(header);
+        QList<QColor> headerGrounds;
+        for (QObject* o : header->findChildren<QObject*>()) {
+            if (QByteArray(o->metaObject()->className()).contains("GradientStop"))
+                headerGrounds << o->property("color").value<QColor>();
+        }
+        QCOMPARE(headerGrounds.size(), 2);
+        check(QStringLiteral("title"), named(QStringLiteral("pageTitle"))->property("color"), headerGrounds);
+        for (const char* tag : {"Fnt", "PrivateMsg", "Language"}) {
+            QQuickItem* text = named(QStringLiteral("headerTag_") + QLatin1String(tag));
+            QVERIFY2(text, tag);
+            const QColor veil = text->parentItem()->property("color").value<QColor>();
+            QList<QColor> grounds;
+            for (const QColor& g : std::as_const(headerGrounds))
+                grounds << readable_colors::composite(veil, g);
+            check(QLatin1String(tag), text->property("color"), grounds);
+        }
+        // One press turns bold on: its toggle is filled with the main colour.
+        QQuickItem* bold = named(QStringLiteral("boldToggle"));
+        QVERIFY(bold);
+        QVERIFY(!bold->property("on").toBool());
+        click(bold);
+        QTRY_VERIFY(bold->property("on").toBool());
+        check(QStringLiteral("bold"), findItem(bold, QStringLiteral("toggleLabel"))->property("color"),
+              {bold->property("accent").value<QColor>()});
+        for (const char* button : {"presetColorsButton", "customColorButton", "saveButton", "viewTermsButton", "supportButton",
+                                   "manageBlockedButton", "pickAudioButton"}) {
+            QQuickItem* b = named(QString::fromLatin1(button));
+            QVERIFY2(b, button);
+            check(QLatin1String(button), findItem(b, QStringLiteral("pageButtonLabel"))->property("color"),
+                  {b->property("fill").value<QColor>()});
+        }
+        check(QStringLiteral("sound file"), named(QStringLiteral("micFileName"))->property("color"),
+              {QColor(Qt::white), QColor(0xf6, 0xf7, 0xf9)});
+        if (background1 == QLatin1String("#BBDEFB"))
+            grab(QStringLiteral("room_settings_side_page_") + locale);
     }
 
     // The account editor beside the settings hub: the accounts page asks for it, the room's flag
