@@ -168,6 +168,8 @@ void WebSocket::initializeProtoo()
     }
     const QString origin = QStringLiteral("https://") + m_options.serverAddress.host();
     m_socket = new QWebSocket(origin, QWebSocketProtocol::VersionLatest, this);
+    m_socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
+    m_socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
     if (!m_options.extraCaCertificates.isEmpty()) {
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
         ssl.addCaCertificates(m_options.extraCaCertificates);

@@ -110,6 +110,11 @@ public:
     int pendingRequests() const { return static_cast<int>(m_pending.size()); }
     int generation() const { return m_generation; }
 
+    // The largest incoming message: signalling messages are small (the largest, the join answer
+    // with its peers, takes some tens of kilobytes). A larger one is refused as it starts, before
+    // it is held in memory, and the connection closes, since its rest cannot be passed over.
+    static constexpr quint64 kMaxMessageBytes = 4 * 1024 * 1024;
+
     // The methods whose traffic the diagnostics window records.
     static bool isMicDiagnosticMethod(const QString& method);
     // JSON text of a value with the object's members in the given order (Qt would sort them).

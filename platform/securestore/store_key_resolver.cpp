@@ -69,10 +69,27 @@ void StoreKeyResolver::resolve(std::function<void(StoreKeyOutcome)> done)
     else {
         // Answered on the event loop, as a keychain would: callers queue work before the key comes.
         QMetaObject::invokeMethod(this, [this, why] {
+            if (storeSealedByKeychain()) {
+                finish({{}, StoreKeyLocation::None, QStringLiteral("keychain unavailable (") + why + ")" + keptAsItIs()});
+                return;
+            }
             qCWarning(lcSecureStore).noquote() << "Keychain unavailable (" + why + "); using a key file instead";
             useKeyFile(aesgcm::randomKey());
         }, Qt::QueuedConnection);
     }
+}
+
+bool StoreKeyResolver::storeSealedByKeychain() const
+{
+    // A key file, once made, is taken first at every start; a store without one was sealed with the
+    // keychain's key, and a new key would leave it unreadable for good.
+    return !m_options.storeFilePath.isEmpty() && QFileInfo::exists(m_options.storeFilePath)
+        && !QFileInfo::exists(m_options.keyFilePath);
+}
+
+QString StoreKeyResolver::keptAsItIs()
+{
+    return QStringLiteral("; the store sealed with the keychain's key is left as it is");
 }
 
 void StoreKeyResolver::runJob(QKeychain::Job* job, std::function<void(bool, bool, QByteArray, QString)> onAnswer)
@@ -84,7 +101,6 @@ void StoreKeyResolver::runJob(QKeychain::Job* job, std::function<void(bool, bool
     auto settled = std::make_shared<bool>(false);
     auto answer = std::make_shared<std::function<void(bool, bool, QByteArray, QString)>>(std::move(onAnswer));
 
-    m_timedOut = false;
     connect(job, &QKeychain::Job::finished, this, [settled, answer](QKeychain::Job* j) {
         if (*settled)
             return;
@@ -94,11 +110,10 @@ void StoreKeyResolver::runJob(QKeychain::Job* job, std::function<void(bool, bool
             data = read->binaryData();
         (*answer)(j->error() == QKeychain::NoError, j->error() == QKeychain::EntryNotFound, data, j->errorString());
     });
-    QTimer::singleShot(m_options.timeoutMs, this, [this, settled, answer, timeout = m_options.timeoutMs] {
+    QTimer::singleShot(m_options.timeoutMs, this, [settled, answer, timeout = m_options.timeoutMs] {
         if (*settled)
             return;
         *settled = true;
-        m_timedOut = true;
         (*answer)(false, false, {}, QStringLiteral("no answer from the keychain within %1 ms").arg(timeout));
     });
     job->start();
@@ -115,10 +130,10 @@ void StoreKeyResolver::readKeychain()
             if (ok)
                 qCWarning(lcSecureStore) << "The key in the keychain has the wrong size; a new key replaces it";
             storeNewKeyInKeychain();
-        } else if (m_timedOut && !m_options.storeFilePath.isEmpty() && QFileInfo::exists(m_options.storeFilePath)) {
-            // No key file, so the store was sealed with the keychain's key: the store stays
-            // unavailable for this run rather than lose what it holds; the next start asks again.
-            finish({{}, StoreKeyLocation::None, error + QStringLiteral("; the store sealed with the keychain's key is left as it is")});
+        } else if (storeSealedByKeychain()) {
+            // The store stays unavailable for this run rather than lose what it holds; the next
+            // start asks the keychain again.
+            finish({{}, StoreKeyLocation::None, error + keptAsItIs()});
         } else {
             qCWarning(lcSecureStore).noquote() << "Keychain unavailable (" + error + "); using a key file instead";
             useKeyFile(aesgcm::randomKey());

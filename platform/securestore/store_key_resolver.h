@@ -1,9 +1,10 @@
 #pragma once
 // Finds the 256-bit key of a SecureStore: in the OS keychain (QtKeychain) when one answers,
 // otherwise in a key file readable only by the user, next to the store. A key file, once made,
-// stays the store's key, so a store written while no keychain answered stays readable. A keychain
-// that is slow to answer (it may be asking the user) is not taken for a missing one while a store
-// sealed with its key exists: a new key would leave that store unreadable.
+// stays the store's key, so a store written while no keychain answered stays readable. A store
+// without a key file was sealed with the keychain's key: while the keychain cannot be asked (none
+// on the session bus, no answer in time, an error), that store is left unavailable and untouched
+// for the run, since a new key would leave it unreadable for good.
 
 #include <QtCore/QByteArray>
 #include <QtCore/QLoggingCategory>
@@ -49,11 +50,12 @@ private:
     void useKeyFile(QByteArray candidate);
     void loadKeyFile();
     void finish(StoreKeyOutcome outcome);
+    bool storeSealedByKeychain() const;
+    static QString keptAsItIs();
 
     // Runs a keychain job; onAnswer gets (ok, notFound, data, error) once, a time-out counting as an error.
     void runJob(QKeychain::Job* job, std::function<void(bool, bool, QByteArray, QString)> onAnswer);
 
     Options m_options;
     std::function<void(StoreKeyOutcome)> m_done;
-    bool m_timedOut = false;      // the last keychain job gave no answer in time
 };

@@ -27,12 +27,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     redaction::safeValue(QJsonDocument::fromJson(input).toVariant());
     // The fuzzed text around a secret after a sensitive key must not hide it from the redaction,
     // whichever way the pair is written: a plain pair, percent-encoded JSON with blanks, an
-    // encoded query pair, and JSON inside a JSON string inside a JSON string.
+    // encoded query pair (also with encoded blanks, or encoded twice), an encoded header, and JSON
+    // inside a JSON string inside a JSON string.
     const QString secret = QStringLiteral("Zq8SecretValue");
     static const QStringList pairs{
         QStringLiteral(" token=@@ "),
         QStringLiteral(" d=%7B%22token%22%3A%20%22@@%22%7D "),
         QStringLiteral(" q=token%3A%20@@ "),
+        QStringLiteral(" q=token+%3A+@@ "),
+        QStringLiteral(" d=%7B%22token%22%20%3A%20%22@@%22%7D "),
+        QStringLiteral(" n=%253Ftoken%253D@@ "),
+        QStringLiteral(" h=authorization%3A%20Bearer%20@@ "),
         u' ' + jsonPair(QStringLiteral("d"), jsonPair(QStringLiteral("i"), jsonPair(QStringLiteral("token"), QStringLiteral("@@"))))
             + u' ',
     };

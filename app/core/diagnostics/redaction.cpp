@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 namespace redaction {
 
@@ -20,6 +21,8 @@ namespace {
 constexpr int kMaxDepth = 6;
 constexpr int kMaxText = 2000;
 constexpr int kMaxItems = 60;
+// Percent-encoding is undone at most this many times over.
+constexpr int kMaxDecodings = 4;
 
 struct Span {
     qsizetype start;
@@ -122,6 +125,58 @@ qsizetype valueStart(const QString& text, qsizetype pos, bool encoded)
     return pos;
 }
 
+// One level of percent-decoding, with where each character came from in the text as written.
+struct Decoded {
+    QString text;
+    QList<qsizetype> origin; // origin[i]: where character i starts there; origin[size]: the end
+};
+
+int hexValue(QChar c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c.unicode() - u'0';
+    if ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))
+        return (c.unicode() | 0x20) - u'a' + 10;
+    return -1;
+}
+
+// "%XX" of an ASCII character becomes that character and "+" a blank (form encoding); other bytes
+// stay encoded, since keys, quotes and separators are all ASCII. Nothing when nothing changes.
+std::optional<Decoded> decodeOnce(const Decoded& from)
+{
+    const QString& in = from.text;
+    Decoded out;
+    out.text.reserve(in.size());
+    out.origin.reserve(in.size() + 1);
+    bool changed = false;
+    qsizetype i = 0;
+    while (i < in.size()) {
+        out.origin.append(from.origin[i]);
+        const QChar c = in.at(i);
+        if (c == u'%' && i + 2 < in.size()) {
+            const int high = hexValue(in.at(i + 1));
+            const int low = hexValue(in.at(i + 2));
+            if (high >= 0 && high < 8 && low >= 0) {
+                out.text += QChar(high * 16 + low);
+                i += 3;
+                changed = true;
+                continue;
+            }
+        } else if (c == u'+') {
+            out.text += u' ';
+            ++i;
+            changed = true;
+            continue;
+        }
+        out.text += c;
+        ++i;
+    }
+    out.origin.append(from.origin[in.size()]);
+    if (!changed)
+        return std::nullopt;
+    return out;
+}
+
 } // namespace
 
 bool isSensitiveKey(const QString& key)
@@ -135,10 +190,11 @@ bool isSensitiveKey(const QString& key)
     return exact.contains(k);
 }
 
-QString redactText(const QString& raw)
+namespace {
+
+// The secret values in text, each without the quotes around it.
+QList<Span> secretSpans(const QString& text)
 {
-    // A lone surrogate would make the pattern match nothing, and the secrets would pass as they were.
-    const QString text = utf16_text::whole(raw);
     // A key, optionally quoted (also behind backslashes inside JSON strings at any depth, with
     // single quotes or percent-encoded), followed by "=" or ":" (also percent-encoded). The key
     // starts where no other key character precedes it, and a run of backslashes only at its start,
@@ -169,25 +225,62 @@ QString redactText(const QString& raw)
         span.start = qMax(span.start, covered);
         if (span.end <= span.start)
             continue;
-        spans.append(span);
         covered = span.end;
+        // A quoted value keeps its quotes, written as they were.
+        const QStringView value = QStringView(text).mid(span.start, span.end - span.start);
+        const QStringView quote = openingQuote(text, span.start);
+        if (!quote.isEmpty() && value.size() >= 2 * quote.size() && value.endsWith(quote, Qt::CaseInsensitive)) {
+            span.start += quote.size();
+            span.end -= quote.size();
+        }
+        spans.append(span);
+    }
+    return spans;
+}
+
+} // namespace
+
+QString redactText(const QString& raw)
+{
+    // A lone surrogate would make the pattern match nothing, and the secrets would pass as they were.
+    const QString text = utf16_text::whole(raw);
+    QList<Span> spans = secretSpans(text);
+    // A pair may be percent-encoded once more than it is written ("%253Ftoken%253D"), or only its
+    // blanks may be ("token%20%3A%20", "token+%3A+"): each decoded form is searched too, and what
+    // it finds is cut from the text as written.
+    Decoded level{text, {}};
+    level.origin.resize(text.size() + 1);
+    for (qsizetype i = 0; i <= text.size(); ++i)
+        level.origin[i] = i;
+    for (int round = 0; round < kMaxDecodings; ++round) {
+        std::optional<Decoded> next = decodeOnce(level);
+        if (!next)
+            break;
+        level = std::move(*next);
+        for (const Span& s : secretSpans(level.text))
+            spans.append({level.origin[s.start], level.origin[s.end]});
     }
     if (spans.isEmpty())
         return text;
 
+    // Overlapping finds become one; an empty secret ("") still shows that it was one.
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+        return a.start < b.start || (a.start == b.start && a.end > b.end);
+    });
+    QList<Span> merged;
+    for (const Span& s : std::as_const(spans)) {
+        if (!merged.isEmpty() && (s.start < merged.last().end || s.start == merged.last().start))
+            merged.last().end = qMax(merged.last().end, s.end);
+        else
+            merged.append(s);
+    }
+
     QString out;
     out.reserve(text.size());
     qsizetype pos = 0;
-    for (const Span& s : spans) {
+    for (const Span& s : std::as_const(merged)) {
         out += QStringView(text).mid(pos, s.start - pos);
-        // A quoted value keeps its quotes, written as they were.
-        const QStringView value = QStringView(text).mid(s.start, s.end - s.start);
-        QStringView quote = openingQuote(text, s.start);
-        if (value.size() < 2 * quote.size() || !value.endsWith(quote, Qt::CaseInsensitive))
-            quote = {};
-        out += quote;
         out += redactedText();
-        out += quote;
         pos = s.end;
     }
     out += QStringView(text).mid(pos);

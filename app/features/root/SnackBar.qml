@@ -25,6 +25,9 @@ Rectangle {
         font.family: Fonts.roboto
         font.pixelSize: 14
         wrapMode: Text.Wrap
+        // A few lines at most, however many line breaks the text holds.
+        maximumLineCount: 4
+        elide: Text.ElideRight
         verticalAlignment: Text.AlignVCenter
         // Each toast's text reads in its own direction.
         horizontalAlignment: Text.AlignLeft

@@ -28,7 +28,9 @@ void SnackBarQueue::enqueue(const QString& text, int durationMs, const QString& 
     if (!color.isValid())
         color = QColor::fromRgba(kDefaultBackground);
     const int duration = durationMs > 0 ? durationMs : NavigationService::kToastDurationMs;
-    m_queue.enqueue({text, duration, color});
+    m_queue.enqueue({display_text::cut(text, kMaxTextLength), duration, color});
+    while (m_queue.size() > kMaxPending)
+        m_queue.dequeue();
     if (!m_showing)
         showNext();
     else

@@ -2,6 +2,8 @@
 // The snack bars of the main window: the navigation service's toasts shown one at a time at the
 // foot of the current page, each for its own time, in the order they were asked for.
 
+#include "core/functions/display_text.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QQueue>
 #include <QtCore/QString>
@@ -22,6 +24,10 @@ class SnackBarQueue : public QObject {
 public:
     // The shell's own background when a toast names none or an unreadable one.
     static constexpr QRgb kDefaultBackground = 0xFF323232;
+    // Toasts carry texts of the server too (a refused command's): each is cut to a line's length,
+    // and of a burst only the newest wait their turn.
+    static constexpr qsizetype kMaxTextLength = display_text::kLineMax;
+    static constexpr int kMaxPending = 8;
 
     explicit SnackBarQueue(QObject* parent = nullptr);
 

@@ -1,8 +1,10 @@
 #include "features/welcome/terms_html.h"
 
 #include "core/functions/console.h"
+#include "core/functions/utf16_text.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
 #include <QtGui/QDesktopServices>
@@ -14,6 +16,23 @@
 namespace terms_html {
 
 namespace {
+
+// What a page may ask of the layout: tables are laid out again for every table around them, and
+// every level of a list, quote or block indents further.
+constexpr int kMaxTableDepth = 2;
+constexpr int kMaxBlockDepth = 8;
+constexpr int kMaxSpan = 8;
+// The rich-text reader's work grows faster than the number of list items and table cells; a page's
+// items and cells (by the grid area they take) beyond these lose their tags, their text stays.
+constexpr int kMaxListItems = 1000;
+constexpr int kMaxTableCells = 2000;
+// Cells of a row beyond this start a new row, so that no cell is squeezed too narrow to lay out.
+constexpr int kMaxColumns = 16;
+constexpr int kMaxCellSpacing = 16;
+constexpr int kMaxBorder = 4;
+constexpr int kMaxExtentPixels = 2000;   // widths and heights
+constexpr int kMaxSpacingPixels = 200;   // margins, paddings, indents, spacing, borders
+constexpr int kMaxFontPixels = 48;
 
 // Elements kept, without any attribute that is not allowed below. Everything else loses its tags
 // (its text stays), except the elements whose content is dropped too.
@@ -157,8 +176,95 @@ QString decodeReferences(const QString& value)
     return out;
 }
 
-// Keeps the CSS declarations that only colour, size or place text. Anything that could name a
-// resource (url(), image-set, @import, escapes that could spell them) goes with its declaration.
+// The CSS length units the rich-text reader knows, as about how many pixels one is.
+std::optional<double> pixelsPerUnit(QStringView unit)
+{
+    static const QHash<QString, double> units{{"", 1}, {"px", 1}, {"pt", 4.0 / 3}, {"pc", 16}, {"in", 96},
+                                              {"cm", 37.8}, {"mm", 3.78}, {"em", 19}, {"ex", 10}};
+    const auto it = units.constFind(unit.toString());
+    if (it == units.cend())
+        return std::nullopt;
+    return *it;
+}
+
+// Whether every number in a declaration's value stays within what a page needs, so that no size,
+// indent, spacing or padding makes the layout or the drawing huge. Font sizes must be absolute
+// (relative ones grow with every level of nesting); colours are not measured.
+bool withinBounds(const QString& property, QStringView value)
+{
+    const bool fontSize = property == QLatin1String("font-size");
+    static const QLatin1String measured[] = {QLatin1String("size"),    QLatin1String("margin"), QLatin1String("padding"),
+                                             QLatin1String("indent"),  QLatin1String("height"), QLatin1String("width"),
+                                             QLatin1String("spacing"), QLatin1String("border"), QLatin1String("top"),
+                                             QLatin1String("left"),    QLatin1String("right"),  QLatin1String("bottom")};
+    if (!std::any_of(std::begin(measured), std::end(measured), [&](QLatin1String m) { return property.contains(m); }))
+        return true;
+    const QString lower = value.toString().toLower();
+    if (fontSize && (lower.contains(QLatin1String("larger")) || lower.contains(QLatin1String("smaller"))))
+        return false;
+    const bool lineHeight = property == QLatin1String("line-height");
+    const bool extent = !lineHeight && (property.contains(QLatin1String("width")) || property.contains(QLatin1String("height")));
+    qsizetype i = 0;
+    while (i < lower.size()) {
+        const QChar c = lower.at(i);
+        if (c == u'(') {
+            // Colour functions: their numbers are no lengths.
+            const qsizetype close = lower.indexOf(u')', i);
+            i = close < 0 ? lower.size() : close + 1;
+            continue;
+        }
+        const bool sign = (c == u'-' || c == u'+') && i + 1 < lower.size()
+            && (isAsciiDigit(lower.at(i + 1)) || lower.at(i + 1) == u'.');
+        if (c == u'#' || isAsciiLetter(c) || (c == u'-' && !sign)) {
+            ++i;
+            while (i < lower.size() && (isAsciiLetter(lower.at(i)) || isAsciiDigit(lower.at(i)) || lower.at(i) == u'-'))
+                ++i;
+            continue;
+        }
+        if (!isAsciiDigit(c) && c != u'.' && c != u'-' && c != u'+') {
+            ++i;
+            continue;
+        }
+        if (c == u'-' || c == u'+')
+            ++i;
+        const qsizetype start = i;
+        while (i < lower.size() && (isAsciiDigit(lower.at(i)) || lower.at(i) == u'.'))
+            ++i;
+        bool ok = false;
+        const double number = QStringView(lower).sliced(start, i - start).toDouble(&ok);
+        if (!ok)
+            return false;
+        const qsizetype unitStart = i;
+        while (i < lower.size() && (isAsciiLetter(lower.at(i)) || lower.at(i) == u'%'))
+            ++i;
+        const QStringView unit = QStringView(lower).sliced(unitStart, i - unitStart);
+        if (fontSize) {
+            if (unit != QLatin1String("px") && unit != QLatin1String("pt") && !unit.isEmpty())
+                return false;
+            if (number * (unit == QLatin1String("pt") ? 4.0 / 3 : 1) > kMaxFontPixels)
+                return false;
+            continue;
+        }
+        if (unit == QLatin1String("%")) {
+            if (number > (lineHeight ? 400 : 100))
+                return false;
+            continue;
+        }
+        if (lineHeight && unit.isEmpty()) {
+            if (number > 4)
+                return false;
+            continue;
+        }
+        const std::optional<double> perUnit = pixelsPerUnit(unit);
+        if (!perUnit || number * *perUnit > (extent ? kMaxExtentPixels : kMaxSpacingPixels))
+            return false;
+    }
+    return true;
+}
+
+// Keeps the CSS declarations that only colour, size or place text, within bounds. Anything that
+// could name a resource (url(), image-set, @import, escapes that could spell them) goes with its
+// declaration, and so do the reader's own extensions ("-qt-block-indent" and the like).
 QString safeStyle(const QString& style)
 {
     QStringList kept;
@@ -171,10 +277,56 @@ QString safeStyle(const QString& style)
         // Colours are the only functions a terms page needs.
         if (lower.contains(u'(') && !lower.contains(QLatin1String("rgb")))
             continue;
+        const qsizetype colon = lower.indexOf(u':');
+        const QString property = lower.left(qMax<qsizetype>(colon, 0)).trimmed();
+        if (property.startsWith(u'-'))
+            continue;
+        if (colon >= 0 && !withinBounds(property, QStringView(lower).sliced(colon + 1)))
+            continue;
         if (!declaration.trimmed().isEmpty())
             kept << declaration.trimmed();
     }
     return kept.join(u';');
+}
+
+// The value of a bounded attribute as written back, or nothing when it is dropped: spans and
+// table spacing are cut to their bound, sizes beyond theirs go.
+std::optional<QString> boundedAttribute(const QString& tag, const QString& name, const QString& value)
+{
+    const QString v = value.trimmed();
+    if (name == QLatin1String("colspan") || name == QLatin1String("rowspan") || name == QLatin1String("cellpadding")
+        || name == QLatin1String("cellspacing") || name == QLatin1String("border")) {
+        qsizetype digits = 0;
+        while (digits < v.size() && isAsciiDigit(v.at(digits)))
+            ++digits;
+        if (digits == 0)
+            return std::nullopt;
+        const bool span = name.endsWith(QLatin1String("span"));
+        const int most = span ? kMaxSpan : name == QLatin1String("border") ? kMaxBorder : kMaxCellSpacing;
+        const int number = digits > 4 ? most : qMin(QStringView(v).first(digits).toInt(), most);
+        return QString::number(span ? qMax(number, 1) : number);
+    }
+    if (name == QLatin1String("width") || name == QLatin1String("height")) {
+        qsizetype digits = 0;
+        while (digits < v.size() && isAsciiDigit(v.at(digits)))
+            ++digits;
+        const QStringView unit = QStringView(v).sliced(digits).trimmed();
+        if (digits == 0 || digits > 5 || !(unit.isEmpty() || unit == QLatin1String("%") || unit.compare(QLatin1String("px"), Qt::CaseInsensitive) == 0))
+            return std::nullopt;
+        const int number = QStringView(v).first(digits).toInt();
+        if (number > (unit == QLatin1String("%") ? 100 : kMaxExtentPixels))
+            return std::nullopt;
+        return v;
+    }
+    if (name == QLatin1String("size")) {
+        // A font's size 1 to 7, or a step from the normal one; a rule's thickness in pixels.
+        static const QRegularExpression fontSize(QStringLiteral("^[+-]?[1-7]$"));
+        static const QRegularExpression thickness(QStringLiteral("^([1-9]|1[0-6])$"));
+        if (!(tag == QLatin1String("font") ? fontSize : thickness).match(v).hasMatch())
+            return std::nullopt;
+        return v;
+    }
+    return value;
 }
 
 struct Attribute {
@@ -261,6 +413,11 @@ QString writeTag(const Tag& tag)
             value = safeStyle(value);
             if (value.isEmpty())
                 continue;
+        } else {
+            const std::optional<QString> bounded = boundedAttribute(tag.name, a.name, value);
+            if (!bounded)
+                continue;
+            value = *bounded;
         }
         written.insert(a.name);
         out += QLatin1Char(' ') + a.name + QLatin1String("=\"") + escapeAttribute(value) + QLatin1Char('"');
@@ -318,13 +475,91 @@ private:
     QHash<QString, QList<qsizetype>> m_openedAt;
 };
 
+// Elements whose nesting the layout pays for: within its depth an element keeps its tags; beyond
+// it the element loses them (its text stays), and so does every element of the kind inside it.
+class Nesting {
+public:
+    explicit Nesting(int maxDepth) : m_max(maxDepth) {}
+
+    // Whether the start tag is written.
+    bool open()
+    {
+        if (m_dropped == 0 && m_kept < m_max) {
+            ++m_kept;
+            return true;
+        }
+        ++m_dropped;
+        return false;
+    }
+    // Whether the end tag is written: it ends the innermost element of the kind.
+    bool close()
+    {
+        if (m_dropped > 0) {
+            --m_dropped;
+            return false;
+        }
+        if (m_kept == 0)
+            return false;
+        --m_kept;
+        return true;
+    }
+    // Inside a kept element, and not inside a dropped one.
+    bool insideKept() const { return m_kept > 0 && m_dropped == 0; }
+    int keptDepth() const { return m_kept; }
+    // Ends every element of the kind at once; their end tags then end nothing.
+    int closeAll()
+    {
+        const int kept = m_kept;
+        m_kept = 0;
+        m_dropped = 0;
+        return kept;
+    }
+
+private:
+    int m_max;
+    int m_kept = 0;
+    int m_dropped = 0;
+};
+
+bool isTablePart(const QString& tag)
+{
+    static const QSet<QString> parts{"caption", "tbody", "td", "tfoot", "th", "thead", "tr"};
+    return parts.contains(tag);
+}
+
+// The grid cells a table cell takes, its spans as they are written back.
+int cellArea(const Tag& cell)
+{
+    int area = 1;
+    for (const Attribute& a : cell.attributes) {
+        if (a.name == QLatin1String("colspan") || a.name == QLatin1String("rowspan")) {
+            if (const std::optional<QString> span = boundedAttribute(cell.name, a.name, decodeReferences(a.value)))
+                area *= span->toInt();
+        }
+    }
+    return area;
+}
+
+bool isIndentingBlock(const QString& tag)
+{
+    static const QSet<QString> blocks{"blockquote", "center", "div", "dl", "ol", "ul"};
+    return blocks.contains(tag);
+}
+
 } // namespace
 
-QString sanitize(const QString& html)
+QString sanitize(const QString& page)
 {
+    // What lies beyond the longest page the view takes is not shown.
+    const QString html = page.size() > kMaxPageLength ? utf16_text::left(page, kMaxPageLength) : page;
     QString out;
     out.reserve(html.size());
     DroppedElements dropping;
+    Nesting tables(kMaxTableDepth);
+    Nesting blocks(kMaxBlockDepth);
+    int cells = 0;
+    int columns[kMaxTableDepth] = {};   // cells in the current row of each kept table
+    int listItems = 0;
     qsizetype i = 0;
     while (i < html.size()) {
         const QChar c = html.at(i);
@@ -367,7 +602,37 @@ QString sanitize(const QString& html)
                 dropping.close(tag->name);
             continue;
         }
-        if (dropping.isEmpty() && allowedTags().contains(tag->name))
+        if (!dropping.isEmpty() || !allowedTags().contains(tag->name))
+            continue;
+        bool write = true;
+        if (tag->name == QLatin1String("table")) {
+            write = tag->end ? tables.close() : cells < kMaxTableCells && tables.open();
+            if (write && !tag->end)
+                columns[tables.keptDepth() - 1] = 0;
+        } else if (isTablePart(tag->name)) {
+            write = tables.insideKept();
+            const bool cell = tag->name == QLatin1String("td") || tag->name == QLatin1String("th");
+            if (write && !tag->end && tag->name == QLatin1String("tr"))
+                columns[tables.keptDepth() - 1] = 0;
+            if (write && !tag->end && cell) {
+                if (cells >= kMaxTableCells) {
+                    // The rest of the page goes on below the tables, at the page's width.
+                    out += QStringLiteral("</table>").repeated(tables.closeAll());
+                    write = false;
+                } else {
+                    cells += cellArea(*tag);
+                    if (++columns[tables.keptDepth() - 1] > kMaxColumns) {
+                        out += QLatin1String("</tr><tr>");
+                        columns[tables.keptDepth() - 1] = 1;
+                    }
+                }
+            }
+        } else if (isIndentingBlock(tag->name)) {
+            write = tag->end ? blocks.close() : blocks.open();
+        } else if (tag->name == QLatin1String("li") && !tag->end) {
+            write = ++listItems <= kMaxListItems;
+        }
+        if (write)
             out += writeTag(*tag);
     }
     return out;

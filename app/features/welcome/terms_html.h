@@ -10,6 +10,10 @@ namespace terms_html {
 // The server's HTML without anything that would load or run something: scripts, style sheets,
 // frames, embedded objects, images and every other element or attribute that names a resource
 // (src, background, CSS url()). Text, structure and inline formatting stay.
+// What the view would pay for is bounded too: the page is read up to kMaxPageLength characters,
+// tables nest two deep and indenting blocks eight, and spans, sizes, spacing and font sizes stay
+// within what a page needs, so that any page is cleaned, laid out and drawn at once.
+inline constexpr qsizetype kMaxPageLength = 64 * 1024;
 QString sanitize(const QString& html);
 
 // Shown while no terms have arrived.

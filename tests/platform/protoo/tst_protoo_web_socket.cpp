@@ -398,6 +398,36 @@ private slots:
         QCOMPARE(probe.disconnects, 1);
     }
 
+    // A message larger than the channel takes is refused as it starts: it is never handed on, and
+    // the connection ends as after any loss. One just within the bound arrives whole.
+    void messageSizeIsBounded_data()
+    {
+        QTest::addColumn<qint64>("excess");
+        QTest::newRow("within the bound") << qint64(0);
+        QTest::newRow("one byte over") << qint64(1);
+    }
+    void messageSizeIsBounded()
+    {
+        QFETCH(qint64, excess);
+        const QString peer = nextPeer();
+        Probe probe(*m_backend, peer);
+        QVERIFY(probe.open());
+        const QString head = QStringLiteral(R"({"notification":true,"method":"big","data":{"pad":")");
+        const QString tail = QStringLiteral(R"("}})");
+        const qint64 padding = qint64(WebSocket::kMaxMessageBytes) - head.size() - tail.size() + excess;
+        serverSend(peer, head + QString(padding, u'x') + tail);
+        if (excess > 0) {
+            QTRY_COMPARE_WITH_TIMEOUT(probe.disconnects, 1, kWaitMs);
+            QVERIFY(probe.notifications.isEmpty());
+            QCOMPARE(outcome(probe.socket->request("afterTheEnd", {})), QStringLiteral("transport:WebSocket is not open"));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(probe.notifications.size(), 1, kWaitMs);
+            QCOMPARE(qint64(probe.notifications.first()["data"].toObject()["pad"].toString().size()), padding);
+            QCOMPARE(probe.disconnects, 0);
+        }
+        QCOMPARE(probe.fails, 0);
+    }
+
     void anUntrustedCertificateFailsOnce()
     {
         const QString peer = nextPeer();

@@ -80,6 +80,25 @@ QByteArray keychainEntry(const QString& account)
     return data;
 }
 
+// A start with no session bus while it lives: the bus's address is gone from the environment.
+class WithoutSessionBus {
+public:
+    WithoutSessionBus() : m_address(qgetenv("DBUS_SESSION_BUS_ADDRESS"))
+    {
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/bus")))
+            qFatal("a session bus is reachable through XDG_RUNTIME_DIR");
+    }
+    ~WithoutSessionBus()
+    {
+        if (!m_address.isEmpty())
+            qputenv("DBUS_SESSION_BUS_ADDRESS", m_address);
+    }
+
+private:
+    QByteArray m_address;
+};
+
 } // namespace
 
 class TestSecureStore : public QObject {
@@ -357,19 +376,8 @@ private slots:
             QCOMPARE(store.keyLocation(), m_keychain ? StoreKeyLocation::Keychain : StoreKeyLocation::KeyFile);
         }
         const QByteArray sealed = readFile(path);
-        if (!m_keychain) {
-            // Its key file lost: no keychain answers at all, so a new key file is made and the
-            // store, sealed with the lost key, reads as empty.
-            QVERIFY(QFile::remove(path + QStringLiteral(".key")));
-            SecureStore store(options(path, account));
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("sealed with another key")));
-            const SecureStoreRead read = await(store.read(QStringLiteral("lang")));
-            QVERIFY(read.ok());
-            QVERIFY(!read.value.has_value());
-            QCOMPARE(store.keyLocation(), StoreKeyLocation::KeyFile);
-            QCOMPARE(readFile(path), sealed);
-            return;
-        }
+        if (!m_keychain)
+            return;     // no keychain to be slow; a store without its key file is the next test's
 
         SecureStoreOptions slow = options(path, account);
         slow.keychainTimeoutMs = 0;
@@ -391,6 +399,47 @@ private slots:
         SecureStore again(options(path, account));
         QCOMPARE(await(again.read(QStringLiteral("lang"))).value, std::optional<QString>(QStringLiteral("ar")));
         QCOMPARE(again.keyLocation(), StoreKeyLocation::Keychain);
+    }
+
+    // A start with no keychain service on the session bus (over ssh, from sudo -u, a bare window
+    // manager) finds a store without a key file: it was sealed with the keychain's key. The store
+    // is left unavailable and untouched for that run, and the next start with the keychain reads it.
+    void keychainStoreSurvivesAStartWithoutTheKeychain()
+    {
+        const QString path = freshPath();
+        const QString account = freshAccount();
+        {
+            SecureStore store(options(path, account));
+            QVERIFY(await(store.write({{QStringLiteral("lang"), QStringLiteral("ar")}})).ok());
+        }
+        // Without a keychain here, a store whose key is kept elsewhere is one whose key file is gone.
+        if (!m_keychain)
+            QVERIFY(QFile::remove(path + QStringLiteral(".key")));
+        const QByteArray sealed = readFile(path);
+        QVERIFY(!sealed.isEmpty());
+        {
+            WithoutSessionBus noBus;
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("unavailable.*no session bus.*left as it is")));
+            SecureStore store(options(path, account));
+            const SecureStoreRead read = await(store.read(QStringLiteral("lang")));
+            QVERIFY(!read.ok());
+            QVERIFY(!read.value.has_value());
+            // What a start writes at once (device id, language, terms) is refused, not sealed anew.
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("write failed")));
+            QVERIFY(!await(store.write({{QStringLiteral("uuid"), QStringLiteral("new-device")}})).ok());
+            QVERIFY(!await(store.protector()));
+            QCOMPARE(store.keyLocation(), StoreKeyLocation::None);
+            QVERIFY(!QFileInfo::exists(store.keyFilePath()));
+        }
+        QCOMPARE(readFile(path), sealed);
+        QVERIFY(asideFiles(path).isEmpty());
+        if (!m_keychain)
+            return;
+
+        SecureStore again(options(path, account));
+        QCOMPARE(await(again.read(QStringLiteral("lang"))).value, std::optional<QString>(QStringLiteral("ar")));
+        QCOMPARE(again.keyLocation(), StoreKeyLocation::Keychain);
+        QVERIFY(!QFileInfo::exists(again.keyFilePath()));
     }
 
     void unusableLocationFailsEveryOperation()

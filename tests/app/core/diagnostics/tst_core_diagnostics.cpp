@@ -232,7 +232,22 @@ private slots:
         QTest::newRow("percent-encoded pair with a blank") << "/s?q=token%3A%20abc&n=1 rp%3D+p2"
                                                            << "/s?q=token%3A%20<redacted>&n=1 rp%3D+<redacted>";
         QTest::newRow("encoded pair where a redacted value ends") << "u=%22password%22%3Apw q=token%3A%20abc&n=1"
-                                                                  << "u=%22password%22%3A<redacted>%20<redacted>&n=1";
+                                                                  << "u=%22password%22%3A<redacted>&n=1";
+        // Forms that show their pair only once decoded, as often as it was encoded.
+        QTest::newRow("encoded blank before an encoded separator, json")
+            << "d=%7B%22token%22%20%3A%20%22abc%22%2C%22n%22%3A1%7D"
+            << "d=%7B%22token%22%20%3A%20%22<redacted>%22%2C%22n%22%3A1%7D";
+        QTest::newRow("form-encoded blanks around an encoded separator") << "q=token+%3A+abc&n=1"
+                                                                         << "q=token+%3A+<redacted>&n=1";
+        QTest::newRow("encoded blanks around an encoded separator") << "q=token%20%3A%20abc&n=1"
+                                                                    << "q=token%20%3A%20<redacted>&n=1";
+        QTest::newRow("double-encoded pair") << "next=%252Fjoin%253Ftoken%253Dabc%2526n%253D1"
+                                             << "next=%252Fjoin%253Ftoken%253D<redacted>%2526n%253D1";
+        QTest::newRow("triple-encoded pair") << "next=%25253Frp%25253Ds3%252526n" << "next=%25253Frp%25253D<redacted>%252526n";
+        QTest::newRow("encoded authorization header") << "h=authorization%3A%20Bearer%20abc.def&n=1"
+                                                      << "h=authorization%3A%20<redacted>&n=1";
+        QTest::newRow("encoded text that holds no secret") << "q=a%20b+c%3Dd%25e&keyboard%3D1"
+                                                           << "q=a%20b+c%3Dd%25e&keyboard%3D1";
         // A JSON string holding JSON that holds a JSON string with the secret.
         const auto quoted = [](const QString& text) {
             const QByteArray list = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);

@@ -13,6 +13,7 @@
 #include "features/chat/presentation/controllers/room_title_cubit.h"
 #include "features/root/my_app.h"
 #include "features/root/root_providers.h"
+#include "features/root/snack_bar_queue.h"
 #include "features/root/window_frame.h"
 
 #include "test_backend.h"
@@ -397,6 +398,35 @@ private slots:
         QTRY_COMPARE(text->property("text").toString(), QStringLiteral("second"));
         QCOMPARE(bar->property("color").value<QColor>(), QColor(0x32, 0x32, 0x32));
         QTRY_VERIFY(!bar->isVisible());
+    }
+
+    // A server's text in a toast (a refused command's) is drawn bounded however long it is or
+    // however many lines it has, and a burst of toasts keeps only its newest waiting.
+    void snackBarsStayBounded()
+    {
+        QQuickWindow* window = start({});
+        QVERIFY(window);
+        auto* bar = find(window, QStringLiteral("snackBar"));
+        auto* text = find(window, QStringLiteral("snackBarText"));
+        QVERIFY(bar && text);
+        const QString huge = QString(1024 * 1024, u'w');
+        NavigationService::instance().showToast(huge, 60000, QString());
+        QTRY_VERIFY(bar->isVisible());
+        QVERIFY2(text->property("text").toString().size() <= SnackBarQueue::kMaxTextLength,
+                 qPrintable(QString::number(text->property("text").toString().size())));
+        QVERIFY(huge.startsWith(text->property("text").toString().chopped(1)));
+        QVERIFY2(bar->height() <= 4 * 20 + 28, qPrintable(QString::number(bar->height())));
+        for (int i = 0; i < 100; ++i)
+            NavigationService::instance().showToast(QStringLiteral("refused %1\n").arg(i).repeated(20), 60000, QString());
+        auto* queue = bar->property("queue").value<QObject*>();
+        QVERIFY(queue);
+        QCOMPARE(queue->property("pending").toInt(), SnackBarQueue::kMaxPending);
+        // A tap on the bar shows the next one: the oldest kept, the first of the burst's newest.
+        QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(bar));
+        QTRY_VERIFY(text->property("text").toString().startsWith(QStringLiteral("refused %1\n").arg(100 - SnackBarQueue::kMaxPending)));
+        QVERIFY(text->property("text").toString().size() <= SnackBarQueue::kMaxTextLength);
+        QVERIFY2(bar->height() <= 4 * 20 + 28, qPrintable(QString::number(bar->height())));
+        QVERIFY(text->property("truncated").toBool());
     }
 
     void dialogsFollowNavigation()

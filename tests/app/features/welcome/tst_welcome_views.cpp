@@ -36,6 +36,8 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QSignalSpy>
 
+#include <limits>
+
 Q_IMPORT_QML_PLUGIN(Morvex_WelcomePlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_LocalizationPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_NavigationPlugin)
@@ -101,6 +103,7 @@ public:
     {
     }
     void showFavouriteToggle() { emitState(lobby::AddToFavLoading{}); }
+    void answerTerms(const QString& terms) { emitState(lobby::GetTermsSuccess{terms}); }
 };
 
 // Links handed to the system.
@@ -609,12 +612,54 @@ private slots:
             << QStringLiteral("<a>a</a><a href=\"https://a.example/?x=1&amp;y=2\">b</a>");
         QTest::newRow("stray angle brackets are text") << QStringLiteral("1 < 2 > 0 <3 </ x")
                                                        << QStringLiteral("1 &lt; 2 &gt; 0 &lt;3 &lt;/ x");
+        // What the layout would pay for is bounded: a table in a table in a table loses the
+        // innermost one's structure, not its text.
+        QTest::newRow("tables nest two deep")
+            << QStringLiteral("<table><tr><td><table><tr><td><table><tr><td>x</td></tr></table>y</td></tr></table></td></tr></table>z")
+            << QStringLiteral("<table><tr><td><table><tr><td>xy</td></tr></table></td></tr></table>z");
+        QTest::newRow("cells outside a table") << QStringLiteral("<tr><td>a</td></tr></table><table><td>b")
+                                               << QStringLiteral("a<table><td>b");
+        QTest::newRow("indenting blocks nest eight deep")
+            << QStringLiteral("<ul>").repeated(5) + QStringLiteral("<blockquote>").repeated(5) + QStringLiteral("x")
+                   + QStringLiteral("</blockquote>").repeated(5) + QStringLiteral("</ul>").repeated(5)
+            << QStringLiteral("<ul>").repeated(5) + QStringLiteral("<blockquote>").repeated(3) + QStringLiteral("x")
+                   + QStringLiteral("</blockquote>").repeated(3) + QStringLiteral("</ul>").repeated(5);
+        QTest::newRow("spans and table spacing are cut to their bounds")
+            << QStringLiteral("<table cellpadding=\"500\" cellspacing=7 border=99><tr><td colspan=\"20000\" rowspan=0>t</td>"
+                              "<th colspan=x>u</th></tr></table>")
+            << QStringLiteral("<table cellpadding=\"16\" cellspacing=\"7\" border=\"4\"><tr><td colspan=\"8\" rowspan=\"1\">t</td>"
+                              "<th>u</th></tr></table>");
+        QTest::newRow("sizes beyond their bounds go")
+            << QStringLiteral("<table width=\"99999\" height=\"3000px\"><tr><td width=\"50%\" height=\"120\">t</td>"
+                              "<td width=\"101%\">u</td></tr></table><hr size=\"900\"><hr size=\"2\" width=\"80%\">")
+            << QStringLiteral("<table><tr><td width=\"50%\" height=\"120\">t</td><td>u</td></tr></table><hr><hr size=\"2\" width=\"80%\">");
+        QTest::newRow("font sizes stay between 1 and 7")
+            << QStringLiteral("<font size=\"+9\" color=red>a</font><font size=\"-2\">b</font><font size=\"99\">c</font>")
+            << QStringLiteral("<font color=\"red\">a</font><font size=\"-2\">b</font><font>c</font>");
+        QTest::newRow("css sizes within bounds")
+            << QStringLiteral("<p style=\"font-size:14px;margin-left:20px;line-height:150%;width:100%;"
+                              "border:1px solid rgb(255,255,255);padding:0.5em;color:rgb(255,0,0)\">t</p>")
+            << QStringLiteral("<p style=\"font-size:14px;margin-left:20px;line-height:150%;width:100%;"
+                              "border:1px solid rgb(255,255,255);padding:0.5em;color:rgb(255,0,0)\">t</p>");
+        QTest::newRow("css sizes beyond bounds")
+            << QStringLiteral("<p style=\"font-size:300%;font-size:2em;font-size:larger;font-size:200px;margin-left:9999px;"
+                              "text-indent:-9999px;line-height:99;width:99999px;padding:1e9px;-qt-block-indent:40;color:red\">t</p>")
+            << QStringLiteral("<p style=\"color:red\">t</p>");
     }
     void sanitize()
     {
         QFETCH(QString, html);
         QFETCH(QString, expected);
         QCOMPARE(terms_html::sanitize(html), expected);
+    }
+
+    // A page is read up to the longest length taken, and never cut inside a character.
+    void sanitizeReadsALongestPage()
+    {
+        const QString page = QString(terms_html::kMaxPageLength - 1, u'a') + QStringLiteral("😀") + QStringLiteral("<b>more</b>");
+        const QString cleaned = terms_html::sanitize(page);
+        QCOMPARE(cleaned, QString(terms_html::kMaxPageLength - 1, u'a'));
+        QCOMPARE(terms_html::sanitize(QString(terms_html::kMaxPageLength, u'b')).size(), terms_html::kMaxPageLength);
     }
 
     // Whatever the server sends, the cleaned terms make the text view load nothing: the document
@@ -701,6 +746,66 @@ private slots:
 #endif
         QVERIFY2(ms < kBudgetMs, qPrintable(QString::number(ms)));
         QVERIFY(cleaned.size() <= html.size() * 2);
+    }
+
+    // Hostile shapes a page of the longest length taken may have: each is cleaned, set into the
+    // about page's text, laid out and drawn within a frame's budget. Uncleaned, nested tables grow
+    // the layout exponentially with their depth and a colspan makes thousands of cells of a row.
+    void hostilePagesAreDrawnAtOnce_data()
+    {
+        QTest::addColumn<QString>("html");
+        const qsizetype n = terms_html::kMaxPageLength;
+        const auto fill = [n](const QString& part) { return part.repeated(n / part.size()); };
+        QTest::newRow("nested tables") << fill(QStringLiteral("<table border=1><tr><td>a"));
+        QTest::newRow("nested tables, closed")
+            << QStringLiteral("<table><tr><td>x").repeated(40) + QStringLiteral("y</td></tr></table>").repeated(40);
+        QTest::newRow("colspan rows") << QStringLiteral("<table>") + fill(QStringLiteral("<tr><td colspan=20000>x</td></tr>"));
+        QTest::newRow("rowspan and colspan cells")
+            << QStringLiteral("<table><tr>") + fill(QStringLiteral("<td colspan=999 rowspan=999>x"));
+        QTest::newRow("one long row") << QStringLiteral("<table><tr>") + fill(QStringLiteral("<td>x"));
+        QTest::newRow("deep lists") << fill(QStringLiteral("<ul><li>x"));
+        QTest::newRow("deep ordered lists and quotes") << fill(QStringLiteral("<ol start=99999><li><blockquote>x"));
+        QTest::newRow("deep indenting blocks")
+            << fill(QStringLiteral("<div style=\"margin-left:190px;padding-left:190px;text-indent:190px\">x"));
+        QTest::newRow("huge widths")
+            << fill(QStringLiteral("<table width=99999 style=\"width:99999px\"><tr><td width=\"99999%\">x</td></tr></table>"));
+        QTest::newRow("huge paddings")
+            << fill(QStringLiteral("<table cellpadding=99999 cellspacing=99999 border=99999><tr><td style=\"padding:9999px\">x</td></tr></table>"));
+        QTest::newRow("huge font sizes")
+            << fill(QStringLiteral("<p style=\"font-size:9999px;line-height:9999\">W</p><font size=+99>W</font>"));
+        QTest::newRow("font sizes growing with nesting") << fill(QStringLiteral("<span style=\"font-size:300%\">W"));
+        QTest::newRow("reader's own indents") << fill(QStringLiteral("<p style=\"-qt-block-indent:9999\">x</p>"));
+        QTest::newRow("plain terms of the longest length")
+            << fill(QStringLiteral("<p>The member agrees to the rules of the room and to the service's terms. "
+                                   "يوافق العضو على قوانين الغرفة وشروط الخدمة.</p>"));
+    }
+    void hostilePagesAreDrawnAtOnce()
+    {
+        QFETCH(QString, html);
+        startRun();
+        load(QStringLiteral("TermsPage.qml"));
+        auto* terms = find(QStringLiteral("termsPageText"));
+        QVERIFY(terms);
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int run = 0; run < 3; ++run) {
+            m_roomBloc->answerTerms(QString());
+            m_window->grabWindow();
+            QElapsedTimer clock;
+            clock.start();
+            m_roomBloc->answerTerms(html + QString::number(run));
+            const QImage frame = m_window->grabWindow();
+            best = qMin(best, clock.elapsed());
+            QVERIFY(!frame.isNull());
+        }
+        QVERIFY(!terms->property("text").toString().isEmpty());
+        QVERIFY(terms->height() > 0);
+#if defined(MORVEX_SANITIZED)
+        constexpr qint64 kBudgetMs = 400;
+#else
+        constexpr qint64 kBudgetMs = 100;
+#endif
+        QVERIFY2(best <= kBudgetMs, qPrintable(QStringLiteral("%1 ms").arg(best)));
+        endRun();
     }
 
     void linksLeaveOnlyForSafeSchemes_data()

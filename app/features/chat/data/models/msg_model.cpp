@@ -1,41 +1,157 @@
 #include "features/chat/data/models/msg_model.h"
 
 #include "features/chat/data/models/record_fields.h"
+#include "features/chat/data/models/sender_cache.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QJsonArray>
+#include <QtCore/QStringList>
 
 using namespace chat_json;
 
 namespace {
 
+// The keys a read of a sender looks at: those of the record's own JSON form, which writes every
+// field it reads, and within "member" those of the member file's.
+const QStringList& senderKeys()
+{
+    static const QStringList keys = [] {
+        RemoteUser all;
+        all.gameNumber = QString();
+        all.member = FileModel();
+        return all.toJson().keys();
+    }();
+    return keys;
+}
+
+const QStringList& memberKeys()
+{
+    static const QStringList keys = FileModel().toJson().keys();
+    return keys;
+}
+
+QJsonObject onlyKeys(const QJsonObject& object, const QStringList& keys)
+{
+    QJsonObject out;
+    for (const QString& key : keys) {
+        const auto it = object.constFind(key);
+        if (it != object.constEnd())
+            out.insert(key, *it);
+    }
+    return out;
+}
+
+// The value under key as a read sees it: a member file without the fields it does not read.
+QJsonValue readValue(const QJsonObject& object, const QString& key)
+{
+    const QJsonValue value = object.value(key);
+    if (key == QLatin1String("member") && value.isObject())
+        return onlyKeys(value.toObject(), memberKeys());
+    return value;
+}
+
+// About how many bytes a JSON value holds.
+qsizetype jsonBytes(const QJsonValue& value)
+{
+    constexpr qsizetype kSlot = 16;
+    switch (value.type()) {
+    case QJsonValue::String:
+        return kSlot + 2 * value.toString().size();
+    case QJsonValue::Object: {
+        qsizetype bytes = kSlot;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            bytes += kSlot + 2 * it.key().size() + jsonBytes(it.value());
+        return bytes;
+    }
+    case QJsonValue::Array: {
+        qsizetype bytes = kSlot;
+        for (const QJsonValue& item : value.toArray())
+            bytes += jsonBytes(item);
+        return bytes;
+    }
+    default:
+        return kSlot;
+    }
+}
+
 // In a busy room the same members send message after message, each carrying the sender's whole
-// member record: a lenient read takes the record read last time for an equal map rather than read
-// every field again. Keyed by member id, compared by content (a changed record is read anew), and
-// bounded: a full cache starts over.
+// member record: a lenient read takes the record read last time when the fields a read looks at
+// are equal, rather than read every field again. Only those fields are kept (what else a record
+// carries is not), keyed by member id; the cache is bounded by records and by bytes, and a full
+// cache starts over. A record too large for a share of the bytes is read every time.
+struct SenderCache {
+    struct Entry {
+        QJsonObject read;      // the fields a read looks at, as they came
+        RemoteUser user;
+        qsizetype bytes = 0;
+    };
+    QHash<QString, Entry> entries;
+    qsizetype bytes = 0;
+};
+
+SenderCache& senderCache()
+{
+    thread_local SenderCache cache;
+    return cache;
+}
+
+bool sameReadFields(const QJsonObject& object, const QJsonObject& read)
+{
+    for (const QString& key : senderKeys()) {
+        if (readValue(object, key) != read.value(key))
+            return false;
+    }
+    return true;
+}
+
 std::optional<RemoteUser> readSenderLenient(json::FieldReader& r, const QString& key)
 {
     const QJsonValue value = r.value(key);
     if (!value.isObject())
         return std::nullopt;
     const QJsonObject object = value.toObject();
-    struct Entry {
-        QJsonObject object;
-        RemoteUser user;
-    };
-    constexpr qsizetype kMaxSenders = 512;
-    thread_local QHash<QString, Entry> cache;
+    SenderCache& cache = senderCache();
     const QString id = object.value(QStringLiteral("_id")).toString();
-    if (const auto hit = cache.constFind(id); hit != cache.cend() && hit->object == object)
+    if (const auto hit = cache.entries.constFind(id); hit != cache.entries.cend() && sameReadFields(object, hit->read))
         return hit->user;
     json::FieldReader child(object, json::FieldReader::Mode::Lenient);
     RemoteUser user = RemoteUser::read(child);
-    if (cache.size() >= kMaxSenders)
-        cache.clear();
-    cache.insert(id, Entry{object, user});
+
+    QJsonObject read;
+    for (const QString& k : senderKeys()) {
+        if (object.contains(k))
+            read.insert(k, readValue(object, k));
+    }
+    // The fields as they came and the record read from them hold about the same texts.
+    const qsizetype bytes = 2 * jsonBytes(read) + 2 * id.size();
+    if (bytes > msg_model_detail::kMaxSenderCacheBytes / 16)
+        return user;
+    if (const auto old = cache.entries.constFind(id); old != cache.entries.cend()) {
+        cache.bytes -= old->bytes;
+        cache.entries.erase(old);
+    }
+    if (cache.entries.size() >= msg_model_detail::kMaxSenderCacheRecords
+        || cache.bytes + bytes > msg_model_detail::kMaxSenderCacheBytes) {
+        cache.entries.clear();
+        cache.bytes = 0;
+    }
+    cache.entries.insert(id, SenderCache::Entry{std::move(read), user, bytes});
+    cache.bytes += bytes;
     return user;
 }
 
 } // namespace
+
+namespace msg_model_detail {
+
+SenderCacheUse senderCacheUse()
+{
+    const SenderCache& cache = senderCache();
+    return {cache.entries.size(), cache.bytes};
+}
+
+} // namespace msg_model_detail
 
 MsgModel::MsgModel(std::optional<QString> chat_, QString msg_, QString style_, QString time_, QString type_)
     : MsgModel(std::move(chat_), std::move(msg_), std::move(style_), std::move(time_), std::move(type_), Extra{})

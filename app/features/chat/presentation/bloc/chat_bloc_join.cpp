@@ -393,7 +393,7 @@ QHash<QString, ChatEventHandler> ChatBloc::roomEventHandlers(const RoomModel& ro
             return;
         }
         const EnterModel& answer = decoded.value();
-        RoomSession::instance().publicRoomRecord() = answer.room;
+        RoomSession::instance().publicRoomRecord() = chat_bloc::shownRoom(answer.room);
         _enqueueProfileEntryEffect(payload.toObject().value(QStringLiteral("profile_entry_effect")), answer.room.id, true);
         const QString ownId = answer.user ? answer.user->id : QString();
         if (answer.user)

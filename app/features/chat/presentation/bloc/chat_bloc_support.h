@@ -16,11 +16,12 @@
 
 namespace chat_bloc {
 
-// The room as the window shows it: its name and advertising text bounded for display.
+// The room as the window shows it: its name, advertising text and welcome text bounded for display.
 inline RoomModel shownRoom(RoomModel room)
 {
     room.name = display_text::line(room.name);
     room.adText = display_text::body(room.adText);
+    room.welcome.text = display_text::body(room.welcome.text);
     return room;
 }
 

@@ -3,6 +3,7 @@
 #include "features/chat/data/models/emoji_response.h"
 #include "features/chat/data/models/last_msg_model.h"
 #include "features/chat/data/models/msg_model.h"
+#include "features/chat/data/models/sender_cache.h"
 #include "features/chat/data/models/private_chat_model.h"
 #include "features/chat/data/models/private_msg_model.h"
 #include "features/chat/data/models/subscribe_user_model.h"
@@ -76,6 +77,74 @@ private slots:
         QCOMPARE(m.user->id, QStringLiteral("u1"));
         QVERIFY2(isClockText(m.time), qPrintable(m.time));
         QVERIFY(!m.isTextStop);
+    }
+
+    // Message after message carries its sender's whole record. The lenient read keeps what it read
+    // of the senders it saw last, never the fields it does not read, within its bounds of records
+    // and bytes; what it gives is always what a fresh read of that record gives.
+    void senderCacheKeepsOnlyWhatItReads_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("senders");
+        QTest::newRow("a megabyte-long unknown field") << "unknown" << 200;
+        QTest::newRow("an unknown field inside the member file") << "member unknown" << 200;
+        QTest::newRow("long fields that are read") << "read" << 300;
+        QTest::newRow("more senders than records kept") << "small" << 1500;
+    }
+    void senderCacheKeepsOnlyWhatItReads()
+    {
+        QFETCH(QString, shape);
+        QFETCH(int, senders);
+        const QString megabyte(1024 * 1024, u'x');
+        const QString longRead(20 * 1024, u'i');
+        qsizetype mostBytes = 0;
+        qsizetype mostRecords = 0;
+        for (int i = 0; i < senders; ++i) {
+            QJsonObject sender = user(QStringLiteral("%1-%2").arg(shape).arg(i), QStringLiteral("Sam %1").arg(i));
+            QJsonObject member{{"_id", "f1"}, {"bio", "hello"}};
+            if (shape == "unknown")
+                sender.insert("profile_dump", megabyte);
+            else if (shape == "member unknown")
+                member.insert("gallery_dump", megabyte);
+            else if (shape == "read")
+                sender.insert("img", longRead + QString::number(i));
+            sender.insert("member", member);
+            // Each sender twice in a row: the second read is the kept one.
+            for (int pass = 0; pass < 2; ++pass) {
+                const MsgModel m = MsgModel::fromJson(QJsonObject{{"msg", "hi"}, {"user", sender}});
+                QVERIFY(m.user.has_value());
+                QCOMPARE(m.user->toJson(), RemoteUser::fromJson(sender).toJson());
+            }
+            const msg_model_detail::SenderCacheUse use = msg_model_detail::senderCacheUse();
+            mostBytes = qMax(mostBytes, use.bytes);
+            mostRecords = qMax(mostRecords, use.records);
+        }
+        QVERIFY2(mostBytes <= msg_model_detail::kMaxSenderCacheBytes, qPrintable(QString::number(mostBytes)));
+        QVERIFY2(mostRecords <= msg_model_detail::kMaxSenderCacheRecords, qPrintable(QString::number(mostRecords)));
+        QVERIFY(mostRecords > 0);
+        if (shape != "read") {
+            // Small records: what is kept of each is a few hundred bytes, whatever else they carry.
+            QVERIFY2(mostBytes / mostRecords < 4096, qPrintable(QString::number(mostBytes / mostRecords)));
+        }
+    }
+
+    // A kept sender is given again only while the fields a read looks at are unchanged.
+    void senderCacheFollowsChangedRecords()
+    {
+        QJsonObject sender = user(QStringLiteral("changing"), QStringLiteral("Lina"));
+        sender.insert("member", QJsonObject{{"_id", "f1"}, {"bio", "first"}});
+        const auto read = [](const QJsonObject& s) { return *MsgModel::fromJson(QJsonObject{{"user", s}}).user; };
+        QCOMPARE(read(sender).username, QStringLiteral("Lina"));
+        sender.insert("extra", "ignored");
+        QCOMPARE(read(sender).toJson(), RemoteUser::fromJson(sender).toJson());
+        sender.insert("username", "Lina 2");
+        QCOMPARE(read(sender).username, QStringLiteral("Lina 2"));
+        sender.insert("member", QJsonObject{{"_id", "f1"}, {"bio", "second"}, {"unread", 1}});
+        QCOMPARE(read(sender).member->bio, QStringLiteral("second"));
+        sender.remove("token");
+        QCOMPARE(read(sender).token, QString());
+        sender.insert("game_number", "77");
+        QCOMPARE(read(sender).gameNumber, std::optional<QString>(QStringLiteral("77")));
     }
 
     // Odd message payloads: the lenient reader never fails, the strict one refuses exactly the

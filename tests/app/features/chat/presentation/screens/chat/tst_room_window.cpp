@@ -1095,6 +1095,31 @@ private slots:
             grab(QStringLiteral("room_settings_side_page_") + locale);
     }
 
+    // The room's welcome text as the entry answer carries it, a megabyte long, reaches the list's
+    // first card bounded like the room's name and advertising text, and the window opens at once.
+    void longWelcomeTextReachesTheFirstRowBounded()
+    {
+        f.tearDown();
+        f.prepare();
+        QVERIFY(!f.backend
+                     ->control("POST", QStringLiteral("/__test/room/fixture"),
+                               QJsonObject{{"room", QJsonObject{{"welcome", QJsonObject{{"text", kMegabyteOfLetters},
+                                                                                         {"img", ""},
+                                                                                         {"color", "0|0|0"},
+                                                                                         {"direction", "center"}}}}}})
+                     .isUndefined());
+        f.enter();
+        QVERIFY(!QTest::currentTestFailed());
+        StallMeter meter;
+        load();
+        QQuickItem* title = nullptr;
+        QTRY_VERIFY((title = item(QStringLiteral("mainChatTitleText"))));
+        const QString shown = title->property("text").toString();
+        QVERIFY2(shown.size() <= display_text::kBodyMax, qPrintable(QString::number(shown.size())));
+        QVERIFY(shown.startsWith(QLatin1String("aaaa")));
+        QVERIFY2(meter.worst() <= kStallBudgetMs, qPrintable(QStringLiteral("the UI thread was held %1 ms").arg(meter.worst())));
+    }
+
     // The account editor beside the settings hub: the accounts page asks for it, the room's flag
     // shows it, saving sends the new account for this room, and the editor closes without the
     // room window or the hub going away.
