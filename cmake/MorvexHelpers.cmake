@@ -47,9 +47,10 @@ function(morvex_link_tested target scope)
   target_link_libraries(${target} ${scope} ${own})
 endfunction()
 
-# morvex_add_test(NAME name SOURCES ... LIBS ... [BACKEND] [QML]): one QtTest program under CTest.
+# morvex_add_test(NAME name SOURCES ... LIBS ... [BACKEND] [QML] [ARGS ...]): one QtTest program
+# under CTest; ARGS are given to the program (e.g. the test functions to run).
 function(morvex_add_test)
-  cmake_parse_arguments(T "BACKEND;QML" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "BACKEND;QML" "NAME;TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
   qt_add_executable(${T_NAME} ${T_SOURCES})
   morvex_link_tested(${T_NAME} PRIVATE ${T_LIBS})
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test)
@@ -71,7 +72,7 @@ function(morvex_add_test)
   # loading the precompiled header would be nearly all of its cost.
   set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_autogen/mocs_compilation.cpp"
     PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()

@@ -84,6 +84,10 @@ WebSocket::~WebSocket()
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->abort();
+        // This may run inside one of the socket's own signals (a lost connection that ends the
+        // media client): the socket goes once that signal has returned.
+        m_socket->setParent(nullptr);
+        m_socket->deleteLater();
     }
     for (auto& pending : m_pending) {
         pending.promise->future().cancel();

@@ -180,27 +180,12 @@ public:
         return all.isEmpty() ? nullptr : qobject_cast<T*>(all.first());
     }
 
-    // Whether a picture under the item is still loading.
-    static bool imageLoading(QQuickItem* item)
+    // <build>/screens/<name>.png of the first window unless another is named, after waitMs for
+    // its pictures: a screenshot for a person to look at, not a result a test waits for.
+    void grab(const QString& name, int waitMs = 300, QQuickWindow* of = nullptr)
     {
-        if (!item)
-            return false;
-        constexpr int kLoading = 2; // QQuickImageBase::Loading
-        if (item->inherits("QQuickImageBase") && item->property("status").toInt() == kLoading)
-            return true;
-        const auto children = item->childItems();
-        return std::any_of(children.cbegin(), children.cend(), [](QQuickItem* c) { return imageLoading(c); });
-    }
-
-    // <build>/screens/<name>.png of the first window unless another is named, once its pictures
-    // have loaded (waiting at most loadMs for them) and a frame was drawn after that.
-    void grab(const QString& name, int loadMs = 300, QQuickWindow* of = nullptr)
-    {
-        QQuickWindow* shown = of ? of : window.get();
-        QVERIFY(shown);
-        QTest::qWaitFor([&] { return !imageLoading(shown->contentItem()); }, loadMs);
-        QVERIFY(quick_probe::nextFrame(shown));
-        const QImage image = shown->grabWindow();
+        QTest::qWait(waitMs);
+        const QImage image = (of ? of : window.get())->grabWindow();
         QVERIFY(!image.isNull());
         QVERIFY(image.save(quick_probe::screensDir() + QLatin1Char('/') + name + QStringLiteral(".png")));
     }

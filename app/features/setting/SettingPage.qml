@@ -201,9 +201,9 @@ Item {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 10
-                    StyleToggle { objectName: "underlineToggle"; Layout.fillWidth: true; Layout.preferredWidth: 1; text: "تحته خط"; on: pageModel.underline; accent: page.mainColor; onInk: pageModel.accentInk; onClicked: pageModel.toggleUnderline() }
-                    StyleToggle { objectName: "boldToggle"; Layout.fillWidth: true; Layout.preferredWidth: 1; text: "عريض"; on: pageModel.bold; accent: page.mainColor; onInk: pageModel.accentInk; onClicked: pageModel.toggleBold() }
-                    StyleToggle { objectName: "italicToggle"; Layout.fillWidth: true; Layout.preferredWidth: 1; text: "مائل"; on: pageModel.italic; accent: page.mainColor; onInk: pageModel.accentInk; onClicked: pageModel.toggleItalic() }
+                    StyleToggle { objectName: "underlineToggle"; Layout.fillWidth: true; Layout.preferredWidth: 1; text: "تحته خط"; on: pageModel.underline; accent: page.mainColor; activeInk: pageModel.accentInk; onClicked: pageModel.toggleUnderline() }
+                    StyleToggle { objectName: "boldToggle"; Layout.fillWidth: true; Layout.preferredWidth: 1; text: "عريض"; on: pageModel.bold; accent: page.mainColor; activeInk: pageModel.accentInk; onClicked: pageModel.toggleBold() }
+                    StyleToggle { objectName: "italicToggle"; Layout.fillWidth: true; Layout.preferredWidth: 1; text: "مائل"; on: pageModel.italic; accent: page.mainColor; activeInk: pageModel.accentInk; onClicked: pageModel.toggleItalic() }
                 }
                 RowLayout {
                     Layout.fillWidth: true

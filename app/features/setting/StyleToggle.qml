@@ -7,7 +7,7 @@ Button {
 
     property bool on
     property color accent: "black"
-    property color onInk: "white"
+    property color activeInk: "white"
 
     implicitHeight: 40
     font.pixelSize: 14
@@ -16,7 +16,7 @@ Button {
         textFormat: Text.PlainText
         font: toggle.font
         objectName: "toggleLabel"
-        color: toggle.on ? toggle.onInk : "#1b1b1b"
+        color: toggle.on ? toggle.activeInk : "#1b1b1b"
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }

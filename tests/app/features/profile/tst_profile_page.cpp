@@ -215,6 +215,8 @@ private slots:
     {
         QFETCH(QString, shield);
         QFETCH(bool, drawn);
+        // Left to right, so that "before the name" is its left side (an earlier case may leave Arabic).
+        f.loc->setLocale(QStringLiteral("en"));
         seedMembers();
         const QString address = shield.contains("%1") ? shield.arg(f.backend->restPort()) : shield;
         QList<RemoteUser> users = RoomSession::instance().joinedUsers;

@@ -763,7 +763,8 @@ QTEST_MAIN(TestRoomMediaClient)
 void TestRoomMediaClient::pauseStateOfAConsumer_data()
 {
     // Steps over one member's audio: "consume" (his voice arrives), "mute"/"unmute" (the room's
-    // speaker switch), "ignore"/"unignore", "producerPause"/"producerResume" (the server's notices).
+    // speaker switch), "ignore"/"unignore", "producerPause"/"producerResume" (the server's notices),
+    // "media" (the first media on his track, as the engine reports it).
     QTest::addColumn<QString>("steps");
     QTest::addColumn<bool>("plays");     // the client lets the track play
     QTest::addColumn<bool>("heard");     // ... and the producer sends
@@ -777,10 +778,12 @@ void TestRoomMediaClient::pauseStateOfAConsumer_data()
     QTest::newRow("producer paused only") << u"consume producerPause"_s << true << false << QString();
     QTest::newRow("unmuted while the producer is paused")
         << u"consume mute producerPause unmute"_s << true << false << u"resumeConsumer"_s;
-    QTest::newRow("voice starting while muted") << u"mute consume"_s << false << false << u"pauseConsumer"_s;
+    // A voice silenced before it came is paused at the server once its media arrives, not before.
+    QTest::newRow("voice starting while muted, before its media") << u"mute consume"_s << false << false << QString();
+    QTest::newRow("voice starting while muted") << u"mute consume media"_s << false << false << u"pauseConsumer"_s;
     QTest::newRow("voice starting while muted, then unmuted")
         << u"mute consume unmute"_s << true << true << u"resumeConsumer"_s;
-    QTest::newRow("voice of an ignored member") << u"ignore consume"_s << false << false << u"pauseConsumer"_s;
+    QTest::newRow("voice of an ignored member") << u"ignore consume media"_s << false << false << u"pauseConsumer"_s;
     QTest::newRow("voice of an ignored member, then ignore removed")
         << u"ignore consume unignore"_s << true << true << u"resumeConsumer"_s;
     QTest::newRow("ignore removed before his voice") << u"ignore unignore consume"_s << true << true << QString();
@@ -789,7 +792,7 @@ void TestRoomMediaClient::pauseStateOfAConsumer_data()
     QTest::newRow("removing an ignore keeps the mute")
         << u"consume mute ignore unignore"_s << false << false << u"pauseConsumer"_s;
     QTest::newRow("voice arriving while a meeting plays over the room")
-        << u"suspend consume"_s << false << false << u"pauseConsumer"_s;
+        << u"suspend consume media"_s << false << false << u"pauseConsumer"_s;
     QTest::newRow("voice arriving after the meeting") << u"suspend resumePlayback consume"_s << true << true << QString();
 }
 
@@ -811,6 +814,10 @@ void TestRoomMediaClient::pauseStateOfAConsumer()
             rig.ports->sockets.first()->onNotification(newPeerNote(member));
             QTRY_VERIFY(rig.peers.state().contains(member));
             QVERIFY(rig.consumeAudio(id, member));
+        } else if (step == u"media") {
+            const Peer* peer = rig.peers.state().find(member);
+            QVERIFY(peer && peer->audio && peer->audio->stream);
+            Q_EMIT peer->audio->stream->audioTracks().first()->mutedChanged(false);
         } else if (step == u"mute") {
             rig.speakerMuted = true;
             rig.client->disableSpeaker();

@@ -114,6 +114,12 @@ class TestRoomAdminListsViews : public QObject {
     // tap on its row; null when that did not come.
     QQuickItem* openFirstFile()
     {
+        // The owner's account and the sample files, as the editor's own case seeds them.
+        if (m_backend->control("POST", "/__test/room_admin/rooms",
+                               QJsonObject{{"roomId", kRoom}, {"accounts", QJsonArray{QJsonObject{{"_id", "tok-owner"}, {"username", "Owner"},
+                                           {"token", "tok-owner"}, {"type", 100}, {"strong", 1000}}}}}).isUndefined()
+            || m_backend->control("POST", "/__test/room_admin/sample-lists", QJsonObject{{"roomId", kRoom}}).isUndefined())
+            return nullptr;
         QQuickItem* root = show("RoomFilesPage", actor("tok-owner", 100, 1000, kAll));
         QQuickItem* row = nullptr;
         if (!root || !QTest::qWaitFor([&] { return (row = quick_probe::shown(root, "fileRow0")) != nullptr; }, 5000))

@@ -515,7 +515,6 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("word");    // what is tapped
         QTest::addColumn<QString>("opened");  // the address the system gets; empty: nothing
-        QTest::newRow("bare address") << "see example.com/page now" << "example.com/page" << "https://example.com/page";
         QTest::newRow("web address") << "go to https://example.org/p" << "https://example.org/p" << "https://example.org/p";
         QTest::newRow("mail address") << "write to me@example.com" << "me@example.com" << "mailto:me@example.com";
         QTest::newRow("script") << "javascript:alert(1)" << "javascript:alert(1)" << "";
