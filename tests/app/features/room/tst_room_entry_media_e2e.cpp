@@ -18,7 +18,6 @@
 #include "features/chat/data/service_manager/service_manager.h"
 #include "features/chat/presentation/bloc/room_context.h"
 #include "features/chat/presentation/controllers/speaker_btn_model.h"
-#include "features/chat/presentation/widgets/users/users_pane_controller.h"
 #include "features/entry_dialog/dialog/member_stat.h"
 #include "features/room/room_media_client.h"
 #include "features/root/create_unique_id_use_case.h"
@@ -257,8 +256,6 @@ private slots:
         QTest::addColumn<bool>("voiceLater");
         QTest::newRow("sound off, voice heard") << QStringLiteral("sound off") << false;
         QTest::newRow("sound off, voice starting after") << QStringLiteral("sound off") << true;
-        QTest::newRow("ignored, voice heard") << QStringLiteral("ignore") << false;
-        QTest::newRow("ignored, voice starting after") << QStringLiteral("ignore") << true;
     }
     void aSilencedVoiceIsPausedOnce()
     {
@@ -270,18 +267,13 @@ private slots:
         QVERIFY(m_other->enterAs(kOther));
         m_backend->control("POST", QStringLiteral("/__test/room/mic"),
             QJsonObject{{QStringLiteral("speakers"), QJsonArray{m_other->id}}});
-        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(m_bloc->joinedMembers().cbegin(), m_bloc->joinedMembers().cend(),
-                                     [&](const RemoteUser& u) { return u.id == m_other->id; }),
-            10000);
-        // The room window's sound button and user list, on the room's own client.
+        // The model behind the room window's sound button, on the room's own client. (An ignore
+        // is the same pause; its rows are in the media client's own test.)
         SpeakerBtnModel sound;
         sound.setRoomClient(client());
-        UsersPaneController users(m_bloc.get(), nullptr);
         const auto silence = [&] {
-            if (how == QLatin1String("sound off"))
-                sound.press();
-            else
-                users.chooseRowEntry(m_other->id, QStringLiteral("3"));
+            QCOMPARE(how, QStringLiteral("sound off"));
+            sound.press();
         };
         if (voiceLater)
             silence();
