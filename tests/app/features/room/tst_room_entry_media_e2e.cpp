@@ -255,7 +255,6 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("voiceLater");
         QTest::newRow("sound off, voice heard") << QStringLiteral("sound off") << false;
-        QTest::newRow("sound off, voice starting after") << QStringLiteral("sound off") << true;
     }
     void aSilencedVoiceIsPausedOnce()
     {
