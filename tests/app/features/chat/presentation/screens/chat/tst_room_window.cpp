@@ -957,7 +957,8 @@ private slots:
         fillPublicList(1);
         click(findItem(bubbleSaying(QStringLiteral("newest")), QStringLiteral("messageText")), Qt::RightButton);
         QTRY_VERIFY(item(QStringLiteral("menuEntry_4")) && item(QStringLiteral("menuEntry_4"))->isVisible());
-        click(item(QStringLiteral("menuEntry_4")));
+        // The menu's entries are placed with its first frame: tapped once they stand still.
+        QVERIFY(quick_probe::tap(item(QStringLiteral("menuEntry_4"))));
         QTRY_VERIFY(view()->hasReply());
 
         QQuickItem* field = item(QStringLiteral("composerField"));
