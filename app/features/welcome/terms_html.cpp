@@ -24,7 +24,7 @@ constexpr int kMaxBlockDepth = 8;
 constexpr int kMaxSpan = 8;
 // The rich-text reader's work grows faster than the number of list items and table cells; a page's
 // items and cells (by the grid area they take) beyond these lose their tags, their text stays.
-constexpr int kMaxListItems = 1000;
+constexpr int kMaxListItems = 500;
 constexpr int kMaxTableCells = 200;
 // Cells of a row beyond this start a new row, so that no cell is squeezed too narrow to lay out.
 constexpr int kMaxColumns = 16;

@@ -799,10 +799,14 @@ private slots:
         }
         QVERIFY(!terms->property("text").toString().isEmpty());
         QVERIFY(terms->height() > 0);
+        // The optimised build is held to what a user feels; the debug and sanitizer builds, run
+        // beside the whole suite, only to far below the seconds that an unbounded page took.
 #if defined(MORVEX_SANITIZED)
-        constexpr qint64 kBudgetMs = 400;
-#else
+        constexpr qint64 kBudgetMs = 2000;
+#elif defined(NDEBUG)
         constexpr qint64 kBudgetMs = 100;
+#else
+        constexpr qint64 kBudgetMs = 500;
 #endif
         QVERIFY2(best <= kBudgetMs, qPrintable(QStringLiteral("%1 ms").arg(best)));
         endRun();
