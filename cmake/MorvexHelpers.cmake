@@ -82,6 +82,8 @@ function(morvex_add_test)
     "MORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     "MORVEX_DATA_DIR=${MORVEX_DATA_DIR}"
     "MORVEX_AUDIO_OUTPUT=null"
+    # Tests read the program's trace lines, which an optimised build prints only on request.
+    "MORVEX_DEBUG_CONSOLE=1"
     "ASAN_OPTIONS=detect_leaks=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${CMAKE_SOURCE_DIR}/tests/ubsan.supp")
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")

@@ -176,6 +176,8 @@ protected:
     void open()
     {
         f.prepare();
+        // Both windows' supervisor commands reach the backend, so a test reads what each sent.
+        f.withAdminCommands = true;
         f.enter();
         QVERIFY(!QTest::currentTestFailed());
         f.load();

@@ -73,6 +73,8 @@ public:
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<QQuickWindow> window;
     QPointer<QQuickItem> page;
+    // The room's supervisor commands go to the backend (they are not sent without it).
+    bool withAdminCommands = false;
 
     // initTestCase: the backend of the whole program and the fonts.
     void startBackend()
@@ -105,6 +107,7 @@ public:
     void enter(ChatBloc::Timings timings = JoinedRoom::fastTimings(), const QString& name = QStringLiteral("Tester"))
     {
         room = std::make_unique<JoinedRoom>(*backend);
+        room->withAdminCommands = withAdminCommands;
         QVERIFY(room->enter(timings, name));
         RoomContext::setCurrent(room->bloc.get());
     }

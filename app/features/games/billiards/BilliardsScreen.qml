@@ -62,7 +62,7 @@ Rectangle {
         id: screen
         table: table
         Component.onCompleted: {
-            removeFloatingIcon()
+            removeFloatingIcon(root.isMeeting)
             setInitialDifficulty(root.difficulty)
             if (root.openOnline)
                 showOnline()
@@ -94,7 +94,7 @@ Rectangle {
     }
     function leaveScreen() {
         online.leave(screen.page === "online")
-        screen.removeFloatingIcon()
+        screen.removeFloatingIcon(root.isMeeting)
         table.running = false
         onlineTable.running = false
         Nav.pop()

@@ -50,6 +50,12 @@ void BilliardsOverlayManager::removeMeetingButton()
         remove();
 }
 
+void BilliardsOverlayManager::removeButtonOf(bool meeting)
+{
+    if (g_icon && g_owner.meeting == meeting)
+        remove();
+}
+
 void BilliardsOverlayManager::matchEnded(bool meeting)
 {
     if (g_icon && !g_owner.computer && g_owner.meeting == meeting)

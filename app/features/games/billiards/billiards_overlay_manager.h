@@ -43,6 +43,8 @@ public:
     static void remove();
     // Removes the button when it belongs to the meeting.
     static void removeMeetingButton();
+    // Removes the button when it is that side's (the meeting's or the room's), whatever it stands for.
+    static void removeButtonOf(bool meeting);
     // The match of that socket (the meeting's or the room's) is over or gone: removes the button
     // when it stands for that match.
     static void matchEnded(bool meeting);

@@ -84,7 +84,10 @@ void BilliardsScreenModel::resumeSaved(const QVariant& savedGame)
     setPage(QStringLiteral("computer"));
 }
 
-void BilliardsScreenModel::removeFloatingIcon() { BilliardsOverlayManager::remove(); }
+void BilliardsScreenModel::removeFloatingIcon(bool isMeeting)
+{
+    BilliardsOverlayManager::removeButtonOf(isMeeting);
+}
 
 void BilliardsScreenModel::showOnline() { setPage(QStringLiteral("online")); }
 

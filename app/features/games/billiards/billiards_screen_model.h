@@ -45,8 +45,9 @@ public:
     Q_INVOKABLE bool minimize(QQuickItem* context, bool isMeeting);
     // A minimised computer game handed back by the reopened route: continue it.
     Q_INVOKABLE void resumeSaved(const QVariant& savedGame);
-    // The screen opens or closes: the floating button goes.
-    Q_INVOKABLE static void removeFloatingIcon();
+    // The screen opens or closes: the floating button of its own side (the meeting's or the room's)
+    // goes; the other side's stays, so a meeting's screen leaves the room's game alone.
+    Q_INVOKABLE static void removeFloatingIcon(bool isMeeting);
     // The same level again, a fresh rack.
     Q_INVOKABLE void replay();
 

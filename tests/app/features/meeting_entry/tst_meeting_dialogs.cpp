@@ -167,7 +167,9 @@ private slots:
         QPointer<QObject> popup = showEnter(r, false, dialog);
         QTRY_VERIFY(DialogHostFixture::isOpen(popup));
         QSignalSpy alerts(&NavigationService::instance(), &NavigationService::alertRequested);
-        dialog->enter();
+        QQuickItem* enter = DialogHostFixture::item(popup, q("meetingEnter"));
+        QVERIFY(enter && enter->isVisible());
+        m_host->click(enter);
         QTRY_VERIFY(r.host->query.has_value());
         r.socket->fire(q("rejected"), true,
                        QJsonObject{{q("message"), QJsonObject{{q("msg_ar"), q("خطأ")}, {q("msg_en"), q("wrong meeting password")}}}});
@@ -176,10 +178,12 @@ private slots:
         QVERIFY(!dialog->loading());
         QVERIFY(r.log->contains(q("leave@meeting")));
         QVERIFY(DialogHostFixture::isOpen(popup));
-        // Another try runs a new entry.
+        // Another press of the same button runs a new entry.
         r.host->query.reset();
-        dialog->enter();
+        QTRY_VERIFY(enter->isEnabled());
+        m_host->click(enter);
         QTRY_VERIFY(r.host->query.has_value());
+        QCOMPARE(r.log->count(q("connectMeeting")), 2);
     }
 
     void passwordChange_data()

@@ -22,6 +22,9 @@
 #include <memory>
 #include <string>
 
+// A step of a long whole-program test, named in its output so a failure says where it was.
+#define STEP(text) qInfo("step: %s", text)
+
 namespace app_driver {
 
 // One step of the whole program: a sanitizer build on a loaded machine may take seconds for it.
@@ -80,9 +83,9 @@ public:
 
     // initTestCase: one backend for the program, which the program is pointed at, and its console
     // printed.
-    void setUp()
+    void setUp(const QStringList& backendArgs = {})
     {
-        backend = std::make_unique<TestBackend>();
+        backend = std::make_unique<TestBackend>(backendArgs);
         QVERIFY2(backend->isRunning(), qPrintable(backend->errorString()));
         setConsoleSink([](const QString& line) { std::fprintf(stdout, "%s\n", qPrintable(line)); });
         pointAt(*backend);
@@ -135,6 +138,45 @@ public:
     {
         QTRY_VERIFY2_WITH_TIMEOUT(shown(window, name), qPrintable(name), 10000);
         click(shown(window, name));
+    }
+
+    // The shown item of that name, tapped once, when it stands still.
+    void tapShown(const QString& name)
+    {
+        QTRY_VERIFY2_WITH_TIMEOUT(shown(window, name), qPrintable(name), kStepMs);
+        settle();
+        QVERIFY2(quick_probe::tap(shown(window, name)), qPrintable(name));
+    }
+
+    // A user row's menu entry, chosen as a person does: the row tapped, then the entry.
+    void chooseRowEntry(const QString& userId, const QString& value)
+    {
+        const QString row = QStringLiteral("userRow_") + userId;
+        tapShown(row);
+        if (QTest::currentTestFailed())
+            return;
+        tapShown(QStringLiteral("menuEntry_") + value);
+    }
+
+    // First start in English, the lobby's first room entered under that name: the room window
+    // is shown with its title.
+    void enterFirstRoom(const QString& name)
+    {
+        start();
+        clickShown(QStringLiteral("languageEnglish"));
+        clickShown(QStringLiteral("termsAgree"));
+        const QString groups = QStringLiteral("groupList"), group = QStringLiteral("groupCard");
+        QTRY_VERIFY_WITH_TIMEOUT(shownIn(window, groups, group).size() > 1, kStepMs);
+        click(shownIn(window, groups, group).at(1));
+        const QString rooms = QStringLiteral("roomList"), room = QStringLiteral("roomCard");
+        QTRY_VERIFY_WITH_TIMEOUT(!shownIn(window, rooms, room).isEmpty(), kStepMs);
+        click(shownIn(window, rooms, room).first()->findChild<QQuickItem*>(QStringLiteral("roomName")));
+        typeInto(QStringLiteral("userNameField"), name);
+        clickShown(QStringLiteral("entryEnter"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(window, QStringLiteral("composerField")), kStepMs);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(window, QStringLiteral("roomTitle"))
+                                     && !shown(window, QStringLiteral("roomTitle"))->property("text").toString().isEmpty(),
+                                 kStepMs);
     }
 
     void typeInto(const QString& name, const QString& text)

@@ -3,7 +3,8 @@
 // stack, and left through its back icon and the confirmation's agree. The room's floating game
 // buttons (a running room match or a minimised game against the computer, and a minimised ludo
 // game) are still shown over the room afterwards, whatever game state the meeting or the room sent
-// meanwhile, and the title bar names the room again. A ban from the public room during a meeting
+// meanwhile, the meeting's own billiards screen opened and closed included, and the title bar
+// names the room again. A ban from the public room during a meeting
 // sends the user home with nothing of the public room given back and nothing more sent for it.
 
 #include "app_driver.h"
@@ -35,13 +36,7 @@ class TstMeetingInApp : public QObject {
 
     Driver d;
 
-    // The shown item of that name, tapped once it stands still.
-    void tapShown(const QString& name)
-    {
-        QTRY_VERIFY2_WITH_TIMEOUT(shown(d.window, name), qPrintable(name), kStepMs);
-        d.settle();
-        QVERIFY2(quick_probe::tap(shown(d.window, name)), qPrintable(name));
-    }
+    void tapShown(const QString& name) { d.tapShown(name); }
 
     // The program's own socket of the room or of the meeting (other members have their own).
     QString socketOf(bool meeting)
@@ -68,17 +63,7 @@ class TstMeetingInApp : public QObject {
     // First start, the lobby's first room, entered under a name: the room window is shown.
     void enterRoom()
     {
-        d.start();
-        d.clickShown(q("languageEnglish"));
-        d.clickShown(q("termsAgree"));
-        QTRY_VERIFY_WITH_TIMEOUT(shownIn(d.window, q("groupList"), q("groupCard")).size() > 1, kStepMs);
-        d.click(shownIn(d.window, q("groupList"), q("groupCard")).at(1));
-        QTRY_VERIFY_WITH_TIMEOUT(!shownIn(d.window, q("roomList"), q("roomCard")).isEmpty(), kStepMs);
-        QQuickItem* card = shownIn(d.window, q("roomList"), q("roomCard")).first();
-        d.click(card->findChild<QQuickItem*>(q("roomName")));
-        d.typeInto(q("userNameField"), q("Sami"));
-        d.clickShown(q("entryEnter"));
-        QTRY_VERIFY_WITH_TIMEOUT(shown(d.window, q("composerField")), kStepMs);
+        d.enterFirstRoom(q("Sami"));
         QTRY_VERIFY_WITH_TIMEOUT(RoomSession::instance().roomModel && !shownTitle().isEmpty(), kStepMs);
     }
 
@@ -186,6 +171,15 @@ private slots:
         const std::shared_ptr<BilliardsCubit> games = RootProviders::instance().get<BilliardsCubit>();
         QVERIFY(games);
         QTRY_VERIFY_WITH_TIMEOUT(games->state().lastIsMeeting && !games->state().game, kStepMs);
+        QCOMPARE(BilliardsOverlayManager::shown(), billiards.data());
+        // The meeting's own billiards screen, opened from its share menu and closed again, is
+        // nothing to the room's button either.
+        tapShown(q("composerShare"));
+        tapShown(q("tileBilliards"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(d.window, q("billiardsScreen")), kStepMs);
+        tapShown(q("welcomeClose"));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(d.window, q("billiardsScreen")) && shown(d.window, q("meetingBack")), kStepMs);
+        QVERIFY(billiards);
         QCOMPARE(BilliardsOverlayManager::shown(), billiards.data());
 
         // Back through the meeting's back icon and the confirmation's agree, one press each.

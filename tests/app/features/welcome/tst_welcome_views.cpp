@@ -790,11 +790,12 @@ private slots:
         for (int run = 0; run < 3; ++run) {
             m_roomBloc->answerTerms(QString());
             m_window->grabWindow();
-            QElapsedTimer clock;
-            clock.start();
+            // The window thread's own time: cleaning, layout and the software drawing of the grab
+            // all run on it, and other tests on the machine's cores do not count.
+            const ThreadCpuTimer clock;
             m_roomBloc->answerTerms(html + QString::number(run));
             const QImage frame = m_window->grabWindow();
-            best = qMin(best, clock.elapsed());
+            best = qMin(best, clock.elapsedMs());
             QVERIFY(!frame.isNull());
         }
         QVERIFY(!terms->property("text").toString().isEmpty());
@@ -808,6 +809,7 @@ private slots:
 #else
         constexpr qint64 kBudgetMs = 500;
 #endif
+        qInfo("%s: %lld ms", QTest::currentDataTag(), best);
         QVERIFY2(best <= kBudgetMs, qPrintable(QStringLiteral("%1 ms").arg(best)));
         endRun();
     }

@@ -5,6 +5,7 @@
 // on its socket. Screens of both windows, in both languages, go to <build>/screens/.
 
 #include "meeting_window_fixture.h"
+#include "../../controllers/dialog_host_fixture.h"
 
 #include "features/chat/presentation/controllers/stop_dialog_controller.h"
 #include "features/chat/presentation/widgets/composer/control_bar_model.h"
@@ -29,6 +30,8 @@ class TstMeetingViews : public QObject, MeetingWindowFixture {
     Q_OBJECT
 
     QList<QVariantMap> m_dialogs;
+    // Shows the dialogs the windows ask for, as the shell does.
+    std::unique_ptr<DialogHostFixture> m_host;
 
     // One of the two windows with what belongs to it.
     struct Side {
@@ -87,6 +90,7 @@ private slots:
     void initTestCase()
     {
         f.startBackend();
+        m_host = std::make_unique<DialogHostFixture>();
         connect(&NavigationService::instance(), &NavigationService::dialogRequested, this,
                 [this](const QString&, const QVariantMap& args) { m_dialogs << args; });
     }
@@ -340,25 +344,17 @@ private slots:
         auto* dialog = qobject_cast<StopDialogController*>(m_dialogs.at(0).value(QStringLiteral("dialog")).value<QObject*>());
         QVERIFY(dialog);
         QCOMPARE(dialog->title(), QStringLiteral("Sami"));
-        const RemoteUser target = *std::find_if(mine.members->cbegin(), mine.members->cend(),
-                                                [](const RemoteUser& u) { return u.id == kOtherId; });
-        std::optional<AdminCommands> sent;
-        StopDialogController* same = stopDialog(target, [&sent](const AdminCommands& c) { sent = c; }, mine.bloc->variant());
-        same->toggle(StopDialogController::PublicChat, true);
-        same->send();
-        QVERIFY(sent);
-        QCOMPARE(sent->roomId, roomId);
-        QCOMPARE(sent->type, QStringLiteral("stop"));
-        QCOMPARE(sent->token, mine.bloc->variant().ownUser(MainUserSession::instance())->token);
-        QVERIFY(sent->publicChat);
-        QCOMPARE(sent->userId, kOtherId);
-        if (!meeting) {
-            dialog->decline();
-            return;
-        }
-        dialog->toggle(StopDialogController::PublicChat, true);
-        QVERIFY(dialog->changed());
-        dialog->send();
+        // The dialog as the shell shows it: its public-chat box and its send button, one press each.
+        QObject* popup = nullptr;
+        QTRY_VERIFY(DialogHostFixture::isOpen(popup = m_host->lastNamed(StopDialogController::kDialogName)));
+        QQuickItem* box = DialogHostFixture::item(popup, QStringLiteral("stopBox%1").arg(int(StopDialogController::PublicChat)));
+        QVERIFY(box);
+        QVERIFY(quick_probe::tap(box));
+        QTRY_VERIFY(dialog->changed());
+        QVERIFY(box->property("checked").toBool());
+        QQuickItem* send = DialogHostFixture::item(popup, QStringLiteral("stopDialogSend"));
+        QVERIFY(send);
+        QVERIFY(quick_probe::tap(send));
         QJsonArray commands;
         QTRY_COMPARE((commands = restReceived(QStringLiteral("room-cmd"))).size(), 1);
         const QJsonObject params = commands.at(0)[QStringLiteral("params")].toObject();

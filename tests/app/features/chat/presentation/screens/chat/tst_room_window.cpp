@@ -833,18 +833,24 @@ private slots:
     {
         QTest::addColumn<QString>("background");
         QTest::addColumn<QString>("font");
-        QTest::newRow("both unreadable") << "not a colour" << "#zzzzzz";
-        QTest::newRow("both empty") << "" << "";
-        QTest::newRow("same colour") << "#1E88E5" << "30|136|229";
-        QTest::newRow("pale on white") << "#FFFFFF" << "#EEEEEE";
-        QTest::newRow("dark on dark") << "10|10|40" << "#000022";
-        QTest::newRow("channels out of range") << "300|300|300" << "999|999|999";
-        QTest::newRow("readable kept") << "#FFF8E1" << "#3E2723";
+        // The server's pair is drawn as it came: only a pair that reads is kept, and a dialog that
+        // always put its own colours in would fail here.
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("both unreadable") << "not a colour" << "#zzzzzz" << false;
+        QTest::newRow("both empty") << "" << "" << false;
+        QTest::newRow("same colour") << "#1E88E5" << "30|136|229" << false;
+        QTest::newRow("pale on white") << "#FFFFFF" << "#EEEEEE" << false;
+        QTest::newRow("dark on dark") << "10|10|40" << "#000022" << false;
+        QTest::newRow("channels out of range") << "300|300|300" << "999|999|999" << false;
+        QTest::newRow("readable kept") << "255|248|225" << "62|39|35" << true;
+        // Not the look's notation: read as black, and then replaced by an ink that reads.
+        QTest::newRow("readable pair in another notation") << "#FFF8E1" << "#3E2723" << false;
     }
     void voteTextStaysReadable()
     {
         QFETCH(QString, background);
         QFETCH(QString, font);
+        QFETCH(bool, kept);
         RoomModel room = *RoomSession::instance().roomModel;
         room.insideStyle.background2 = background;
         room.insideStyle.fontColor = font;
@@ -861,6 +867,10 @@ private slots:
         const QVariant boxGround = text->parentItem()->property("color");
         QVERIFY2(contrast(ink, ground) >= 4.5, qPrintable(QString::number(contrast(ink, ground))));
         QVERIFY2(contrast(ink, boxGround) >= 4.5, qPrintable(QString::number(contrast(ink, boxGround))));
+        if (kept) {
+            QCOMPARE(ink.value<QColor>(), QColor(62, 39, 35));
+            QCOMPARE(ground.value<QColor>(), QColor(255, 248, 225));
+        }
     }
 
     // The menu of the newest public message, opened by a right click near the list's foot, lies
@@ -889,15 +899,23 @@ private slots:
             QStringLiteral("bubbleMenu"));
         QVERIFY(menu);
         QTRY_VERIFY(menu->property("opened").toBool());
-        const QRectF box(menu->property("x").toReal(), menu->property("y").toReal(), menu->property("width").toReal(),
-                         menu->property("height").toReal());
-        QVERIFY2(insideWindow(box, f.window.get()), qPrintable(describe(box)));
+        // The menu is placed once its entries are made: read it only when all four stand in it
+        // and two frames have been drawn (just opened, it is an empty box of a few pixels).
+        const QStringList values{QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("2"), QStringLiteral("3")};
+        const auto entry = [this](const QString& value) { return item(QStringLiteral("menuEntry_") + value); };
+        QTRY_VERIFY(std::all_of(values.cbegin(), values.cend(), [&](const QString& v) {
+            QQuickItem* e = entry(v);
+            return e && e->isVisible() && e->height() > 0;
+        }));
+        QVERIFY(quick_probe::nextFrame(f.window.get()));
+        QVERIFY(quick_probe::nextFrame(f.window.get()));
+        auto* ground = menu->property("background").value<QQuickItem*>();
+        QVERIFY(ground);
+        QVERIFY2(ground->height() > 4 * entry(values.first())->height() - 1, qPrintable(describe(sceneRect(ground))));
+        QVERIFY2(insideWindow(sceneRect(ground), f.window.get()), qPrintable(describe(sceneRect(ground))));
         // Copy, reply, clear and the sender's name, each whole inside the window.
-        for (const char* value : {"1", "4", "2", "3"}) {
-            QQuickItem* entry = nullptr;
-            QTRY_VERIFY2((entry = item(QStringLiteral("menuEntry_") + QLatin1String(value))) && entry->isVisible(), value);
-            QVERIFY2(insideWindow(sceneRect(entry), f.window.get()), qPrintable(QLatin1String(value) + describe(sceneRect(entry))));
-        }
+        for (const QString& value : values)
+            QVERIFY2(insideWindow(sceneRect(entry(value)), f.window.get()), qPrintable(value + describe(sceneRect(entry(value)))));
         grab(QStringLiteral("room_message_menu_foot_") + locale);
     }
 
