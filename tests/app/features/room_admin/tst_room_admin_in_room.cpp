@@ -462,6 +462,60 @@ private slots:
         QVERIFY(f.view()->roomSettingShown());
     }
 
+    // A page icon tapped the moment the hub's pages appear (the room information just answered),
+    // before the pager's first positioning has run: the pager comes to rest on the tapped page
+    // and stays there, and that page's icon is the lit one.
+    void aPageTappedAsTheHubAppearsStaysOpen()
+    {
+        seed(100, 1000, kAll);
+        f.load(QSize(1100, 760));
+        QVERIFY(f.backend->control("POST", "/__test/room_admin/answer", QJsonObject{{"operation", "info"}, {"hold", true}}).isObject());
+        const auto release = qScopeGuard([&] { f.backend->control("POST", "/__test/room_admin/release", QJsonObject{}); });
+        QVERIFY(press(shownSoon(QStringLiteral("statusChooserArea"))));
+        QVERIFY(press(shownSoon(QStringLiteral("tool_adminBoard"))));
+        QTRY_VERIFY_WITH_TIMEOUT(f.view()->roomSettingShown(), kLong);
+        // Found whether shown or not: the pages are hidden while the information loads.
+        const auto named = [](QQuickItem* under, const QString& name) {
+            QList<QQuickItem*> all;
+            quick_probe::collect(under, name, all);
+            return all.value(0);
+        };
+        QQuickItem* content = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((content = named(f.root(), QStringLiteral("hubContent"))), kLong);
+        QVERIFY(!content->isVisible());
+        // The tap comes in the same turn as the pages, where a person's tap can come first.
+        bool tapped = false;
+        const auto c = connect(content, &QQuickItem::visibleChanged, this, [&] {
+            if (!content->isVisible() || tapped)
+                return;
+            QQuickItem* icon = named(content, QStringLiteral("hubIcon%1").arg(int(Bans)));
+            if (!icon)
+                return;
+            tapped = true;
+            QTest::mouseClick(f.window.get(), Qt::LeftButton, {}, icon->mapToScene(QPointF(icon->width() / 2, icon->height() / 2)).toPoint());
+        });
+        // The held request has come; from now on the information answers at once.
+        QTRY_VERIFY_WITH_TIMEOUT(count("info") >= 1, kLong);
+        f.backend->control("DELETE", "/__test/room_admin/answer");
+        f.backend->control("POST", "/__test/room_admin/release", QJsonObject{{"operation", "info"}});
+        QTRY_VERIFY_WITH_TIMEOUT(tapped, kLong);
+        disconnect(c);
+        QQuickItem* page = nullptr;
+        const auto atRest = [&] {
+            page = shown(QString::fromLatin1(pageName(Bans)));
+            QQuickItem* pager = shown(QStringLiteral("hubPager"));
+            return page && pager && !pager->property("moving").toBool()
+                && qAbs(page->mapToScene(QPointF(0, 0)).x() - pager->mapToScene(QPointF(0, 0)).x()) < 1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(atRest(), kLong);
+        // Still there after the frames that follow.
+        QVERIFY(quick_probe::nextFrame(f.window.get()));
+        QVERIFY(quick_probe::nextFrame(f.window.get()));
+        QVERIFY(atRest());
+        QCOMPARE(shown(QStringLiteral("hubIcon%1").arg(int(Bans)))->opacity(), 1.0);
+        QCOMPARE(shown(QStringLiteral("hubIcon%1").arg(int(Info)))->opacity(), 0.5);
+    }
+
     // A server that holds an administration request holds neither the window nor the chat: the
     // person leaves the progress view by its close control or Escape and writes in the room.
     // Without an answer the request ends at the limit with an error shown; an answer that comes

@@ -90,7 +90,6 @@ private slots:
     void initTestCase()
     {
         f.startBackend();
-        m_host = std::make_unique<DialogHostFixture>();
         connect(&NavigationService::instance(), &NavigationService::dialogRequested, this,
                 [this](const QString&, const QVariantMap& args) { m_dialogs << args; });
     }
@@ -115,9 +114,15 @@ private slots:
         session.roomModel->id = kRecordId;
         QCOMPARE(session.roomModel->meetingRef, kMeetingId);
         m_dialogs.clear();
+        // Its engine keeps the translations of this test's run, which end with it.
+        m_host = std::make_unique<DialogHostFixture>();
     }
 
-    void cleanup() { close(); }
+    void cleanup()
+    {
+        m_host.reset();
+        close();
+    }
 
     // The header's counter and the line under the chat count the window's own members; a join
     // in one room moves only that window's numbers. Only the meeting draws the counter as a badge.
@@ -326,8 +331,12 @@ private slots:
         QFETCH(bool, meeting);
         QFETCH(QString, roomId);
         Side mine = side(meeting);
-        // The acting user outranks the member, who may still chat publicly by the server's leave.
+        // The acting user outranks the member, who may chat publicly by the server's leave and his own.
         mine.bloc->variant().ownUser(MainUserSession::instance())->strong = 50;
+        for (RemoteUser& u : *mine.members) {
+            if (u.id == kOtherId)
+                u.canPublicChat = true;
+        }
         mine.bloc->add(JoinedUsersListUpdate{*mine.members});
         // The row's supervision entry opens the supervisor menu, whose stop entry opens the dialog.
         QVERIFY(room_window::chooseRowEntry(mine.page->window()->contentItem(), kOtherId, QStringLiteral("4"), opensAtPointer(meeting)));
@@ -349,6 +358,7 @@ private slots:
         QTRY_VERIFY(DialogHostFixture::isOpen(popup = m_host->lastNamed(StopDialogController::kDialogName)));
         QQuickItem* box = DialogHostFixture::item(popup, QStringLiteral("stopBox%1").arg(int(StopDialogController::PublicChat)));
         QVERIFY(box);
+        QVERIFY(!box->property("checked").toBool());
         QVERIFY(quick_probe::tap(box));
         QTRY_VERIFY(dialog->changed());
         QVERIFY(box->property("checked").toBool());
