@@ -46,6 +46,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 #include <QtGui/QWindow>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlExtensionPlugin>
@@ -199,9 +201,27 @@ extern "C" int morvex_app_start(const char* dataDir, int argc, const char* const
     return 0;
 }
 
+namespace {
+
+// No item keeps the keyboard focus while the windows go: Qt Quick otherwise announces the focus
+// leaving an item that is being destroyed to a window that has already let go of its scene, which
+// crashed the quit in a meeting whose billiards screen had been opened and closed.
+void dropFocusOfEveryWindow()
+{
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        auto* quick = qobject_cast<QQuickWindow*>(window);
+        // Each pass takes the focus from one scope up; a window's chain of scopes is short.
+        for (int pass = 0; quick && quick->activeFocusItem() && pass < 64; ++pass)
+            quick->activeFocusItem()->setFocus(false);
+    }
+}
+
+} // namespace
+
 extern "C" void morvex_app_stop()
 {
     ++g_run;
+    dropFocusOfEveryWindow();
     delete g_engine.data();
     delete g_app.data();
     RootProviders::instance().clear();

@@ -115,7 +115,8 @@ private slots:
     {
         BilliardsOverlayManager::remove();
         LudoOverlayManager::remove();
-        d.stop();
+        if (d.window)
+            d.stop();
     }
     void cleanupTestCase() { setConsoleSink({}); }
 
@@ -200,6 +201,27 @@ private slots:
         QCOMPARE(quick_probe::shown(d.window->contentItem(), q("billiards-floating-icon")), billiards.data());
         QTRY_COMPARE_WITH_TIMEOUT(shownTitle(), roomName, kStepMs);
         QCOMPARE(receivedOn(q("explicit-leave-room"), roomSocket), 0);
+    }
+
+    // The program quit while a meeting is shown over a room with its game buttons, after the
+    // meeting's billiards screen was opened and closed: it ends whole (the stop crashed here).
+    void quittingInAMeetingAfterItsBilliards()
+    {
+        enterRoom();
+        RoomMember guest;
+        QVERIFY(guest.enterAs(q("Guest")));
+        guest.services->billiardsCreate(false);
+        QTRY_VERIFY_WITH_TIMEOUT(BilliardsOverlayManager::shown(), kStepMs);
+        minimiseLudo();
+        enterMeeting();
+        tapShown(q("composerShare"));
+        tapShown(q("tileBilliards"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(d.window, q("billiardsScreen")), kStepMs);
+        tapShown(q("welcomeClose"));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(d.window, q("billiardsScreen")) && shown(d.window, q("meetingBack")), kStepMs);
+        d.settle();
+        d.stop();
+        QVERIFY(!shellWindow());
     }
 
     void aBanFromTheRoomDuringAMeetingIsNoReturn()
