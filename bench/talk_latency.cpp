@@ -16,8 +16,13 @@
 // at the listener from the cut until a second after the chat is back, and how long the speaker's
 // own microphone producer was gone.
 //
-// Prints figures and asserts nothing. Run by hand: talk_latency [sessions] [presses] [trace]; with
-// "trace" the program's console lines of each press are printed with their time from the press.
+// With "pulse" the listener plays to the desktop's sound server (PulseAudio, or PipeWire's pulse
+// layer) as the program does, and the last stage is the tone read back from the default sink's
+// monitor: what the speakers are given, the server's own buffer included.
+//
+// Prints figures and asserts nothing. Run by hand: talk_latency [sessions] [presses] [trace]
+// [pulse]; with "trace" the program's console lines of each press are printed with their time from
+// the press.
 
 #include "media_e2e.h"
 
@@ -26,6 +31,9 @@
 #include "media_stream.h"
 #include "media_stream_track.h"
 #include "socket_io_client.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
@@ -83,6 +91,59 @@ int fail(const QString& what)
     return 1;
 }
 
+// The default sink's monitor of the sound server, read as the speakers would hear it: 10 ms blocks
+// of 48 kHz mono, pulled without waiting.
+class SinkMonitor {
+public:
+    bool start(QString* error)
+    {
+        GError* parseError = nullptr;
+        m_pipeline = gst_parse_launch("pulsesrc device=@DEFAULT_MONITOR@ buffer-time=20000 latency-time=5000 ! audioconvert ! "
+                                      "audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1 ! "
+                                      "appsink name=monitor sync=false max-buffers=400 drop=true",
+                                      &parseError);
+        if (!m_pipeline) {
+            *error = QString::fromUtf8(parseError ? parseError->message : "no pipeline");
+            g_clear_error(&parseError);
+            return false;
+        }
+        m_sink = gst_bin_get_by_name(GST_BIN(m_pipeline), "monitor");
+        if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+            *error = QStringLiteral("the sound server's monitor could not be opened");
+            return false;
+        }
+        return true;
+    }
+    ~SinkMonitor()
+    {
+        if (m_sink)
+            gst_object_unref(m_sink);
+        if (m_pipeline) {
+            gst_element_set_state(m_pipeline, GST_STATE_NULL);
+            gst_object_unref(m_pipeline);
+        }
+    }
+    // What arrived since the last call.
+    QByteArray take()
+    {
+        QByteArray out;
+        while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(m_sink), 0)) {
+            GstBuffer* buffer = gst_sample_get_buffer(sample);
+            GstMapInfo map;
+            if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+                out.append(reinterpret_cast<const char*>(map.data), qsizetype(map.size));
+                gst_buffer_unmap(buffer, &map);
+            }
+            gst_sample_unref(sample);
+        }
+        return out;
+    }
+
+private:
+    GstElement* m_pipeline = nullptr;
+    GstElement* m_sink = nullptr;
+};
+
 // One press's stages, ms from the press (-1: not reached).
 struct Press {
     double granted = -1, produced = -1, consumed = -1, firstAudio = -1, tone = -1, played = -1;
@@ -93,6 +154,8 @@ struct Press {
 struct Drop {
     double listenerSilence = -1, speakerMicGone = 0;
 };
+
+bool g_pulse = false;
 
 void printStages(const char* title, const std::vector<Press>& presses)
 {
@@ -106,7 +169,7 @@ void printStages(const char* title, const std::vector<Press>& presses)
     for (const auto& [name, field] : std::vector<std::pair<const char*, double Press::*>>{
              {"queue grant", &Press::granted}, {"capture + produce", &Press::produced},
              {"consume", &Press::consumed}, {"receive buffer + decode", &Press::firstAudio},
-             {"tone decoded", &Press::tone}, {"mix + sink", &Press::played}})
+             {"tone decoded", &Press::tone}, {g_pulse ? "mix + sound server" : "mix + sink", &Press::played}})
         std::printf("  %-24s %7.0f (%.0f)\n", name, median(column(field)), maximum(column(field)));
 }
 
@@ -122,14 +185,20 @@ int main(int argc, char** argv)
     const int sessions = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 10;
     const int pressesPerSession = args.size() > 2 ? std::max(1, args.at(2).toInt()) : 3;
     const bool trace = args.contains(QStringLiteral("trace"));
+    g_pulse = args.contains(QStringLiteral("pulse"));
     webrtc::MediaSettings settings = MediaE2e::testMedia();
     settings.testToneHz = kToneHz;
-    settings.sinks = webrtc::MediaSettings::Sinks::Capture;
+    settings.sinks = g_pulse ? webrtc::MediaSettings::Sinks::System : webrtc::MediaSettings::Sinks::Capture;
     MediaE2e env;
     QString error;
     if (!env.start(settings, &error))
         return fail(error);
     TestBackend& backend = *env.backend;
+    SinkMonitor monitor;
+    if (g_pulse && !monitor.start(&error))
+        return fail(error);
+    // What the output gives for the press: the capture sink's record, or the sound server's sink.
+    const auto takeOutput = [&monitor] { return g_pulse ? monitor.take() : webrtc::Engine::instance().takePlayedAudio(); };
     auto devices = std::make_shared<MediaDevicesBloc>();
     devices->add(MediaDeviceLoadDevices{});
     if (!QTest::qWaitFor([&] { return devices->state().selectedAudioInput.has_value(); }, 10000))
@@ -215,11 +284,11 @@ int main(int argc, char** argv)
                 if (trace && clock.isValid())
                     lines.emplace_back(now(), line.left(160));
             });
-            (void)webrtc::Engine::instance().takePlayedAudio();
+            (void)takeOutput();
             clock.start();
             room.bloc->requestMic(); // what the talk button's handler asks of the controller
             runUntil([&] { return press.played >= 0 || now() > 20000; }, [&] {
-                const QByteArray out = webrtc::Engine::instance().takePlayedAudio();
+                const QByteArray out = takeOutput();
                 for (qsizetype at = 0; press.played < 0 && at + 960 <= out.size(); at += 960) {
                     if (level(out.mid(at, 960)) > 2000)
                         press.played = now();
