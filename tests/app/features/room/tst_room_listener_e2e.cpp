@@ -7,8 +7,8 @@
 
 #include "media_e2e.h"
 #include "media_peer.h"
+#include "played_audio.h"
 #include "room_member.h"
-#include "tone_analysis.h"
 
 #include "features/chat/presentation/controllers/room_actions.h"
 #include "features/chat/presentation/controllers/speaker_btn_controller.h"
@@ -27,21 +27,9 @@ constexpr double kOwnToneHz = 660;
 const QString kMediaRoom = QStringLiteral("room-1");
 const QString kListener = QStringLiteral("listener");
 const QString kTalker = QStringLiteral("Talker");
-constexpr qsizetype kBytesPerMs = 48 * 2;
 
-// The loudest 100 ms of the tone: one slip of the voice anywhere shows.
-double loudestTone(const QByteArray& pcm, double hz)
-{
-    const QList<double> a = blockMeasures(pcm, [hz](const QByteArray& b) { return toneAmplitude(b, hz); });
-    return a.isEmpty() ? 0 : a.last();
-}
-
-// The median amplitude over 100 ms blocks: a block spoilt by a late packet does not decide.
-double medianTone(const QByteArray& pcm, double hz)
-{
-    const QList<double> a = blockMeasures(pcm, [hz](const QByteArray& b) { return toneAmplitude(b, hz); });
-    return a.isEmpty() ? 0 : a.at(a.size() / 2);
-}
+using played_audio::loudestTone;
+using played_audio::medianTone;
 
 } // namespace
 
@@ -236,30 +224,9 @@ private:
         m_talkerStream.reset();
     }
 
-    // What the output played: `skipMs` dropped, then at least `ms`.
-    QByteArray played(int skipMs, int ms)
-    {
-        QByteArray pcm;
-        (void)QTest::qWaitFor([&] {
-            pcm += webrtc::Engine::instance().takePlayedAudio();
-            return pcm.size() >= skipMs * kBytesPerMs;
-        }, 30000);
-        pcm.clear();
-        (void)QTest::qWaitFor([&] {
-            pcm += webrtc::Engine::instance().takePlayedAudio();
-            return pcm.size() >= ms * kBytesPerMs;
-        }, 30000);
-        return pcm;
-    }
+    static QByteArray played(int skipMs, int ms) { return played_audio::take(skipMs, ms); }
 
-    double producerPackets(const QString& producerId)
-    {
-        const QJsonArray stats = m_backend->control("GET", QStringLiteral("/__test/sfu/stats/producer/") + producerId).toArray();
-        for (const QJsonValue& st : stats)
-            if (st.toObject().value(QStringLiteral("type")).toString() == QLatin1String("inbound-rtp"))
-                return st.toObject().value(QStringLiteral("packetCount")).toDouble();
-        return 0;
-    }
+    double producerPackets(const QString& producerId) { return played_audio::producerPackets(*m_backend, producerId); }
 
     // The talker's voice reaches the SFU for two more seconds (100 packets), and nothing of it
     // is played meanwhile.
@@ -269,14 +236,14 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(producerPackets(producerId) >= from + 100, 20000);
         const QByteArray pcm = webrtc::Engine::instance().takePlayedAudio();
         const double loudest = loudestTone(pcm, kToneHz);
-        QVERIFY2(loudest < 0.01, qPrintable(QStringLiteral("%1 over %2 ms").arg(loudest).arg(pcm.size() / kBytesPerMs)));
+        QVERIFY2(loudest < 0.01, qPrintable(QStringLiteral("%1 over %2 ms").arg(loudest).arg(pcm.size() / played_audio::kBytesPerMs)));
     }
 
     // The output plays the talker's tone, and not noise of the same loudness.
     void expectHeard()
     {
         const QByteArray pcm = played(500, 1500);
-        QVERIFY2(pcm.size() >= 1500 * kBytesPerMs, qPrintable(QString::number(pcm.size())));
+        QVERIFY2(pcm.size() >= 1500 * played_audio::kBytesPerMs, qPrintable(QString::number(pcm.size())));
         const double amplitude = medianTone(pcm, kToneHz);
         QVERIFY2(amplitude > 0.05, qPrintable(QString::number(amplitude)));
         const double share = medianToneShare(pcm, kToneHz);

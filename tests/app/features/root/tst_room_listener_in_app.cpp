@@ -8,10 +8,9 @@
 
 #include "app_driver.h"
 #include "media_peer.h"
+#include "played_audio.h"
 #include "room_member.h"
-#include "tone_analysis.h"
 
-#include "engine.h"
 #include "media_stream.h"
 
 #include <QtCore/QJsonArray>
@@ -35,22 +34,8 @@ namespace {
 QString q(const char* s) { return QString::fromUtf8(s); }
 
 constexpr double kToneHz = 440;
-constexpr qsizetype kBytesPerMs = 48 * 2;
 const QString kMediaRoom = QStringLiteral("room-1");
 const QString kTalker = QStringLiteral("Talker");
-
-// The loudest 100 ms of the tone: one slip of the voice anywhere shows.
-double loudestTone(const QByteArray& pcm)
-{
-    const QList<double> a = blockMeasures(pcm, [](const QByteArray& b) { return toneAmplitude(b, kToneHz); });
-    return a.isEmpty() ? 0 : a.last();
-}
-
-double medianTone(const QByteArray& pcm)
-{
-    const QList<double> a = blockMeasures(pcm, [](const QByteArray& b) { return toneAmplitude(b, kToneHz); });
-    return a.isEmpty() ? 0 : a.at(a.size() / 2);
-}
 
 } // namespace
 
@@ -92,15 +77,7 @@ class TstRoomListenerInApp : public QObject {
         return {};
     }
 
-    double producerPackets(const QString& producerId)
-    {
-        const QJsonArray stats = d.backend->control("GET", q("/__test/sfu/stats/producer/") + producerId).toArray();
-        for (const QJsonValue& st : stats) {
-            if (st[q("type")].toString() == QLatin1String("inbound-rtp"))
-                return st[q("packetCount")].toDouble();
-        }
-        return 0;
-    }
+    double producerPackets(const QString& producerId) { return played_audio::producerPackets(*d.backend, producerId); }
 
     // The talker is granted the microphone and produces his tone; the producer's id once the
     // program consumes it at the SFU.
@@ -139,22 +116,6 @@ class TstRoomListenerInApp : public QObject {
         m_talkerStream.reset();
     }
 
-    // What the output played: skipMs dropped, then at least ms.
-    static QByteArray played(int skipMs, int ms)
-    {
-        QByteArray pcm;
-        (void)QTest::qWaitFor([&] {
-            pcm += webrtc::Engine::instance().takePlayedAudio();
-            return pcm.size() >= skipMs * kBytesPerMs;
-        }, 30000);
-        pcm.clear();
-        (void)QTest::qWaitFor([&] {
-            pcm += webrtc::Engine::instance().takePlayedAudio();
-            return pcm.size() >= ms * kBytesPerMs;
-        }, 30000);
-        return pcm;
-    }
-
     // The talker's voice reaches the SFU for two more seconds (100 packets), and nothing of it is
     // played meanwhile.
     void expectSilentWhileSent(const QString& producerId)
@@ -164,16 +125,16 @@ class TstRoomListenerInApp : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(producerPackets(producerId) >= from + 100, 20000);
         // A silenced voice may leave the output with nothing to play at all.
         const QByteArray pcm = webrtc::Engine::instance().takePlayedAudio();
-        const double loudest = loudestTone(pcm);
-        QVERIFY2(loudest < 0.01, qPrintable(QStringLiteral("%1 over %2 ms").arg(loudest).arg(pcm.size() / kBytesPerMs)));
+        const double loudest = played_audio::loudestTone(pcm, kToneHz);
+        QVERIFY2(loudest < 0.01, qPrintable(QStringLiteral("%1 over %2 ms").arg(loudest).arg(pcm.size() / played_audio::kBytesPerMs)));
     }
 
     // The output plays the talker's tone, not noise of the same loudness.
     static void expectHeard()
     {
-        const QByteArray pcm = played(500, 1500);
-        QVERIFY2(pcm.size() >= 1500 * kBytesPerMs, qPrintable(QString::number(pcm.size())));
-        const double amplitude = medianTone(pcm);
+        const QByteArray pcm = played_audio::take(500, 1500);
+        QVERIFY2(pcm.size() >= 1500 * played_audio::kBytesPerMs, qPrintable(QString::number(pcm.size())));
+        const double amplitude = played_audio::medianTone(pcm, kToneHz);
         QVERIFY2(amplitude > 0.05, qPrintable(QString::number(amplitude)));
         const double share = medianToneShare(pcm, kToneHz);
         QVERIFY2(share > 0.5, qPrintable(QString::number(share)));
@@ -256,7 +217,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(consumerOf(producer).value(q("producerPaused")).toBool(), kStepMs);
         CHECKED(pressSoundButton());
         // What was still on its way to the output before the pause is not the question.
-        (void)played(300, 0);
+        (void)played_audio::take(300, 0);
         mic(QJsonObject{{q("mutedSpeakers"), QJsonArray{}}});
         QTRY_VERIFY_WITH_TIMEOUT(!consumerOf(producer).value(q("producerPaused")).toBool(), kStepMs);
         CHECKED(expectSilentWhileSent(producer));
