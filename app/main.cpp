@@ -46,11 +46,11 @@
 #include <QtCore/QDir>
 #include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
-#include <QtQuick/QQuickItem>
-#include <QtQuick/QQuickWindow>
 #include <QtGui/QWindow>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlExtensionPlugin>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 
 Q_IMPORT_QML_PLUGIN(Morvex_RootPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_LocalizationPlugin)

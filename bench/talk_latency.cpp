@@ -155,9 +155,7 @@ struct Drop {
     double listenerSilence = -1, speakerMicGone = 0;
 };
 
-bool g_pulse = false;
-
-void printStages(const char* title, const std::vector<Press>& presses)
+void printStages(const char* title, const std::vector<Press>& presses, const char* lastStage)
 {
     const auto column = [&](double Press::*field) {
         std::vector<double> v;
@@ -169,7 +167,7 @@ void printStages(const char* title, const std::vector<Press>& presses)
     for (const auto& [name, field] : std::vector<std::pair<const char*, double Press::*>>{
              {"queue grant", &Press::granted}, {"capture + produce", &Press::produced},
              {"consume", &Press::consumed}, {"receive buffer + decode", &Press::firstAudio},
-             {"tone decoded", &Press::tone}, {g_pulse ? "mix + sound server" : "mix + sink", &Press::played}})
+             {"tone decoded", &Press::tone}, {lastStage, &Press::played}})
         std::printf("  %-24s %7.0f (%.0f)\n", name, median(column(field)), maximum(column(field)));
 }
 
@@ -185,20 +183,20 @@ int main(int argc, char** argv)
     const int sessions = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 10;
     const int pressesPerSession = args.size() > 2 ? std::max(1, args.at(2).toInt()) : 3;
     const bool trace = args.contains(QStringLiteral("trace"));
-    g_pulse = args.contains(QStringLiteral("pulse"));
+    const bool pulse = args.contains(QStringLiteral("pulse"));
     webrtc::MediaSettings settings = MediaE2e::testMedia();
     settings.testToneHz = kToneHz;
-    settings.sinks = g_pulse ? webrtc::MediaSettings::Sinks::System : webrtc::MediaSettings::Sinks::Capture;
+    settings.sinks = pulse ? webrtc::MediaSettings::Sinks::System : webrtc::MediaSettings::Sinks::Capture;
     MediaE2e env;
     QString error;
     if (!env.start(settings, &error))
         return fail(error);
     TestBackend& backend = *env.backend;
     SinkMonitor monitor;
-    if (g_pulse && !monitor.start(&error))
+    if (pulse && !monitor.start(&error))
         return fail(error);
     // What the output gives for the press: the capture sink's record, or the sound server's sink.
-    const auto takeOutput = [&monitor] { return g_pulse ? monitor.take() : webrtc::Engine::instance().takePlayedAudio(); };
+    const auto takeOutput = [&monitor, pulse] { return pulse ? monitor.take() : webrtc::Engine::instance().takePlayedAudio(); };
     auto devices = std::make_shared<MediaDevicesBloc>();
     devices->add(MediaDeviceLoadDevices{});
     if (!QTest::qWaitFor([&] { return devices->state().selectedAudioInput.has_value(); }, 10000))
@@ -363,8 +361,9 @@ int main(int argc, char** argv)
                                      && backend.sfuPeer(kMediaRoom, kListener).isEmpty(); }, 20000);
     }
 
-    printStages("first presses", first);
-    printStages("later presses", later);
+    const char* lastStage = pulse ? "mix + sound server" : "mix + sink";
+    printStages("first presses", first, lastStage);
+    printStages("later presses", later, lastStage);
     std::vector<double> silence, gone;
     for (const Drop& d : drops) {
         silence.push_back(d.listenerSilence);

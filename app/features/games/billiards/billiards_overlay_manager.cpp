@@ -44,11 +44,7 @@ void BilliardsOverlayManager::remove()
     g_icon = nullptr;
 }
 
-void BilliardsOverlayManager::removeMeetingButton()
-{
-    if (g_icon && g_owner.meeting)
-        remove();
-}
+void BilliardsOverlayManager::removeMeetingButton() { removeButtonOf(true); }
 
 void BilliardsOverlayManager::removeButtonOf(bool meeting)
 {

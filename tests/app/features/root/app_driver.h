@@ -22,8 +22,14 @@
 #include <memory>
 #include <string>
 
-// A step of a long whole-program test, named in its output so a failure says where it was.
-#define STEP(text) qInfo("step: %s", text)
+// A step of a whole-program test that goes on from the last: a check that failed inside a helper
+// ends the test function there.
+#define STEP(call)                                                                                                     \
+    do {                                                                                                               \
+        call;                                                                                                          \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+    } while (false)
 
 namespace app_driver {
 

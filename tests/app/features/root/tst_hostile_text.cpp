@@ -22,14 +22,6 @@
 
 using namespace app_driver;
 
-// A helper's failed check ends the test function too.
-#define STEP(call)                                                                                                     \
-    do {                                                                                                               \
-        call;                                                                                                          \
-        if (QTest::currentTestFailed())                                                                                \
-            return;                                                                                                    \
-    } while (false)
-
 namespace {
 
 // Text.PlainText and TextEdit.PlainText.

@@ -21,14 +21,6 @@
 
 using namespace app_driver;
 
-// A helper's failed check ends the whole test there: the steps go on from one another.
-#define CHECKED(call)                                                                                                  \
-    do {                                                                                                               \
-        call;                                                                                                          \
-        if (QTest::currentTestFailed())                                                                                \
-            return;                                                                                                    \
-    } while (0)
-
 namespace {
 
 QString q(const char* s) { return QString::fromUtf8(s); }
@@ -182,11 +174,11 @@ private slots:
     // One start of the program, as a user meets the room: each step goes on from the last.
     void theWindowsControlsHoldForLaterVoices()
     {
-        STEP("the room entered through the lobby, the program joined to the room's media");
-        CHECKED(d.enterFirstRoom(q("Sami")));
+        qInfo("step: the room entered through the lobby, the program joined to the room's media");
+        STEP(d.enterFirstRoom(q("Sami")));
         QTRY_VERIFY_WITH_TIMEOUT(!(m_listenerPeer = programPeer()).isEmpty(), 30000);
 
-        STEP("another member in the room and in its media, shown in the user list");
+        qInfo("step: another member in the room and in its media, shown in the user list");
         m_talker = std::make_unique<RoomMember>();
         QVERIFY(m_talker->enterAs(kTalker));
         m_talkerMedia = std::make_unique<MediaPeer>(*d.backend, kMediaRoom, kTalker);
@@ -202,42 +194,42 @@ private slots:
         d.backend->control("POST", q("/__test/room/play/presence"), QJsonObject{{q("type"), q("new-user")}, {q("user"), record}});
         QTRY_VERIFY_WITH_TIMEOUT(d.listed(m_talker->id), kStepMs);
 
-        STEP("the sound button pressed before he talks: nothing of his voice is played");
-        CHECKED(pressSoundButton());
+        qInfo("step: the sound button pressed before he talks: nothing of his voice is played");
+        STEP(pressSoundButton());
         QString producer = talk();
         QVERIFY(!producer.isEmpty());
-        CHECKED(expectSilentWhileSent(producer));
+        STEP(expectSilentWhileSent(producer));
 
-        STEP("pressed again: he is heard");
-        CHECKED(pressSoundButton());
-        CHECKED(expectHeard());
+        qInfo("step: pressed again: he is heard");
+        STEP(pressSoundButton());
+        STEP(expectHeard());
 
-        STEP("a supervisor pauses him and the user silences the room: the resume keeps the silence");
+        qInfo("step: a supervisor pauses him and the user silences the room: the resume keeps the silence");
         mic(QJsonObject{{q("mutedSpeakers"), QJsonArray{m_talker->id}}});
         QTRY_VERIFY_WITH_TIMEOUT(consumerOf(producer).value(q("producerPaused")).toBool(), kStepMs);
-        CHECKED(pressSoundButton());
+        STEP(pressSoundButton());
         // What was still on its way to the output before the pause is not the question.
         (void)played_audio::take(300, 0);
         mic(QJsonObject{{q("mutedSpeakers"), QJsonArray{}}});
         QTRY_VERIFY_WITH_TIMEOUT(!consumerOf(producer).value(q("producerPaused")).toBool(), kStepMs);
-        CHECKED(expectSilentWhileSent(producer));
-        CHECKED(pressSoundButton());
-        CHECKED(expectHeard());
+        STEP(expectSilentWhileSent(producer));
+        STEP(pressSoundButton());
+        STEP(expectHeard());
 
-        STEP("his turn ends; Ignore on his row: at his next turn he is not heard");
-        CHECKED(endTurn());
-        CHECKED(chooseIgnore());
+        qInfo("step: his turn ends; Ignore on his row: at his next turn he is not heard");
+        STEP(endTurn());
+        STEP(chooseIgnore());
         producer = talk();
         QVERIFY(!producer.isEmpty());
-        CHECKED(expectSilentWhileSent(producer));
+        STEP(expectSilentWhileSent(producer));
 
-        STEP("his turn ends; Remove Ignore on his row: at his next turn he is heard");
-        CHECKED(endTurn());
-        CHECKED(chooseIgnore());
+        qInfo("step: his turn ends; Remove Ignore on his row: at his next turn he is heard");
+        STEP(endTurn());
+        STEP(chooseIgnore());
         const QString again = talk();
         QVERIFY(!again.isEmpty());
         QVERIFY(again != producer);
-        CHECKED(expectHeard());
+        STEP(expectHeard());
     }
 };
 
