@@ -4,6 +4,7 @@
 #include <QtCore/QLibrary>
 #include <QtCore/QMutex>
 #include <QtCore/QtGlobal>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -35,6 +36,12 @@ QStringList MpvLibrary::candidateNames()
 }
 
 const MpvLibrary* MpvLibrary::instance(QString* error) { return load(candidateNames(), error); }
+
+QFuture<const MpvLibrary*> MpvLibrary::preload()
+{
+    static const QFuture<const MpvLibrary*> started = QtConcurrent::run([] { return instance(); });
+    return started;
+}
 
 const MpvLibrary* MpvLibrary::load(const QStringList& names, QString* error)
 {

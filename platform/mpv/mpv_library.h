@@ -3,6 +3,7 @@
 // library. Only the declarations we use are written here, from the documented C API.
 
 #include <QtCore/QString>
+#include <QtCore/QFuture>
 #include <QtCore/QStringList>
 
 #include <cstdint>
@@ -83,6 +84,10 @@ public:
     static const MpvLibrary* load(const QStringList& names, QString* error = nullptr);
     // load(candidateNames())
     static const MpvLibrary* instance(QString* error = nullptr);
+    // Starts instance() on a worker thread, once per run: reading and linking libmpv and its
+    // codec libraries takes a few hundred milliseconds, which the first player made on the window
+    // thread would otherwise wait for. A caller of instance() meanwhile waits for that load only.
+    static QFuture<const MpvLibrary*> preload();
 
     QString fileName() const { return m_fileName; }
 

@@ -20,6 +20,7 @@
 #include "features/games/billiards/games_room_ui.h"
 #include "features/meeting_entry/meeting_dialogs.h"
 
+#include "mpv_library.h"
 #include "mpv_player.h"
 
 #include <QtCore/QCoreApplication>
@@ -149,6 +150,8 @@ private:
 
 RoomServices makeDesktopRoomServices()
 {
+    // The room's sounds will need libmpv: read it now, off the window thread.
+    MpvLibrary::preload();
     auto log = std::make_shared<RoomCallLog>();
     // What the room asked of its views, the latest calls only, for diagnosis.
     log->limit = 100;

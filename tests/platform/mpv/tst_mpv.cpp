@@ -89,6 +89,24 @@ private slots:
         QVERIFY(!m_shortWav.isEmpty() && !m_mediumWav.isEmpty() && !m_longWav.isEmpty() && !m_garbage.isEmpty());
     }
 
+    // First of the cases: nothing has read libmpv into the process yet.
+    void preloadReadsTheLibraryOnceForEveryCaller()
+    {
+        const auto mapped = [] {
+            QFile maps(QStringLiteral("/proc/self/maps"));
+            return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libmpv");
+        };
+        QVERIFY(!mapped());
+        QFuture<const MpvLibrary*> first = MpvLibrary::preload();
+        QFuture<const MpvLibrary*> second = MpvLibrary::preload();
+        QVERIFY(first.isStarted());
+        first.waitForFinished();
+        QVERIFY(first.result() != nullptr);
+        QVERIFY(mapped());
+        QCOMPARE(second.result(), first.result());
+        QCOMPARE(MpvLibrary::instance(), first.result());
+    }
+
     void candidateNamesPutTheEnvironmentFirst()
     {
         qputenv("LIBMPV_LIBRARY_PATH", "/opt/custom/libmpv.so");
