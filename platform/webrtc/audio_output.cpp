@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kSinkBufferUs = 50000;
 constexpr int kSinkRequestUs = 10000;
+constexpr qint64 kSinkQueueNs = 60000000;
 constexpr qsizetype kMaxCapturedBytes = 48000 * 2 * 30;
 
 } // namespace
@@ -43,9 +44,18 @@ bool AudioOutput::build(const QString& deviceId, QString* error)
     const bool capture = m_sinks == MediaSettings::Sinks::Capture;
     // The capture sink keeps time like a device: unpaced, the mixer's catch-up silence (and every
     // buffer behind the clock) would be taken for what was played, ahead of the voices themselves.
+    // Not waiting for a first buffer to preroll (async=false), the playback is running with its
+    // clock and base time before any voice is added: a voice added to a playback still starting
+    // took its first buffers without timestamps, and now and then the mix never took another.
+    // The sound server is written in order as it asks (sync=false), behind a queue that drops the
+    // oldest: when the server stalls (a stream starting, a device waking), the mix keeps the
+    // clock's time and what it made meanwhile is dropped, instead of every later voice being
+    // played the stall's length late.
     const QString sink = capture
-        ? QStringLiteral("appsink name=capture sync=true max-lateness=100000000")
-        : QStringLiteral("pulsesink buffer-time=%1 latency-time=%2").arg(kSinkBufferUs).arg(kSinkRequestUs)
+        ? QStringLiteral("appsink name=capture sync=true async=false max-lateness=100000000")
+        : QStringLiteral("queue max-size-time=%1 max-size-buffers=0 max-size-bytes=0 leaky=downstream ! "
+                         "pulsesink async=false sync=false buffer-time=%2 latency-time=%3")
+                  .arg(kSinkQueueNs).arg(kSinkBufferUs).arg(kSinkRequestUs)
             + (deviceId.isEmpty() ? QString() : QStringLiteral(" device=") + quoteForLaunch(deviceId));
     // The mix starts at the first voice, not at the pipeline's start: from zero it would first
     // make up all the silence since the program began, and the voice arrives behind it.
