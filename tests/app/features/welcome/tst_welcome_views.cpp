@@ -792,23 +792,26 @@ private slots:
         auto* terms = find(QStringLiteral("termsPageText"));
         QVERIFY(terms);
         // The window thread's own time: cleaning, layout and the software drawing of the grab all
-        // run on it, and other tests on the machine's cores do not count. Best of three.
-        const auto drawMs = [this](const QString& page) {
-            qint64 best = std::numeric_limits<qint64>::max();
-            for (int run = 0; run < 3; ++run) {
-                m_roomBloc->answerTerms(QString());
-                m_window->grabWindow();
-                const ThreadCpuTimer clock;
-                m_roomBloc->answerTerms(page + QString::number(run));
-                const QImage frame = m_window->grabWindow();
-                best = qMin(best, clock.elapsedMs());
-                if (frame.isNull())
-                    return std::numeric_limits<qint64>::max();
-            }
-            return best;
+        // run on it, and other tests on the machine's cores do not count.
+        const auto drawMs = [this](const QString& page, int run) {
+            m_roomBloc->answerTerms(QString());
+            m_window->grabWindow();
+            const ThreadCpuTimer clock;
+            m_roomBloc->answerTerms(page + QString::number(run));
+            const QImage frame = m_window->grabWindow();
+            return frame.isNull() ? std::numeric_limits<qint64>::max() : clock.elapsedMs();
         };
-        const qint64 best = drawMs(html);
-        QVERIFY(!terms->property("text").toString().isEmpty());
+        // A machine busy with other work slows every page alike: there the bound is what an
+        // ordinary page of the longest length costs at that moment, and a little more. The two
+        // are drawn in turn, so that both meet the same moments; best of five each.
+        qint64 best = std::numeric_limits<qint64>::max();
+        qint64 plain = std::numeric_limits<qint64>::max();
+        for (int run = 0; run < 5; ++run) {
+            best = qMin(best, drawMs(html, run));
+            plain = qMin(plain, drawMs(plainTermsPage(), run));
+        }
+        m_roomBloc->answerTerms(html);
+        QTRY_VERIFY(!terms->property("text").toString().isEmpty());
         QVERIFY(terms->height() > 0);
         // The optimised build is held to what a user feels; the debug and sanitizer builds, run
         // beside the whole suite, only to far below the seconds that an unbounded page took.
@@ -819,9 +822,6 @@ private slots:
 #else
         constexpr qint64 kBudgetMs = 500;
 #endif
-        // A machine busy with other work slows every page alike: there the bound is what an
-        // ordinary page of the longest length costs at that moment, and a little more.
-        const qint64 plain = drawMs(plainTermsPage());
         const qint64 budget = qMax(kBudgetMs, plain * 3 / 2);
         qInfo("%s: %lld ms (an ordinary page of the longest length: %lld ms)", QTest::currentDataTag(), best, plain);
         QVERIFY2(best <= budget, qPrintable(QStringLiteral("%1 ms, allowed %2 ms").arg(best).arg(budget)));
