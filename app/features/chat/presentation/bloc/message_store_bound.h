@@ -24,7 +24,6 @@ qsizetype trimOldest(QList<T>& list, qsizetype keep = kKeptNewest, qsizetype tri
         return 0;
     const qsizetype dropped = list.size() - keep;
     list.remove(0, dropped);
-    list.squeeze();
     return dropped;
 }
 
