@@ -2,8 +2,8 @@
 // The part of the libmpv client API that this program calls, resolved at run time from the shared
 // library. Only the declarations we use are written here, from the documented C API.
 
-#include <QtCore/QString>
 #include <QtCore/QFuture>
+#include <QtCore/QString>
 #include <QtCore/QStringList>
 
 #include <cstdint>

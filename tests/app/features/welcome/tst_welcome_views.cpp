@@ -804,11 +804,12 @@ private slots:
         // A machine busy with other work slows every page alike: there the bound is what an
         // ordinary page of the longest length costs at that moment, and a little more. The two
         // are drawn in turn, so that both meet the same moments; best of five each.
+        const QString plainPage = plainTermsPage();
         qint64 best = std::numeric_limits<qint64>::max();
         qint64 plain = std::numeric_limits<qint64>::max();
         for (int run = 0; run < 5; ++run) {
             best = qMin(best, drawMs(html, run));
-            plain = qMin(plain, drawMs(plainTermsPage(), run));
+            plain = qMin(plain, drawMs(plainPage, run));
         }
         m_roomBloc->answerTerms(html);
         QTRY_VERIFY(!terms->property("text").toString().isEmpty());
