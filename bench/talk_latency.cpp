@@ -283,14 +283,19 @@ int main(int argc, char** argv)
                     lines.emplace_back(now(), line.left(160));
             });
             (void)takeOutput();
+            // The output comes in pieces of any size (a sound server's monitor gives 5 ms ones):
+            // the 10 ms blocks are cut from what has arrived so far.
+            QByteArray pending;
             clock.start();
             room.bloc->requestMic(); // what the talk button's handler asks of the controller
             runUntil([&] { return press.played >= 0 || now() > 20000; }, [&] {
-                const QByteArray out = takeOutput();
-                for (qsizetype at = 0; press.played < 0 && at + 960 <= out.size(); at += 960) {
-                    if (level(out.mid(at, 960)) > 2000)
+                pending += takeOutput();
+                qsizetype at = 0;
+                for (; press.played < 0 && at + 960 <= pending.size(); at += 960) {
+                    if (level(pending.mid(at, 960)) > 2000)
                         press.played = now();
                 }
+                pending.remove(0, at);
             }, 21000);
             if (track)
                 track->setAudioSampleTapEnabled(false);
