@@ -51,9 +51,15 @@ bool AudioOutput::build(const QString& deviceId, QString* error)
     // oldest: when the server stalls (a stream starting, a device waking), the mix keeps the
     // clock's time and what it made meanwhile is dropped, instead of every later voice being
     // played the stall's length late.
+    //
+    // The sound server's stream never runs dry: while voices are attached, the mix's silence
+    // reaches it as sound rather than as gaps (see playGaps), and with none the playback pauses,
+    // which holds the stream instead of starving it. A stream that ran dry between voices was
+    // restarted by the server with the next voice 250-300 ms late (half of the later turns,
+    // measured at a PipeWire sink's monitor); a paused one costs nothing while nobody speaks.
     const QString sink = capture
         ? QStringLiteral("appsink name=capture sync=true async=false max-lateness=100000000")
-        : QStringLiteral("queue max-size-time=%1 max-size-buffers=0 max-size-bytes=0 leaky=downstream ! "
+        : QStringLiteral("queue name=toserver max-size-time=%1 max-size-buffers=0 max-size-bytes=0 leaky=downstream ! "
                          "pulsesink async=false sync=false buffer-time=%2 latency-time=%3")
                   .arg(kSinkQueueNs).arg(kSinkBufferUs).arg(kSinkRequestUs)
             + (deviceId.isEmpty() ? QString() : QStringLiteral(" device=") + quoteForLaunch(deviceId));
@@ -93,6 +99,18 @@ bool AudioOutput::build(const QString& deviceId, QString* error)
         gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, this, nullptr);
         gst_object_unref(appsink);
     }
+    if (!capture) {
+        GstElement* toServer = gst_bin_get_by_name(GST_BIN(pipeline), "toserver");
+        GstPad* pad = gst_element_get_static_pad(toServer, "sink");
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &AudioOutput::playGaps, nullptr, nullptr);
+        gst_object_unref(pad);
+        gst_object_unref(toServer);
+    }
+    if (!capture) {
+        GstClock* clock = gst_system_clock_obtain();
+        gst_pipeline_use_clock(GST_PIPELINE(pipeline), clock);
+        gst_object_unref(clock);
+    }
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         gst::disposePipeline(pipeline);
         m_probe = false;
@@ -103,7 +121,28 @@ bool AudioOutput::build(const QString& deviceId, QString* error)
     m_pipeline = pipeline;
     m_mixer = gst_bin_get_by_name(GST_BIN(pipeline), "mix");
     gst_object_unref(m_mixer);   // the pipeline keeps it
+    holdWhileSilent();
     return true;
+}
+
+GstPadProbeReturn AudioOutput::playGaps(GstPad*, GstPadProbeInfo* info, gpointer)
+{
+    // The mix fills a gap buffer with silence before it marks it: unmarked, it is played as such.
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (buffer && GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_GAP)) {
+        buffer = gst_buffer_make_writable(buffer);
+        GST_BUFFER_FLAG_UNSET(buffer, GST_BUFFER_FLAG_GAP);
+        GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+void AudioOutput::holdWhileSilent()
+{
+    // The capture sink is read as a device's time: it keeps running.
+    if (!m_pipeline || m_sinks != MediaSettings::Sinks::System)
+        return;
+    gst_element_set_state(m_pipeline, m_inputs.isEmpty() ? GST_STATE_PAUSED : GST_STATE_PLAYING);
 }
 
 void AudioOutput::attach(const std::shared_ptr<TrackFeed>& feed)
@@ -160,6 +199,7 @@ void AudioOutput::attach(const std::shared_ptr<TrackFeed>& feed)
         gst_app_src_push_buffer(GST_APP_SRC(appsrc), out);
     });
     m_inputs.insert(feed.get(), input);
+    holdWhileSilent();
 }
 
 void AudioOutput::removeInput(Input& input)
@@ -180,6 +220,7 @@ void AudioOutput::detach(const TrackFeed* feed)
         return;
     removeInput(*it);
     m_inputs.erase(it);
+    holdWhileSilent();
 }
 
 bool AudioOutput::selectDevice(const QString& deviceId, QString* error)

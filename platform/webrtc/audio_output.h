@@ -34,6 +34,8 @@ public:
     // Plays the track's feed until detached (or the output goes).
     void attach(const std::shared_ptr<TrackFeed>& feed);
     void detach(const TrackFeed* feed);
+    // The voices attached now.
+    qsizetype inputCount() const { return m_inputs.size(); }
 
     // Empty or "default": the system's default device. The device in use again changes nothing.
     bool selectDevice(const QString& deviceId, QString* error);
@@ -52,6 +54,9 @@ private:
     };
     bool build(const QString& deviceId, QString* error);
     void removeInput(Input& input);
+    // System sinks: paused while no voice is attached, playing while one is.
+    void holdWhileSilent();
+    static GstPadProbeReturn playGaps(GstPad* pad, GstPadProbeInfo* info, gpointer data);
 
     MediaSettings::Sinks m_sinks = MediaSettings::Sinks::Fake;
     bool m_probe = false;

@@ -1,4 +1,6 @@
 #include "rtp_transceiver.h"
+#include "audio_output.h"
+#include "engine.h"
 #include "media_stream_track.h"
 #include "peer_connection_private.h"
 
@@ -62,8 +64,12 @@ void RtpTransceiver::stop()
     m_pc->d->connectFeed(this);
     m_stopped = true;
     m_currentDirection = QStringLiteral("stopped");
-    if (m_receiverTrack)
+    if (m_receiverTrack) {
+        // A stopped receiver plays nothing more: its input leaves the playback mix now, not
+        // when the whole connection closes (every remote turn of a room would stay mixed).
+        Engine::instance().audioOutput()->detach(m_receiverTrack->feed().get());
         m_receiverTrack->stop();
+    }
 }
 
 } // namespace webrtc

@@ -13,6 +13,8 @@
 #include "features/chat/presentation/controllers/room_actions.h"
 #include "features/chat/presentation/controllers/speaker_btn_controller.h"
 #include "features/room/room_media_client.h"
+#include "audio_output.h"
+#include "engine.h"
 #include "media_stream.h"
 
 #include <QtCore/QJsonArray>
@@ -107,6 +109,10 @@ private slots:
         m_button->press();
         QVERIFY(!m_room->speaker->isMuted());
         expectHeard();
+
+        // His turn ends, and his voice leaves the playback mix with it.
+        QCOMPARE(webrtc::Engine::instance().audioOutput()->inputCount(), 1);
+        endTurn();
     }
 
     // An ignored member who was silent is not heard when granted the microphone; after "Remove
@@ -218,6 +224,8 @@ private:
         m_backend->control("POST", QStringLiteral("/__test/room/mic/end"), QJsonObject{{QStringLiteral("userId"), m_talker->id}});
         QTRY_VERIFY_WITH_TIMEOUT(m_backend->sfuPeer(kMediaRoom, kTalker).value(QStringLiteral("producers")).toArray().isEmpty(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!m_client->peersBloc()->state().find(kTalker)->audio, 15000);
+        // His ended voice leaves the playback mix with his turn, not when the room is left.
+        QTRY_COMPARE_WITH_TIMEOUT(webrtc::Engine::instance().audioOutput()->inputCount(), 0, 5000);
         m_talkerProducer.reset();
         if (m_talkerStream)
             m_talkerStream->dispose();
