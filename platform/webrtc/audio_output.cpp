@@ -15,12 +15,15 @@ constexpr int kSinkBufferUs = 50000;
 constexpr int kSinkRequestUs = 10000;
 constexpr qint64 kSinkQueueNs = 60000000;
 constexpr qsizetype kMaxCapturedBytes = 48000 * 2 * 30;
+constexpr int kHoldAfterQuietMs = 5000;
 
 } // namespace
 
 AudioOutput::AudioOutput(MediaSettings::Sinks sinks)
     : m_sinks(sinks)
 {
+    m_holdTimer.setSingleShot(true);
+    QObject::connect(&m_holdTimer, &QTimer::timeout, [this] { holdWhileSilent(true); });
     if (!isFake()) {
         QString error;
         if (!build({}, &error))
@@ -52,17 +55,20 @@ bool AudioOutput::build(const QString& deviceId, QString* error)
     // clock's time and what it made meanwhile is dropped, instead of every later voice being
     // played the stall's length late.
     //
-    // The sound server's stream never runs dry: while voices are attached, the mix's silence
-    // reaches it as sound rather than as gaps (see playGaps), and with none the playback pauses,
-    // which holds the stream instead of starving it. A stream that ran dry between voices was
-    // restarted by the server with the next voice 250-300 ms late (half of the later turns,
-    // measured at a PipeWire sink's monitor); a paused one costs nothing while nobody speaks.
+    // The sound server's stream never runs dry: a silent live input keeps the mix running between
+    // voices, and its silence reaches the server as sound rather than as gaps (see playGaps).
+    // A stream that ran dry between turns was restarted by the server with the next voice
+    // 250-300 ms late (half of the later turns, measured at a PipeWire sink's monitor). After a
+    // while without any voice the playback pauses instead, which holds the stream rather than
+    // starving it and costs nothing while the room is quiet (see holdWhileSilent).
     const QString sink = capture
         ? QStringLiteral("appsink name=capture sync=true async=false max-lateness=100000000")
         : QStringLiteral("queue name=toserver max-size-time=%1 max-size-buffers=0 max-size-bytes=0 leaky=downstream ! "
                          "pulsesink async=false sync=false buffer-time=%2 latency-time=%3")
                   .arg(kSinkQueueNs).arg(kSinkBufferUs).arg(kSinkRequestUs)
-            + (deviceId.isEmpty() ? QString() : QStringLiteral(" device=") + quoteForLaunch(deviceId));
+            + (deviceId.isEmpty() ? QString() : QStringLiteral(" device=") + quoteForLaunch(deviceId))
+            + QStringLiteral(" audiotestsrc is-live=true wave=silence samplesperbuffer=480 ! ")
+            + QLatin1String(kRawAudioCaps) + QStringLiteral(" ! mix.");
     // The mix starts at the first voice, not at the pipeline's start: from zero it would first
     // make up all the silence since the program began, and the voice arrives behind it.
     const QString description = QStringLiteral("audiomixer name=mix latency=20000000 start-time-selection=first ! audioconvert ! audioresample ! ")
@@ -106,11 +112,6 @@ bool AudioOutput::build(const QString& deviceId, QString* error)
         gst_object_unref(pad);
         gst_object_unref(toServer);
     }
-    if (!capture) {
-        GstClock* clock = gst_system_clock_obtain();
-        gst_pipeline_use_clock(GST_PIPELINE(pipeline), clock);
-        gst_object_unref(clock);
-    }
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         gst::disposePipeline(pipeline);
         m_probe = false;
@@ -121,7 +122,7 @@ bool AudioOutput::build(const QString& deviceId, QString* error)
     m_pipeline = pipeline;
     m_mixer = gst_bin_get_by_name(GST_BIN(pipeline), "mix");
     gst_object_unref(m_mixer);   // the pipeline keeps it
-    holdWhileSilent();
+    holdWhileSilent(true);
     return true;
 }
 
@@ -137,12 +138,21 @@ GstPadProbeReturn AudioOutput::playGaps(GstPad*, GstPadProbeInfo* info, gpointer
     return GST_PAD_PROBE_OK;
 }
 
-void AudioOutput::holdWhileSilent()
+void AudioOutput::holdWhileSilent(bool now)
 {
     // The capture sink is read as a device's time: it keeps running.
     if (!m_pipeline || m_sinks != MediaSettings::Sinks::System)
         return;
-    gst_element_set_state(m_pipeline, m_inputs.isEmpty() ? GST_STATE_PAUSED : GST_STATE_PLAYING);
+    if (!m_inputs.isEmpty()) {
+        m_holdTimer.stop();
+        gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
+    } else if (now) {
+        m_holdTimer.stop();
+        gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
+    } else if (!m_holdTimer.isActive()) {
+        // Turns follow each other on a running stream; only a quiet room pauses it.
+        m_holdTimer.start(kHoldAfterQuietMs);
+    }
 }
 
 void AudioOutput::attach(const std::shared_ptr<TrackFeed>& feed)

@@ -10,6 +10,7 @@
 #include <gst/gst.h>
 
 #include <QtCore/QHash>
+#include <QtCore/QTimer>
 #include <QtCore/QString>
 
 #include <memory>
@@ -54,8 +55,9 @@ private:
     };
     bool build(const QString& deviceId, QString* error);
     void removeInput(Input& input);
-    // System sinks: paused while no voice is attached, playing while one is.
-    void holdWhileSilent();
+    // System sinks: playing while a voice is attached, paused once none has been for a while
+    // (at once with `now`).
+    void holdWhileSilent(bool now = false);
     static GstPadProbeReturn playGaps(GstPad* pad, GstPadProbeInfo* info, gpointer data);
 
     MediaSettings::Sinks m_sinks = MediaSettings::Sinks::Fake;
@@ -64,6 +66,7 @@ private:
     GstElement* m_pipeline = nullptr;
     GstElement* m_mixer = nullptr;
     QHash<const TrackFeed*, Input> m_inputs;
+    QTimer m_holdTimer;
     std::mutex m_capturedMutex;
     QByteArray m_captured;
 };
