@@ -732,44 +732,62 @@ QFuture<webrtc::Result<std::shared_ptr<DataConsumer>>> Transport::consumeData(co
                 pending.finish(R::success(consumer));
                 done();
             };
-            if (m_hasDataChannelSection)
-                return finish({});
-
-            m_remoteSdp.receiveSctpAssociation();
-            m_pc->setRemoteDescription({QStringLiteral("offer"), m_remoteSdp.sdp()})
-                .then(this, [=, this](const webrtc::Status& remote) {
-                    if (!remote.ok())
-                        return finish(remote.error);
-                    m_pc->createAnswer().then(
-                        this, [=, this](const webrtc::Result<webrtc::SessionDescription>& answer) {
-                            if (!answer.ok())
-                                return finish(answer.error);
-                            webrtc::SessionDescription description = *answer.value;
-                            const SdpSession localSdp = SdpSession::parse(description.sdp);
-                            QString role
-                                = sdputils::extractDtlsParameters(localSdp).value(QStringLiteral("role")).toString();
-                            if (role == QStringLiteral("auto")) {
-                                role = QStringLiteral("client");
-                                description.sdp = withActiveSetup(description.sdp);
-                            }
-                            auto afterSetup = [=, this](const QString& setupError) {
-                                if (!setupError.isEmpty())
-                                    return finish(setupError);
-                                m_pc->setLocalDescription(description)
-                                    .then(this, [=, this](const webrtc::Status& local) {
-                                        if (local.ok())
-                                            m_hasDataChannelSection = true;
-                                        finish(local.error);
-                                    });
-                            };
-                            if (m_transportReady)
-                                return afterSetup({});
-                            setupTransport(role, localSdp, afterSetup);
-                        });
-                });
+            answerSctpAssociation(finish);
         });
     });
     return future;
+}
+
+void Transport::answerSctpAssociation(Step next)
+{
+    if (m_hasDataChannelSection)
+        return next({});
+    m_remoteSdp.receiveSctpAssociation();
+    m_pc->setRemoteDescription({QStringLiteral("offer"), m_remoteSdp.sdp()})
+        .then(this, [=, this](const webrtc::Status& remote) {
+            if (!remote.ok())
+                return next(remote.error);
+            m_pc->createAnswer().then(this, [=, this](const webrtc::Result<webrtc::SessionDescription>& answer) {
+                if (!answer.ok())
+                    return next(answer.error);
+                webrtc::SessionDescription description = *answer.value;
+                const SdpSession localSdp = SdpSession::parse(description.sdp);
+                QString role = sdputils::extractDtlsParameters(localSdp).value(QStringLiteral("role")).toString();
+                if (role == QStringLiteral("auto")) {
+                    role = QStringLiteral("client");
+                    description.sdp = withActiveSetup(description.sdp);
+                }
+                auto afterSetup = [=, this](const QString& setupError) {
+                    if (!setupError.isEmpty())
+                        return next(setupError);
+                    m_pc->setLocalDescription(description).then(this, [=, this](const webrtc::Status& local) {
+                        if (local.ok())
+                            m_hasDataChannelSection = true;
+                        next(local.error);
+                    });
+                };
+                if (m_transportReady)
+                    return afterSetup({});
+                setupTransport(role, localSdp, afterSetup);
+            });
+        });
+}
+
+void Transport::connectEarly()
+{
+    // Only a receive transport with SCTP can be connected before its first stream: it answers
+    // the server's data section, which needs nothing of ours.
+    if (m_closed || m_direction != Direction::Recv || m_sctpParameters.isEmpty() || m_transportReady)
+        return;
+    enqueue([this](Done done) {
+        if (m_closed || m_transportReady)
+            return done();
+        answerSctpAssociation([done](const QString& error) {
+            if (!error.isEmpty())
+                qWarning("mediasoup: connecting the receive transport early failed: %s", qPrintable(error));
+            done();
+        });
+    });
 }
 
 void Transport::createDataChannel(const QString& label, const webrtc::DataChannelInit& init,

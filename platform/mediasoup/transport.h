@@ -122,6 +122,9 @@ public:
     QFuture<webrtc::Result<std::shared_ptr<Consumer>>> consume(const ConsumerOptions& options);
     QFuture<webrtc::Result<std::shared_ptr<DataProducer>>> produceData(const DataProducerOptions& options);
     QFuture<webrtc::Result<std::shared_ptr<DataConsumer>>> consumeData(const DataConsumerOptions& options);
+    // Receive transports: connects now (through the SCTP association) rather than at the first
+    // consumer, so the first stream does not wait for the connection's handshakes.
+    void connectEarly();
 
     // New ICE parameters from the router's "restartIce"; renegotiates with them.
     QFuture<webrtc::Status> restartIce(const QJsonObject& iceParameters);
@@ -154,6 +157,8 @@ private:
     void setupTransport(const QString& localDtlsRole, const SdpSession& localSdp, Step next);
     void negotiateAsOfferer(Step next);
     void negotiateAsAnswerer(Step next);
+    // Answers the server's SCTP section once; connects the transport if it was not yet.
+    void answerSctpAssociation(Step next);
     void retireSender(const QString& localId);
     void retireReceiver(const QString& localId);
     webrtc::RtpTransceiver* idleSender(const QString& kind) const;

@@ -274,6 +274,9 @@ void RoomMediaClient::joinRoom(bool amISpeaker, int generation, int retryAttempt
                 m_peers->add(PeerAdd{entry});
         }
         emit joinFinished(true, {});
+        // The first voice heard in the room then does not wait for the receive side's handshakes.
+        if (m_recvTransport)
+            m_recvTransport->connectEarly();
         if (!m_canProduce) {
             completePendingCameraReconnect();
             done();

@@ -143,6 +143,7 @@ public:
                 return r.ok() ? webrtc::Status::success() : webrtc::Status::failure(r.error);
             });
     }
+    void connectEarly() override { m_transport->connectEarly(); }
     QFuture<webrtc::Status> consumeData(const mediasoup::DataConsumerOptions& options) override
     {
         return m_transport->consumeData(options).then(

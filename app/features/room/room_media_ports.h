@@ -70,6 +70,8 @@ public:
     virtual QFuture<webrtc::Result<PeerConsumer>> consume(const mediasoup::ConsumerOptions& options) = 0;
     virtual QFuture<webrtc::Status> produceData(const mediasoup::DataProducerOptions& options) = 0;
     virtual QFuture<webrtc::Status> consumeData(const mediasoup::DataConsumerOptions& options) = 0;
+    // Receive transports: connect before the first stream, where the transport can.
+    virtual void connectEarly() {}
     virtual void close() = 0;
 
 signals:

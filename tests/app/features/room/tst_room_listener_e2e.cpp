@@ -95,6 +95,21 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_backend->sfuPeer(kMediaRoom, kTalker).isEmpty(), 20000);
     }
 
+    // The listener's receive side is connected at the join, before anyone speaks: the first
+    // voice does not wait for its handshakes.
+    void receiveSideIsConnectedBeforeAnyoneSpeaks()
+    {
+        const auto receiveDtls = [&] {
+            const QJsonObject peer = m_backend->sfuPeer(kMediaRoom, kListener);
+            for (const QJsonValue& t : peer.value(QStringLiteral("transports")).toArray())
+                if (t.toObject().value(QStringLiteral("direction")) == QStringLiteral("consumer"))
+                    return t.toObject().value(QStringLiteral("dtlsState")).toString();
+            return QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(receiveDtls(), QStringLiteral("connected"), 15000);
+        QVERIFY(m_backend->sfuPeer(kMediaRoom, kListener).value(QStringLiteral("consumers")).toArray().isEmpty());
+    }
+
     // Muted before the member is granted the microphone: nothing of his voice is played, from
     // its first packet on; unmuted, he is heard.
     void voiceStartingWhileMutedIsNotPlayed()
