@@ -261,9 +261,25 @@ void Transport::negotiateAsAnswerer(Step next)
             m_pc->createAnswer().then(this, [this, next](const webrtc::Result<webrtc::SessionDescription>& answer) {
                 if (!answer.ok())
                     return next(answer.error);
-                m_pc->setLocalDescription(*answer.value).then(this, [next](const webrtc::Status& local) {
-                    next(local.error);
-                });
+                webrtc::SessionDescription description = *answer.value;
+                // We answer: our answer's a=setup decides; an undecided one becomes active.
+                const SdpSession localSdp = SdpSession::parse(description.sdp);
+                QString role = sdputils::extractDtlsParameters(localSdp).value(QStringLiteral("role")).toString();
+                if (role == QStringLiteral("auto")) {
+                    role = QStringLiteral("client");
+                    description.sdp = withActiveSetup(description.sdp);
+                }
+                auto afterSetup = [this, next, description](const QString& setupError) {
+                    if (!setupError.isEmpty())
+                        return next(setupError);
+                    m_pc->setLocalDescription(description).then(this, [next](const webrtc::Status& local) {
+                        next(local.error);
+                    });
+                };
+                // The first answer connects the transport, with the role it says.
+                if (m_transportReady)
+                    return afterSetup({});
+                setupTransport(role, localSdp, afterSetup);
             });
         });
 }
@@ -502,43 +518,19 @@ QFuture<webrtc::Result<std::shared_ptr<Consumer>>> Transport::consume(const Cons
             pending.finish(R::failure(error));
             done();
         };
-        m_pc->setRemoteDescription({QStringLiteral("offer"), m_remoteSdp.sdp()})
-            .then(this, [=, this](const webrtc::Status& remote) {
-                if (!remote.ok())
-                    return fail(remote.error);
-                m_pc->createAnswer().then(this, [=, this](const webrtc::Result<webrtc::SessionDescription>& answer) {
-                    if (!answer.ok())
-                        return fail(answer.error);
-                    webrtc::SessionDescription description = *answer.value;
-                    // We answer: our answer's a=setup decides; an undecided one becomes active.
-                    const SdpSession localSdp = SdpSession::parse(description.sdp);
-                    QString role = sdputils::extractDtlsParameters(localSdp).value(QStringLiteral("role")).toString();
-                    if (role == QStringLiteral("auto")) {
-                        role = QStringLiteral("client");
-                        description.sdp = withActiveSetup(description.sdp);
-                    }
-                    auto afterSetup = [=, this](const QString& setupError) {
-                        if (!setupError.isEmpty())
-                            return fail(setupError);
-                        m_pc->setLocalDescription(description).then(this, [=, this](const webrtc::Status& local) {
-                            if (!local.ok())
-                                return fail(local.error);
-                            webrtc::RtpTransceiver* transceiver = m_pc->transceiverForMid(localId);
-                            if (!transceiver || !transceiver->receiverTrack())
-                                return fail(QStringLiteral("no receiver for mid ") + localId);
-                            m_transceivers.insert(localId, transceiver);
-                            std::shared_ptr<Consumer> consumer(
-                                new Consumer(this, options, localId, transceiver, transceiver->receiverTrack()));
-                            m_consumers.insert(localId, consumer);
-                            pending.finish(R::success(consumer));
-                            done();
-                        });
-                    };
-                    if (m_transportReady)
-                        return afterSetup({});
-                    setupTransport(role, localSdp, afterSetup);
-                });
-            });
+        negotiateAsAnswerer([=, this](const QString& error) {
+            if (!error.isEmpty())
+                return fail(error);
+            webrtc::RtpTransceiver* transceiver = m_pc->transceiverForMid(localId);
+            if (!transceiver || !transceiver->receiverTrack())
+                return fail(QStringLiteral("no receiver for mid ") + localId);
+            m_transceivers.insert(localId, transceiver);
+            std::shared_ptr<Consumer> consumer(
+                new Consumer(this, options, localId, transceiver, transceiver->receiverTrack()));
+            m_consumers.insert(localId, consumer);
+            pending.finish(R::success(consumer));
+            done();
+        });
     });
     return future;
 }
@@ -743,34 +735,11 @@ void Transport::answerSctpAssociation(Step next)
     if (m_hasDataChannelSection)
         return next({});
     m_remoteSdp.receiveSctpAssociation();
-    m_pc->setRemoteDescription({QStringLiteral("offer"), m_remoteSdp.sdp()})
-        .then(this, [=, this](const webrtc::Status& remote) {
-            if (!remote.ok())
-                return next(remote.error);
-            m_pc->createAnswer().then(this, [=, this](const webrtc::Result<webrtc::SessionDescription>& answer) {
-                if (!answer.ok())
-                    return next(answer.error);
-                webrtc::SessionDescription description = *answer.value;
-                const SdpSession localSdp = SdpSession::parse(description.sdp);
-                QString role = sdputils::extractDtlsParameters(localSdp).value(QStringLiteral("role")).toString();
-                if (role == QStringLiteral("auto")) {
-                    role = QStringLiteral("client");
-                    description.sdp = withActiveSetup(description.sdp);
-                }
-                auto afterSetup = [=, this](const QString& setupError) {
-                    if (!setupError.isEmpty())
-                        return next(setupError);
-                    m_pc->setLocalDescription(description).then(this, [=, this](const webrtc::Status& local) {
-                        if (local.ok())
-                            m_hasDataChannelSection = true;
-                        next(local.error);
-                    });
-                };
-                if (m_transportReady)
-                    return afterSetup({});
-                setupTransport(role, localSdp, afterSetup);
-            });
-        });
+    negotiateAsAnswerer([this, next](const QString& error) {
+        if (error.isEmpty())
+            m_hasDataChannelSection = true;
+        next(error);
+    });
 }
 
 void Transport::connectEarly()
