@@ -5,7 +5,7 @@
 //   - the room at rest: resident memory by kind, CPU share of one core and frames/s;
 //   - a burst the backend sends to the room (500 members and 5,000 public messages, or 2,000 and
 //     20,000 with --large): the time until the views settled (the room controller holds every
-//     member and message, then 200 ms for the views), the client's CPU time, the peak and the
+//     member and message, and the window has drawn a frame with them), the client's CPU time, the peak and the
 //     after-burst resident memory by kind, and the room at rest again after it;
 //   - a soak of steady traffic (20 public messages a second, two members in and two out each
 //     second, every member staying ten seconds): resident memory by kind at each minute and the
@@ -264,7 +264,7 @@ void burst(TestBackend& backend, QQuickWindow* window, int users, int messages, 
     const qint64 emittedMs = clock.elapsed();
     const bool arrived = QTest::qWaitFor(done, 600000);
     const qint64 processedMs = clock.elapsed();
-    QTest::qWait(200);
+    const bool drawn = bench::drawnAfterQueued(window);
     const qint64 settledMs = clock.elapsed();
     sampler.stop();
     const double burstCpu = bench::cpuSeconds() - cpuBefore - samplingCpu;
@@ -280,7 +280,8 @@ void burst(TestBackend& backend, QQuickWindow* window, int users, int messages, 
     std::printf("  backend emitted everything after   %lld ms\n", static_cast<long long>(emittedMs));
     std::printf("  controller had them all after      %lld ms\n", static_cast<long long>(processedMs));
     std::printf("  floor: a bare client had them all  %s\n", qPrintable(floor.hadThemAll));
-    std::printf("  views settled after                %lld ms\n", static_cast<long long>(settledMs));
+    std::printf("  views settled after                %lld ms%s\n", static_cast<long long>(settledMs),
+                drawn ? "" : " (NO frame drawn after the last rows)");
     std::printf("  client CPU time for the burst      %.0f ms (%.0f ms of memory readings left out)\n",
                 burstCpu * 1000.0, samplingCpu * 1000.0);
     std::printf("  rows in the message list           %lld, members %lld\n", static_cast<long long>(listRows(window)),

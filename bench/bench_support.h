@@ -8,6 +8,7 @@
 #include <QtCore/QList>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -46,6 +47,25 @@ inline QList<double> scrollFrames(QQuickWindow& window, QQuickItem* list)
 inline double percentile(const QList<double>& sorted, double p)
 {
     return sorted.isEmpty() ? 0.0 : sorted.at(std::min<qsizetype>(sorted.size() - 1, qsizetype(p * sorted.size())));
+}
+
+// Waits until the events already queued have run (the views take a burst's rows in through queued
+// calls) and the window has drawn a frame after them: the moment the views show what the controller
+// holds. False when no frame came within the time.
+inline bool drawnAfterQueued(QQuickWindow* window, int timeoutMs = 30000)
+{
+    bool drawn = false;
+    QMetaObject::Connection swapped;
+    QMetaObject::invokeMethod(
+        window,
+        [&] {
+            swapped = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { drawn = true; });
+            window->update();
+        },
+        Qt::QueuedConnection);
+    const bool ok = QTest::qWaitFor([&] { return drawn; }, timeoutMs);
+    QObject::disconnect(swapped);
+    return ok;
 }
 
 } // namespace bench

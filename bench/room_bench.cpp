@@ -172,8 +172,7 @@ int main(int argc, char** argv)
     if (!QTest::qWaitFor(done, 600000))
         return fail("not every member and message arrived");
     const qint64 processedMs = clock.elapsed();
-    // Let the views catch up with the last rows before scrolling.
-    QTest::qWait(200);
+    const bool drawn = bench::drawnAfterQueued(&window);
     const qint64 settledMs = clock.elapsed();
     const double burstCpu = bench::cpuSeconds() - cpuBefore;
 
@@ -192,7 +191,8 @@ int main(int argc, char** argv)
     std::printf("  controller had them all after      %lld ms (%.1f messages/s, %.1f events/s)\n",
                 static_cast<long long>(processedMs), processedMs > 0 ? messages * 1000.0 / processedMs : 0.0,
                 processedMs > 0 ? (users + messages) * 1000.0 / processedMs : 0.0);
-    std::printf("  views settled after                %lld ms\n", static_cast<long long>(settledMs));
+    std::printf("  views settled after                %lld ms%s\n", static_cast<long long>(settledMs),
+                drawn ? "" : " (NO frame drawn after the last rows)");
     // The wall clock includes the backend's own time and is disturbed by a loaded machine.
     std::printf("  client CPU time for the burst      %.0f ms\n", burstCpu * 1000.0);
     std::printf("  rows in the message list           %.0f\n", listRows);

@@ -1,9 +1,11 @@
 #include "core/functions/console.h"
 #include "core/functions/json_fields.h"
 #include "core/functions/json_read.h"
+#include "core/functions/local_clock.h"
 #include "core/functions/mic_duration.h"
 #include "core/functions/permissions.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtTest/QTest>
@@ -307,6 +309,56 @@ private slots:
         // Written and read back, the number stays itself.
         const QJsonValue back = QJsonDocument::fromJson(QJsonDocument(QJsonArray{value}).toJson()).array().at(0);
         QCOMPARE(json::exactInteger(back), integer);
+    }
+
+    // The clock keeps the zone's offset for a minute: it must still turn with the zone at a change
+    // of summer time, asked just before and just after it (a zone given as a rule, so no zone files
+    // are needed).
+    void localClockTurnsWithTheZone_data()
+    {
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<QDateTime>("before");
+        QTest::addColumn<QTime>("localBefore");
+        QTest::addColumn<QDateTime>("after");
+        QTest::addColumn<QTime>("localAfter");
+        const auto utc = [](int month, int day, int h, int m, int s) {
+            return QDateTime(QDate(2026, month, day), QTime(h, m, s), Qt::UTC);
+        };
+        const QString berlin = QStringLiteral("CET-1CEST,M3.5.0,M10.5.0/3");
+        QTest::newRow("summer time starts") << berlin << utc(3, 29, 0, 59, 59) << QTime(1, 59, 59)
+                                            << utc(3, 29, 1, 0, 0) << QTime(3, 0, 0);
+        QTest::newRow("summer time ends") << berlin << utc(10, 25, 0, 59, 59) << QTime(2, 59, 59)
+                                          << utc(10, 25, 1, 0, 0) << QTime(2, 0, 0);
+        QTest::newRow("into the next day") << berlin << utc(12, 17, 22, 59, 0) << QTime(23, 59, 0)
+                                                        << utc(12, 17, 23, 0, 30) << QTime(0, 0, 30);
+        QTest::newRow("west of UTC, before midnight") << QStringLiteral("BRT3") << utc(1, 1, 2, 59, 59)
+                                                      << QTime(23, 59, 59) << utc(1, 1, 3, 0, 0) << QTime(0, 0, 0);
+        // A half-hour zone changes on the half hour in UTC.
+        QTest::newRow("a change on the half hour") << QStringLiteral("AAA-5:30BBB-6:30,M3.5.0/2,M10.5.0/3")
+                                                   << utc(3, 28, 20, 29, 59) << QTime(1, 59, 59)
+                                                   << utc(3, 28, 20, 30, 0) << QTime(3, 0, 0);
+    }
+    void localClockTurnsWithTheZone()
+    {
+        QFETCH(QString, zone);
+        QFETCH(QDateTime, before);
+        QFETCH(QTime, localBefore);
+        QFETCH(QDateTime, after);
+        QFETCH(QTime, localAfter);
+        const QByteArray oldZone = qgetenv("TZ");
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", zone.toUtf8());
+        const QTime gotBefore = local_clock::timeAt(before.toMSecsSinceEpoch());
+        const QTime gotAfter = local_clock::timeAt(after.toMSecsSinceEpoch());
+        // What the library's own local time says, as the yardstick for the rule itself.
+        const QTime libraryAfter = after.toLocalTime().time();
+        if (hadZone)
+            qputenv("TZ", oldZone);
+        else
+            qunsetenv("TZ");
+        QCOMPARE(gotBefore, localBefore);
+        QCOMPARE(gotAfter, localAfter);
+        QCOMPARE(libraryAfter, localAfter);
     }
 
     void fieldReaderKeepsFirstStrictError()

@@ -1,5 +1,6 @@
 #include "features/chat/data/models/msg_model.h"
 
+#include "core/functions/local_clock.h"
 #include "features/chat/data/models/record_fields.h"
 #include "features/chat/data/models/sender_cache.h"
 
@@ -172,7 +173,7 @@ MsgModel::MsgModel(std::optional<QString> chat_, QString msg_, QString style_, Q
     , user(std::move(extra.user))
 {
     if (time.isEmpty())
-        time = clockText(QTime::currentTime());
+        time = clockText(local_clock::now());
 }
 
 QString MsgModel::clockText(const QTime& t)

@@ -6,6 +6,7 @@
 #include "core/constants/constants.h"
 #include "core/functions/console.h"
 #include "core/functions/json_read.h"
+#include "core/functions/local_clock.h"
 #include "core/general_info/general_info.h"
 #include "core/localization/localization.h"
 #include "core/theme/room_theme_catalog.h"
@@ -384,7 +385,7 @@ void ChatBloc::initChatMsgList(const QSizeF& windowSize)
                                      getInAndGetOutView(QString(), ownName, QStringLiteral("myUser"))});
     // The window that asked for them shows them now, not at the room's next message.
     roomMsgsController->add(listRoomMsg);
-    const QString now = MsgModel::clockText(QTime::currentTime());
+    const QString now = MsgModel::clockText(local_clock::now());
     for (int i = 0; i < 2; ++i) {
         publicChatMessages.append(MsgModel(QString(), QStringLiteral(" msg"), QStringLiteral("style"), now,
                                            QStringLiteral("type"), MsgModel::Extra{.token = QString()}));
@@ -815,8 +816,7 @@ void ChatBloc::onJoinedUsersListUpdate(const JoinedUsersListUpdate& e)
     consoleDebug(line);
     // Members are inserted at their place, so the list is mostly in order already; sorting it
     // anyway would copy a list shared with a view.
-    if (!std::is_sorted(joined.cbegin(), joined.cend(),
-                        [this](const RemoteUser& a, const RemoteUser& b) { return memberComesFirst(a, b); }))
+    if (!std::is_sorted(joined.cbegin(), joined.cend(), memberOrder()))
         sortJoinedMembers();
     emitState(JoinedUsersListUpdateSuccess{});
 }

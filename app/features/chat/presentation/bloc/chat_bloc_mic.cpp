@@ -307,8 +307,7 @@ bool ChatBloc::rejoinMediaIfLost()
 void ChatBloc::sortJoinedMembers()
 {
     QList<RemoteUser>& joined = joinedMembers();
-    std::stable_sort(joined.begin(), joined.end(),
-                     [this](const RemoteUser& a, const RemoteUser& b) { return memberComesFirst(a, b); });
+    std::stable_sort(joined.begin(), joined.end(), memberOrder());
 }
 
 void ChatBloc::removeForVolume()

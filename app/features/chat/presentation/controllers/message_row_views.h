@@ -2,6 +2,7 @@
 // The records of message-list rows: a message's typed record (HomeModel::message), a notice's view
 // map (HomeModel::view, "kind" "GetInAndGetOut"); the room screen's row components draw them.
 
+#include "core/functions/local_clock.h"
 #include "core/model/home_model.h"
 #include "features/chat/data/models/message_row_record.h"
 
@@ -40,4 +41,4 @@ QString noticeTime(const QTime& time);
 // making as noticeTime gives it.
 QVariantMap getInAndGetOutView(const QString& text, const QString& name, const QString& type,
                                const std::optional<QString>& imageUrl = std::nullopt,
-                               const QTime& now = QTime::currentTime());
+                               const QTime& now = local_clock::now());
