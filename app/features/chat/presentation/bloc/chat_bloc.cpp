@@ -816,7 +816,8 @@ void ChatBloc::onJoinedUsersListUpdate(const JoinedUsersListUpdate& e)
     consoleDebug(line);
     // Members are inserted at their place, so the list is mostly in order already; sorting it
     // anyway would copy a list shared with a view.
-    if (!std::is_sorted(joined.cbegin(), joined.cend(), memberOrder()))
+    if (!std::is_sorted(joined.cbegin(), joined.cend(),
+                        [this](const RemoteUser& a, const RemoteUser& b) { return memberComesFirst(a, b); }))
         sortJoinedMembers();
     emitState(JoinedUsersListUpdateSuccess{});
 }

@@ -177,15 +177,8 @@ public:
     void playSound(const QString& name);
     void sortJoinedMembers();
     // The member order of the joined users: jokers first, then the speaker queue and the
-    // microphone queue in their order, then by "order". The queues' places are looked up once per
-    // pass: every member arriving checks the whole list's order, which searched both queues in
-    // every comparison.
-    struct MemberOrder {
-        QHash<QString, int> speakerPlace;
-        QHash<QString, int> micPlace;
-        bool operator()(const RemoteUser& a, const RemoteUser& b) const;
-    };
-    MemberOrder memberOrder() const;
+    // microphone queue in their order, then by "order".
+    bool memberComesFirst(const RemoteUser& a, const RemoteUser& b) const;
     // Puts a new member at its place when the list is in order (where a stable sort of the
     // appended list would put it), else at the end for the next sort.
     void insertJoinedMember(RemoteUser user);

@@ -307,7 +307,8 @@ bool ChatBloc::rejoinMediaIfLost()
 void ChatBloc::sortJoinedMembers()
 {
     QList<RemoteUser>& joined = joinedMembers();
-    std::stable_sort(joined.begin(), joined.end(), memberOrder());
+    std::stable_sort(joined.begin(), joined.end(),
+                     [this](const RemoteUser& a, const RemoteUser& b) { return memberComesFirst(a, b); });
 }
 
 void ChatBloc::removeForVolume()

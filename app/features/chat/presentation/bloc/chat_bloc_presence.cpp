@@ -148,26 +148,13 @@ bool ChatBloc::_hasActiveMeetingRoom() const { return RoomSession::instance().me
 
 // ---- members entering and leaving -------------------------------------------------------------
 
-ChatBloc::MemberOrder ChatBloc::memberOrder() const
-{
-    MemberOrder order;
-    // A name queued twice keeps its first place, as a search of the queue finds it.
-    for (qsizetype i = speakerQueue.size() - 1; i >= 0; --i)
-        order.speakerPlace.insert(speakerQueue.at(i), int(i));
-    for (qsizetype i = micQueue.size() - 1; i >= 0; --i)
-        order.micPlace.insert(micQueue.at(i), int(i));
-    return order;
-}
-
-bool ChatBloc::MemberOrder::operator()(const RemoteUser& a, const RemoteUser& b) const
+bool ChatBloc::memberComesFirst(const RemoteUser& a, const RemoteUser& b) const
 {
     if (a.isJoker != b.isJoker)
         return a.isJoker;
-    for (const QHash<QString, int>* places : {&speakerPlace, &micPlace}) {
-        if (places->isEmpty())
-            continue;
-        const int ra = places->value(a.id, -1);
-        const int rb = places->value(b.id, -1);
+    for (const QStringList* list : {&speakerQueue, &micQueue}) {
+        const int ra = int(list->indexOf(a.id));
+        const int rb = int(list->indexOf(b.id));
         if (ra >= 0 || rb >= 0) {
             if (ra < 0)
                 return false;
@@ -183,7 +170,7 @@ bool ChatBloc::MemberOrder::operator()(const RemoteUser& a, const RemoteUser& b)
 void ChatBloc::insertJoinedMember(RemoteUser user)
 {
     QList<RemoteUser>& joined = joinedMembers();
-    const MemberOrder before = memberOrder();
+    const auto before = [this](const RemoteUser& a, const RemoteUser& b) { return memberComesFirst(a, b); };
     if (!std::is_sorted(joined.cbegin(), joined.cend(), before)) {
         joined.append(std::move(user));
         return;
