@@ -5,8 +5,8 @@
 //   - the room at rest: resident memory by kind, CPU share of one core and frames/s;
 //   - a burst the backend sends to the room (500 members and 5,000 public messages, or 2,000 and
 //     20,000 with --large): the time until the views settled (the room controller holds every
-//     member and message, and the window has drawn a frame with them), the client's CPU time, the peak and the
-//     after-burst resident memory by kind, and the room at rest again after it;
+//     member and message, and the window has drawn a frame with them), the client's CPU time, the
+//     peak and the after-burst resident memory by kind, and the room at rest again after it;
 //   - a soak of steady traffic (20 public messages a second, two members in and two out each
 //     second, every member staying ten seconds): resident memory by kind at each minute and the
 //     CPU share of one core over the soak;

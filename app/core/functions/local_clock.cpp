@@ -9,14 +9,11 @@ namespace local_clock {
 namespace {
 
 constexpr qint64 kMinuteMs = 60 * 1000;
-constexpr qint64 kDayMs = 24 * 60 * kMinuteMs;
 
 struct Offset {
     qint64 minute = std::numeric_limits<qint64>::min();
     qint64 offsetMs = 0;
 };
-
-qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 } // namespace
 
@@ -24,13 +21,13 @@ QTime timeAt(qint64 msecsSinceEpoch)
 {
     // One per thread: a message may be read on any thread.
     thread_local Offset cached;
-    const qint64 minute = floorDiv(msecsSinceEpoch, kMinuteMs);
+    const qint64 minute = msecsSinceEpoch / kMinuteMs - (msecsSinceEpoch % kMinuteMs < 0 ? 1 : 0);
     if (minute != cached.minute) {
         cached.offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(minute * kMinuteMs).offsetFromUtc()) * 1000;
         cached.minute = minute;
     }
-    const qint64 ofDay = msecsSinceEpoch + cached.offsetMs - floorDiv(msecsSinceEpoch + cached.offsetMs, kDayMs) * kDayMs;
-    return QTime::fromMSecsSinceStartOfDay(int(ofDay));
+    // In UTC the library does no time-zone work.
+    return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch + cached.offsetMs, Qt::UTC).time();
 }
 
 QTime now() { return timeAt(QDateTime::currentMSecsSinceEpoch()); }
