@@ -188,7 +188,7 @@ void atRest(QQuickWindow* window, const char* label, int seconds)
     const double cpuBefore = bench::cpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    QTest::qWait(seconds * 1000);
+    bench::runEventLoopFor(seconds * 1000);
     const double elapsed = double(wall.elapsed()) / 1000.0;
     std::printf("%s (%d s): %.1f %% of a core, %.1f frames/s\n", label, seconds,
                 100.0 * (bench::cpuSeconds() - cpuBefore) / elapsed, double(frames.frames()) / elapsed);
@@ -325,7 +325,7 @@ void soak(TestBackend& backend, QQuickWindow* window, int seconds)
             }
             backend.control("POST", QStringLiteral("/__test/bench/burst"), body);
             ++round;
-            QTest::qWait(int(std::max<qint64>(1, round * 1000LL - clock.elapsed())));
+            bench::runEventLoopFor(int(std::max<qint64>(1, round * 1000LL - clock.elapsed())));
         }
         const QByteArray label = "  after " + QByteArray::number(round) + " s: ";
         bench::printResidentByKind(label.constData(), bench::residentByKind());

@@ -10,6 +10,7 @@
 // With MORVEX_BENCH_GL=1 the window is drawn by the GL renderer instead (on Xvfb: Mesa's software
 // rasteriser, as on a machine without a GPU).
 
+#include "bench_app.h"
 #include "bench_figures.h"
 #include "bench_room.h"
 
@@ -114,7 +115,7 @@ int main(int argc, char** argv)
     const auto phase = [&](const char* name) {
         frames = 0;
         const double cpuBefore = bench::cpuSeconds();
-        QTest::qWait(seconds * 1000);
+        bench::runEventLoopFor(seconds * 1000);
         const double cpu = bench::cpuSeconds() - cpuBefore;
         // Without a window manager (bare Xvfb) a minimise request changes nothing: the state shows it.
         std::printf("  %-10s %6.1f frames/s  %5.1f %% of a core  %6.1f MiB resident  (window %s)\n", name,
