@@ -59,23 +59,16 @@ Item {
         anchors.topMargin: 4
         anchors.rightMargin: 4
 
-        Repeater {
-            model: counter.dots
-            delegate: Rectangle {
-                id: dot
-                required property real angle
-                required property color dotColor
-                required property real distance
-                required property real dotSize
-                readonly property real r: 30 * root.wave * distance + 20
-                width: dotSize
-                height: dotSize
-                radius: dotSize / 2
-                x: Math.cos(angle) * r + 20
-                y: Math.sin(angle) * r + 20
-                color: dotColor
-                opacity: (1 - root.wave) * 0.8
-            }
+        // The dots fly up to 50 out from (20, 20) and may start 30 before the stack's corner.
+        WaveDots {
+            objectName: "waveDots"
+            x: -30
+            y: -30
+            width: 110
+            height: 110
+            origin: Qt.point(30, 30)
+            dots: counter.dots
+            wave: root.wave
         }
 
         // The meeting's badge: a pill shaded from the first to the second background colour, with a

@@ -24,7 +24,7 @@ Item {
 
     objectName: "messageBubble"
     width: bubble.paneWidth
-    height: bubble.isHidden ? 0 : (bubble.decorated ? card.height + 8 : plain.height)
+    height: bubble.isHidden || !bubble.layout ? 0 : bubble.layout.height
     visible: !bubble.isHidden
     LayoutMirroring.enabled: false
     LayoutMirroring.childrenInherit: true
@@ -72,15 +72,9 @@ Item {
         signal menu(point position)
         signal link(string link)
         implicitWidth: Math.min(content.maxWidth, loaderWidth())
-        implicitHeight: body.implicitHeight
+        implicitHeight: messageText.visible ? messageText.height : media.implicitHeight
         function loaderWidth(): real {
-            if (content.data_.contentKind === "text")
-                return messageText.implicitWidth
-            if (content.data_.contentKind === "image")
-                return picture.width
-            if (content.data_.contentKind === "voice")
-                return voice.implicitWidth
-            return other.implicitWidth
+            return messageText.visible ? messageText.implicitWidth : media.implicitWidth
         }
         Text {
             id: messageText
@@ -108,55 +102,56 @@ Item {
             anchors.right: content.data_.leftToRight ? undefined : parent.right
             onLinkActivated: (link) => content.link(link)
         }
-        Item {
-            id: picture
-            visible: content.data_.contentKind === "image"
-            width: visible ? Math.max(160, content.paneWidth * 0.8 - 400) : 0
-            height: visible ? (image.status === Image.Ready ? image.paintedHeight : 300) : 0
+        // Pictures, voice notes and the empty-picture line are rare: only a row that shows one
+        // builds it, so that the common text row stays small (every item of a row is walked at
+        // every frame the window draws).
+        Loader {
+            id: media
+            readonly property string kind: content.data_.contentKind
+            active: media.kind === "image" || media.kind === "voice" || media.kind === "emptyImage"
+            visible: media.active
             anchors.left: content.data_.leftToRight ? parent.left : undefined
             anchors.right: content.data_.leftToRight ? undefined : parent.right
-            Image {
-                id: image
-                objectName: "messageImage"
-                width: parent.width
-                source: picture.visible ? content.data_.imageUrl : ""
-                asynchronous: true
-                fillMode: Image.PreserveAspectFit
-                opacity: status === Image.Ready ? 1 : 0
-                Behavior on opacity { NumberAnimation { duration: 400 } }
-            }
-            BusyIndicator {
-                anchors.centerIn: parent
-                running: image.status === Image.Loading
-                visible: running
+            sourceComponent: media.kind === "image" ? pictureComponent
+                           : media.kind === "voice" ? voiceComponent : emptyComponent
+        }
+        Component {
+            id: pictureComponent
+            Item {
+                width: Math.max(160, content.paneWidth * 0.8 - 400)
+                height: image.status === Image.Ready ? image.paintedHeight : 300
+                Image {
+                    id: image
+                    objectName: "messageImage"
+                    width: parent.width
+                    source: content.data_.imageUrl
+                    asynchronous: true
+                    fillMode: Image.PreserveAspectFit
+                    opacity: status === Image.Ready ? 1 : 0
+                    Behavior on opacity { NumberAnimation { duration: 400 } }
+                }
+                BusyIndicator {
+                    anchors.centerIn: parent
+                    running: image.status === Image.Loading
+                    visible: running
+                }
             }
         }
-        Loader {
-            id: voice
-            objectName: "messageVoice"
-            active: content.data_.contentKind === "voice"
-            visible: active
-            anchors.left: content.data_.leftToRight ? parent.left : undefined
-            anchors.right: content.data_.leftToRight ? undefined : parent.right
-            sourceComponent: VoiceMessagePlayer {
+        Component {
+            id: voiceComponent
+            VoiceMessagePlayer {
+                objectName: "messageVoice"
                 audioUrl: content.data_.voiceUrl
                 color: content.data_.gameNumberColor
             }
         }
-        Text {
-            id: other
-            visible: content.data_.contentKind === "emptyImage"
-            text: "msg is empty"
-            color: "#444444"
-            font.pixelSize: 14
-            anchors.left: content.data_.leftToRight ? parent.left : undefined
-            anchors.right: content.data_.leftToRight ? undefined : parent.right
-        }
-        Item {
-            id: body
-            implicitHeight: messageText.visible ? messageText.height
-                          : picture.visible ? picture.height
-                          : voice.active ? voice.implicitHeight : other.implicitHeight
+        Component {
+            id: emptyComponent
+            Text {
+                text: "msg is empty"
+                color: "#444444"
+                font.pixelSize: 14
+            }
         }
         MouseArea {
             anchors.fill: parent
@@ -192,59 +187,173 @@ Item {
         }
     }
 
-    // ---- plain layout ----
-    Column {
-        id: plain
-        visible: !bubble.decorated && !bubble.isHidden
-        width: bubble.width
-
-        // The quoted message is a bubble of its own, drawn above this one. The row it shows
-        // follows this row (a reused delegate or a replaced row brings another quote), and it takes
-        // no height without one.
-        Loader {
-            id: quoted
-            objectName: "quotedSlot"
-            active: plain.visible && bubble.row.quoted !== undefined
-            width: bubble.width - 20
-            height: quoted.active && quoted.item ? (quoted.item as Item).height : 0
-            x: bubble.ltr ? 20 : 0
-            onActiveChanged: quoted.load()
-            Component.onCompleted: quoted.load()
-            function load(): void {
-                if (quoted.active)
-                    quoted.setSource("MessageBubble.qml", { row: bubble.row.quoted, paneWidth: quoted.width })
-            }
-            Binding {
-                target: quoted.item
-                property: "row"
-                value: bubble.row.quoted
-                when: quoted.active && quoted.item !== null && bubble.row.quoted !== undefined
-            }
+    // Only the layout the theme asks for is built; the row's other layout would be walked at
+    // every frame without ever being drawn. Built at once rather than through a loader: a row
+    // made while the list fills its margins would wait for a loader's item with no height, and
+    // the list would make row after row to fill the gap.
+    property Item layout: null
+    function buildLayout(): void {
+        if (bubble.layout) {
+            bubble.layout.visible = false
+            bubble.layout.destroy()
         }
+        bubble.layout = (bubble.decorated ? decoratedLayout : plainLayout).createObject(bubble) as Item
+    }
+    onDecoratedChanged: bubble.buildLayout()
+    Component.onCompleted: bubble.buildLayout()
 
-        Rectangle {
-            id: strip
-            objectName: "plainBubble"
+    // ---- plain layout ----
+    Component {
+        id: plainLayout
+        Column {
+            id: plain
             width: bubble.width
-            height: Math.max(45, header.height + plainContent.implicitHeight + 10)
-            color: "white"
+
+            // The quoted message is a bubble of its own, drawn above this one. The row it shows
+            // follows this row (a reused delegate or a replaced row brings another quote), and it
+            // takes no height without one.
+            Loader {
+                id: quoted
+                objectName: "quotedSlot"
+                active: bubble.row.quoted !== undefined
+                width: bubble.width - 20
+                height: quoted.active && quoted.item ? (quoted.item as Item).height : 0
+                x: bubble.ltr ? 20 : 0
+                onActiveChanged: quoted.load()
+                Component.onCompleted: quoted.load()
+                function load(): void {
+                    if (quoted.active)
+                        quoted.setSource("MessageBubble.qml", { row: bubble.row.quoted, paneWidth: quoted.width })
+                }
+                Binding {
+                    target: quoted.item
+                    property: "row"
+                    value: bubble.row.quoted
+                    when: quoted.active && quoted.item !== null && bubble.row.quoted !== undefined
+                }
+            }
 
             Rectangle {
-                id: header
-                height: 19
-                color: Qt.rgba(240 / 255, 240 / 255, 240 / 255, 1)
-                anchors.top: parent.top
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.leftMargin: bubble.ltr ? 46 : 0
-                anchors.rightMargin: bubble.ltr ? 0 : 46
+                id: strip
+                objectName: "plainBubble"
+                width: bubble.width
+                height: Math.max(45, header.height + plainContent.implicitHeight + 10)
+                color: "white"
+
+                Rectangle {
+                    id: header
+                    height: 19
+                    color: Qt.rgba(240 / 255, 240 / 255, 240 / 255, 1)
+                    anchors.top: parent.top
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.leftMargin: bubble.ltr ? 46 : 0
+                    anchors.rightMargin: bubble.ltr ? 0 : 46
+                    Row {
+                        anchors.fill: parent
+                        anchors.leftMargin: 4
+                        anchors.rightMargin: 4
+                        layoutDirection: bubble.ltr ? Qt.LeftToRight : Qt.RightToLeft
+                        spacing: 4
+                        HeadBar {
+                            data_: bubble.row
+                            height: parent.height
+                            TapHandler {
+                                acceptedButtons: Qt.RightButton
+                                onTapped: (point) => bubble.senderMenuRequested(bubble.row, point.scenePosition)
+                            }
+                        }
+                        Image {
+                            visible: String(bubble.row.shield) !== ""
+                            source: bubble.row.shield
+                            height: 31
+                            width: visible ? implicitWidth * (31 / Math.max(1, implicitHeight)) : 0
+                            fillMode: Image.PreserveAspectFit
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                    }
+                    Text {
+                        text: bubble.row.time
+                        textFormat: Text.PlainText
+                        color: "#666666"
+                        font.pixelSize: 12
+                        font.weight: 600
+                        anchors.verticalCenter: parent.verticalCenter
+                        anchors.right: bubble.ltr ? parent.right : undefined
+                        anchors.left: bubble.ltr ? undefined : parent.left
+                        anchors.leftMargin: 6
+                        anchors.rightMargin: 6
+                    }
+                }
+
+                Avatar {
+                    source: bubble.row.avatar
+                    muted: bubble.row.muted === true
+                    x: bubble.ltr ? 5 : strip.width - width - 5
+                    y: 4
+                }
+
+                Content {
+                    id: plainContent
+                    data_: bubble.row
+                    paneWidth: bubble.paneWidth
+                    maxWidth: bubble.width - 46 - 15
+                    width: maxWidth
+                    x: bubble.ltr ? 46 : 15
+                    y: header.height + 5
+                    onMenu: (p) => bubble.contentMenuRequested(bubble.row, p)
+                    onLink: (l) => bubble.linkActivated(l)
+                }
+            }
+        }
+    }
+
+    // ---- decorated layout ----
+    Component {
+        id: decoratedLayout
+        Item {
+            width: bubble.width
+            height: card.height + 8
+            Rectangle {
+                id: card
+                objectName: "decoratedBubble"
+                y: 4
+                x: bubble.ltr ? 2.2 : bubble.width - width - 2.2
+                width: Math.min(bubble.widthLimit, Math.max(22 + cardHeadBar.implicitWidth + cardShield.width + cardTime.implicitWidth + 48,
+                                                            cardContent.implicitWidth + 24, bubble.row.reply !== undefined ? 220 : 0))
+                height: cardHeader.height + cardBody.height
+                radius: 16
+                color: Qt.rgba(1, 1, 1, 0.96)
+
+                Rectangle {
+                    id: cardHeaderBg
+                    width: parent.width
+                    height: 30
+                    radius: 16
+                    color: bubble.row.headerColor
+                    Rectangle {
+                        width: parent.width
+                        height: 16
+                        anchors.bottom: parent.bottom
+                        color: parent.color
+                    }
+                }
                 Row {
-                    anchors.fill: parent
-                    anchors.leftMargin: 4
-                    anchors.rightMargin: 4
+                    id: cardHeader
+                    height: 30
+                    x: 8
+                    width: card.width - 16
+                    spacing: 6
                     layoutDirection: bubble.ltr ? Qt.LeftToRight : Qt.RightToLeft
-                    spacing: 4
+                    Avatar {
+                        source: bubble.row.avatar
+                        muted: bubble.row.muted === true
+                        side: 22
+                        muteHeight: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
                     HeadBar {
+                        id: cardHeadBar
                         data_: bubble.row
                         height: parent.height
                         TapHandler {
@@ -253,169 +362,78 @@ Item {
                         }
                     }
                     Image {
+                        id: cardShield
                         visible: String(bubble.row.shield) !== ""
                         source: bubble.row.shield
-                        height: 31
-                        width: visible ? implicitWidth * (31 / Math.max(1, implicitHeight)) : 0
+                        height: 24
+                        width: visible ? implicitWidth * (24 / Math.max(1, implicitHeight)) : 0
                         fillMode: Image.PreserveAspectFit
                         anchors.verticalCenter: parent.verticalCenter
                     }
+                    Item {
+                        width: Math.max(8, cardHeader.width - 22 - cardHeadBar.width - cardShield.width - cardTime.implicitWidth - 24)
+                        height: 1
+                    }
+                    Text {
+                        id: cardTime
+                        text: bubble.row.time
+                        textFormat: Text.PlainText
+                        color: "#666666"
+                        font.pixelSize: 12
+                        font.weight: 600
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
                 }
-                Text {
-                    text: bubble.row.time
-                    textFormat: Text.PlainText
-                    color: "#666666"
-                    font.pixelSize: 12
-                    font.weight: 600
-                    anchors.verticalCenter: parent.verticalCenter
-                    anchors.right: bubble.ltr ? parent.right : undefined
-                    anchors.left: bubble.ltr ? undefined : parent.left
-                    anchors.leftMargin: 6
-                    anchors.rightMargin: 6
+                Rectangle {
+                    id: cardBodyBg
+                    y: cardHeader.height
+                    width: parent.width
+                    height: cardBody.height
+                    radius: 16
+                    color: bubble.row.bodyColor
+                    Rectangle {
+                        width: parent.width
+                        height: 16
+                        color: parent.color
+                    }
                 }
-            }
-
-            Avatar {
-                source: bubble.row.avatar
-                muted: bubble.row.muted === true
-                x: bubble.ltr ? 5 : strip.width - width - 5
-                y: 4
-            }
-
-            Content {
-                id: plainContent
-                data_: bubble.row
-                paneWidth: bubble.paneWidth
-                maxWidth: bubble.width - 46 - 15
-                width: maxWidth
-                x: bubble.ltr ? 46 : 15
-                y: header.height + 5
-                onMenu: (p) => bubble.contentMenuRequested(bubble.row, p)
-                onLink: (l) => bubble.linkActivated(l)
-            }
-        }
-    }
-
-    // ---- decorated layout ----
-    Rectangle {
-        id: card
-        objectName: "decoratedBubble"
-        visible: bubble.decorated && !bubble.isHidden
-        y: 4
-        x: bubble.ltr ? 2.2 : bubble.width - width - 2.2
-        width: Math.min(bubble.widthLimit, Math.max(22 + cardHeadBar.implicitWidth + cardShield.width + cardTime.implicitWidth + 48,
-                                                    cardContent.implicitWidth + 24, bubble.row.reply !== undefined ? 220 : 0))
-        height: cardHeader.height + cardBody.height
-        radius: 16
-        color: Qt.rgba(1, 1, 1, 0.96)
-
-        Rectangle {
-            id: cardHeaderBg
-            width: parent.width
-            height: 30
-            radius: 16
-            color: bubble.row.headerColor
-            Rectangle {
-                width: parent.width
-                height: 16
-                anchors.bottom: parent.bottom
-                color: parent.color
-            }
-        }
-        Row {
-            id: cardHeader
-            height: 30
-            x: 8
-            width: card.width - 16
-            spacing: 6
-            layoutDirection: bubble.ltr ? Qt.LeftToRight : Qt.RightToLeft
-            Avatar {
-                source: bubble.row.avatar
-                muted: bubble.row.muted === true
-                side: 22
-                muteHeight: 12
-                anchors.verticalCenter: parent.verticalCenter
-            }
-            HeadBar {
-                id: cardHeadBar
-                data_: bubble.row
-                height: parent.height
-                TapHandler {
-                    acceptedButtons: Qt.RightButton
-                    onTapped: (point) => bubble.senderMenuRequested(bubble.row, point.scenePosition)
+                Column {
+                    id: cardBody
+                    y: cardHeader.height
+                    x: 12
+                    width: card.width - 24
+                    topPadding: 6
+                    bottomPadding: 8
+                    spacing: 0
+                    Loader {
+                        id: replyBanner
+                        objectName: "replyBannerSlot"
+                        active: bubble.row.reply !== undefined
+                        width: parent.width
+                        height: replyBanner.active && replyBanner.item ? (replyBanner.item as Item).height : 0
+                        onActiveChanged: replyBanner.load()
+                        Component.onCompleted: replyBanner.load()
+                        function load(): void {
+                            if (replyBanner.active)
+                                replyBanner.setSource("ReplyPreviewBanner.qml", { reply: bubble.row.reply })
+                        }
+                        Binding {
+                            target: replyBanner.item
+                            property: "reply"
+                            value: bubble.row.reply
+                            when: replyBanner.active && replyBanner.item !== null && bubble.row.reply !== undefined
+                        }
+                    }
+                    Content {
+                        id: cardContent
+                        data_: bubble.row
+                        paneWidth: bubble.paneWidth
+                        maxWidth: bubble.widthLimit - 24
+                        width: cardBody.width
+                        onMenu: (p) => bubble.contentMenuRequested(bubble.row, p)
+                        onLink: (l) => bubble.linkActivated(l)
+                    }
                 }
-            }
-            Image {
-                id: cardShield
-                visible: String(bubble.row.shield) !== ""
-                source: bubble.row.shield
-                height: 24
-                width: visible ? implicitWidth * (24 / Math.max(1, implicitHeight)) : 0
-                fillMode: Image.PreserveAspectFit
-                anchors.verticalCenter: parent.verticalCenter
-            }
-            Item {
-                width: Math.max(8, cardHeader.width - 22 - cardHeadBar.width - cardShield.width - cardTime.implicitWidth - 24)
-                height: 1
-            }
-            Text {
-                id: cardTime
-                text: bubble.row.time
-                textFormat: Text.PlainText
-                color: "#666666"
-                font.pixelSize: 12
-                font.weight: 600
-                anchors.verticalCenter: parent.verticalCenter
-            }
-        }
-        Rectangle {
-            id: cardBodyBg
-            y: cardHeader.height
-            width: parent.width
-            height: cardBody.height
-            radius: 16
-            color: bubble.row.bodyColor
-            Rectangle {
-                width: parent.width
-                height: 16
-                color: parent.color
-            }
-        }
-        Column {
-            id: cardBody
-            y: cardHeader.height
-            x: 12
-            width: card.width - 24
-            topPadding: 6
-            bottomPadding: 8
-            spacing: 0
-            Loader {
-                id: replyBanner
-                objectName: "replyBannerSlot"
-                active: bubble.decorated && bubble.row.reply !== undefined
-                width: parent.width
-                height: replyBanner.active && replyBanner.item ? (replyBanner.item as Item).height : 0
-                onActiveChanged: replyBanner.load()
-                Component.onCompleted: replyBanner.load()
-                function load(): void {
-                    if (replyBanner.active)
-                        replyBanner.setSource("ReplyPreviewBanner.qml", { reply: bubble.row.reply })
-                }
-                Binding {
-                    target: replyBanner.item
-                    property: "reply"
-                    value: bubble.row.reply
-                    when: replyBanner.active && replyBanner.item !== null && bubble.row.reply !== undefined
-                }
-            }
-            Content {
-                id: cardContent
-                data_: bubble.row
-                paneWidth: bubble.paneWidth
-                maxWidth: bubble.widthLimit - 24
-                width: cardBody.width
-                onMenu: (p) => bubble.contentMenuRequested(bubble.row, p)
-                onLink: (l) => bubble.linkActivated(l)
             }
         }
     }

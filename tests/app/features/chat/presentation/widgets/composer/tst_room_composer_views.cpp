@@ -31,6 +31,9 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include <cmath>
+#include <numbers>
+
 Q_IMPORT_QML_PLUGIN(Morvex_RoomComposerPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_ChatControllersPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_LocalizationPlugin)
@@ -543,6 +546,9 @@ private slots:
         QCOMPARE(bounces.size(), 1);
         QCOMPARE(model->dots()->rowCount(), 3);
         QCOMPARE(model->dots()->dots().first().color, QColor(0x66, 0xBB, 0x6A));
+        // The counter draws these dots, moved by its wave.
+        QCOMPARE(item("waveDots")->property("dots").value<WaveDotModel*>(), model->dots());
+        QTRY_VERIFY(item("waveDots")->property("wave").toDouble() > 0);
         m_backend->control("POST", "/__test/room/play/presence", QJsonObject{{"type", "dis-user"}, {"user", "member"}});
         QTRY_COMPARE(model->count(), before);
         // The second burst flies with the first; both end with the last wave.
@@ -571,6 +577,49 @@ private slots:
         const auto& dots = model->dots()->dots();
         QCOMPARE(dots.at(dots.size() - 4).color, QColor(0x66, 0xBB, 0x6A));
         QTRY_COMPARE_WITH_TIMEOUT(model->dots()->rowCount(), 0, 4000);
+    }
+
+    // Each dot at its place on the wave, faded by it, whichever side of the counter it flies to.
+    void counterDotsDrawnWhereTheWaveTakesThem_data()
+    {
+        QTest::addColumn<double>("angle");
+        QTest::addColumn<double>("wave");
+        QTest::newRow("on the ring, right") << 0.0 << 0.0;
+        QTest::newRow("halfway, left of the counter") << std::numbers::pi << 0.5;
+        QTest::newRow("halfway, above the counter") << -std::numbers::pi / 2 << 0.5;
+        QTest::newRow("nearly out, down and right") << std::numbers::pi / 4 << 0.9;
+        QTest::newRow("wave ended") << 0.0 << 1.0;
+    }
+
+    void counterDotsDrawnWhereTheWaveTakesThem()
+    {
+        QFETCH(double, angle);
+        QFETCH(double, wave);
+        // The counter's corner 80 in, as far as a dot can fly before it.
+        QVERIFY(show("import QtQuick\nimport Morvex.RoomComposer\n"
+                     "Item { WaveDots { objectName: 'waveDots'; width: 200; height: 200; origin: Qt.point(80, 80) } }",
+                     200, 200));
+        WaveDotModel dots;
+        const QColor red(0xEF, 0x53, 0x50);
+        dots.append({WaveDotModel::Dot{angle, red, 1.0, 6.0}});
+        QQuickItem* painted = item("waveDots");
+        painted->setProperty("dots", QVariant::fromValue(&dots));
+        painted->setProperty("wave", wave);
+
+        const double r = 30 * wave + 20;
+        const QPoint centre(qRound(80 + std::cos(angle) * r + 20 + 3), qRound(80 + std::sin(angle) * r + 20 + 3));
+        const double alpha = (1 - wave) * 0.8;
+        const QColor expected(qRound(255 * (1 - alpha) + red.red() * alpha), qRound(255 * (1 - alpha) + red.green() * alpha),
+                              qRound(255 * (1 - alpha) + red.blue() * alpha));
+        QImage frame;
+        QTRY_VERIFY((frame = m_window->grabWindow()).pixelColor(centre) != QColor(Qt::white) || alpha == 0);
+        const QColor got = frame.pixelColor(centre);
+        const auto near = [](int a, int b) { return std::abs(a - b) <= 4; };
+        QVERIFY2(near(got.red(), expected.red()) && near(got.green(), expected.green()) && near(got.blue(), expected.blue()),
+                 qPrintable(got.name() + " instead of " + expected.name()));
+        // Nothing but the dot: 8 away from its centre the window is white.
+        QCOMPARE(frame.pixelColor(centre + QPoint(8, 0)), QColor(Qt::white));
+        QCOMPARE(frame.pixelColor(centre - QPoint(0, 8)), QColor(Qt::white));
     }
 
     void counterPulseRestsWhileTheWindowIsAway_data()
