@@ -105,15 +105,34 @@ Item {
         // Pictures, voice notes and the empty-picture line are rare: only a row that shows one
         // builds it, so that the common text row stays small (every item of a row is walked at
         // every frame the window draws).
-        Loader {
+        Item {
             id: media
             readonly property string kind: content.data_.contentKind
-            active: media.kind === "image" || media.kind === "voice" || media.kind === "emptyImage"
-            visible: media.active
+            property Item part: null
+            property string partKind: ""
+            visible: media.part !== null
+            implicitWidth: media.part ? media.part.width : 0
+            implicitHeight: media.part ? media.part.height : 0
+            width: media.implicitWidth
+            height: media.implicitHeight
             anchors.left: content.data_.leftToRight ? parent.left : undefined
             anchors.right: content.data_.leftToRight ? undefined : parent.right
-            sourceComponent: media.kind === "image" ? pictureComponent
-                           : media.kind === "voice" ? voiceComponent : emptyComponent
+            function build(): void {
+                const wanted = media.kind === "image" || media.kind === "voice" || media.kind === "emptyImage" ? media.kind : ""
+                if (wanted === media.partKind)
+                    return
+                if (media.part) {
+                    media.part.visible = false
+                    media.part.destroy()
+                    media.part = null
+                }
+                media.partKind = wanted
+                if (wanted !== "")
+                    media.part = (wanted === "image" ? pictureComponent
+                                  : wanted === "voice" ? voiceComponent : emptyComponent).createObject(media) as Item
+            }
+            onKindChanged: media.build()
+            Component.onCompleted: media.build()
         }
         Component {
             id: pictureComponent

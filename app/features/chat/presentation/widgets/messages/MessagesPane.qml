@@ -77,6 +77,9 @@ Item {
         anchors.fill: parent
         model: messages
         reuseItems: true
+        // No rows made ahead beyond the edges: the window walks every row it holds at each frame
+        // it draws, and rows come back from the reuse pool when they scroll in.
+        cacheBuffer: 0
         clip: true
         spacing: 0
         bottomMargin: pane.bottomSpace

@@ -42,14 +42,34 @@ Item {
     Component.onCompleted: notice.buildLayout()
 
     // A broadcast's picture; other notices have none, and build none.
-    component BroadcastSlot: Loader {
+    component BroadcastSlot: Item {
         id: slot
+        objectName: "broadcastSlot"
+        property bool active: false
         property url imageUrl
         property real maxWidth: 0
         property real maxHeight: 0
-        visible: slot.active
-        sourceComponent: Component {
+        property Item image: null
+        visible: slot.image !== null
+        implicitWidth: slot.image ? slot.image.implicitWidth : 0
+        implicitHeight: slot.image ? slot.image.implicitHeight : 0
+        width: slot.implicitWidth
+        height: slot.implicitHeight
+        function build(): void {
+            if (slot.active && !slot.image) {
+                slot.image = imageComponent.createObject(slot) as Item
+            } else if (!slot.active && slot.image) {
+                slot.image.visible = false
+                slot.image.destroy()
+                slot.image = null
+            }
+        }
+        onActiveChanged: slot.build()
+        Component.onCompleted: slot.build()
+        Component {
+            id: imageComponent
             BroadcastImage {
+                anchors.fill: parent
                 source: slot.imageUrl
                 maxWidth: slot.maxWidth
                 maxHeight: slot.maxHeight

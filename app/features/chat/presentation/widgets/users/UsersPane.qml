@@ -22,6 +22,8 @@ Item {
         anchors.fill: parent
         clip: true
         reuseItems: true
+        // As the message list: only the rows in sight are held.
+        cacheBuffer: 0
         boundsBehavior: Flickable.StopAtBounds
         model: ctl.users
         LayoutMirroring.enabled: true

@@ -93,6 +93,19 @@ HomeModel message(const QString& key, const RemoteUser& user, const QString& tex
     return HomeModel{key, key, std::nullopt, {}, msgControllerRecord(user.img, msg, user.username, user, o)};
 }
 
+HomeModel picture(const QString& key, const RemoteUser& user, const QString& path)
+{
+    MsgModel msg(QStringLiteral("chat-main-1"), path, QStringLiteral("15|100|0|0|160|0"), QStringLiteral("2026-01-01 21:05:00"),
+                 QStringLiteral("img"));
+    msg.key = key;
+    msg.id = key;
+    msg.user = user;
+    MsgControllerOptions o;
+    o.msgKey = key;
+    o.itsImg = true;
+    return HomeModel{key, key, std::nullopt, {}, msgControllerRecord(user.img, msg, user.username, user, o)};
+}
+
 HomeModel notice(const QString& type, const QString& text, const QString& name)
 {
     return HomeModel{std::nullopt, std::nullopt, std::nullopt, getInAndGetOutView(text, name, type, std::nullopt, QTime(21, 7))};
@@ -406,6 +419,58 @@ private slots:
         bloc().add(ChatUserInOut{leave});
         QTRY_COMPARE(model.rowCount(), 2);
         QCOMPARE(model.index(1).data(RoomMessagesModel::RowRole).toMap().value("mainText").toString(), QStringLiteral("Nour"));
+    }
+
+    // A picture, an empty picture and a broadcast's picture are built in their rows, in the plain
+    // and the decorated look alike; a text row and other notices build none.
+    void mediaRowsBuildTheirParts_data()
+    {
+        QTest::addColumn<qint64>("theme");
+        QTest::newRow("plain") << qint64(19);
+        QTest::newRow("decorated") << qint64(5);
+    }
+    void mediaRowsBuildTheirParts()
+    {
+        QFETCH(qint64, theme);
+        setTheme(theme);
+        bloc().initChatMsgList(QSizeF(760, 900));
+        const RemoteUser omar = member("u-2", "Omar", 10);
+        publish({notice("new-user", "", "Sam"), message("k1", omar, "Hello", "15|100|0|0|160|0"),
+                 picture("k2", omar, QStringLiteral("uploads/photo.png")), picture("k3", omar, QString()),
+                 HomeModel{std::nullopt, std::nullopt, std::nullopt,
+                           getInAndGetOutView("Read the rules", "Admin", "broadcast-msg", QStringLiteral("uploads/rules.png"),
+                                              QTime(21, 7))}});
+        QVERIFY(load());
+        QTRY_COMPARE(visibleItems(QStringLiteral("messageBubble")).size(), 3);
+
+        QList<QQuickItem*> pictures;
+        QList<QQuickItem*> emptyLines;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String("messageImage"))
+                pictures << item;
+            if (item->isVisible() && item->property("text").toString() == QLatin1String("msg is empty"))
+                emptyLines << item;
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        QTRY_VERIFY((pictures.clear(), emptyLines.clear(), walk(m_window->contentItem()), pictures.size() == 1));
+        QCOMPARE(emptyLines.size(), 1);
+        // Until the picture is there, its box holds the place in the row.
+        QQuickItem* box = pictures.first()->parentItem();
+        QVERIFY(box->isVisible());
+        QVERIFY(box->width() >= 160);
+        QVERIFY(box->height() > 0);
+
+        QTRY_COMPARE(visibleItems(QStringLiteral("broadcastSlot")).size(), 1);
+        QQuickItem* slot = visibleItems(QStringLiteral("broadcastSlot")).first();
+        // While it loads, or if it cannot, a box of the allowed width holds its place.
+        QTRY_VERIFY(slot->width() > 100 && slot->height() > 100);
+        QQuickItem* row = slot;
+        while (row && row->objectName() != QLatin1String("noticeRow"))
+            row = row->parentItem();
+        QVERIFY(row);
+        QVERIFY(row->height() > slot->height());
+        QCOMPARE(row->property("broadcast").toBool(), true);
     }
 
     void screens_data()
