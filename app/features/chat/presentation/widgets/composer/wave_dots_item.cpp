@@ -1,13 +1,42 @@
 #include "wave_dots_item.h"
 
+#include <QtCore/QHash>
+#include <QtGui/QImage>
 #include <QtGui/QPainter>
 
 #include <cmath>
 
-WaveDotsItem::WaveDotsItem(QQuickItem* parent) : QQuickPaintedItem(parent)
+namespace {
+
+// A dot of one colour and size, drawn once and then copied: up to 30 dots move at every frame of a
+// wave, and rasterising a small antialiased circle costs several times more than copying it.
+// Sizes are kept to quarter pixels. Per thread, as the painting may run on a render thread.
+const QImage& dotSprite(const QColor& color, qreal size, qreal dpr)
 {
-    setAntialiasing(true);
+    thread_local QHash<quint64, QImage> sprites;
+    const quint64 quarters = quint64(qBound(0, qRound(size * 4), 0xFFFF));
+    const quint64 scale = quint64(qBound(1, qRound(dpr * 4), 0xFF));
+    const quint64 key = (quint64(color.rgba()) << 24) | (quarters << 8) | scale;
+    auto it = sprites.constFind(key);
+    if (it != sprites.constEnd())
+        return *it;
+    if (sprites.size() > 256)
+        sprites.clear();
+    const qreal side = qreal(quarters) / 4;
+    const qreal ratio = qreal(scale) / 4;
+    QImage sprite(int(std::ceil(side * ratio)) + 1, int(std::ceil(side * ratio)) + 1, QImage::Format_ARGB32_Premultiplied);
+    sprite.setDevicePixelRatio(ratio);
+    sprite.fill(Qt::transparent);
+    QPainter painter(&sprite);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(0, 0, side, side));
+    painter.end();
+    return *sprites.insert(key, sprite);
 }
+
+} // namespace
 
 void WaveDotsItem::setDots(WaveDotModel* dots)
 {
@@ -59,11 +88,8 @@ void WaveDotsItem::paint(QPainter* painter)
     const qreal opacity = dotOpacity(m_wave);
     if (opacity <= 0)
         return;
-    painter->setPen(Qt::NoPen);
-    painter->setRenderHint(QPainter::Antialiasing, antialiasing());
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     painter->setOpacity(opacity);
-    for (const WaveDotModel::Dot& dot : m_dots->dots()) {
-        painter->setBrush(dot.color);
-        painter->drawEllipse(QRectF(m_origin + dotCorner(dot, m_wave), QSizeF(dot.size, dot.size)));
-    }
+    for (const WaveDotModel::Dot& dot : m_dots->dots())
+        painter->drawImage(m_origin + dotCorner(dot, m_wave), dotSprite(dot.color, dot.size, dpr));
 }

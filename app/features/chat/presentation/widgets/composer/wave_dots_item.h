@@ -19,7 +19,7 @@ class WaveDotsItem : public QQuickPaintedItem {
     // reaches beyond the counter on every side so that the dots flying out stay inside it.
     Q_PROPERTY(QPointF origin READ origin WRITE setOrigin NOTIFY originChanged)
 public:
-    explicit WaveDotsItem(QQuickItem* parent = nullptr);
+    explicit WaveDotsItem(QQuickItem* parent = nullptr) : QQuickPaintedItem(parent) {}
 
     WaveDotModel* dots() const { return m_dots; }
     void setDots(WaveDotModel* dots);
