@@ -211,11 +211,15 @@ Item {
     // made while the list fills its margins would wait for a loader's item with no height, and
     // the list would make row after row to fill the gap.
     property Item layout: null
+    property bool layoutDecorated: false
     function buildLayout(): void {
+        if (bubble.layout && bubble.layoutDecorated === bubble.decorated)
+            return
         if (bubble.layout) {
             bubble.layout.visible = false
             bubble.layout.destroy()
         }
+        bubble.layoutDecorated = bubble.decorated
         bubble.layout = (bubble.decorated ? decoratedLayout : plainLayout).createObject(bubble) as Item
     }
     onDecoratedChanged: bubble.buildLayout()

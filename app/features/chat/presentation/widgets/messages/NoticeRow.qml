@@ -31,11 +31,15 @@ Item {
     // Only the layout the theme asks for is built, at once (see MessageBubble): the other one would
     // lay out its text and be walked at every frame without being drawn.
     property Item layout: null
+    property bool layoutThemed: false
     function buildLayout(): void {
+        if (notice.layout && notice.layoutThemed === notice.themed)
+            return
         if (notice.layout) {
             notice.layout.visible = false
             notice.layout.destroy()
         }
+        notice.layoutThemed = notice.themed
         notice.layout = (notice.themed ? themedLayout : legacyLayout).createObject(notice) as Item
     }
     onThemedChanged: notice.buildLayout()
