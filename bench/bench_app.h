@@ -6,8 +6,6 @@
 #include "secure_store.h"
 
 #include <QtCore/QByteArray>
-#include <QtCore/QEventLoop>
-#include <QtCore/QTimer>
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGRendererInterface>
 #include <QtTest/QTest>
@@ -52,16 +50,6 @@ inline bool storeFirstStartChoices()
     auto written = ProtectedStore::instance()->write(
         {{QStringLiteral("lang"), QStringLiteral("en")}, {QStringLiteral("terms_agreed"), QStringLiteral("true")}});
     return QTest::qWaitFor([&] { return written.isFinished(); }, 30000) && written.result().ok();
-}
-
-// Runs the event loop for ms as the program's own loop runs, waking only for its events. The
-// test library's wait wakes every 10 ms to poll, which a reading of a quiet window would count as
-// the program's own cost.
-inline void runEventLoopFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 // Counts the frames a window draws while it lives.

@@ -4,8 +4,10 @@
 #include "bench_figures.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
 #include <QtCore/QFile>
 #include <QtCore/QList>
+#include <QtCore/QTimer>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -47,6 +49,16 @@ inline QList<double> scrollFrames(QQuickWindow& window, QQuickItem* list)
 inline double percentile(const QList<double>& sorted, double p)
 {
     return sorted.isEmpty() ? 0.0 : sorted.at(std::min<qsizetype>(sorted.size() - 1, qsizetype(p * sorted.size())));
+}
+
+// Runs the event loop for ms as the program's own loop runs, waking only for its events. The
+// test library's wait wakes every 10 ms to poll, which a reading of a quiet window would count as
+// the program's own cost.
+inline void runEventLoopFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // Waits until the events already queued have run (the views take a burst's rows in through queued

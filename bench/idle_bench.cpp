@@ -10,9 +10,9 @@
 // With MORVEX_BENCH_GL=1 the window is drawn by the GL renderer instead (on Xvfb: Mesa's software
 // rasteriser, as on a machine without a GPU).
 
-#include "bench_app.h"
 #include "bench_figures.h"
 #include "bench_room.h"
+#include "bench_support.h"
 
 #include "core/functions/console.h"
 #include "core/localization/localization.h"

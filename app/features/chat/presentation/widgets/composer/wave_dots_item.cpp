@@ -36,22 +36,26 @@ const QImage& dotSprite(const QColor& color, qreal size, qreal dpr)
     return *sprites.insert(key, sprite);
 }
 
+// A dot's top-left corner at the wave's progress t, from the counter's corner: on a ring of
+// radius 20 around (20, 20) at the start, up to 30 further out at the end.
+QPointF dotCorner(const WaveDotModel::Dot& dot, qreal t)
+{
+    const qreal r = 30 * t * dot.distance + 20;
+    return {std::cos(dot.angle) * r + 20, std::sin(dot.angle) * r + 20};
+}
+
 } // namespace
 
 void WaveDotsItem::setDots(WaveDotModel* dots)
 {
     if (m_dots == dots)
         return;
-    disconnect(m_reset);
-    disconnect(m_inserted);
-    disconnect(m_removed);
+    if (m_dots)
+        disconnect(m_dots, nullptr, this, nullptr);
     m_dots = dots;
-    if (dots) {
-        const auto redraw = [this] { update(); };
-        m_reset = connect(dots, &QAbstractItemModel::modelReset, this, redraw);
-        m_inserted = connect(dots, &QAbstractItemModel::rowsInserted, this, redraw);
-        m_removed = connect(dots, &QAbstractItemModel::rowsRemoved, this, redraw);
-    }
+    // The model announces every burst added and every clearing as a change of its count.
+    if (dots)
+        connect(dots, &WaveDotModel::countChanged, this, [this] { update(); });
     update();
     emit dotsChanged();
 }
@@ -75,17 +79,11 @@ void WaveDotsItem::setOrigin(QPointF origin)
     emit originChanged();
 }
 
-QPointF WaveDotsItem::dotCorner(const WaveDotModel::Dot& dot, qreal t)
-{
-    const qreal r = 30 * t * dot.distance + 20;
-    return {std::cos(dot.angle) * r + 20, std::sin(dot.angle) * r + 20};
-}
-
 void WaveDotsItem::paint(QPainter* painter)
 {
     if (!m_dots || m_dots->dots().isEmpty())
         return;
-    const qreal opacity = dotOpacity(m_wave);
+    const qreal opacity = (1 - m_wave) * 0.8;
     if (opacity <= 0)
         return;
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;

@@ -28,11 +28,6 @@ public:
     QPointF origin() const { return m_origin; }
     void setOrigin(QPointF origin);
 
-    // A dot's top-left corner and opacity at the wave's progress t, relative to the ring's centre
-    // at (20, 20) of the counter's stack.
-    static QPointF dotCorner(const WaveDotModel::Dot& dot, qreal t);
-    static qreal dotOpacity(qreal t) { return (1 - t) * 0.8; }
-
     void paint(QPainter* painter) override;
 
 signals:
@@ -42,7 +37,6 @@ signals:
 
 private:
     QPointer<WaveDotModel> m_dots;
-    QMetaObject::Connection m_reset, m_inserted, m_removed;
     qreal m_wave = 0;
     QPointF m_origin;
 };

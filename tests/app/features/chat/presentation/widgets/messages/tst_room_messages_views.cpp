@@ -79,15 +79,17 @@ RemoteUser member(const QString& id, const QString& name, qint64 memberType, con
 }
 
 HomeModel message(const QString& key, const RemoteUser& user, const QString& text, const QString& style,
-                  std::shared_ptr<const MsgModel> replay = {}, bool own = false)
+                  std::shared_ptr<const MsgModel> replay = {}, bool own = false, bool picture = false)
 {
-    MsgModel msg(QStringLiteral("chat-main-1"), text, style, QStringLiteral("2026-01-01 21:05:00"), QStringLiteral("msg"));
+    MsgModel msg(QStringLiteral("chat-main-1"), text, style, QStringLiteral("2026-01-01 21:05:00"),
+                 picture ? QStringLiteral("img") : QStringLiteral("msg"));
     msg.key = key;
     msg.id = key;
     msg.user = user;
     msg.replay = replay;
     MsgControllerOptions o;
     o.itsMe = own;
+    o.itsImg = picture;
     o.msgKey = key;
     o.replayMsg = replay;
     return HomeModel{key, key, std::nullopt, {}, msgControllerRecord(user.img, msg, user.username, user, o)};
@@ -95,15 +97,7 @@ HomeModel message(const QString& key, const RemoteUser& user, const QString& tex
 
 HomeModel picture(const QString& key, const RemoteUser& user, const QString& path)
 {
-    MsgModel msg(QStringLiteral("chat-main-1"), path, QStringLiteral("15|100|0|0|160|0"), QStringLiteral("2026-01-01 21:05:00"),
-                 QStringLiteral("img"));
-    msg.key = key;
-    msg.id = key;
-    msg.user = user;
-    MsgControllerOptions o;
-    o.msgKey = key;
-    o.itsImg = true;
-    return HomeModel{key, key, std::nullopt, {}, msgControllerRecord(user.img, msg, user.username, user, o)};
+    return message(key, user, path, QStringLiteral("15|100|0|0|160|0"), {}, false, true);
 }
 
 HomeModel notice(const QString& type, const QString& text, const QString& name)
