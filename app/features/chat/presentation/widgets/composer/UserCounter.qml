@@ -16,7 +16,19 @@ Item {
     readonly property UserCounterModel model: counter
     // The wave's progress, 0 to 1; the dots move out and fade with it.
     property real wave: 0
-    readonly property real bounceScale: bounceHolder.value
+    // The bounce's progress, 0 to 1 (at rest), through an ease-in-out curve as a whole; the scale
+    // goes through four equal parts of it: 1.0 to 1.5, to 0.8, to 1.2 and back to 1.0.
+    property real bounce: 1
+    readonly property real bounceScale: {
+        const s = Math.min(Math.max(root.bounce, 0), 1) * 4
+        if (s < 1)
+            return 1.0 + 0.5 * s
+        if (s < 2)
+            return 1.5 - 0.7 * (s - 1)
+        if (s < 3)
+            return 0.8 + 0.4 * (s - 2)
+        return 1.2 - 0.2 * (s - 3)
+    }
     readonly property bool onScreen: root.Window.window !== null && root.Window.window.visible
         && root.Window.visibility !== Window.Minimized && root.Window.visibility !== Window.Hidden
     // Whether the icon pulses now (it rests while the window is hidden or minimised).
@@ -31,17 +43,15 @@ Item {
         onWaveRestarted: waveAnimation.restart()
     }
 
-    QtObject {
-        id: bounceHolder
-        property real value: 1
-    }
-
-    SequentialAnimation {
+    NumberAnimation {
         id: bounceAnimation
-        NumberAnimation { target: bounceHolder; property: "value"; from: 1.0; to: 1.5; duration: 125; easing.type: Easing.InQuad }
-        NumberAnimation { target: bounceHolder; property: "value"; from: 1.5; to: 0.8; duration: 125 }
-        NumberAnimation { target: bounceHolder; property: "value"; from: 0.8; to: 1.2; duration: 125 }
-        NumberAnimation { target: bounceHolder; property: "value"; from: 1.2; to: 1.0; duration: 125; easing.type: Easing.OutQuad }
+        target: root
+        property: "bounce"
+        from: 0
+        to: 1
+        duration: 500
+        easing.type: Easing.Bezier
+        easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
     }
 
     NumberAnimation {
@@ -80,7 +90,7 @@ Item {
             anchors.centerIn: parent
             width: countRow.implicitWidth + 24 + 8
             height: countRow.implicitHeight + 12 + 8
-            scale: bounceHolder.value
+            scale: root.bounceScale
             property color startColor: counter.background1
             property color endColor: counter.background2
             onStartColorChanged: requestPaint()
@@ -118,7 +128,7 @@ Item {
             id: countRow
             anchors.centerIn: parent
             spacing: 6
-            scale: bounceHolder.value
+            scale: root.bounceScale
 
             Item {
                 width: counter.badge ? 20 : 16

@@ -579,6 +579,32 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(model->dots()->rowCount(), 0, 4000);
     }
 
+    // The bounce's four equal parts, read off its (eased) progress: the count row takes the scale.
+    void counterBounceScalesThroughItsParts_data()
+    {
+        QTest::addColumn<double>("progress");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("at rest") << 1.0 << 1.0;
+        QTest::newRow("start") << 0.0 << 1.0;
+        QTest::newRow("halfway up") << 0.125 << 1.25;
+        QTest::newRow("top") << 0.25 << 1.5;
+        QTest::newRow("on the way down") << 0.375 << 1.15;
+        QTest::newRow("dip") << 0.5 << 0.8;
+        QTest::newRow("rebound") << 0.75 << 1.2;
+        QTest::newRow("settling") << 0.875 << 1.1;
+    }
+
+    void counterBounceScalesThroughItsParts()
+    {
+        QFETCH(double, progress);
+        QFETCH(double, scale);
+        QVERIFY(show("import QtQuick\nimport Morvex.RoomComposer\nUserCounter {}", 80, 80));
+        m_root->setProperty("bounce", progress);
+        QQuickItem* row = item("userCount")->parentItem();
+        QVERIFY(qAbs(row->scale() - scale) < 1e-9);
+        QVERIFY(qAbs(m_root->property("bounceScale").toDouble() - scale) < 1e-9);
+    }
+
     // Each dot at its place on the wave, faded by it, whichever side of the counter it flies to.
     void counterDotsDrawnWhereTheWaveTakesThem_data()
     {
