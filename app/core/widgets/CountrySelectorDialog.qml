@@ -75,6 +75,9 @@ Popup {
         }
 
         ListView {
+            // No current row: a list keeps an unseen highlight on it, which chases the row at every
+            // move and keeps the window drawing frames while it does.
+            currentIndex: -1
             id: rows
             objectName: "countryRows"
             Layout.fillWidth: true

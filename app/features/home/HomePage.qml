@@ -188,6 +188,9 @@ Item {
 
         // Search results.
         ListView {
+            // No current row: a list keeps an unseen highlight on it, which chases the row at every
+            // move and keeps the window drawing frames while it does.
+            currentIndex: -1
             id: searchList
             objectName: "searchList"
             anchors.fill: parent
@@ -232,6 +235,9 @@ Item {
             }
 
             ListView {
+                // No current row: a list keeps an unseen highlight on it, which chases the row at every
+                // move and keeps the window drawing frames while it does.
+                currentIndex: -1
                 id: favouritesList
                 objectName: "favouritesList"
                 anchors.fill: parent
@@ -278,6 +284,9 @@ Item {
                 clip: true
 
                 ListView {
+                    // No current row: a list keeps an unseen highlight on it, which chases the row at every
+                    // move and keeps the window drawing frames while it does.
+                    currentIndex: -1
                     id: groupList
                     objectName: "groupList"
                     anchors.fill: parent
@@ -324,6 +333,9 @@ Item {
                 }
 
                 ListView {
+                    // No current row: a list keeps an unseen highlight on it, which chases the row at every
+                    // move and keeps the window drawing frames while it does.
+                    currentIndex: -1
                     id: roomList
                     objectName: "roomList"
                     anchors.fill: parent

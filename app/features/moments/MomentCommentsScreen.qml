@@ -53,6 +53,9 @@ Popup {
         }
 
         ListView {
+            // No current row: a list keeps an unseen highlight on it, which chases the row at every
+            // move and keeps the window drawing frames while it does.
+            currentIndex: -1
             id: list
             objectName: "commentsList"
             Layout.fillWidth: true

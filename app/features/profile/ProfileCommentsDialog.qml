@@ -55,6 +55,9 @@ Popup {
         }
 
         ListView {
+            // No current row: a list keeps an unseen highlight on it, which chases the row at every
+            // move and keeps the window drawing frames while it does.
+            currentIndex: -1
             objectName: "profileCommentList"
             width: parent.width
             height: Math.min(contentHeight, 320)

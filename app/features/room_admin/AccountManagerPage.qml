@@ -79,6 +79,9 @@ Item {
         }
 
         ListView {
+            // No current row: a list keeps an unseen highlight on it, which chases the row at every
+            // move and keeps the window drawing frames while it does.
+            currentIndex: -1
             objectName: "accountRows"
             Layout.fillWidth: true
             Layout.fillHeight: true

@@ -59,6 +59,9 @@ Popup {
                 horizontalAlignment: Text.AlignHCenter
             }
             ListView {
+                // No current row: a list keeps an unseen highlight on it, which chases the row at every
+                // move and keeps the window drawing frames while it does.
+                currentIndex: -1
                 objectName: "countryList"
                 anchors.fill: parent
                 visible: !dialog.controller.countriesLoading && dialog.controller.countriesError === ""

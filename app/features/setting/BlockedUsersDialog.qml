@@ -48,6 +48,9 @@ Popup {
             horizontalAlignment: Text.AlignHCenter
         }
         ListView {
+            // No current row: a list keeps an unseen highlight on it, which chases the row at every
+            // move and keeps the window drawing frames while it does.
+            currentIndex: -1
             id: list
             objectName: "blockedList"
             visible: count > 0

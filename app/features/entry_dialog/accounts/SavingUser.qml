@@ -54,6 +54,9 @@ Popup {
         }
 
         ListView {
+            // No current row: a list keeps an unseen highlight on it, which chases the row at every
+            // move and keeps the window drawing frames while it does.
+            currentIndex: -1
             objectName: "savingUserListView"
             anchors.fill: parent
             anchors.margins: 1.5

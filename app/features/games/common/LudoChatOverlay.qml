@@ -64,6 +64,9 @@ Item {
     }
 
     ListView {
+        // No current row: a list keeps an unseen highlight on it, which chases the row at every
+        // move and keeps the window drawing frames while it does.
+        currentIndex: -1
         id: list
         anchors { fill: parent; margins: 8 }
         clip: true

@@ -17,6 +17,9 @@ Item {
     UsersPaneController { id: ctl }
 
     ListView {
+        // No current row: a list keeps an unseen highlight on it, which chases the row at every
+        // move and keeps the window drawing frames while it does.
+        currentIndex: -1
         id: list
         objectName: "usersList"
         anchors.fill: parent

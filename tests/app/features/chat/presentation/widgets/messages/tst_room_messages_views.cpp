@@ -273,6 +273,49 @@ private slots:
             QVERIFY2(frames <= 1, qPrintable(QString::number(frames)));
     }
 
+    // A busy room: rows of different heights keep coming, and the list keeps to its end. Once a
+    // batch is drawn the window rests until the next one; nothing keeps moving out of sight (the
+    // first row's place, estimated from the rows' mean height, moves with every batch).
+    void listRestsBetweenBatches()
+    {
+        QQuickItem* pane = load();
+        QVERIFY(pane);
+        const RemoteUser omar = member("u-2", "Omar", 10);
+        int next = 0;
+        const auto batch = [&](int rows, int lines) {
+            QList<HomeModel> out;
+            for (int i = 0; i < rows; ++i, ++next) {
+                QStringList text;
+                for (int l = 0; l < lines; ++l)
+                    text << QStringLiteral("line %1 of message %2").arg(l).arg(next);
+                out << (next % 5 == 4 ? notice("new-user", "", "Sam")
+                                      : message(QStringLiteral("k%1").arg(next), omar, text.join(QLatin1Char('\n')),
+                                                "15|000|0|0|0|0"));
+            }
+            // As the room's controller hands on arrivals: appended rows, not a new list.
+            const qsizetype first = bloc().listRoomMsg.size();
+            bloc().listRoomMsg.append(out);
+            bloc().roomMsgsController->add(bloc().listRoomMsg, RowListChange::appended(first));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        };
+        batch(5000, 1);
+        auto* list = pane->findChild<QQuickItem*>(QStringLiteral("messagesList"));
+        QVERIFY(list);
+        QTRY_COMPARE(list->property("count").toInt(), int(bloc().listRoomMsg.size()));
+        QTRY_VERIFY(list->property("atYEnd").toBool());
+        // Then batches of twenty, some rows taller.
+        for (int second = 0; second < 3; ++second) {
+            batch(20, 1 + second * 2);
+            QTRY_COMPARE(list->property("count").toInt(), int(bloc().listRoomMsg.size()));
+            QTest::qWait(300);
+        }
+        QTest::qWait(300);
+        int frames = 0;
+        connect(m_window.get(), &QQuickWindow::frameSwapped, m_window.get(), [&frames] { ++frames; });
+        QTest::qWait(700);
+        QCOMPARE(frames, 0);
+    }
+
     // The own message is a row before the next frame; the server's copy replaces it in place (same row, no
     // second row, no reset), and another member's message is appended.
     void ownMessageStaysSingle()

@@ -975,6 +975,38 @@ private slots:
 
     // ---- on screen ------------------------------------------------------------------------------
 
+    // Rows moving above the first one (members taking the microphone move to the top) are drawn
+    // once and then the window rests: nothing keeps chasing the first row down the list.
+    void listRestsOnceRowsHaveMoved()
+    {
+        QVERIFY(enter());
+        auto& users = RoomSession::instance().joinedUsers;
+        QStringList last;
+        for (int i = 0; i < 24; ++i) {
+            const QString id = QStringLiteral("u-fill-%1").arg(i, 2, 10, QLatin1Char('0'));
+            users.append(user(QJsonObject{{"_id", id}, {"username", QStringLiteral("Member %1").arg(i)}}));
+            if (i >= 14)
+                last << id;
+        }
+        ShownPane shown;
+        QVERIFY2(shown.show(QSize(420, 640)), qPrintable(shown.error));
+        auto* list = shown.pane->findChild<QQuickItem*>("usersList");
+        QVERIFY(list);
+        QTRY_COMPARE(list->property("count").toInt(), int(users.size()));
+        QTest::qWait(300);
+
+        // Ten rows from the end of the list to its top: the first row goes ten rows down.
+        m_backend->control("POST", "/__test/room/mic",
+                           QJsonObject{{"speakers", QJsonArray::fromStringList(last)}, {"micQueue", QJsonArray{}}});
+        QTRY_COMPARE(rowIds(*shown.controller()->users()).first(), last.first());
+        QTest::qWait(300);
+        int frames = 0;
+        connect(&shown.window, &QQuickWindow::frameSwapped, &shown.window, [&frames] { ++frames; });
+        QTest::qWait(700);
+        QCOMPARE(frames, 0);
+    }
+
+
     // In a full list the last row's menu opens whole inside the pane (above the row), so its
     // entries can be reached: its "Ignore" sends the ignore for that member.
     void lastRowMenuOpensWhole()
