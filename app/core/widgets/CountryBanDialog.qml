@@ -104,11 +104,11 @@ Popup {
                 }
 
                 ListView {
+                    id: chips
+                    objectName: "countryBanChips"
                     // No current row: a list keeps an unseen highlight on it, which chases the row at every
                     // move and keeps the window drawing frames while it does.
                     currentIndex: -1
-                    id: chips
-                    objectName: "countryBanChips"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 50
                     orientation: ListView.Horizontal

@@ -75,11 +75,11 @@ Popup {
         }
 
         ListView {
+            id: rows
+            objectName: "countryRows"
             // No current row: a list keeps an unseen highlight on it, which chases the row at every
             // move and keeps the window drawing frames while it does.
             currentIndex: -1
-            id: rows
-            objectName: "countryRows"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true

@@ -188,11 +188,11 @@ Item {
 
         // Search results.
         ListView {
+            id: searchList
+            objectName: "searchList"
             // No current row: a list keeps an unseen highlight on it, which chases the row at every
             // move and keeps the window drawing frames while it does.
             currentIndex: -1
-            id: searchList
-            objectName: "searchList"
             anchors.fill: parent
             anchors.margins: 8
             visible: page.view === "search"
@@ -235,11 +235,11 @@ Item {
             }
 
             ListView {
+                id: favouritesList
+                objectName: "favouritesList"
                 // No current row: a list keeps an unseen highlight on it, which chases the row at every
                 // move and keeps the window drawing frames while it does.
                 currentIndex: -1
-                id: favouritesList
-                objectName: "favouritesList"
                 anchors.fill: parent
                 anchors.margins: 8
                 visible: !page.favouritesEmpty
@@ -284,11 +284,11 @@ Item {
                 clip: true
 
                 ListView {
+                    id: groupList
+                    objectName: "groupList"
                     // No current row: a list keeps an unseen highlight on it, which chases the row at every
                     // move and keeps the window drawing frames while it does.
                     currentIndex: -1
-                    id: groupList
-                    objectName: "groupList"
                     anchors.fill: parent
                     anchors.rightMargin: 10
                     model: page.groups
@@ -333,11 +333,11 @@ Item {
                 }
 
                 ListView {
+                    id: roomList
+                    objectName: "roomList"
                     // No current row: a list keeps an unseen highlight on it, which chases the row at every
                     // move and keeps the window drawing frames while it does.
                     currentIndex: -1
-                    id: roomList
-                    objectName: "roomList"
                     anchors.fill: parent
                     visible: !page.roomsPanelEmpty
                     model: page.rooms

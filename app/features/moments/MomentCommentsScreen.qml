@@ -53,11 +53,11 @@ Popup {
         }
 
         ListView {
+            id: list
+            objectName: "commentsList"
             // No current row: a list keeps an unseen highlight on it, which chases the row at every
             // move and keeps the window drawing frames while it does.
             currentIndex: -1
-            id: list
-            objectName: "commentsList"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true

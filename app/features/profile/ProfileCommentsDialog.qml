@@ -55,10 +55,10 @@ Popup {
         }
 
         ListView {
+            objectName: "profileCommentList"
             // No current row: a list keeps an unseen highlight on it, which chases the row at every
             // move and keeps the window drawing frames while it does.
             currentIndex: -1
-            objectName: "profileCommentList"
             width: parent.width
             height: Math.min(contentHeight, 320)
             clip: true

@@ -79,10 +79,10 @@ Item {
         }
 
         ListView {
+            objectName: "accountRows"
             // No current row: a list keeps an unseen highlight on it, which chases the row at every
             // move and keeps the window drawing frames while it does.
             currentIndex: -1
-            objectName: "accountRows"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true

@@ -59,10 +59,10 @@ Popup {
                 horizontalAlignment: Text.AlignHCenter
             }
             ListView {
+                objectName: "countryList"
                 // No current row: a list keeps an unseen highlight on it, which chases the row at every
                 // move and keeps the window drawing frames while it does.
                 currentIndex: -1
-                objectName: "countryList"
                 anchors.fill: parent
                 visible: !dialog.controller.countriesLoading && dialog.controller.countriesError === ""
                 clip: true

@@ -81,11 +81,11 @@ Item {
             Layout.fillHeight: true
 
             ListView {
+                id: list
+                objectName: "pagedListRows"
                 // No current row: a list keeps an unseen highlight on it, which chases the row at every
                 // move and keeps the window drawing frames while it does.
                 currentIndex: -1
-                id: list
-                objectName: "pagedListRows"
                 anchors.fill: parent
                 visible: root.controller.hasData
                 clip: true

@@ -132,10 +132,10 @@ Item {
                 onClicked: passwordDialog.open()
             }
             ListView {
+                objectName: "filesList"
                 // No current row: a list keeps an unseen highlight on it, which chases the row at every
                 // move and keeps the window drawing frames while it does.
                 currentIndex: -1
-                objectName: "filesList"
                 anchors.top: pagePasswordButton.visible ? pagePasswordButton.bottom : parent.top
                 anchors.left: parent.left
                 anchors.right: parent.right

@@ -48,11 +48,11 @@ Popup {
             horizontalAlignment: Text.AlignHCenter
         }
         ListView {
+            id: list
+            objectName: "blockedList"
             // No current row: a list keeps an unseen highlight on it, which chases the row at every
             // move and keeps the window drawing frames while it does.
             currentIndex: -1
-            id: list
-            objectName: "blockedList"
             visible: count > 0
             Layout.fillWidth: true
             Layout.preferredHeight: Math.min(contentHeight, 320)

@@ -54,10 +54,10 @@ Popup {
         }
 
         ListView {
+            objectName: "savingUserListView"
             // No current row: a list keeps an unseen highlight on it, which chases the row at every
             // move and keeps the window drawing frames while it does.
             currentIndex: -1
-            objectName: "savingUserListView"
             anchors.fill: parent
             anchors.margins: 1.5
             clip: true

@@ -64,10 +64,10 @@ Item {
     }
 
     ListView {
+        id: list
         // No current row: a list keeps an unseen highlight on it, which chases the row at every
         // move and keeps the window drawing frames while it does.
         currentIndex: -1
-        id: list
         anchors { fill: parent; margins: 8 }
         clip: true
         interactive: false

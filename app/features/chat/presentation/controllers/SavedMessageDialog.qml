@@ -56,11 +56,11 @@ Popup {
         }
 
         ListView {
+            id: list
+            objectName: "savedMessageSlots"
             // No current row: a list keeps an unseen highlight on it, which chases the row at every
             // move and keeps the window drawing frames while it does.
             currentIndex: -1
-            id: list
-            objectName: "savedMessageSlots"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true

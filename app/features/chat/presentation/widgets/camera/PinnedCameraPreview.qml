@@ -125,10 +125,10 @@ Column {
                 height: strip.height
                 color: "white"
                 ListView {
+                    objectName: "pinnedCameraViewers"
                     // No current row: a list keeps an unseen highlight on it, which chases the row at every
                     // move and keeps the window drawing frames while it does.
                     currentIndex: -1
-                    objectName: "pinnedCameraViewers"
                     anchors.fill: parent
                     clip: true
                     interactive: contentHeight > height

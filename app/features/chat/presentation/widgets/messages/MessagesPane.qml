@@ -72,11 +72,11 @@ Item {
     }
 
     ListView {
+        id: list
+        objectName: "messagesList"
         // No current row: a list keeps an unseen highlight on it, which chases the row at every
         // move and keeps the window drawing frames while it does.
         currentIndex: -1
-        id: list
-        objectName: "messagesList"
         anchors.fill: parent
         model: messages
         reuseItems: true

@@ -17,11 +17,11 @@ Item {
     UsersPaneController { id: ctl }
 
     ListView {
+        id: list
+        objectName: "usersList"
         // No current row: a list keeps an unseen highlight on it, which chases the row at every
         // move and keeps the window drawing frames while it does.
         currentIndex: -1
-        id: list
-        objectName: "usersList"
         anchors.fill: parent
         clip: true
         reuseItems: true
