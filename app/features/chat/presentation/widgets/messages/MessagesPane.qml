@@ -92,6 +92,9 @@ Item {
         }
         onMovementEnded: pane.keepsToEnd = list.atYEnd
         onHeightChanged: if (pane.keepsToEnd) scrollTimer.restart()
+        // Rows laid out after the scroll (taller than the list had guessed) would leave the newest
+        // one below the bottom edge.
+        onContentHeightChanged: if (pane.keepsToEnd && !list.moving) scrollTimer.restart()
         onVisibleChanged: if (list.visible && pane.keepsToEnd) scrollTimer.restart()
 
         delegate: DelegateChooser {

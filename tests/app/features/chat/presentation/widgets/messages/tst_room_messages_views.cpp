@@ -314,6 +314,16 @@ private slots:
         connect(m_window.get(), &QQuickWindow::frameSwapped, m_window.get(), [&frames] { ++frames; });
         QTest::qWait(700);
         QCOMPARE(frames, 0);
+        // The newest row is whole at the bottom.
+        QQuickItem* newest = nullptr;
+        for (QQuickItem* row : list->property("contentItem").value<QQuickItem*>()->childItems()) {
+            if (row->isVisible() && (!newest || row->y() > newest->y()))
+                newest = row;
+        }
+        QVERIFY(newest);
+        const double viewBottom = list->property("contentY").toDouble() + list->height();
+        QVERIFY2(newest->y() + newest->height() <= viewBottom + 1,
+                 qPrintable(QStringLiteral("%1 below the bottom").arg(newest->y() + newest->height() - viewBottom)));
     }
 
     // The own message is a row before the next frame; the server's copy replaces it in place (same row, no
