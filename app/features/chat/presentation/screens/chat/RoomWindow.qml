@@ -12,17 +12,12 @@ import Morvex.RoomMessages
 import Morvex.RoomUsers
 import Morvex.RoomComposer
 import Morvex.ChatControllers
-import Morvex.Setting
-import Morvex.RoomAdmin
 import Morvex.RoomCamera
 import Morvex.RoomMusic
 import Morvex.RoomYoutube
 import Morvex.MediaFrame
 import Morvex.EntryEffect
-import Morvex.Profile
-import Morvex.Moments
 import Morvex.Billiards
-import Morvex.ProfileEditor
 
 Rectangle {
     id: root
@@ -103,36 +98,23 @@ Rectangle {
 
             // The settings page replaces the whole column while the room's settings flag is set;
             // it wins over the room administration hub below when both flags are set.
-            Loader {
+            PanelSlot {
                 id: settingsPage
                 objectName: "settingsPage"
                 anchors.fill: parent
                 active: roomView.settingsPanels && roomView.settingsShown
-                // qmllint disable unqualified
-                sourceComponent: SettingPage {
-                    mainColor: roomView.background1
-                    secondColor: roomView.background2
-                }
-                // qmllint enable unqualified
+                page: "SettingsPanel.qml"
+                inputs: ({ view: roomView })
             }
 
             // The room settings hub replaces the column while the room-settings flag is set.
-            Loader {
+            PanelSlot {
                 id: roomSettingPanel
                 objectName: "roomSettingPanel"
                 anchors.fill: parent
                 active: roomView.settingsPanels && roomView.roomSettingShown && !roomView.settingsShown
-                // qmllint disable unqualified
-                sourceComponent: RoomSettingPage {
-                    inPanel: true
-                    roomId: roomView.roomSettingInputs.roomId
-                    color: roomView.roomSettingInputs.color
-                    user: roomView.roomSettingInputs.user
-                    roomModel: roomView.roomSettingInputs.roomModel
-                    onCloseRequested: roomView.switchRoomSetting()
-                    onAccountEditorRequested: (account) => roomView.openAccountEditor(account)
-                }
-                // qmllint enable unqualified
+                page: "RoomSettingPanel.qml"
+                inputs: ({ view: roomView })
             }
 
             Column {
@@ -234,7 +216,7 @@ Rectangle {
                 }
 
                 // A member's profile in place of the user list; it closes by clearing the flag.
-                Loader {
+                PanelSlot {
                     id: profileSlot
                     objectName: "profilePanel"
                     width: parent.width
@@ -244,21 +226,12 @@ Rectangle {
                             : 0
                     visible: roomView.profileShown
                     active: roomView.profileShown
-                    // qmllint disable unqualified
-                    sourceComponent: UserProfile {
-                        form: "panel"
-                        meeting: roomView.isMeeting
-                        user: roomView.profileUser
-                        roomId: roomView.roomId
-                        color1: roomView.background1
-                        color2: roomView.background2
-                        fontColor: roomView.fontColor
-                    }
-                    // qmllint enable unqualified
+                    page: "ProfilePanel.qml"
+                    inputs: ({ view: roomView })
                 }
 
                 // The own profile's editor in place of the user list; back shows the profile again.
-                Loader {
+                PanelSlot {
                     id: editorSlot
                     objectName: "profileEditorPanel"
                     width: parent.width
@@ -268,11 +241,12 @@ Rectangle {
                             : 0
                     visible: roomView.editorShown
                     active: roomView.editorShown
-                    sourceComponent: ChangeUserProfile {}
+                    page: "ProfileEditorPanel.qml"
+                    inputs: ({})
                 }
 
                 // The moments of all rooms in place of the user list; back only clears the flag.
-                Loader {
+                PanelSlot {
                     id: momentsSlot
                     objectName: "momentsPanel"
                     width: parent.width
@@ -282,19 +256,8 @@ Rectangle {
                             : 0
                     visible: roomView.momentsShown
                     active: roomView.momentsShown
-                    // qmllint disable unqualified
-                    sourceComponent: GlobalMomentsScreen {
-                        hasBack: true
-                        roomId: roomView.roomId
-                        token: roomView.ownToken
-                        memberId: roomView.ownMemberId
-                        userId: roomView.ownUserId
-                        color1: roomView.background1
-                        color2: roomView.background2
-                        fontColor: roomView.fontColor
-                        onBack: roomView.closeMoments()
-                    }
-                    // qmllint enable unqualified
+                    page: "MomentsPanel.qml"
+                    inputs: ({ view: roomView })
                 }
 
                 StopServerBar {
@@ -606,7 +569,7 @@ Rectangle {
             }
 
             // The account editor opens beside the settings hub, whose accounts page saves it.
-            Loader {
+            PanelSlot {
                 objectName: "accountEditorPanel"
                 anchors.left: parent.left
                 anchors.top: parent.top
@@ -614,17 +577,8 @@ Rectangle {
                 width: 400
                 z: 10
                 active: roomView.settingsPanels && roomView.accountEditorShown && roomSettingPanel.item !== null
-                // qmllint disable unqualified
-                sourceComponent: AccountEditorPage {
-                    user: roomView.roomSettingInputs.user
-                    account: roomView.editedAccount
-                    roomRecord: roomSettingPanel.item.hub.roomRecord
-                    mainColor: roomSettingPanel.item.hub.mainColor
-                    secondColor: roomSettingPanel.item.hub.secondColor
-                    fontColor: roomSettingPanel.item.hub.fontColor
-                    onCloseRequested: roomView.closeAccountEditor()
-                }
-                // qmllint enable unqualified
+                page: "AccountEditorPanel.qml"
+                inputs: ({ view: roomView, hubSlot: roomSettingPanel })
             }
         }
     }

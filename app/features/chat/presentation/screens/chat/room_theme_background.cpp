@@ -388,6 +388,7 @@ RoomThemeBackground::RoomThemeBackground(QQuickItem* parent)
     setAcceptedMouseButtons(Qt::NoButton);
     setAcceptHoverEvents(false);
     setAntialiasing(true);
+    holdPictureOnlyWhileShown();
 }
 
 void RoomThemeBackground::setThemeId(int id)
@@ -398,13 +399,38 @@ void RoomThemeBackground::setThemeId(int id)
         return;
     m_preset = next;
     emit themeIdChanged();
-    update();
+    holdPictureOnlyWhileShown();
+    if (flags() & ItemHasContents)
+        update();
+}
+
+void RoomThemeBackground::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemVisibleHasChanged)
+        holdPictureOnlyWhileShown();
+}
+
+// The picture is as large as the message area and its node keeps two copies of it: a hidden area
+// or the default theme, which shows nothing, keeps none (the node goes with the contents flag).
+void RoomThemeBackground::holdPictureOnlyWhileShown()
+{
+    const bool shown = isVisible() && painting();
+    if (shown == bool(flags() & ItemHasContents))
+        return;
+    if (shown) {
+        setFlag(ItemHasContents, true);
+        update();
+    } else {
+        update(); // marks the node for the window's next sync, which drops it once the flag is off
+        setFlag(ItemHasContents, false);
+    }
 }
 
 void RoomThemeBackground::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
 {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size())
+    if (newGeometry.size() != oldGeometry.size() && (flags() & ItemHasContents))
         update();
 }
 

@@ -53,8 +53,11 @@ signals:
 
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
+    void holdPictureOnlyWhileShown();
+
     RoomThemePreset m_preset;
     int m_paintCount = 0;
 };

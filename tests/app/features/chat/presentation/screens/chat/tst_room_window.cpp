@@ -556,6 +556,35 @@ private slots:
         QVERIFY(!bloc().showSetting);
     }
 
+    // The pages that open from a control load their types when they first open, not with the
+    // room, which keeps a room at rest several MiB smaller; each still opens in its slot.
+    void pagesLoadWhenFirstOpened()
+    {
+        load();
+        // A type the engine already holds is ready at once, even when asked for in the background.
+        const auto held = [this](const char* file) {
+            QQmlComponent probe(f.engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Morvex/") + QLatin1String(file)),
+                                QQmlComponent::Asynchronous);
+            return probe.isReady();
+        };
+        QVERIFY(held("RoomUsers/UsersPane.qml"));
+        for (const char* file : {"Setting/SettingPage.qml", "RoomAdmin/RoomSettingPage.qml", "RoomAdmin/AccountEditorPage.qml",
+                                 "Profile/UserProfile.qml", "ProfileEditor/ChangeUserProfile.qml",
+                                 "Moments/GlobalMomentsScreen.qml"})
+            QVERIFY2(!held(file), file);
+
+        // Opened, closed and opened again, the page comes with the room's colours each time.
+        for (int round = 0; round < 2; ++round) {
+            bloc().add(SwitchShowSetting{});
+            QQuickItem* page = nullptr;
+            QTRY_VERIFY((page = item(QStringLiteral("settingsPage"))->property("item").value<QQuickItem*>()) != nullptr);
+            QCOMPARE(page->property("mainColor").value<QColor>(), view()->background1());
+            QCOMPARE(page->property("secondColor").value<QColor>(), view()->background2());
+            bloc().add(SwitchShowSetting{});
+            QTRY_VERIFY(!item(QStringLiteral("settingsPage"))->property("item").value<QObject*>());
+        }
+    }
+
     // A master whose role has an outer name frame, a flagged member whose name flashes, a custom
     // emoji in a message and, last, the settings page open in the room.
     void framesEmojiAndSettings_data()
@@ -659,8 +688,24 @@ private slots:
         // The backend's two stored chats have their tabs.
         QTRY_COMPARE(view()->tabs()->rowCount(), 3);
         QTRY_COMPARE(view()->themeId(), themeId);
-        QCOMPARE(item(QStringLiteral("themeBackground"))->isVisible(), themeId != 19);
+        QQuickItem* background = item(QStringLiteral("themeBackground"));
+        QCOMPARE(background->isVisible(), themeId != 19);
+        // The background's picture is as large as the message area: only a shown pattern holds one.
+        QCOMPARE(bool(background->flags() & QQuickItem::ItemHasContents), themeId != 19);
         grab(QStringLiteral("room_%1_%2").arg(themeId == 19 ? QStringLiteral("plain") : QStringLiteral("decorated"), locale));
+        if (themeId != 19) {
+            QTRY_VERIFY(background->property("paintCount").toInt() > 0);
+            const int painted = background->property("paintCount").toInt();
+            // Hidden under a private tab it lets its picture go, and paints it again once shown.
+            click(item(QStringLiteral("tab_u-3001")));
+            QTRY_COMPARE(view()->tabs()->currentIndex(), 2);
+            QVERIFY(!background->isVisible());
+            QVERIFY(!(background->flags() & QQuickItem::ItemHasContents));
+            click(item(QStringLiteral("tab_all")));
+            QTRY_COMPARE(view()->tabs()->currentIndex(), 0);
+            QVERIFY(background->flags() & QQuickItem::ItemHasContents);
+            QTRY_COMPARE(background->property("paintCount").toInt(), painted + 1);
+        }
     }
 
     // One field at a time a megabyte long, as a hostile server or member would send it: each is
