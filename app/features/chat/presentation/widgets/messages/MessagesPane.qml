@@ -35,11 +35,13 @@ Item {
         }
     }
     // Scrolls once the list has laid out the new rows, at most once a frame: in a burst every
-    // message asks, and each scroll lays the list out again.
+    // message asks, and each scroll lays the list out again. A scroll asked for just before the
+    // user moved the list (wheel, drag or scroll bar) gives way: the move's end tells whether the
+    // list still keeps to its end.
     Timer {
         id: scrollTimer
         interval: 16
-        onTriggered: pane.scrollToEnd()
+        onTriggered: if (!list.moving && !scrollBar.pressed) pane.scrollToEnd()
     }
     MessageActions {
         id: actions
@@ -88,6 +90,7 @@ Item {
         bottomMargin: pane.bottomSpace
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {
+            id: scrollBar
             onPressedChanged: if (!pressed) pane.keepsToEnd = list.atYEnd
         }
         onMovementEnded: pane.keepsToEnd = list.atYEnd

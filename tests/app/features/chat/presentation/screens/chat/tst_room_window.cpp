@@ -980,11 +980,19 @@ private slots:
         QTRY_VERIFY(newestRowWhole());
         QQuickItem* list = messagesList();
         if (scrolledUp) {
+            // The wheel turns just as the list's height changes, which asks for a scroll to the
+            // end within a frame: the wheel's move is not taken back.
+            const qreal heightBefore = list->height();
+            f.page->setHeight(f.page->height() - 20);
+            QVERIFY(list->height() != heightBefore);
             const QPointF over = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
             QWheelEvent wheel(over, over, QPoint(), QPoint(0, 360), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QCoreApplication::sendEvent(f.window.get(), &wheel);
-            QTRY_VERIFY(!newestRowWhole());
+            QVERIFY(list->property("moving").toBool());
             QTRY_VERIFY(!list->property("moving").toBool());
+            QTest::qWait(100);
+            QVERIFY(!newestRowWhole());
+            QVERIFY(!list->property("atYEnd").toBool());
         }
         const qreal scrolledTo = list->property("contentY").toReal();
         click(item(QStringLiteral("tab_u-3001")));
