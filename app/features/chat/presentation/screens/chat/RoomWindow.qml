@@ -1,5 +1,6 @@
 // Not a bound-component file: Qt 6.4's Loader cannot create bound components, and the panes are
-// loaded by type; the few components that read the room are marked for the lint below.
+// loaded by type; the few components that read the room are marked for the lint below. The pages
+// that open from a control are loaded by address (PanelSlot), so that their types load with them.
 // The window of a room or of the meeting beside it (the bound controller tells which): advertising bar, left panel (header, entry requests, user list,
 // stopped-service banner, control bar) and main area (tab row, speaker strip, messages over the
 // theme background, composer), the room menu and the status overlays. The layout runs left to
