@@ -243,7 +243,6 @@ Rectangle {
                     visible: roomView.editorShown
                     active: roomView.editorShown
                     page: "ProfileEditorPanel.qml"
-                    inputs: ({})
                 }
 
                 // The moments of all rooms in place of the user list; back only clears the flag.

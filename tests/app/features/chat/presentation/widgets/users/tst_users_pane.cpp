@@ -1006,7 +1006,6 @@ private slots:
         QCOMPARE(frames, 0);
     }
 
-
     // In a full list the last row's menu opens whole inside the pane (above the row), so its
     // entries can be reached: its "Ignore" sends the ignore for that member.
     void lastRowMenuOpensWhole()
