@@ -573,14 +573,18 @@ private slots:
                                  "Moments/GlobalMomentsScreen.qml"})
             QVERIFY2(!held(file), file);
 
-        // Opened, closed and opened again, the page comes with the room's colours each time.
+        // Opened from the own status menu, closed with its back control and opened again, the page
+        // comes with the room's colours each time.
         for (int round = 0; round < 2; ++round) {
-            bloc().add(SwitchShowSetting{});
+            click(item(QStringLiteral("statusChooserArea")));
+            QTRY_VERIFY(item(QStringLiteral("tool_settings")) && item(QStringLiteral("tool_settings"))->isVisible());
+            click(item(QStringLiteral("tool_settings")));
             QQuickItem* page = nullptr;
             QTRY_VERIFY((page = item(QStringLiteral("settingsPage"))->property("item").value<QQuickItem*>()) != nullptr);
             QCOMPARE(page->property("mainColor").value<QColor>(), view()->background1());
             QCOMPARE(page->property("secondColor").value<QColor>(), view()->background2());
-            bloc().add(SwitchShowSetting{});
+            QTRY_VERIFY(page->findChild<QQuickItem*>(QStringLiteral("backButton"))->isVisible());
+            click(page->findChild<QQuickItem*>(QStringLiteral("backButton")));
             QTRY_VERIFY(!item(QStringLiteral("settingsPage"))->property("item").value<QObject*>());
         }
     }
