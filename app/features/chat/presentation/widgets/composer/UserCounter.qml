@@ -19,8 +19,12 @@ Item {
     // The bounce's progress, 0 to 1 (at rest), through an ease-in-out curve as a whole; the scale
     // goes through four equal parts of it: 1.0 to 1.5, to 0.8, to 1.2 and back to 1.0.
     property real bounce: 1
+    // The bounce is drawn in sixteen steps of its progress, four a part so that each part's end is
+    // drawn: each step redraws the whole window, and members coming and going every second would
+    // otherwise keep it drawing at every frame.
+    readonly property real bounceStep: Math.round(Math.min(Math.max(root.bounce, 0), 1) * 16) / 4
     readonly property real bounceScale: {
-        const s = Math.min(Math.max(root.bounce, 0), 1) * 4
+        const s = root.bounceStep
         if (s < 1)
             return 1.0 + 0.5 * s
         if (s < 2)

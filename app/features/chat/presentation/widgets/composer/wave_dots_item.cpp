@@ -8,7 +8,7 @@
 
 namespace {
 
-// A dot of one colour and size, drawn once and then copied: up to 30 dots move at every frame of a
+// A dot of one colour and size, drawn once and then copied: up to 30 dots move at every step of a
 // wave, and rasterising a small antialiased circle costs several times more than copying it.
 // Sizes are kept to quarter pixels. Per thread, as the painting may run on a render thread.
 const QImage& dotSprite(const QColor& color, qreal size, qreal dpr)
@@ -65,9 +65,18 @@ void WaveDotsItem::setWave(qreal wave)
     if (qFuzzyCompare(m_wave, wave))
         return;
     m_wave = wave;
-    if (m_dots && !m_dots->dots().isEmpty())
-        update();
+    const qreal step = steppedWave(wave);
+    if (step != m_paintedWave) {
+        m_paintedWave = step;
+        if (m_dots && !m_dots->dots().isEmpty())
+            update();
+    }
     emit waveChanged();
+}
+
+qreal WaveDotsItem::steppedWave(qreal wave)
+{
+    return std::floor(qBound<qreal>(0, wave, 1) * kWaveSteps) / kWaveSteps;
 }
 
 void WaveDotsItem::setOrigin(QPointF origin)
@@ -83,11 +92,11 @@ void WaveDotsItem::paint(QPainter* painter)
 {
     if (!m_dots || m_dots->dots().isEmpty())
         return;
-    const qreal opacity = (1 - m_wave) * 0.8;
+    const qreal opacity = (1 - m_paintedWave) * 0.8;
     if (opacity <= 0)
         return;
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     painter->setOpacity(opacity);
     for (const WaveDotModel::Dot& dot : m_dots->dots())
-        painter->drawImage(m_origin + dotCorner(dot, m_wave), dotSprite(dot.color, dot.size, dpr));
+        painter->drawImage(m_origin + dotCorner(dot, m_paintedWave), dotSprite(dot.color, dot.size, dpr));
 }

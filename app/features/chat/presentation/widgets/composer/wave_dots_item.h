@@ -1,5 +1,5 @@
 #pragma once
-// The user counter's burst of dots, drawn as one item: every dot moves and fades at every frame of
+// The user counter's burst of dots, drawn as one item: every dot moves and fades at every step of
 // the wave, and as separate items with bindings each frame cost a property write per dot and a
 // node per dot for the renderer to walk.
 
@@ -30,6 +30,12 @@ public:
 
     void paint(QPainter* painter) override;
 
+    // A wave is drawn in this many steps, not at every frame: a dot moves at most 30 px and fades
+    // over the two seconds, so a step moves it a pixel, and each step redraws the whole window.
+    static constexpr int kWaveSteps = 30;
+    // The progress drawn for a wave's progress: the step it has reached.
+    static qreal steppedWave(qreal wave);
+
 signals:
     void dotsChanged();
     void waveChanged();
@@ -38,5 +44,6 @@ signals:
 private:
     QPointer<WaveDotModel> m_dots;
     qreal m_wave = 0;
+    qreal m_paintedWave = 0;
     QPointF m_origin;
 };

@@ -695,6 +695,32 @@ private slots:
             QVERIFY(s >= 1.0 && s <= 1.15 + 1e-9);
     }
 
+    // A member coming in bounces the counter and throws its dots in steps: at every frame, members
+    // coming and going every second would keep the window drawing 60 frames a second.
+    void counterChangeDrawsInSteps()
+    {
+        QVERIFY(show("import QtQuick\nimport Morvex.RoomComposer\nUserCounter {}", 80, 80));
+        auto* model = qvariant_cast<UserCounterModel*>(m_root->property("model"));
+        const int before = model->count();
+        QList<qreal> scales;
+        QQuickItem* row = item("userCount")->parentItem();
+        connect(row, &QQuickItem::scaleChanged, this, [&scales, row] { scales << row->scale(); });
+        int frames = 0;
+        connect(m_window.get(), &QQuickWindow::frameSwapped, m_window.get(), [&frames] { ++frames; });
+        m_backend->control("POST", "/__test/room/play/presence", QJsonObject{{"type", "new-user"}, {"user", "member"}});
+        QTRY_COMPARE(model->count(), before + 1);
+        frames = 0;
+        QTest::qWait(2300);
+        // 17 steps of the bounce, 30 of the wave and the pulse's 5: at most 52 frames, not 140.
+        QVERIFY2(frames <= 55, qPrintable(QString::number(frames)));
+        QVERIFY2(frames >= 10, qPrintable(QString::number(frames)));
+        // The bounce in its 16 steps still reaches its top and its dip, and comes to rest.
+        QVERIFY2(scales.size() <= 17, qPrintable(QString::number(scales.size())));
+        QVERIFY(scales.contains(1.5));
+        QVERIFY(scales.contains(0.8));
+        QCOMPARE(row->scale(), 1.0);
+    }
+
     void stopCountdownKeepsItsFirstEnd()
     {
         StopCountdown countdown;
