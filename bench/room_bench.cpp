@@ -8,6 +8,9 @@
 //
 //   build/dev/bench/room_bench [users] [messages] [--no-media]
 //   build/dev/bench/room_bench --soak [minutes]
+//   build/dev/bench/room_bench --at-rest
+// --at-rest prints the room at rest and stops there without tearing anything down, so that a
+// profile of the run holds what a room runs from the start to rest (scripts/startup-symbols).
 
 #include "bench_support.h"
 #include "bench_room.h"
@@ -38,6 +41,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 Q_IMPORT_QML_PLUGIN(Morvex_RoomPlugin)
 Q_IMPORT_QML_PLUGIN(Morvex_RoomMessagesPlugin)
@@ -125,10 +129,11 @@ int main(int argc, char** argv)
         qputenv("MORVEX_SOURCE_DIR", MORVEX_SOURCE_DIR_DEFAULT);
     QGuiApplication app(argc, argv);
     const bool soaking = argc > 1 && QByteArray(argv[1]) == "--soak";
+    const bool atRestOnly = argc > 1 && QByteArray(argv[1]) == "--at-rest";
     // Profiles of the intake leave the media part out.
     const bool media = !(argc > 3 && QByteArray(argv[3]) == "--no-media");
     const int soakMinutes = soaking ? (argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 10) : 0;
-    const int users = !soaking && argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 500;
+    const int users = !soaking && !atRestOnly && argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 500;
     const int messages = !soaking && argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 5000;
     // The room's own console lines would dominate the run; only the figures are printed.
     setConsoleSink([](const QString&) {});
@@ -155,6 +160,11 @@ int main(int argc, char** argv)
     }
     const long rssBefore = bench::peakRssKb();
     const bench::ResidentByKind atRest = bench::residentByKind();
+    if (atRestOnly) {
+        bench::printResidentByKind("room_bench: the room at rest: ", atRest);
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
     const int usersBefore = int(RoomSession::instance().joinedUsers.size());
 
     const QString lastKey = QStringLiteral("bench-m-%1").arg(messages - 1);
