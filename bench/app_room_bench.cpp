@@ -13,11 +13,13 @@
 //   - last, the memory after a collection of the script engine's heap and after the allocator gave
 //     back its free memory, to tell their share of the anonymous memory.
 //
-//   xvfb-run -a -s "-screen 0 1280x800x24" build/rel-bench/bench/app_room_bench [soak seconds] [--large] [--no-speaker]
+//   xvfb-run -a -s "-screen 0 1280x800x24" build/rel-bench/bench/app_room_bench [soak seconds] [--large] [--no-speaker] [--at-rest]
 //
 // Before the program starts, the floor (floor_bench beside this program: a bare client taking the
 // same burst from its own backend) runs once, and its figures are printed beside the burst's.
 // --no-speaker leaves out the demo room's scripted speaker, to tell its share of the figures.
+// --at-rest stops after the room at rest without tearing anything down, so that a profile of the
+// run holds what the program runs from its start to a room at rest (scripts/startup-symbols).
 //
 // Without DISPLAY the windows are offscreen, drawn by Qt Quick's software renderer; on a display they
 // draw as the program draws there (OpenGL unless QT_QUICK_BACKEND says otherwise).
@@ -56,6 +58,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 // The window kit's table, looked up by name in the running program by the application.
@@ -353,9 +356,12 @@ int main(int argc, char** argv)
     int soakSeconds = 60;
     bool large = false;
     bool speaker = true;
+    bool atRestOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--large") == 0)
             large = true;
+        else if (qstrcmp(argv[i], "--at-rest") == 0)
+            atRestOnly = true;
         else if (qstrcmp(argv[i], "--no-speaker") == 0)
             speaker = false;
         else
@@ -417,6 +423,10 @@ int main(int argc, char** argv)
     // Whatever the entry started (media, pictures, the opening rows) has ended after a few seconds.
     QTest::qWait(5000);
     atRest(window, "room at rest", 10);
+    if (atRestOnly) {
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
     burst(backend, window, users, messages, floor);
     QTest::qWait(3000);
     atRest(window, "room at rest after the burst", 10);
