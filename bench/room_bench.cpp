@@ -133,7 +133,7 @@ int main(int argc, char** argv)
     // Profiles of the intake leave the media part out.
     const bool media = !(argc > 3 && QByteArray(argv[3]) == "--no-media");
     const int soakMinutes = soaking ? (argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 10) : 0;
-    const int users = !soaking && !atRestOnly && argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 500;
+    const int users = !soaking && argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 500;
     const int messages = !soaking && argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 5000;
     // The room's own console lines would dominate the run; only the figures are printed.
     setConsoleSink([](const QString&) {});

@@ -64,13 +64,10 @@ void WaveDotsItem::setWave(qreal wave)
 {
     if (qFuzzyCompare(m_wave, wave))
         return;
+    const bool stepped = steppedWave(wave) != steppedWave(m_wave);
     m_wave = wave;
-    const qreal step = steppedWave(wave);
-    if (step != m_paintedWave) {
-        m_paintedWave = step;
-        if (m_dots && !m_dots->dots().isEmpty())
-            update();
-    }
+    if (stepped && m_dots && !m_dots->dots().isEmpty())
+        update();
     emit waveChanged();
 }
 
@@ -92,11 +89,12 @@ void WaveDotsItem::paint(QPainter* painter)
 {
     if (!m_dots || m_dots->dots().isEmpty())
         return;
-    const qreal opacity = (1 - m_paintedWave) * 0.8;
+    const qreal wave = steppedWave(m_wave);
+    const qreal opacity = (1 - wave) * 0.8;
     if (opacity <= 0)
         return;
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     painter->setOpacity(opacity);
     for (const WaveDotModel::Dot& dot : m_dots->dots())
-        painter->drawImage(m_origin + dotCorner(dot, m_paintedWave), dotSprite(dot.color, dot.size, dpr));
+        painter->drawImage(m_origin + dotCorner(dot, wave), dotSprite(dot.color, dot.size, dpr));
 }

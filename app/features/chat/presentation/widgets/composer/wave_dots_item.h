@@ -44,6 +44,5 @@ signals:
 private:
     QPointer<WaveDotModel> m_dots;
     qreal m_wave = 0;
-    qreal m_paintedWave = 0;
     QPointF m_origin;
 };
