@@ -62,6 +62,14 @@ public:
         return std::static_pointer_cast<T>(made);
     }
 
+    // As get(), but nothing when T is not registered, for holders that also run without it (a
+    // room shown on its own): an exception for that case costs a throw at every such start.
+    template <typename T>
+    std::shared_ptr<T> find()
+    {
+        return isRegistered<T>() ? get<T>() : nullptr;
+    }
+
     // Drops every registration and singleton (tests only).
     void reset();
 

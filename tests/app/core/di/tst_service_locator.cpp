@@ -41,6 +41,20 @@ private slots:
         sl.registerLazySingleton<Facade>([] { return std::make_shared<Facade>(); });
         QVERIFY(sl.get<Facade>() == sl.get<Facade>());
     }
+
+    void findGivesNothingOnlyForAnUnregisteredType()
+    {
+        ServiceLocator sl;
+        QVERIFY(sl.find<Unregistered>() == nullptr);
+        sl.registerLazySingleton<Socket>([] { return std::make_shared<Socket>(Socket{7}); });
+        const auto socket = sl.find<Socket>();
+        QVERIFY(socket);
+        QCOMPARE(socket->id, 7);
+        QCOMPARE(sl.find<Socket>(), sl.get<Socket>());
+        // A registered builder's failure is still the caller's to see.
+        sl.registerFactory<Facade>([]() -> std::shared_ptr<Facade> { throw std::runtime_error("db closed"); });
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, sl.find<Facade>());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestServiceLocator)

@@ -11,10 +11,13 @@ SpeakerBtnModel::SpeakerBtnModel(QObject* parent) : QObject(parent)
 {
     try {
         auto& locator = appServiceLocator();
-        m_speaker = locator.get<SpeakerCubit>();
-        m_serviceManager = locator.get<ServiceManager>();
-        if (locator.isRegistered<MediaDevicesBloc>())
-            m_devices = locator.get<MediaDevicesBloc>();
+        m_speaker = locator.find<SpeakerCubit>();
+        if (m_speaker)
+            m_serviceManager = locator.find<ServiceManager>();
+        if (m_serviceManager)
+            m_devices = locator.find<MediaDevicesBloc>();
+        else
+            consolePrint(QStringLiteral("The speaker button has no SpeakerCubit or ServiceManager"));
     } catch (const std::exception& e) {
         consolePrint(QStringLiteral("The speaker button has no SpeakerCubit or ServiceManager: ")
                      + QString::fromUtf8(e.what()));

@@ -75,7 +75,9 @@ DesktopMusicLinkCubit::~DesktopMusicLinkCubit() = default;
 std::shared_ptr<RealChatRepo> sharedMediaChatRepo(const QString& holder)
 {
     try {
-        return appServiceLocator().get<RealChatRepo>();
+        if (auto repo = appServiceLocator().find<RealChatRepo>())
+            return repo;
+        consolePrint(holder + QStringLiteral(" has no chat connection"));
     } catch (const std::exception& e) {
         consolePrint(holder + QStringLiteral(" has no chat connection: ") + QString::fromUtf8(e.what()));
     }

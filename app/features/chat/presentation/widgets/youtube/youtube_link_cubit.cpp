@@ -90,7 +90,9 @@ std::shared_ptr<DesktopYoutubeLinkCubit> DesktopYoutubeLinkCubit::instance()
     if (!slot) {
         std::shared_ptr<RealChatRepo> repo;
         try {
-            repo = appServiceLocator().get<RealChatRepo>();
+            repo = appServiceLocator().find<RealChatRepo>();
+            if (!repo)
+                consolePrint(QStringLiteral("Shared video has no chat connection"));
         } catch (const std::exception& e) {
             consolePrint(QStringLiteral("Shared video has no chat connection: ") + QString::fromUtf8(e.what()));
         }
