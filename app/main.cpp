@@ -11,6 +11,7 @@
 #include "core/di/service_locator.h"
 #include "core/diagnostics/server_log.h"
 #include "core/functions/console.h"
+#include "core/functions/memory_release.h"
 #include "core/localization/localization.h"
 #include "core/services/morvex_audio_player.h"
 #include "core/services/user_moderation_service.h"
@@ -173,6 +174,9 @@ extern "C" int morvex_app_start(const char* dataDir, int argc, const char* const
     ServerLog::initialize();
     Assets::setDataDir(g_dataDir);
     Fonts::install();
+
+    // What loading a room and a burst of messages leave free in the heap goes back to the system.
+    MemoryRelease::start(qApp);
 
     // The media back end of the short sounds; libmpv itself loads on the first sound.
     MorvexAudioPlayer::instance();

@@ -2,16 +2,21 @@
 #include "core/functions/json_fields.h"
 #include "core/functions/json_read.h"
 #include "core/functions/local_clock.h"
+#include "core/functions/memory_release.h"
 #include "core/functions/mic_duration.h"
 #include "core/functions/permissions.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtTest/QTest>
 
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -35,6 +40,18 @@ QString only(int position)
     QString p(permission::kCount, QLatin1Char('0'));
     p[position] = QLatin1Char('1');
     return p;
+}
+
+long residentAnonymousKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
 }
 
 } // namespace
@@ -359,6 +376,36 @@ private slots:
         QCOMPARE(gotBefore, localBefore);
         QCOMPARE(gotAfter, localAfter);
         QCOMPARE(libraryAfter, localAfter);
+    }
+
+    // 48 MiB freed below a block still in use stays resident until it is given back: the heap's
+    // top cannot shrink past the block.
+    void memoryReleaseGivesTheFreedHeapBack()
+    {
+#ifdef MORVEX_SANITIZED
+        QSKIP("the sanitizers' allocator keeps its own free lists, out of the system allocator's reach");
+#endif
+        constexpr std::size_t kBlock = 32 * 1024;
+        constexpr int kBlocks = 48 * 32;
+        std::vector<char*> blocks;
+        for (int i = 0; i <= kBlocks; ++i) {
+            blocks.push_back(static_cast<char*>(std::malloc(kBlock)));
+            std::memset(blocks.back(), 1, kBlock);
+            asm volatile("" : : "r"(blocks.back()) : "memory");
+        }
+        char* pin = blocks.back(); // the last block taken, above all the others
+        blocks.pop_back();
+        for (char* block : blocks)
+            std::free(block);
+
+        QVERIFY(MemoryRelease::freeBytes() >= kBlocks * kBlock);
+        QVERIFY(!MemoryRelease::releaseIfAbove(std::size_t(1) << 40));
+        const long before = residentAnonymousKb();
+        QVERIFY(MemoryRelease::releaseIfAbove(std::size_t(4) << 20));
+        const long after = residentAnonymousKb();
+        QVERIFY2(before - after >= 40 * 1024, qPrintable(QStringLiteral("%1 -> %2 KiB").arg(before).arg(after)));
+        QVERIFY(MemoryRelease::freeBytes() >= kBlocks * kBlock); // still the allocator's to reuse
+        std::free(pin);
     }
 
     void fieldReaderKeepsFirstStrictError()

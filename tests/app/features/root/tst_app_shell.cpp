@@ -22,6 +22,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtQuick/QQuickItem>
@@ -152,6 +153,9 @@ private slots:
                  QUrl(QStringLiteral("http://127.0.0.1:9600/global/image?name=logo")));
         // The root asked for the device identifier.
         QVERIFY(RootProviders::instance().isCreated(QStringLiteral("MainBloc")));
+        // The heap's free memory goes back to the system while the program runs.
+        const auto* release = qApp->findChild<QTimer*>(QStringLiteral("memoryRelease"), Qt::FindDirectChildrenOnly);
+        QVERIFY(release && release->isActive());
     }
 
     void titleBarButtonsHover_data()
