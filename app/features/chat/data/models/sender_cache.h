@@ -6,7 +6,7 @@
 
 namespace msg_model_detail {
 
-inline constexpr qsizetype kMaxSenderCacheRecords = 512;
+inline constexpr qsizetype kMaxSenderCacheRecords = 2048;
 inline constexpr qsizetype kMaxSenderCacheBytes = 4 * 1024 * 1024;
 
 struct SenderCacheUse {

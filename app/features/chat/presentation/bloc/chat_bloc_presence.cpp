@@ -153,6 +153,9 @@ bool ChatBloc::memberComesFirst(const RemoteUser& a, const RemoteUser& b) const
     if (a.isJoker != b.isJoker)
         return a.isJoker;
     for (const QStringList* list : {&speakerQueue, &micQueue}) {
+        // Each member event compares the whole room at least once; most rooms queue nobody.
+        if (list->isEmpty())
+            continue;
         const int ra = int(list->indexOf(a.id));
         const int rb = int(list->indexOf(b.id));
         if (ra >= 0 || rb >= 0) {

@@ -89,7 +89,7 @@ private slots:
         QTest::newRow("a megabyte-long unknown field") << "unknown" << 200;
         QTest::newRow("an unknown field inside the member file") << "member unknown" << 200;
         QTest::newRow("long fields that are read") << "read" << 300;
-        QTest::newRow("more senders than records kept") << "small" << 1500;
+        QTest::newRow("more senders than records kept") << "small" << int(msg_model_detail::kMaxSenderCacheRecords + 500);
     }
     void senderCacheKeepsOnlyWhatItReads()
     {
