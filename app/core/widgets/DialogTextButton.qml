@@ -1,10 +1,15 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Morvex.Widgets
 
 // A flat dialog action: coloured text on a light highlight while hovered or pressed.
-Button {
+T.Button {
     id: control
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, implicitContentHeight + topPadding + bottomPadding)
+    padding: 6
+    horizontalPadding: 12
 
     property string label: ""
     property color textColor: "#1E88E5"

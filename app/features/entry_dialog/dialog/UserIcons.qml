@@ -1,12 +1,15 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Templates as T
+import Morvex.Widgets
 import Morvex.EntryDialog
 
 // The entry icon picker: every enter icon in a grid of nine columns; a tap chooses it.
-Popup {
+T.Popup {
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, contentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, contentHeight + topPadding + bottomPadding)
+    T.Overlay.modal: Rectangle { color: "#80000000" }
     id: root
 
     required property EnterIconListModel icons
@@ -20,7 +23,7 @@ Popup {
     height: area ? area.height * 0.28 : 180
     x: area ? (area.width - width) / 2 : 0
     y: area ? (area.height - height) / 2 : 0
-    closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+    closePolicy: T.Popup.CloseOnPressOutside | T.Popup.CloseOnEscape
 
     background: Rectangle {
         color: "white"
@@ -40,7 +43,7 @@ Popup {
         model: root.icons
         cellWidth: Math.floor(width / 9)
         cellHeight: root.area ? cellWidth / (root.area.width / (1.5 * root.area.height)) : cellWidth
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+        T.ScrollBar.vertical: ThinScrollBar { policy: T.ScrollBar.AlwaysOn }
 
         delegate: Item {
             id: cell

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import Morvex.Widgets
 
 // The picture of a broadcast or popup message, fitted inside the limits, with a loading sign and
 // a broken-picture sign. Nothing at all without an address.
@@ -48,11 +48,11 @@ Item {
         border.color: "#DDDDDD"
         visible: picture.status !== Image.Ready
 
-        BusyIndicator {
+        Spinner {
+            color: "#757575"
             objectName: "broadcastImageLoading"
             anchors.centerIn: parent
-            running: picture.status === Image.Loading
-            visible: running
+            visible: picture.status === Image.Loading
         }
 
         // The broken-picture sign: a frame with a slash.

@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import Morvex.Widgets
 
 // The grid of one emoji page, laid out left to right; a tap goes to the panel model.
 Item {
@@ -25,8 +26,8 @@ Item {
         cellHeight: cellWidth
         reuseItems: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {
-            policy: ScrollBar.AlwaysOn
+        T.ScrollBar.vertical: ThinScrollBar {
+            policy: T.ScrollBar.AlwaysOn
         }
 
         delegate: Item {
@@ -47,12 +48,12 @@ Item {
                 smooth: true
             }
 
-            BusyIndicator {
+            Spinner {
+                color: "#757575"
                 anchors.centerIn: parent
                 width: 16
                 height: 16
-                running: picture.status === Image.Loading
-                visible: running
+                visible: picture.status === Image.Loading
             }
 
             // The grey error mark of a picture that could not be loaded.

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Morvex.ChatControllers
 
 // The talk button of a room's bar: "talk" or "stop" with its picture, or a grey crossed-out
@@ -75,7 +75,7 @@ Item {
             sourceSize.height: 52
         }
 
-        Label {
+        Text {
             objectName: "microphoneLabel"
             anchors.verticalCenter: parent.verticalCenter
             text: mic.label
@@ -94,7 +94,7 @@ Item {
         onClicked: mic.press()
     }
 
-    ToolTip.visible: area.containsMouse
-    ToolTip.delay: 600
-    ToolTip.text: "mic"
+    T.ToolTip.visible: area.containsMouse
+    T.ToolTip.delay: 600
+    T.ToolTip.text: "mic"
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Morvex.ChatControllers
 
 // The sound-output switch of a room window's bar: mutes or restores everything heard from the room.
@@ -46,7 +45,7 @@ Item {
             sourceSize.height: 56
         }
 
-        Label {
+        Text {
             id: label
             objectName: "speakerBtnLabel"
             anchors.verticalCenter: parent.verticalCenter

@@ -1,7 +1,7 @@
 // The reconnect layer over the whole window while the chat connection is down; its button
 // leaves the room.
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Morvex.Localization
 import Morvex.Widgets
 
@@ -41,7 +41,7 @@ Rectangle {
             color: "white"
             font.pixelSize: 14
         }
-        Button {
+        T.Button {
             objectName: "dismissButton"
             x: 11
             width: parent.width - 22

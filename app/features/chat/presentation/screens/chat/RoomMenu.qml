@@ -2,10 +2,14 @@ pragma ComponentBehavior: Bound
 // The room menu of the own user, anchored 40 from the left and 70 from the top of the window; in a
 // window too low for it, it is moved up and kept inside.
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Morvex.Room
 
-Popup {
+T.Popup {
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, contentWidth + leftPadding + rightPadding)
+
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, contentHeight + topPadding + bottomPadding)
     id: menu
     objectName: "roomMenu"
     required property RoomView room
@@ -21,7 +25,7 @@ Popup {
     padding: 0
     width: 260
     modal: false
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
     background: Rectangle { color: Qt.rgba(76 / 255, 76 / 255, 76 / 255, 1) }
 
     Column {

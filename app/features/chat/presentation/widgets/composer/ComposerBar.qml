@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import Morvex.Widgets
 import Morvex.Localization
 import Morvex.ChatControllers
 import Morvex.RoomComposer
@@ -88,28 +89,26 @@ Item {
             anchors.rightMargin: 8
             spacing: 8
 
-            ToolButton {
+            IconToolButton {
                 id: emojiButton
                 objectName: "composerEmoji"
                 anchors.verticalCenter: parent.verticalCenter
                 width: 36
                 height: 36
-                icon.source: composer.emojiEnabled ? "icons/emoji.svg" : "icons/emoji_disabled.svg"
-                icon.color: "transparent"
+                source: Qt.resolvedUrl(composer.emojiEnabled ? "icons/emoji.svg" : "icons/emoji_disabled.svg")
                 icon.width: 28
                 icon.height: 28
                 onClicked: composer.toggleEmoji()
             }
 
-            ToolButton {
+            IconToolButton {
                 id: shareButton
                 objectName: "composerShare"
                 anchors.verticalCenter: parent.verticalCenter
                 width: 36
                 height: 36
                 // The picture follows the page's rule; a private page's tap is answered anyway.
-                icon.source: composer.emojiEnabled ? "icons/share_image.svg" : "icons/upload_disabled.svg"
-                icon.color: "transparent"
+                source: Qt.resolvedUrl(composer.emojiEnabled ? "icons/share_image.svg" : "icons/upload_disabled.svg")
                 icon.width: 26
                 icon.height: 26
                 onClicked: composer.share()
@@ -124,11 +123,12 @@ Item {
                 radius: 6
                 color: composer.canWrite ? "white" : "#bdbdbd"
 
-                ScrollView {
+                T.ScrollView {
                     anchors.fill: parent
                     clip: true
+                    T.ScrollBar.vertical: ThinScrollBar {}
 
-                    TextArea {
+                    T.TextArea {
                         id: field
                         objectName: "composerField"
                         enabled: composer.canWrite
@@ -136,13 +136,34 @@ Item {
                         font.pixelSize: 14
                         font.family: "Noto Sans Arabic, Roboto, Noto Color Emoji"
                         color: composer.textColor
+                        selectionColor: "#0066ff"
+                        selectedTextColor: "white"
+                        padding: 6
+                        leftPadding: 10
+                        implicitWidth: Math.max(contentWidth, hint.implicitWidth) + leftPadding + rightPadding
+                        implicitHeight: Math.max(contentHeight, hint.implicitHeight) + topPadding + bottomPadding
                         placeholderText: "  " + Loc.tr("WriteMsg", Loc.revision)
                         placeholderTextColor: Qt.rgba(0.5, 0.5, 0.5, 0.8)
-                        background: null
                         text: composer.text
                         onTextChanged: composer.edit(text)
                         onPressed: composer.fieldTapped()
                         Keys.onPressed: (event) => { event.accepted = composer.keyPressed(event.key, event.modifiers) }
+
+                        Text {
+                            id: hint
+                            x: field.leftPadding
+                            y: field.topPadding
+                            width: field.width - field.leftPadding - field.rightPadding
+                            height: field.height - field.topPadding - field.bottomPadding
+                            visible: field.length === 0 && field.preeditText.length === 0
+                            text: field.placeholderText
+                            textFormat: Text.PlainText
+                            font: field.font
+                            color: field.placeholderTextColor
+                            verticalAlignment: field.verticalAlignment
+                            horizontalAlignment: field.horizontalAlignment
+                            elide: Text.ElideRight
+                        }
                     }
                 }
             }
@@ -154,28 +175,26 @@ Item {
                 controller: voiceNote
             }
 
-            ToolButton {
+            IconToolButton {
                 id: sendButton
                 objectName: "composerSend"
                 anchors.verticalCenter: parent.verticalCenter
                 width: 36
                 height: 36
                 enabled: composer.canWrite
-                icon.source: composer.canWrite ? "icons/send.svg" : "icons/send_disabled.svg"
-                icon.color: "transparent"
+                source: Qt.resolvedUrl(composer.canWrite ? "icons/send.svg" : "icons/send_disabled.svg")
                 icon.width: 27
                 icon.height: 27
                 onClicked: composer.send()
             }
 
-            ToolButton {
+            IconToolButton {
                 id: exitButton
                 objectName: "composerExit"
                 anchors.verticalCenter: parent.verticalCenter
                 width: 40
                 height: 40
-                icon.source: "icons/exit.svg"
-                icon.color: "transparent"
+                source: Qt.resolvedUrl("icons/exit.svg")
                 icon.width: 32
                 icon.height: 32
                 onClicked: composer.exit(Qt.size(root.Window.width, root.Window.height))

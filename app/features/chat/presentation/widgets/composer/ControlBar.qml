@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import Morvex.Widgets
 import Morvex.ChatControllers
 import Morvex.RoomComposer
 
@@ -44,28 +44,26 @@ Rectangle {
             onActivated: bar.pressMic()
         }
 
-        ToolButton {
+        IconToolButton {
             id: muteButton
             objectName: "controlMuteSpeaker"
             anchors.verticalCenter: parent.verticalCenter
             visible: bar.showMuteSpeaker
             width: visible ? 36 : 0
             height: 36
-            icon.source: bar.speakerMuted ? "icons/mute_speaker.svg" : "icons/speaker.svg"
-            icon.color: "transparent"
+            source: Qt.resolvedUrl(bar.speakerMuted ? "icons/mute_speaker.svg" : "icons/speaker.svg")
             icon.width: 28
             icon.height: 28
             onClicked: bar.pressMuteSpeaker()
         }
 
-        ToolButton {
+        IconToolButton {
             id: cameraButton
             objectName: "controlCamera"
             anchors.verticalCenter: parent.verticalCenter
             width: 36
             height: 36
-            icon.source: bar.cameraAllowed ? "icons/camera.svg" : "icons/camera_off.svg"
-            icon.color: "transparent"
+            source: Qt.resolvedUrl(bar.cameraAllowed ? "icons/camera.svg" : "icons/camera_off.svg")
             icon.width: 28
             icon.height: 28
             onClicked: bar.pressCamera()
@@ -91,7 +89,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: row.width - micButton.width - muteButton.width - cameraButton.width - 1 - sound.width - 5 * row.spacing
 
-            Label {
+            Text {
                 objectName: "controlMeetingLine"
                 visible: bar.meetingLine.length > 0
                 width: parent.width
@@ -104,7 +102,7 @@ Rectangle {
                 maximumLineCount: 1
             }
 
-            Label {
+            Text {
                 objectName: "controlTitle"
                 width: parent.width
                 text: bar.title
@@ -117,7 +115,7 @@ Rectangle {
                 maximumLineCount: 1
             }
 
-            Label {
+            Text {
                 objectName: "controlTimer"
                 visible: bar.showTimer
                 width: parent.width

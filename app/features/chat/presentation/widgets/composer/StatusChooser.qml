@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import Morvex.Widgets
 import Morvex.RoomComposer
 
 // The own-user button of the room's header: icon, the no-private-messages marker, "انا" and an
@@ -19,10 +19,10 @@ Item {
 
     StatusChooserModel { id: chooserModel }
 
-    BusyIndicator {
+    Spinner {
+        color: "#757575"
         anchors.centerIn: parent
         visible: chooserModel.loading
-        running: visible
         width: 28
         height: 28
     }
@@ -62,7 +62,7 @@ Item {
             source: "icons/private_no.svg"
             sourceSize.width: 56
         }
-        Label {
+        Text {
             anchors.verticalCenter: parent.verticalCenter
             text: "انا"
             color: chooserModel.enabled ? "black" : "grey"

@@ -1,8 +1,8 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Templates as T
+import Morvex.Widgets
 import Morvex.Localization
 import Morvex.EntryDialog
 import Morvex.RoomComposer
@@ -10,7 +10,10 @@ import Morvex.RoomComposer
 // The status chooser: six tools, the own name, the grid of twelve statuses and the two actions.
 // Properties:
 //   chooser (StatusChooserModel)  the model of the button that opened it.
-Popup {
+T.Popup {
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, contentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, contentHeight + topPadding + bottomPadding)
+    T.Overlay.modal: Rectangle { color: "#80000000" }
     id: root
     objectName: "statusChooserDialog"
 
@@ -59,7 +62,7 @@ Popup {
                 sourceSize.width: 80
                 opacity: tool.allowed ? 1 : 0.5
             }
-            Label {
+            Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: tool.width
                 horizontalAlignment: Text.AlignHCenter
@@ -151,7 +154,7 @@ Popup {
                         MouseArea { anchors.fill: parent; onClicked: root.chooser.nextIcon() }
                     }
                 }
-                Label {
+                Text {
                     objectName: "statusUsername"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
@@ -176,7 +179,7 @@ Popup {
                         cellWidth: width / 4
                         cellHeight: cellWidth * 1.1
                         model: root.chooser.statuses
-                        ScrollBar.vertical: ScrollBar {}
+                        T.ScrollBar.vertical: ThinScrollBar {}
                         // The cells run left to right in list order.
                         LayoutMirroring.enabled: false
 
@@ -219,7 +222,7 @@ Popup {
                                             color: cell.selected ? "black" : "white"
                                         }
                                     }
-                                    Label {
+                                    Text {
                                         width: Math.min(implicitWidth, cell.width - 30)
                                         text: cell.label
                                         textFormat: Text.PlainText
@@ -244,13 +247,13 @@ Popup {
             id: actions
             width: parent.width
             spacing: 8
-            Button {
+            T.Button {
                 objectName: "statusSave"
                 width: (actions.width - actions.spacing) / 2
                 height: 45
                 flat: true
                 background: Rectangle { color: Qt.rgba(root.chooser.background1.r, root.chooser.background1.g, root.chooser.background1.b, 1) }
-                contentItem: Label {
+                contentItem: Text {
                     text: Loc.tr("SaveC", Loc.revision)
                     color: root.chooser.fontColor
                     font.weight: Font.Light
@@ -259,13 +262,13 @@ Popup {
                 }
                 onClicked: { root.chooser.save(); root.close() }
             }
-            Button {
+            T.Button {
                 objectName: "statusDismiss"
                 width: (actions.width - actions.spacing) / 2
                 height: 45
                 flat: true
                 background: Rectangle { color: Qt.rgba(root.chooser.background2.r, root.chooser.background2.g, root.chooser.background2.b, 1) }
-                contentItem: Label {
+                contentItem: Text {
                     text: Loc.tr("Dism", Loc.revision)
                     color: "white"
                     horizontalAlignment: Text.AlignHCenter

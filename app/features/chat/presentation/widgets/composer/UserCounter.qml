@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Window
 import Morvex.RoomComposer
 
@@ -170,7 +169,7 @@ Item {
                 }
             }
 
-            Label {
+            Text {
                 objectName: "userCount"
                 anchors.verticalCenter: parent.verticalCenter
                 text: counter.count

@@ -1,14 +1,16 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Morvex.Localization
 
 // The pop-up of a bubble's menus: entries from C++ ({"value", "label", "translate", "enabled",
 // "separator"}), on the room's second background with a border in its first background. Its
 // whole size is known from the entries as soon as they are set, so that it can be placed inside
 // the window before it is drawn (openAt).
-Popup {
+T.Popup {
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, contentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, contentHeight + topPadding + bottomPadding)
     id: menu
 
     property var entries: []
@@ -45,7 +47,7 @@ Popup {
     height: Math.min(fullHeight, parent ? parent.height : fullHeight)
     margins: 0
     modal: false
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
 
     background: Rectangle {
         color: menu.surface

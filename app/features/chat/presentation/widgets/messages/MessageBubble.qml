@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls.Basic
 import Morvex.Widgets
 import Morvex.VoicePlayer
 
@@ -149,10 +148,10 @@ Item {
                     opacity: status === Image.Ready ? 1 : 0
                     Behavior on opacity { NumberAnimation { duration: 400 } }
                 }
-                BusyIndicator {
+                Spinner {
+                    color: "#757575"
                     anchors.centerIn: parent
-                    running: image.status === Image.Loading
-                    visible: running
+                    visible: image.status === Image.Loading
                 }
             }
         }

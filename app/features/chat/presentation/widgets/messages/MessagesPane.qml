@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Qt.labs.qmlmodels
 import Morvex.RoomMessages
 import Morvex.Widgets
@@ -89,7 +89,7 @@ Item {
         spacing: 0
         bottomMargin: pane.bottomSpace
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {
+        T.ScrollBar.vertical: ThinScrollBar {
             id: scrollBar
             onPressedChanged: if (!pressed) pane.keepsToEnd = list.atYEnd
         }

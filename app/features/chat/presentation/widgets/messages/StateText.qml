@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Window
 import Morvex.Widgets
 
@@ -32,7 +31,7 @@ Item {
         NumberAnimation { from: 1; to: 0; duration: 350 }
     }
 
-    Label {
+    Text {
         id: label
         anchors.fill: parent
         text: root.text

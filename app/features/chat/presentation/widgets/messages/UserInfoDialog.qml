@@ -1,11 +1,15 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import Morvex.Widgets
 
 // The user-information dialog: a progress sign while the request runs, the error with a close
 // button when it fails, or the five lines of the answer.
-Popup {
+T.Popup {
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, contentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, contentHeight + topPadding + bottomPadding)
+    T.Overlay.modal: Rectangle { color: "#80000000" }
     id: dialog
 
     property string state_: ""
@@ -18,7 +22,7 @@ Popup {
     modal: true
     width: 400
     padding: 16
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
     onClosed: dialog.closeRequested()
 
     background: Rectangle { color: "white"; radius: 8 }
@@ -26,9 +30,9 @@ Popup {
         spacing: 10
         LayoutMirroring.enabled: true
         LayoutMirroring.childrenInherit: true
-        BusyIndicator {
+        Spinner {
+            color: "#757575"
             visible: dialog.state_ === "loading"
-            running: visible
             anchors.horizontalCenter: parent.horizontalCenter
         }
         Text {
@@ -53,9 +57,9 @@ Popup {
                 wrapMode: Text.Wrap
             }
         }
-        Button {
+        DialogTextButton {
             objectName: "userInfoClose"
-            text: "موافق"
+            label: "موافق"
             anchors.left: parent.left
             onClicked: dialog.close()
         }

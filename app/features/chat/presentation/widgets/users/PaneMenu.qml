@@ -1,11 +1,13 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 
 // A menu of the users pane built from entries {value, label, enabled, bold, separator}: entries
 // 48 high in the font colour, separators 1 high at 30 % opacity.
-Popup {
+T.Popup {
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, contentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, contentHeight + topPadding + bottomPadding)
     id: menu
 
     property var entries: []
@@ -34,7 +36,7 @@ Popup {
     padding: 0
     width: menuWidth
     height: Math.min(fullHeight, parent ? parent.height - y : fullHeight)
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
 
     background: Rectangle {
         color: menu.fillColor

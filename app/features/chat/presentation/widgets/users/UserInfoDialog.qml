@@ -1,11 +1,14 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Morvex.RoomUsers
 import Morvex.Widgets
 
 // What the server knows about a user: a spinner while asking, the five lines once answered, or
 // the error when the request failed; the close button is there in every state.
-Popup {
+T.Popup {
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, contentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, contentHeight + topPadding + bottomPadding)
+    T.Overlay.modal: Rectangle { color: "#80000000" }
     id: root
     objectName: "userInfoDialog"
 
@@ -16,7 +19,7 @@ Popup {
     y: parent ? Math.max(16, (parent.height - height) / 2) : 0
     width: 400
     padding: 16
-    closePolicy: Popup.CloseOnEscape
+    closePolicy: T.Popup.CloseOnEscape
     onClosed: dialog.dismissed()
 
     background: Rectangle { color: "white"; radius: 8 }
@@ -26,9 +29,9 @@ Popup {
         LayoutMirroring.enabled: true
         LayoutMirroring.childrenInherit: true
 
-        BusyIndicator {
+        Spinner {
+            color: "#757575"
             visible: root.dialog.loading
-            running: visible
             anchors.horizontalCenter: parent.horizontalCenter
         }
         Text {
@@ -68,9 +71,9 @@ Popup {
                 }
             }
         }
-        Button {
+        DialogTextButton {
             objectName: "userInfoOk"
-            text: "موافق"
+            label: "موافق"
             anchors.left: parent.left
             onClicked: root.close()
         }

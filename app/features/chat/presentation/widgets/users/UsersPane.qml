@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import Morvex.Widgets
 import Morvex.RoomUsers
 
 // The room's users pane: the list of joined users with their row menus and the supervisor menu.
@@ -31,7 +32,7 @@ Item {
         model: ctl.users
         LayoutMirroring.enabled: true
         LayoutMirroring.childrenInherit: true
-        ScrollBar.vertical: ScrollBar { objectName: "usersScrollBar"; policy: ScrollBar.AsNeeded }
+        T.ScrollBar.vertical: ThinScrollBar { objectName: "usersScrollBar"; policy: T.ScrollBar.AsNeeded }
 
         delegate: UserRow {
             id: rowItem

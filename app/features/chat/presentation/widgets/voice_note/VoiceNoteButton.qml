@@ -1,6 +1,6 @@
 import QtQuick
 import Morvex.VoiceNote
-import QtQuick.Controls.Basic
+import Morvex.Widgets
 
 // The composer's voice-note button on a private page, or while recording the counter in its
 // place ("12s / 30s"). The controller is the composer's.
@@ -13,14 +13,13 @@ Item {
     implicitWidth: root.controller.recording ? counter.implicitWidth : 36
     implicitHeight: 36
 
-    ToolButton {
+    IconToolButton {
         objectName: "composerVoiceNote"
         anchors.centerIn: parent
         width: 36
         height: 36
         visible: root.controller.buttonShown
-        icon.source: "icons/voice_message.svg"
-        icon.color: "transparent"
+        source: Qt.resolvedUrl("icons/voice_message.svg")
         icon.width: 32
         icon.height: 32
         onClicked: root.controller.start()

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Morvex.VoicePlayer
 
 // One voice note in a chat row: the round button, the seek bar with the two times and, for a note
@@ -134,7 +134,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 0
 
-                Slider {
+                T.Slider {
                     id: seek
                     objectName: "voiceSeekBar"
                     width: parent.width

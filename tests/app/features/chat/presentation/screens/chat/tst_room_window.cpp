@@ -28,6 +28,7 @@
 #include "features/welcome/app_look.h"
 #include "core/functions/display_text.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
@@ -292,6 +293,14 @@ private slots:
     void opensWithPanesAndRegisters()
     {
         load();
+        // The room at rest draws its buttons, bars and fields with the project's own widgets: a
+        // control style would be loaded (several MiB) only for a dialog. This runs first, before
+        // any dialog of this program has opened.
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        QVERIFY(!mapped.contains("qtquickcontrols2basicstyleplugin"));
+        QVERIFY(!mapped.contains("libQt6QuickControls2Impl"));
         RoomView* room = view();
         QVERIFY(room->hasBloc());
         QCOMPARE(bloc().roomWindow, static_cast<DisposeRoom*>(room));
