@@ -1,6 +1,6 @@
 import QtQuick
 
-// A white turning arc; drawn without shader effects so that it shows in every renderer.
+// A turning arc, white unless given a colour; drawn without shader effects so that it shows in every renderer.
 Item {
     id: spinner
     width: 28

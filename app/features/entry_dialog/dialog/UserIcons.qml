@@ -6,10 +6,7 @@ import Morvex.Widgets
 import Morvex.EntryDialog
 
 // The entry icon picker: every enter icon in a grid of nine columns; a tap chooses it.
-T.Popup {
-    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, contentWidth + leftPadding + rightPadding)
-    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, contentHeight + topPadding + bottomPadding)
-    T.Overlay.modal: Rectangle { color: "#80000000" }
+PlainPopup {
     id: root
 
     required property EnterIconListModel icons

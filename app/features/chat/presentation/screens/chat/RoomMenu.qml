@@ -3,13 +3,10 @@ pragma ComponentBehavior: Bound
 // window too low for it, it is moved up and kept inside.
 import QtQuick
 import QtQuick.Templates as T
+import Morvex.Widgets
 import Morvex.Room
 
-T.Popup {
-
-    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, contentWidth + leftPadding + rightPadding)
-
-    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, contentHeight + topPadding + bottomPadding)
+PlainPopup {
     id: menu
     objectName: "roomMenu"
     required property RoomView room

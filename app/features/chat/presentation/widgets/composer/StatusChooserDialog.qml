@@ -10,10 +10,7 @@ import Morvex.RoomComposer
 // The status chooser: six tools, the own name, the grid of twelve statuses and the two actions.
 // Properties:
 //   chooser (StatusChooserModel)  the model of the button that opened it.
-T.Popup {
-    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, contentWidth + leftPadding + rightPadding)
-    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, contentHeight + topPadding + bottomPadding)
-    T.Overlay.modal: Rectangle { color: "#80000000" }
+PlainPopup {
     id: root
     objectName: "statusChooserDialog"
 

@@ -2,15 +2,14 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Templates as T
+import Morvex.Widgets
 import Morvex.Localization
 
 // The pop-up of a bubble's menus: entries from C++ ({"value", "label", "translate", "enabled",
 // "separator"}), on the room's second background with a border in its first background. Its
 // whole size is known from the entries as soon as they are set, so that it can be placed inside
 // the window before it is drawn (openAt).
-T.Popup {
-    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, contentWidth + leftPadding + rightPadding)
-    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, contentHeight + topPadding + bottomPadding)
+PlainPopup {
     id: menu
 
     property var entries: []

@@ -6,10 +6,7 @@ import Morvex.Widgets
 
 // The user-information dialog: a progress sign while the request runs, the error with a close
 // button when it fails, or the five lines of the answer.
-T.Popup {
-    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, contentWidth + leftPadding + rightPadding)
-    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, contentHeight + topPadding + bottomPadding)
-    T.Overlay.modal: Rectangle { color: "#80000000" }
+PlainPopup {
     id: dialog
 
     property string state_: ""

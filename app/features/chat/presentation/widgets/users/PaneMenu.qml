@@ -2,12 +2,11 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Templates as T
+import Morvex.Widgets
 
 // A menu of the users pane built from entries {value, label, enabled, bold, separator}: entries
 // 48 high in the font colour, separators 1 high at 30 % opacity.
-T.Popup {
-    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, contentWidth + leftPadding + rightPadding)
-    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, contentHeight + topPadding + bottomPadding)
+PlainPopup {
     id: menu
 
     property var entries: []

@@ -5,10 +5,7 @@ import Morvex.Widgets
 
 // What the server knows about a user: a spinner while asking, the five lines once answered, or
 // the error when the request failed; the close button is there in every state.
-T.Popup {
-    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, contentWidth + leftPadding + rightPadding)
-    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, contentHeight + topPadding + bottomPadding)
-    T.Overlay.modal: Rectangle { color: "#80000000" }
+PlainPopup {
     id: root
     objectName: "userInfoDialog"
 
