@@ -1,36 +1,43 @@
 import QtQuick
-import QtQuick.Templates as T
 
-// A flat button that shows its picture in the picture's own colours, shaded while pressed. Made on
-// the unstyled button so that a room at rest loads no control style.
-T.ToolButton {
+// A flat button that shows its picture in the picture's own colours, shaded while pressed. Plain
+// Qt Quick, so that a room at rest loads no control library.
+Item {
     id: control
 
     // The picture's address, absolute: a relative one would be taken from this file (Qt.resolvedUrl
     // where it is set).
     property url source
+    property int iconSize: 24
+    readonly property bool down: area.pressed
+
+    signal clicked()
 
     implicitWidth: 40
     implicitHeight: 40
-    padding: 6
-    icon.width: 24
-    icon.height: 24
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.onPressAction: control.clicked()
+    Keys.onSpacePressed: control.clicked()
 
-    contentItem: Item {
-        Image {
-            anchors.centerIn: parent
-            width: control.icon.width
-            height: control.icon.height
-            sourceSize.width: control.icon.width
-            sourceSize.height: control.icon.height
-            fillMode: Image.PreserveAspectFit
-            source: control.source
-        }
-    }
-
-    background: Rectangle {
+    Rectangle {
+        anchors.fill: parent
         color: "#40000000"
         radius: 4
-        visible: control.down || control.checked
+        visible: control.down
+    }
+    Image {
+        anchors.centerIn: parent
+        width: control.iconSize
+        height: control.iconSize
+        sourceSize.width: control.iconSize
+        sourceSize.height: control.iconSize
+        fillMode: Image.PreserveAspectFit
+        source: control.source
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        onClicked: control.clicked()
     }
 }

@@ -40,7 +40,6 @@ PlainPopup {
         model: root.icons
         cellWidth: Math.floor(width / 9)
         cellHeight: root.area ? cellWidth / (root.area.width / (1.5 * root.area.height)) : cellWidth
-        T.ScrollBar.vertical: ThinScrollBar { policy: T.ScrollBar.AlwaysOn }
 
         delegate: Item {
             id: cell
@@ -64,5 +63,9 @@ PlainPopup {
                 }
             }
         }
+    }
+    ThinScrollBar {
+        flickable: grid
+        alwaysOn: true
     }
 }

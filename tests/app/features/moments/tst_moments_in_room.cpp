@@ -98,10 +98,11 @@ private slots:
 
         // The menu's moments entry, pressed once as the user does, once the pop-up has opened and
         // the entry stands still (before a frame has placed them they all sit at the top of the column).
-        auto* menu = f.item<QObject>(QStringLiteral("roomMenu"));
-        QVERIFY(menu);
+        // The menu is made when it first opens.
+        QVERIFY(!f.item<QObject>(QStringLiteral("roomMenu")));
         QVERIFY(quick_probe::tap(f.item(QStringLiteral("menuButton"))));
-        QTRY_VERIFY(menu->property("opened").toBool() && f.item(QStringLiteral("menuItem_10"))
+        QObject* menu = nullptr;
+        QTRY_VERIFY((menu = f.item<QObject>(QStringLiteral("roomMenu"))) && menu->property("opened").toBool() && f.item(QStringLiteral("menuItem_10"))
                     && f.item(QStringLiteral("menuItem_10"))->isVisible());
         QVERIFY(quick_probe::tap(f.item(QStringLiteral("menuItem_10"))));
         QTRY_VERIFY(bloc().showGlobalMoments);

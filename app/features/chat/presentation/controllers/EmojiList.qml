@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Templates as T
 import Morvex.Widgets
 
 // The grid of one emoji page, laid out left to right; a tap goes to the panel model.
@@ -26,9 +25,6 @@ Item {
         cellHeight: cellWidth
         reuseItems: true
         boundsBehavior: Flickable.StopAtBounds
-        T.ScrollBar.vertical: ThinScrollBar {
-            policy: T.ScrollBar.AlwaysOn
-        }
 
         delegate: Item {
             id: cell
@@ -86,5 +82,9 @@ Item {
                 onClicked: root.emojiTapped(root.pageIndex, cell.index)
             }
         }
+    }
+    ThinScrollBar {
+        flickable: grid
+        alwaysOn: true
     }
 }

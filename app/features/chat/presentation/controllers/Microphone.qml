@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Templates as T
 import Morvex.ChatControllers
 
 // The talk button of a room's bar: "talk" or "stop" with its picture, or a grey crossed-out
@@ -94,7 +93,38 @@ Item {
         onClicked: mic.press()
     }
 
-    T.ToolTip.visible: area.containsMouse
-    T.ToolTip.delay: 600
-    T.ToolTip.text: "mic"
+    // "mic" over the button once the pointer has rested on it, drawn over the whole window.
+    Timer {
+        id: tipDelay
+        interval: 600
+        running: area.containsMouse
+    }
+    Rectangle {
+        id: tip
+        objectName: "microphoneTip"
+        parent: root.Window.contentItem ? root.Window.contentItem : root
+        visible: area.containsMouse && !tipDelay.running
+        z: 1000
+        width: tipText.implicitWidth + 12
+        height: tipText.implicitHeight + 8
+        radius: 2
+        color: "white"
+        border.color: "#767676"
+        onVisibleChanged: if (tip.visible) tip.place()
+
+        function place(): void {
+            const at = root.mapToItem(tip.parent, root.width / 2, 0)
+            tip.x = Math.max(0, at.x - tip.width / 2)
+            tip.y = Math.max(0, at.y - tip.height - 4)
+        }
+
+        Text {
+            id: tipText
+            anchors.centerIn: parent
+            text: "mic"
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: "black"
+        }
+    }
 }

@@ -1,7 +1,6 @@
 // The reconnect layer over the whole window while the chat connection is down; its button
 // leaves the room.
 import QtQuick
-import QtQuick.Templates as T
 import Morvex.Localization
 import Morvex.Widgets
 
@@ -41,24 +40,29 @@ Rectangle {
             color: "white"
             font.pixelSize: 14
         }
-        T.Button {
+        Rectangle {
             objectName: "dismissButton"
             x: 11
             width: parent.width - 22
             height: 45
-            flat: true
-            background: Rectangle {
-                radius: 4
-                color: overlay.buttonColor.a > 0 ? overlay.buttonColor : "#555555"
-            }
-            contentItem: Text {
+            radius: 4
+            color: overlay.buttonColor.a > 0 ? overlay.buttonColor : "#555555"
+            Accessible.role: Accessible.Button
+            Accessible.name: dismissLabel.text
+            Accessible.onPressAction: overlay.dismissed()
+            Text {
+                id: dismissLabel
+                anchors.fill: parent
                 text: Loc.tr("Dism", Loc.revision)
                 color: "white"
                 font.weight: Font.Light
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
             }
-            onClicked: overlay.dismissed()
+            MouseArea {
+                anchors.fill: parent
+                onClicked: overlay.dismissed()
+            }
         }
     }
 }

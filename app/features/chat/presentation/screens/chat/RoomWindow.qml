@@ -341,7 +341,7 @@ Rectangle {
                     cursorShape: Qt.PointingHandCursor
                     onClicked: {
                         root.forceActiveFocus()
-                        roomMenu.openFor()
+                        roomMenu.get().openFor()
                     }
                 }
             }
@@ -583,9 +583,11 @@ Rectangle {
         }
     }
 
-    RoomMenu {
+    LazyObject {
         id: roomMenu
-        room: roomView
+        source: Qt.resolvedUrl("RoomMenu.qml")
+        host: root
+        inputs: ({ room: roomView })
     }
 
     // The floating camera viewers, over the whole window.

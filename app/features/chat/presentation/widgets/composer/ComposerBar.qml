@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Templates as T
 import Morvex.Widgets
 import Morvex.Localization
 import Morvex.ChatControllers
@@ -96,8 +95,7 @@ Item {
                 width: 36
                 height: 36
                 source: Qt.resolvedUrl(composer.emojiEnabled ? "icons/emoji.svg" : "icons/emoji_disabled.svg")
-                icon.width: 28
-                icon.height: 28
+                iconSize: 28
                 onClicked: composer.toggleEmoji()
             }
 
@@ -109,8 +107,7 @@ Item {
                 height: 36
                 // The picture follows the page's rule; a private page's tap is answered anyway.
                 source: Qt.resolvedUrl(composer.emojiEnabled ? "icons/share_image.svg" : "icons/upload_disabled.svg")
-                icon.width: 26
-                icon.height: 26
+                iconSize: 26
                 onClicked: composer.share()
             }
 
@@ -119,18 +116,43 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: row.width - emojiButton.width - shareButton.width - sendButton.width - exitButton.width - 4 * row.spacing
                        - (voiceButton.visible ? voiceButton.width + row.spacing : 0)
-                height: Math.min(90, Math.max(35, field.implicitHeight))
+                height: Math.min(90, Math.max(35, Math.max(field.contentHeight, hint.implicitHeight) + field.topPadding + field.bottomPadding))
                 radius: 6
                 color: composer.canWrite ? "white" : "#bdbdbd"
 
-                T.ScrollView {
+                // The field scrolls inside the box once its text is taller than the box.
+                Flickable {
+                    id: fieldView
                     anchors.fill: parent
                     clip: true
-                    T.ScrollBar.vertical: ThinScrollBar {}
+                    contentWidth: width
+                    contentHeight: field.height
+                    boundsBehavior: Flickable.StopAtBounds
+                    interactive: contentHeight > height
 
-                    T.TextArea {
+                    // A press below a short text is a press on the field too.
+                    TapHandler {
+                        enabled: field.enabled
+                        onPressedChanged: {
+                            if (pressed) {
+                                composer.fieldTapped()
+                                field.forceActiveFocus()
+                            }
+                        }
+                    }
+
+                    function keepInSight(r: rect): void {
+                        if (fieldView.contentY >= r.y)
+                            fieldView.contentY = r.y
+                        else if (fieldView.contentY + fieldView.height <= r.y + r.height)
+                            fieldView.contentY = r.y + r.height - fieldView.height
+                    }
+
+                    TextEdit {
                         id: field
                         objectName: "composerField"
+                        property string placeholderText: "  " + Loc.tr("WriteMsg", Loc.revision)
+                        width: fieldView.width
                         enabled: composer.canWrite
                         wrapMode: TextEdit.Wrap
                         font.pixelSize: 14
@@ -138,17 +160,17 @@ Item {
                         color: composer.textColor
                         selectionColor: "#0066ff"
                         selectedTextColor: "white"
+                        selectByMouse: true
                         padding: 6
                         leftPadding: 10
-                        implicitWidth: Math.max(contentWidth, hint.implicitWidth) + leftPadding + rightPadding
-                        implicitHeight: Math.max(contentHeight, hint.implicitHeight) + topPadding + bottomPadding
-                        placeholderText: "  " + Loc.tr("WriteMsg", Loc.revision)
-                        placeholderTextColor: Qt.rgba(0.5, 0.5, 0.5, 0.8)
                         text: composer.text
                         onTextChanged: composer.edit(text)
-                        onPressed: composer.fieldTapped()
+                        onCursorRectangleChanged: fieldView.keepInSight(cursorRectangle)
                         Keys.onPressed: (event) => { event.accepted = composer.keyPressed(event.key, event.modifiers) }
 
+                        TapHandler {
+                            onPressedChanged: if (pressed) composer.fieldTapped()
+                        }
                         Text {
                             id: hint
                             x: field.leftPadding
@@ -159,7 +181,7 @@ Item {
                             text: field.placeholderText
                             textFormat: Text.PlainText
                             font: field.font
-                            color: field.placeholderTextColor
+                            color: Qt.rgba(0.5, 0.5, 0.5, 0.8)
                             verticalAlignment: field.verticalAlignment
                             horizontalAlignment: field.horizontalAlignment
                             elide: Text.ElideRight
@@ -183,8 +205,7 @@ Item {
                 height: 36
                 enabled: composer.canWrite
                 source: Qt.resolvedUrl(composer.canWrite ? "icons/send.svg" : "icons/send_disabled.svg")
-                icon.width: 27
-                icon.height: 27
+                iconSize: 27
                 onClicked: composer.send()
             }
 
@@ -195,8 +216,7 @@ Item {
                 width: 40
                 height: 40
                 source: Qt.resolvedUrl("icons/exit.svg")
-                icon.width: 32
-                icon.height: 32
+                iconSize: 32
                 onClicked: composer.exit(Qt.size(root.Window.width, root.Window.height))
             }
         }

@@ -52,8 +52,7 @@ Rectangle {
             width: visible ? 36 : 0
             height: 36
             source: Qt.resolvedUrl(bar.speakerMuted ? "icons/mute_speaker.svg" : "icons/speaker.svg")
-            icon.width: 28
-            icon.height: 28
+            iconSize: 28
             onClicked: bar.pressMuteSpeaker()
         }
 
@@ -64,8 +63,7 @@ Rectangle {
             width: 36
             height: 36
             source: Qt.resolvedUrl(bar.cameraAllowed ? "icons/camera.svg" : "icons/camera_off.svg")
-            icon.width: 28
-            icon.height: 28
+            iconSize: 28
             onClicked: bar.pressCamera()
         }
 

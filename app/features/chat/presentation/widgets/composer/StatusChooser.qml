@@ -6,13 +6,13 @@ import Morvex.RoomComposer
 // arrow. A press opens the status chooser dialog.
 // Properties:
 //   model (read-only)    the StatusChooserModel behind it.
-//   dialog (read-only)   the chooser dialog (a Popup).
+//   dialog (read-only)   the chooser dialog (a Popup), once first opened.
 Item {
     id: root
     objectName: "statusChooser"
 
     readonly property StatusChooserModel model: chooserModel
-    readonly property StatusChooserDialog dialog: chooserDialog
+    readonly property QtObject dialog: chooserDialog.object
 
     implicitWidth: content.implicitWidth + 16
     implicitHeight: 44
@@ -88,12 +88,14 @@ Item {
         onClicked: {
             root.forceActiveFocus()
             if (chooserModel.open())
-                chooserDialog.open()
+                chooserDialog.get().open()
         }
     }
 
-    StatusChooserDialog {
+    LazyObject {
         id: chooserDialog
-        chooser: chooserModel
+        source: Qt.resolvedUrl("StatusChooserDialog.qml")
+        host: root
+        inputs: ({ chooser: chooserModel })
     }
 }

@@ -176,7 +176,6 @@ PlainPopup {
                         cellWidth: width / 4
                         cellHeight: cellWidth * 1.1
                         model: root.chooser.statuses
-                        T.ScrollBar.vertical: ThinScrollBar {}
                         // The cells run left to right in list order.
                         LayoutMirroring.enabled: false
 
@@ -236,6 +235,7 @@ PlainPopup {
                             }
                         }
                     }
+                    ThinScrollBar { flickable: grid }
                 }
             }
         }

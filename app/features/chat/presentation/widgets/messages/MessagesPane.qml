@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Templates as T
 import Qt.labs.qmlmodels
 import Morvex.RoomMessages
 import Morvex.Widgets
@@ -26,6 +25,15 @@ Item {
     // row brings it back. While it keeps to its end, a change of its height (another tab shown, a
     // strip shown or hidden above the composer) leaves the newest row whole.
     property bool keepsToEnd: true
+    // The list makes its rows only once the pane has been in sight: a private tab never opened
+    // keeps its messages (and takes new ones) without drawing any.
+    property bool seen: false
+    function noteSeen(): void {
+        if (pane.visible)
+            pane.seen = true
+    }
+    onVisibleChanged: pane.noteSeen()
+    Component.onCompleted: pane.noteSeen()
 
     RoomMessagesModel {
         id: messages
@@ -45,9 +53,10 @@ Item {
     }
     MessageActions {
         id: actions
-        onSupervisorMenuRequested: (row) => pane.openMenu("supervisor", row, menu.x, menu.y)
-        onBanMenuRequested: (row) => pane.openMenu("ban", row, menu.x, menu.y)
-        onUserInfoRequested: userInfo.open()
+        // These follow an entry of a menu already open: the next menu opens where it was.
+        onSupervisorMenuRequested: (row) => pane.openMenu("supervisor", row, menuSlot.get().x, menuSlot.get().y)
+        onBanMenuRequested: (row) => pane.openMenu("ban", row, menuSlot.get().x, menuSlot.get().y)
+        onUserInfoRequested: userInfoSlot.get().open()
     }
 
     function scrollToEnd(): void {
@@ -55,9 +64,14 @@ Item {
             list.positionViewAtEnd()
     }
 
+    // What the open bubble menu is about.
+    property string menuKind: ""
+    property var menuRow: ({})
+
     function openMenu(kind: string, row: var, x: real, y: real): void {
-        menu.kind = kind
-        menu.row = row
+        const menu = menuSlot.get()
+        pane.menuKind = kind
+        pane.menuRow = row
         menu.entries = kind === "content" ? actions.contentMenu(row)
                      : kind === "sender" ? actions.senderMenu(row)
                      : kind === "ban" ? actions.banMenu() : actions.supervisorMenu(row)
@@ -80,7 +94,7 @@ Item {
         // move and keeps the window drawing frames while it does.
         currentIndex: -1
         anchors.fill: parent
-        model: messages
+        model: pane.seen ? messages : null
         reuseItems: true
         // No rows made ahead beyond the edges: the window walks every row it holds at each frame
         // it draws, and rows come back from the reuse pool when they scroll in.
@@ -89,10 +103,6 @@ Item {
         spacing: 0
         bottomMargin: pane.bottomSpace
         boundsBehavior: Flickable.StopAtBounds
-        T.ScrollBar.vertical: ThinScrollBar {
-            id: scrollBar
-            onPressedChanged: if (!pressed) pane.keepsToEnd = list.atYEnd
-        }
         onMovementEnded: pane.keepsToEnd = list.atYEnd
         onHeightChanged: if (pane.keepsToEnd) scrollTimer.restart()
         // Rows laid out after the scroll (taller than the list had guessed) would leave the newest
@@ -160,6 +170,11 @@ Item {
             }
         }
     }
+    ThinScrollBar {
+        id: scrollBar
+        flickable: list
+        onPressedChanged: if (!scrollBar.pressed) pane.keepsToEnd = list.atYEnd
+    }
 
     // Until a private chat's messages arrive.
     Rectangle {
@@ -178,36 +193,47 @@ Item {
 
     // Over the whole window, so that a menu opened near the list's foot is moved up over the
     // composer rather than cut.
-    BubbleMenu {
-        id: menu
-        property string kind: ""
-        property var row: ({})
-        parent: pane.Window.contentItem ? pane.Window.contentItem : pane
-        surface: messages.menuSurface
-        borderColor: messages.headerColor
-        textColor: messages.headerTextColor
-        onChosen: (value) => {
-            if (menu.kind === "content")
-                actions.chooseContent(value, menu.row)
-            else if (menu.kind === "sender")
-                actions.chooseSender(value, menu.row)
-            else if (menu.kind === "ban")
-                actions.chooseBan(value, menu.row)
-            else
-                actions.chooseSupervisor(value, menu.row)
-        }
-        onClosed: {
-            if (menu.kind === "content")
-                actions.menuClosed()
+    LazyObject {
+        id: menuSlot
+        source: Qt.resolvedUrl("BubbleMenu.qml")
+        host: pane
+        bindings: ({
+            parent: () => pane.Window.contentItem ? pane.Window.contentItem : pane,
+            surface: () => messages.menuSurface,
+            borderColor: () => messages.headerColor,
+            textColor: () => messages.headerTextColor
+        })
+        onMade: (menu) => {
+            menu.chosen.connect(pane, (value) => {
+                if (pane.menuKind === "content")
+                    actions.chooseContent(value, pane.menuRow)
+                else if (pane.menuKind === "sender")
+                    actions.chooseSender(value, pane.menuRow)
+                else if (pane.menuKind === "ban")
+                    actions.chooseBan(value, pane.menuRow)
+                else
+                    actions.chooseSupervisor(value, pane.menuRow)
+            })
+            // A menu closed because the pane goes calls nothing: the pane's names are gone.
+            menu.closed.connect(pane, () => {
+                if (pane !== null && pane.menuKind === "content")
+                    actions.menuClosed()
+            })
         }
     }
 
-    UserInfoDialog {
-        id: userInfo
-        anchors.centerIn: parent
-        state_: actions.userInfoState
-        error: actions.userInfoError
-        lines: actions.userInfoLines
-        onCloseRequested: actions.closeUserInfo()
+    LazyObject {
+        id: userInfoSlot
+        source: Qt.resolvedUrl("UserInfoDialog.qml")
+        host: pane
+        bindings: ({
+            state_: () => actions.userInfoState,
+            error: () => actions.userInfoError,
+            lines: () => actions.userInfoLines
+        })
+        onMade: (dialog) => {
+            dialog.anchors.centerIn = pane
+            dialog.closeRequested.connect(pane, () => actions.closeUserInfo())
+        }
     }
 }

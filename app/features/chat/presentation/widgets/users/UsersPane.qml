@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Templates as T
 import Morvex.Widgets
 import Morvex.RoomUsers
 
@@ -12,8 +11,9 @@ Item {
     objectName: "usersPane"
 
     readonly property alias controller: ctl
-    readonly property alias rowMenu: rowMenu
-    readonly property alias adminMenu: adminMenu
+    // The menus, once first opened.
+    readonly property QtObject rowMenu: rowMenuSlot.object
+    readonly property QtObject adminMenu: adminMenuSlot.object
 
     UsersPaneController { id: ctl }
 
@@ -32,7 +32,6 @@ Item {
         model: ctl.users
         LayoutMirroring.enabled: true
         LayoutMirroring.childrenInherit: true
-        T.ScrollBar.vertical: ThinScrollBar { objectName: "usersScrollBar"; policy: T.ScrollBar.AsNeeded }
 
         delegate: UserRow {
             id: rowItem
@@ -44,6 +43,10 @@ Item {
             onDoubleTapped: if (rowItem.card || ctl.doubleClickOpensChat) ctl.doubleTap(rowItem.userId)
         }
     }
+    ThinScrollBar {
+        objectName: "usersScrollBar"
+        flickable: list
+    }
 
     property string menuUserId: ""
 
@@ -51,6 +54,7 @@ Item {
     // opens above the row, else as low as it fits in the pane.
     function openRowMenu(userId, item, point) {
         menuUserId = userId
+        const rowMenu = rowMenuSlot.get()
         rowMenu.entries = ctl.rowMenu(userId)
         const p = ctl.menusAtPointer ? item.mapToItem(pane, point.x - item.width + rowMenu.width, point.y)
                                      : item.mapToItem(pane, 0, item.height)
@@ -61,39 +65,57 @@ Item {
         rowMenu.open()
     }
 
-    PaneMenu {
-        id: rowMenu
-        objectName: "rowMenu"
-        parent: pane
-        menuWidth: Math.min(260, pane.width)
-        fillColor: ctl.background2
-        borderColor: ctl.background1
-        borderWidth: 2
-        fontColor: ctl.fontColor
-        rightToLeft: ctl.rightToLeft
-        onChosen: function(value) {
-            rowMenu.close()
+    LazyObject {
+        id: rowMenuSlot
+        source: Qt.resolvedUrl("PaneMenu.qml")
+        host: pane
+        inputs: ({ objectName: "rowMenu", borderWidth: 2 })
+        bindings: ({
+            menuWidth: () => Math.min(260, pane.width),
+            fillColor: () => ctl.background2,
+            borderColor: () => ctl.background1,
+            fontColor: () => ctl.fontColor,
+            rightToLeft: () => ctl.rightToLeft
+        })
+        onMade: (menu) => menu.chosen.connect(pane, (value) => {
+            menu.close()
             ctl.chooseRowEntry(pane.menuUserId, value)
-        }
+        })
     }
 
-    // The supervisor menu and its submenus sit against the window's left edge, 100 below its top.
-    PaneMenu {
-        id: adminMenu
-        objectName: "adminMenu"
-        parent: pane.Window.contentItem ? pane.Window.contentItem : pane
-        x: 0
-        y: 100
-        menuWidth: ctl.adminMenu === "main" ? 210 : 270
-        lined: ctl.adminMenu !== "main"
-        entries: ctl.adminEntries
-        visible: ctl.adminMenu !== ""
-        fillColor: ctl.background2
-        borderColor: ctl.background1
-        borderWidth: 1
-        fontColor: ctl.fontColor
-        rightToLeft: ctl.rightToLeft
-        onChosen: function(value) { ctl.chooseAdminEntry(value) }
-        onClosed: if (ctl.adminMenu !== "") ctl.dismissAdminMenu()
+    // The supervisor menu and its submenus sit against the window's left edge, 100 below its top;
+    // the controller opens and closes them.
+    LazyObject {
+        id: adminMenuSlot
+        source: Qt.resolvedUrl("PaneMenu.qml")
+        host: pane
+        inputs: ({ objectName: "adminMenu", x: 0, y: 100, borderWidth: 1 })
+        // Placed and filled before it shows.
+        bindings: ({
+            parent: () => pane.Window.contentItem ? pane.Window.contentItem : pane,
+            menuWidth: () => ctl.adminMenu === "main" ? 210 : 270,
+            lined: () => ctl.adminMenu !== "main",
+            entries: () => ctl.adminEntries,
+            fillColor: () => ctl.background2,
+            borderColor: () => ctl.background1,
+            fontColor: () => ctl.fontColor,
+            rightToLeft: () => ctl.rightToLeft,
+            visible: () => ctl.adminMenu !== ""
+        })
+        onMade: (menu) => {
+            menu.chosen.connect(pane, (value) => ctl.chooseAdminEntry(value))
+            // A menu closed because the pane goes calls nothing: the pane's names are gone.
+            menu.closed.connect(pane, () => {
+                if (ctl !== null && ctl.adminMenu !== "")
+                    ctl.dismissAdminMenu()
+            })
+        }
+    }
+    Connections {
+        target: ctl
+        function onAdminMenuChanged() {
+            if (ctl.adminMenu !== "")
+                adminMenuSlot.get()
+        }
     }
 }

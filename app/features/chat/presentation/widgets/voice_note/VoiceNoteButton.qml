@@ -20,8 +20,7 @@ Item {
         height: 36
         visible: root.controller.buttonShown
         source: Qt.resolvedUrl("icons/voice_message.svg")
-        icon.width: 32
-        icon.height: 32
+        iconSize: 32
         onClicked: root.controller.start()
     }
 

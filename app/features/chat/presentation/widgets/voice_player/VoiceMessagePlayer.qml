@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Templates as T
 import Morvex.VoicePlayer
 
 // One voice note in a chat row: the round button, the seek bar with the two times and, for a note
@@ -134,19 +133,23 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 0
 
-                T.Slider {
+                // The seek bar: a press or a drag on it seeks the note there.
+                Item {
                     id: seek
                     objectName: "voiceSeekBar"
                     width: parent.width
                     height: 20
-                    from: 0
-                    to: player.seekMaximum
-                    value: player.seekValue
-                    padding: 6
-                    onMoved: player.seekTo(Math.round(value))
-                    background: Rectangle {
-                        x: seek.leftPadding
-                        y: seek.topPadding + seek.availableHeight / 2 - 1
+                    readonly property real maximum: player.seekMaximum
+                    readonly property bool pressed: seekArea.pressed
+                    property real heldValue: 0
+                    readonly property real value: seek.pressed ? seek.heldValue : player.seekValue
+                    readonly property real visualPosition: seek.maximum > 0
+                        ? Math.max(0, Math.min(1, seek.value / seek.maximum)) : 0
+                    readonly property real availableWidth: seek.width - 12
+
+                    Rectangle {
+                        x: 6
+                        y: seek.height / 2 - 1
                         width: seek.availableWidth
                         height: 2
                         color: Qt.rgba(0.5, 0.5, 0.5, 0.3)
@@ -156,9 +159,9 @@ Item {
                             color: player.color
                         }
                     }
-                    handle: Rectangle {
-                        x: seek.leftPadding + seek.visualPosition * (seek.availableWidth - width)
-                        y: seek.topPadding + seek.availableHeight / 2 - 6
+                    Rectangle {
+                        x: 6 + seek.visualPosition * (seek.availableWidth - width)
+                        y: seek.height / 2 - 6
                         width: 12
                         height: 12
                         radius: 6
@@ -170,6 +173,20 @@ Item {
                             radius: 10
                             color: Qt.rgba(player.color.r, player.color.g, player.color.b, 0.15)
                             visible: seek.pressed
+                        }
+                    }
+                    MouseArea {
+                        id: seekArea
+                        anchors.fill: parent
+                        function seekAt(px: real): void {
+                            const p = seek.availableWidth > 0 ? Math.max(0, Math.min(1, (px - 6) / seek.availableWidth)) : 0
+                            seek.heldValue = p * seek.maximum
+                            player.seekTo(Math.round(seek.heldValue))
+                        }
+                        onPressed: (mouse) => seekArea.seekAt(mouse.x)
+                        onPositionChanged: (mouse) => {
+                            if (seekArea.pressed)
+                                seekArea.seekAt(mouse.x)
                         }
                     }
                 }

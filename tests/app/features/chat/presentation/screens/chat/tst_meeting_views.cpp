@@ -471,20 +471,20 @@ private slots:
 
         QObject* usersPane = m_meetingPage->findChild<QObject*>(QStringLiteral("usersPane"));
         QVERIFY(usersPane);
-        auto* rowMenu = usersPane->property("rowMenu").value<QObject*>();
-        QVERIFY(rowMenu);
         QQuickItem* row = meetingItem(QStringLiteral("userRow_") + kOtherId);
         QVERIFY(row);
         // Desktop rows open their menu where the pointer asks for it, with the right button.
         QVERIFY(quick_probe::tap(row, row->property("menuAtPointer").toBool() ? Qt::RightButton : Qt::LeftButton));
+        auto* rowMenu = usersPane->property("rowMenu").value<QObject*>();
+        QVERIFY(rowMenu);
         QTRY_VERIFY(rowMenu->property("opened").toBool());
         grabMeeting(QStringLiteral("views_row_menu_") + locale);
         QVERIFY(QMetaObject::invokeMethod(rowMenu, "close")); // only to clear the screen for the next picture
         QTRY_VERIFY(!rowMenu->property("visible").toBool());
 
+        QVERIFY(quick_probe::tap(meetingItem(QStringLiteral("menuButton"))));
         QObject* menu = m_meetingPage->findChild<QObject*>(QStringLiteral("roomMenu"));
         QVERIFY(menu);
-        QVERIFY(quick_probe::tap(meetingItem(QStringLiteral("menuButton"))));
         QTRY_VERIFY(menu->property("opened").toBool());
         grabMeeting(QStringLiteral("views_menu_") + locale);
     }

@@ -347,9 +347,9 @@ private slots:
         meetingView()->requests()->toggle();
         grabMeeting(locale + QStringLiteral("_waiting"));
         meetingView()->requests()->toggle();
+        QVERIFY(quick_probe::tap(meetingItem(QStringLiteral("menuButton"))));
         QObject* menu = m_meetingPage->findChild<QObject*>(QStringLiteral("roomMenu"));
         QVERIFY(menu);
-        QVERIFY(quick_probe::tap(meetingItem(QStringLiteral("menuButton"))));
         QTRY_VERIFY(menu->property("opened").toBool());
         grabMeeting(locale + QStringLiteral("_menu"));
     }

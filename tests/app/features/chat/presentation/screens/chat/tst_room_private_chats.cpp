@@ -86,17 +86,28 @@ class TstRoomPrivateChats : public QObject {
         QTRY_VERIFY(tabs()->indexOfValue(kLoaded1) > 0 && tabs()->indexOfValue(kLoaded2) > 0);
     }
 
-    // The message views of the private tabs, by chat key.
-    RoomMessagesModel* rowsOf(const QString& chatKey) const
+    // The message pane of a private tab's view, by chat key.
+    QQuickItem* paneOf(const QString& chatKey) const
     {
         QList<QQuickItem*> chatSlots;
         quick_probe::collect(f.window->contentItem(), QStringLiteral("privateChatSlot"), chatSlots);
         for (QQuickItem* slot : chatSlots) {
             QQuickItem* body = slot->property("item").value<QQuickItem*>();
             if (body && body->property("chatKey").toString() == chatKey)
-                return body->property("pane").value<QQuickItem*>()->property("model").value<RoomMessagesModel*>();
+                return body->property("pane").value<QQuickItem*>();
         }
         return nullptr;
+    }
+    // Its rows, and the list that draws them.
+    RoomMessagesModel* rowsOf(const QString& chatKey) const
+    {
+        QQuickItem* pane = paneOf(chatKey);
+        return pane ? pane->property("model").value<RoomMessagesModel*>() : nullptr;
+    }
+    QQuickItem* listOf(const QString& chatKey) const
+    {
+        QQuickItem* pane = paneOf(chatKey);
+        return pane ? pane->property("list").value<QQuickItem*>() : nullptr;
     }
     int privateViews() const
     {
@@ -343,9 +354,14 @@ private slots:
         // Tabs not shown blink for their new messages; the shown one does not.
         QTRY_VERIFY(tabs()->isUnread(admin) && tabs()->isUnread(guest));
         QVERIFY(!tabs()->isUnread(master));
+        // A tab never shown keeps its rows without drawing them; shown, it draws them all.
+        QVERIFY(listOf(chatKeyFor(admin)));
+        QCOMPARE(listOf(chatKeyFor(admin))->property("count").toInt(), 0);
+        QVERIFY(rowsOf(chatKeyFor(admin))->rowCount() > 0);
 
         // Sending in each tab goes to that tab's chat.
         clickTab(admin);
+        QTRY_COMPARE(listOf(chatKeyFor(admin))->property("count").toInt(), rowsOf(chatKeyFor(admin))->rowCount());
         QVERIFY(!tabs()->isUnread(admin));
         expectTarget(admin, QStringLiteral("to Lina"));
         texts[admin] << QStringLiteral("to Lina");

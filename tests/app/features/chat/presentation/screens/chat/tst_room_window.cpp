@@ -293,14 +293,17 @@ private slots:
     void opensWithPanesAndRegisters()
     {
         load();
-        // The room at rest draws its buttons, bars and fields with the project's own widgets: a
-        // control style would be loaded (several MiB) only for a dialog. This runs first, before
+        // The room at rest draws its buttons, bars and fields with the project's own widgets and
+        // makes its menus and dialogs when they first open: neither a control style nor the
+        // unstyled controls' QML module is loaded (several MiB) for them. This runs first, before
         // any dialog of this program has opened.
         QFile maps(QStringLiteral("/proc/self/maps"));
         QVERIFY(maps.open(QIODevice::ReadOnly));
         const QByteArray mapped = maps.readAll();
         QVERIFY(!mapped.contains("qtquickcontrols2basicstyleplugin"));
         QVERIFY(!mapped.contains("libQt6QuickControls2Impl"));
+        QVERIFY(!mapped.contains("libqtquicktemplates2plugin"));
+        QVERIFY(!item<QObject>(QStringLiteral("roomMenu")));
         RoomView* room = view();
         QVERIFY(room->hasBloc());
         QCOMPARE(bloc().roomWindow, static_cast<DisposeRoom*>(room));
