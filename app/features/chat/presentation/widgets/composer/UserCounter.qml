@@ -42,19 +42,52 @@ Item {
 
     UserCounterModel {
         id: counter
-        onBounce: bounceAnimation.restart()
+        onBounce: bounceAnimation.play()
         onWaveRestarted: waveAnimation.restart()
     }
 
-    NumberAnimation {
+    // The bounce goes through its sixteen steps one by one, each held for the time the 500 ms
+    // ease-in-out curve spends on it: a late tick draws its step late rather than skipping it, so
+    // the top and the dip are always drawn.
+    Timer {
         id: bounceAnimation
-        target: root
-        property: "bounce"
-        from: 0
-        to: 1
-        duration: 500
-        easing.type: Easing.Bezier
-        easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1]
+        property int step: 16
+        // When each step starts, as parts of the whole bounce (step 0 at 0, step 16 at 1).
+        readonly property var starts: bounceAnimation.easeStarts()
+        function easeStarts(): var {
+            // The curve (0.42, 0) (0.58, 1): y(u) climbs with u, so each step's u is found by halving.
+            const bezier = (a, b, u) => 3 * (1 - u) * (1 - u) * u * a + 3 * (1 - u) * u * u * b + u * u * u
+            const out = []
+            for (let k = 0; k <= 16; ++k) {
+                let lo = 0
+                let hi = 1
+                for (let i = 0; i < 30; ++i) {
+                    const mid = (lo + hi) / 2
+                    if (bezier(0, 1, mid) < k / 16)
+                        lo = mid
+                    else
+                        hi = mid
+                }
+                out.push(bezier(0.42, 0.58, (lo + hi) / 2))
+            }
+            return out
+        }
+        function play(): void {
+            bounceAnimation.step = 0
+            root.bounce = 0
+            bounceAnimation.interval = Math.max(1, Math.round(500 * bounceAnimation.starts[1]))
+            bounceAnimation.start()
+        }
+        repeat: false
+        onTriggered: {
+            bounceAnimation.step += 1
+            root.bounce = bounceAnimation.step / 16
+            if (bounceAnimation.step < 16) {
+                const next = bounceAnimation.starts[bounceAnimation.step + 1] - bounceAnimation.starts[bounceAnimation.step]
+                bounceAnimation.interval = Math.max(1, Math.round(500 * next))
+                bounceAnimation.start()
+            }
+        }
     }
 
     NumberAnimation {
