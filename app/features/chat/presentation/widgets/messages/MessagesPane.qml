@@ -49,7 +49,7 @@ Item {
     Timer {
         id: scrollTimer
         interval: 16
-        onTriggered: if (!list.moving && !scrollBar.pressed) pane.scrollToEnd()
+        onTriggered: if (pane.keepsToEnd && !list.moving && !scrollBar.pressed) pane.scrollToEnd()
     }
     MessageActions {
         id: actions
@@ -172,6 +172,7 @@ Item {
     }
     ThinScrollBar {
         id: scrollBar
+        objectName: "messagesScrollBar"
         flickable: list
         onPressedChanged: if (!scrollBar.pressed) pane.keepsToEnd = list.atYEnd
     }

@@ -980,6 +980,38 @@ private slots:
         grab(QStringLiteral("room_message_menu_foot_") + locale);
     }
 
+    // The list's scroll bar as the user holds it: dragging the handle from the foot to the top takes
+    // the list to its first rows, and let go there the list stays (it no longer keeps to its end);
+    // a press on the bar's foot takes it back to its newest row.
+    void scrollBarMovesTheList()
+    {
+        load();
+        fillPublicList(40);
+        QTRY_VERIFY(newestRowWhole());
+        QQuickItem* list = messagesList();
+        QQuickItem* bar = findItem(list, QStringLiteral("messagesScrollBar"));
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->isVisible() && bar->height() > 100);
+        const QPoint foot = bar->mapToScene(QPointF(bar->width() / 2, bar->height() - 4)).toPoint();
+        const QPoint top = bar->mapToScene(QPointF(bar->width() / 2, 2)).toPoint();
+        QTest::mousePress(f.window.get(), Qt::LeftButton, {}, foot);
+        QTest::mouseMove(f.window.get(), (foot + top) / 2);
+        QTest::mouseMove(f.window.get(), top);
+        QTest::mouseRelease(f.window.get(), Qt::LeftButton, {}, top);
+        QTRY_VERIFY(list->property("atYBeginning").toBool());
+        QVERIFY(!newestRowWhole());
+        // Rows laid out while the list went up change its height; it stays among its first rows
+        // and is not pulled back to its end.
+        QTest::qWait(300);
+        QVERIFY2(bar->property("position").toReal() < 0.1, qPrintable(bar->property("position").toString()));
+        QVERIFY(!list->property("atYEnd").toBool());
+        QVERIFY(!newestRowWhole());
+
+        QTest::mouseClick(f.window.get(), Qt::LeftButton, {}, foot);
+        QTRY_VERIFY(list->property("atYEnd").toBool());
+        QTRY_VERIFY(newestRowWhole());
+    }
+
     // Back on the room tab after a private one, the public list shows its newest row whole, unless
     // the user had scrolled it up.
     void publicListAtItsEndAfterATabRoundTrip_data()
