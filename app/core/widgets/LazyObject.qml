@@ -18,6 +18,7 @@ QtObject {
     // The object, once made.
     readonly property QtObject object: slot.made_
 
+    // Written by get() only.
     property QtObject made_: null
 
     // Once, right after the object is made: connect its signals here.
