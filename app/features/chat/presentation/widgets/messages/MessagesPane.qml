@@ -53,9 +53,8 @@ Item {
     }
     MessageActions {
         id: actions
-        // These follow an entry of a menu already open: the next menu opens where it was.
-        onSupervisorMenuRequested: (row) => pane.openMenu("supervisor", row, menuSlot.get().x, menuSlot.get().y)
-        onBanMenuRequested: (row) => pane.openMenu("ban", row, menuSlot.get().x, menuSlot.get().y)
+        onSupervisorMenuRequested: (row) => pane.openMenuWhereItWas("supervisor", row)
+        onBanMenuRequested: (row) => pane.openMenuWhereItWas("ban", row)
         onUserInfoRequested: userInfoSlot.get().open()
     }
 
@@ -67,6 +66,12 @@ Item {
     // What the open bubble menu is about.
     property string menuKind: ""
     property var menuRow: ({})
+
+    // These follow an entry of a menu already open: the next menu opens where it was.
+    function openMenuWhereItWas(kind: string, row: var): void {
+        const menu = menuSlot.get()
+        pane.openMenu(kind, row, menu.x, menu.y)
+    }
 
     function openMenu(kind: string, row: var, x: real, y: real): void {
         const menu = menuSlot.get()
