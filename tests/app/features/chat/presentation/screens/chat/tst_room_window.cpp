@@ -980,6 +980,28 @@ private slots:
         grab(QStringLiteral("room_message_menu_foot_") + locale);
     }
 
+    // The supervisor entry of a sender's menu opens the supervisor menu in the same pop-up, where
+    // the sender's menu stood.
+    void supervisorMenuOpensWhereTheSenderMenuWas()
+    {
+        load();
+        fillPublicList(3);
+        QQuickItem* name = findItem(bubbleSaying(QStringLiteral("newest")), QStringLiteral("senderName"));
+        QVERIFY(name);
+        click(name, Qt::RightButton);
+        QObject* pane = item(QStringLiteral("messagesSlot"))->property("item").value<QObject*>();
+        QObject* menu = nullptr;
+        QTRY_VERIFY((menu = pane->findChild<QObject*>(QStringLiteral("bubbleMenu"))) && menu->property("opened").toBool());
+        QQuickItem* supervise = nullptr;
+        QTRY_VERIFY((supervise = item(QStringLiteral("menuEntry_4"))) && supervise->isVisible() && supervise->height() > 0);
+        QVERIFY(!item(QStringLiteral("menuEntry_1")));
+        const QPointF at(menu->property("x").toReal(), menu->property("y").toReal());
+        click(supervise);
+        QQuickItem* info = nullptr;
+        QTRY_VERIFY((info = item(QStringLiteral("menuEntry_1"))) && info->isVisible() && menu->property("opened").toBool());
+        QCOMPARE(QPointF(menu->property("x").toReal(), menu->property("y").toReal()), at);
+    }
+
     // The list's scroll bar as the user holds it: dragging the handle from the foot to the top takes
     // the list to its first rows, and let go there the list stays (it no longer keeps to its end);
     // a press on the bar's foot takes it back to its newest row.
